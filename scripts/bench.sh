@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in release mode and runs them (pass a filter as the first argument).
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+bash "$ROOT/scripts/install-deps.sh"
+BUILD="$ROOT/build/bench"
+configure "$BUILD" -DCMAKE_BUILD_TYPE=Release -DQUENVAR_TESTS=OFF -DQUENVAR_BENCH=ON
+cmake --build "$BUILD" -j "$JOBS"
+for b in "$BUILD"/bench/bench_*; do
+  [ -x "$b" ] || continue
+  "$b" ${1:+--benchmark_filter="$1"}
+done

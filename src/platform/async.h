@@ -1,0 +1,141 @@
+// Asynchronous helpers over QCoro.
+//
+// - runInBackground: runs a synchronous job on Qt's thread pool and resumes the awaiting coroutine
+//   on its own thread with the result; an exception thrown by the job is rethrown to the awaiter.
+// - runToCompletion: drives a task to its end in a nested event loop (tests and start-up only).
+// - KeyedMutex: one holder per key at a time, in order of asking; used to serialise updates of one
+//   business while letting others proceed. Single-threaded: lock and unlock on the UI thread.
+#pragma once
+
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QEventLoop>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <coroutine>
+#include <deque>
+#include <exception>
+#include <map>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace quenvar {
+
+namespace detail {
+template <typename R>
+struct Outcome {
+  std::optional<R> value;
+  std::exception_ptr error;
+};
+template <>
+struct Outcome<void> {
+  std::exception_ptr error;
+};
+}  // namespace detail
+
+template <typename F>
+QCoro::Task<std::invoke_result_t<F&>> runInBackground(F job) {
+  using R = std::invoke_result_t<F&>;
+  auto future = QtConcurrent::run([job = std::move(job)]() mutable {
+    detail::Outcome<R> outcome;
+    try {
+      if constexpr (std::is_void_v<R>) {
+        job();
+      } else {
+        outcome.value.emplace(job());
+      }
+    } catch (...) {
+      outcome.error = std::current_exception();
+    }
+    return outcome;
+  });
+  detail::Outcome<R> outcome = co_await future;
+  if (outcome.error) std::rethrow_exception(outcome.error);
+  if constexpr (!std::is_void_v<R>) co_return std::move(*outcome.value);
+}
+
+namespace detail {
+template <typename T>
+struct Completion {
+  Outcome<T> outcome;
+  bool done = false;
+  QEventLoop* loop = nullptr;
+};
+
+template <typename T>
+QCoro::Task<void> driveToCompletion(QCoro::Task<T> task, Completion<T>* state) {
+  try {
+    if constexpr (std::is_void_v<T>) {
+      co_await std::move(task);
+    } else {
+      state->outcome.value.emplace(co_await std::move(task));
+    }
+  } catch (...) {
+    state->outcome.error = std::current_exception();
+  }
+  state->done = true;
+  if (state->loop) state->loop->quit();
+}
+}  // namespace detail
+
+// Runs the task in a nested event loop until it ends; its exception is rethrown here.
+template <typename T>
+T runToCompletion(QCoro::Task<T>&& task) {
+  detail::Completion<T> state;
+  QEventLoop loop;
+  auto driver = detail::driveToCompletion(std::move(task), &state);
+  if (!state.done) {
+    state.loop = &loop;
+    loop.exec();
+  }
+  if (state.outcome.error) std::rethrow_exception(state.outcome.error);
+  if constexpr (!std::is_void_v<T>) return std::move(*state.outcome.value);
+}
+
+class KeyedMutex {
+ public:
+  // Releases the key when destroyed; move-only.
+  class Guard {
+   public:
+    Guard() = default;
+    Guard(KeyedMutex* owner, std::string key) : owner_(owner), key_(std::move(key)) {}
+    Guard(Guard&& other) noexcept
+        : owner_(std::exchange(other.owner_, nullptr)), key_(std::move(other.key_)) {}
+    Guard& operator=(Guard&& other) noexcept {
+      if (this != &other) {
+        release();
+        owner_ = std::exchange(other.owner_, nullptr);
+        key_ = std::move(other.key_);
+      }
+      return *this;
+    }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+    ~Guard() { release(); }
+    void release();
+
+   private:
+    KeyedMutex* owner_ = nullptr;
+    std::string key_;
+  };
+
+  KeyedMutex() = default;
+  KeyedMutex(const KeyedMutex&) = delete;
+  KeyedMutex& operator=(const KeyedMutex&) = delete;
+
+  QCoro::Task<Guard> lock(std::string key);
+  bool isLocked(const std::string& key) const { return entries_.count(key) != 0; }
+
+ private:
+  struct Entry {
+    std::deque<std::coroutine_handle<>> waiters;
+  };
+  struct Awaiter;
+  void unlock(const std::string& key);
+
+  std::map<std::string, Entry> entries_;
+};
+
+}  // namespace quenvar

@@ -1,0 +1,74 @@
+#include "runner/host_window.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPaintEvent>
+#include <QVBoxLayout>
+
+#include "app/screens/app_entry.h"
+
+namespace quenvar::runner {
+
+HostWindow::HostWindow(std::vector<std::string> arguments) : arguments_(std::move(arguments)) {
+  for (const auto& a : arguments_) argv_.push_back(a.c_str());
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+}
+
+HostWindow::~HostWindow() {
+  // The application's widgets live in this window and their code in the library: destroy them
+  // before the library goes.
+  const auto children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  for (QWidget* child : children) delete child;
+}
+
+bool HostWindow::create(const QString& title, QPoint origin, QSize size) {
+  setWindowTitle(title);
+  outerSize_ = size;
+  resize(size);
+  move(origin);
+  registerNativePlugins(channels_);
+  return startApplication();
+}
+
+bool HostWindow::startApplication() {
+  // Resolved against the program's own folder, never the working directory.
+  const QString path = QDir(QCoreApplication::applicationDirPath()).filePath("data/app.so");
+  library_.setFileName(path);
+  if (!library_.load()) {
+    lastError_ = library_.errorString();
+    return false;
+  }
+  auto entry = reinterpret_cast<QuenvarEntryPoint>(library_.resolve(kQuenvarEntryPointName));
+  if (!entry) {
+    lastError_ = QStringLiteral("entry point not found in ") + path;
+    return false;
+  }
+  QuenvarHost host{kQuenvarHostAbiVersion, this, &channels_, static_cast<int>(argv_.size()),
+                   argv_.data()};
+  if (entry(&host) != 0) {
+    lastError_ = QStringLiteral("the application did not start");
+    return false;
+  }
+  return true;
+}
+
+void HostWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!framed_) {
+    // The size given is the outer size: take the frame off once the platform reports it.
+    framed_ = true;
+    QSize frame = frameGeometry().size() - geometry().size();
+    if (!frame.isEmpty()) resize(outerSize_ - frame);
+  }
+}
+
+void HostWindow::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  if (!firstFrame_) {
+    firstFrame_ = true;
+    Q_EMIT firstFrameDrawn();
+  }
+}
+
+}  // namespace quenvar::runner

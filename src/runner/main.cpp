@@ -1,0 +1,51 @@
+// quenvar: the desktop runner. Opens the window "Tolumbra", starts the application library from
+// data/app.so and runs the event loop. Exits 0 when the window closes, 1 when the window or the
+// application cannot be made.
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "runner/host_window.h"
+#include "runner/portable/command_line.h"
+
+namespace {
+
+bool displayAvailable() {
+  return std::getenv("QT_QPA_PLATFORM") || std::getenv("DISPLAY") ||
+         std::getenv("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!displayAvailable()) {
+    std::fprintf(stderr, "quenvar: no display (set DISPLAY, or QT_QPA_PLATFORM=offscreen)\n");
+    return 1;
+  }
+  QApplication qtApp(argc, argv);
+  QApplication::setOrganizationName(QStringLiteral("com.quenvarapp"));
+  QApplication::setApplicationName(QStringLiteral("QUENVAR"));
+  QApplication::setApplicationVersion(QStringLiteral(QUENVAR_VERSION_FULL));
+
+  auto* window = new quenvar::runner::HostWindow(quenvar::runner::argumentsAfterProgram(argc, argv));
+  if (!window->create(QStringLiteral("Tolumbra"), QPoint(10, 10), QSize(1280, 720))) {
+    std::fprintf(stderr, "quenvar: %s\n", qPrintable(window->lastError()));
+    delete window;
+    return 1;
+  }
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->setQuitOnClose(true);
+
+  // For the start-up check: close as soon as the first frame is drawn.
+  if (qEnvironmentVariableIsSet("QUENVAR_EXIT_AFTER_FIRST_FRAME")) {
+    QObject::connect(window, &quenvar::runner::HostWindow::firstFrameDrawn, window, [window] {
+      std::printf("quenvar: first frame drawn\n");
+      std::fflush(stdout);
+      QTimer::singleShot(0, window, &QWidget::close);
+    });
+  }
+  window->show();
+  return qtApp.exec() == 0 ? 0 : 1;
+}

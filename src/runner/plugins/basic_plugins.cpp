@@ -1,0 +1,88 @@
+// Plug-ins whose Linux form is small: connectivity (a hint from QNetworkInformation), local
+// authentication (no biometric check exists on Linux) and URL launching. Audio, printing, sharing
+// and secure storage answer "not_implemented" until their features arrive.
+#include <QDesktopServices>
+#include <QNetworkInformation>
+#include <QUrl>
+#include <nlohmann/json.hpp>
+
+#include "runner/plugins/plugins.h"
+
+namespace quenvar::runner {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+[[noreturn]] void unknownMethod(const std::string& method) {
+  throw ChannelException("not_implemented", "Unknown method " + method);
+}
+
+ChannelHandler notImplementedHandler(std::string name) {
+  return [name](const std::string& method, const Json&) -> Json {
+    throw ChannelException("not_implemented", name + " is not available here (" + method + ")");
+  };
+}
+
+}  // namespace
+
+void registerAudioPlugin(ChannelRegistry& registry) {
+  registry.registerChannel(channels::kAudio, notImplementedHandler("audio"));
+}
+
+void registerConnectivityPlugin(ChannelRegistry& registry) {
+  registry.registerChannel(channels::kConnectivity, [](const std::string& method, const Json&) {
+    if (method != "check") unknownMethod(method);
+    QNetworkInformation::loadDefaultBackend();
+    auto* info = QNetworkInformation::instance();
+    std::string status = "unknown";
+    if (info) {
+      switch (info->reachability()) {
+        case QNetworkInformation::Reachability::Disconnected:
+          status = "none";
+          break;
+        case QNetworkInformation::Reachability::Unknown:
+          status = "unknown";
+          break;
+        default:
+          status = "online";
+      }
+    }
+    return Json{{"status", status}};
+  });
+}
+
+void registerLocalAuthPlugin(ChannelRegistry& registry) {
+  registry.registerChannel(channels::kLocalAuth, [](const std::string& method, const Json&) {
+    if (method == "isAvailable") return Json{{"available", false}};
+    if (method == "authenticate") return Json{{"authenticated", false}};
+    unknownMethod(method);
+  });
+}
+
+void registerPrintingPlugin(ChannelRegistry& registry) {
+  registry.registerChannel(channels::kPrinting, notImplementedHandler("printing"));
+}
+
+void registerUrlLauncherPlugin(ChannelRegistry& registry) {
+  registry.registerChannel(channels::kUrlLauncher, [](const std::string& method, const Json& args) {
+    if (method != "launch") unknownMethod(method);
+    QUrl url(QString::fromStdString(args.value("url", std::string())), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    // Only web links, mail and files leave the application.
+    if (!url.isValid() ||
+        (scheme != "http" && scheme != "https" && scheme != "mailto" && scheme != "file")) {
+      throw ChannelException("invalid_url", "Refused to open this address");
+    }
+    return Json{{"launched", QDesktopServices::openUrl(url)}};
+  });
+}
+
+void registerSharePlugin(ChannelRegistry& registry) {
+  registry.registerChannel(channels::kShare, notImplementedHandler("sharing"));
+}
+
+void registerSecureStoragePlugin(ChannelRegistry& registry) {
+  registry.registerChannel(channels::kSecureStorage, notImplementedHandler("secure storage"));
+}
+
+}  // namespace quenvar::runner
