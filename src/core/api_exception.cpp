@@ -1,0 +1,64 @@
+#include "core/api_exception.h"
+
+#include <nlohmann/json.hpp>
+
+namespace quenvar {
+
+ApiException::ApiException(std::string code, std::optional<int> status,
+                           std::optional<std::string> message, FieldErrors fieldErrors)
+    : code_(std::move(code)),
+      status_(status),
+      message_(std::move(message)),
+      fieldErrors_(std::move(fieldErrors)) {
+  text_ = "ApiException(" + code_ + ", status: " + (status_ ? std::to_string(*status_) : "null") +
+          ", message: " + (message_ ? *message_ : "null") + ")";
+}
+
+std::string ApiException::toString() const { return text_; }
+
+const ApiException& ApiException::network() {
+  static const ApiException instance("network");
+  return instance;
+}
+
+const ApiException& ApiException::noServer() {
+  static const ApiException instance("no_server");
+  return instance;
+}
+
+ApiException ApiException::fromResponse(int status, const std::string& body) {
+  nlohmann::json parsed = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+  if (!parsed.is_object()) return ApiException("http_" + std::to_string(status), status);
+
+  FieldErrors fieldErrors;
+  if (auto errors = parsed.find("errors"); errors != parsed.end() && errors->is_object()) {
+    for (const auto& [field, value] : errors->items()) {
+      if (!value.is_array()) continue;
+      auto& texts = fieldErrors[field];
+      for (const auto& element : value) {
+        texts.push_back(element.is_string() ? element.get<std::string>() : element.dump());
+      }
+    }
+  }
+  std::string code;
+  if (auto c = parsed.find("code"); c != parsed.end() && c->is_string()) {
+    code = c->get<std::string>();
+  } else {
+    code = status == 400 ? "validation_failed" : "http_" + std::to_string(status);
+  }
+  std::optional<std::string> message;
+  if (auto t = parsed.find("title"); t != parsed.end() && t->is_string()) {
+    message = t->get<std::string>();
+  }
+  return ApiException(std::move(code), status, std::move(message), std::move(fieldErrors));
+}
+
+ApiException fromTransportError(const TransportFailure& failure) {
+  if (failure.cause) return *failure.cause;
+  if (failure.kind == TransportFailure::Kind::badResponse) {
+    return ApiException::fromResponse(failure.status, failure.body);
+  }
+  return ApiException::network();
+}
+
+}  // namespace quenvar

@@ -1,0 +1,70 @@
+// ApiException: the one error type of every server and ledger failure that reaches a screen.
+//
+// `code` is a stable lower_snake text: a server code ("period_closed"), a code of the client
+// ("network", "no_server", "validation_failed", "http_" + status) or a device-mode code.
+// `message` is the server's "title" or the device-mode message; it is never shown to the user
+// (describeError words the code instead).
+#pragma once
+
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quenvar {
+
+using FieldErrors = std::map<std::string, std::vector<std::string>>;
+
+class ApiException : public std::exception {
+ public:
+  explicit ApiException(std::string code, std::optional<int> status = std::nullopt,
+                        std::optional<std::string> message = std::nullopt,
+                        FieldErrors fieldErrors = {});
+
+  const std::string& code() const { return code_; }
+  const std::optional<int>& status() const { return status_; }
+  const std::optional<std::string>& message() const { return message_; }
+  const FieldErrors& fieldErrors() const { return fieldErrors_; }
+
+  // True for "network" and "no_server": the server could not be reached at all.
+  bool isNetwork() const { return code_ == "network" || code_ == "no_server"; }
+
+  // "ApiException(code, status: 404, message: null)".
+  std::string toString() const;
+  const char* what() const noexcept override { return text_.c_str(); }
+
+  static const ApiException& network();
+  static const ApiException& noServer();
+
+  // The exception for a failed answer with this status and body: the body's "code", "title" and
+  // "errors" when it is a JSON object, else "http_" + status.
+  static ApiException fromResponse(int status, const std::string& body);
+
+ private:
+  std::string code_;
+  std::optional<int> status_;
+  std::optional<std::string> message_;
+  FieldErrors fieldErrors_;
+  std::string text_;
+};
+
+// A failure of the HTTP transport, as the server client sees it.
+struct TransportFailure {
+  enum class Kind {
+    connectTimeout,
+    sendTimeout,
+    receiveTimeout,
+    connectionError,
+    noResponse,
+    badResponse,  // an answer with an error status
+  };
+  Kind kind = Kind::noResponse;
+  int status = 0;                     // for badResponse
+  std::string body;                   // for badResponse
+  std::optional<ApiException> cause;  // an ApiException raised inside the transport
+};
+
+ApiException fromTransportError(const TransportFailure& failure);
+
+}  // namespace quenvar
