@@ -7,6 +7,6 @@ BUILD="$ROOT/build/bench"
 configure "$BUILD" -DCMAKE_BUILD_TYPE=Release -DQUENVAR_TESTS=OFF -DQUENVAR_BENCH=ON
 cmake --build "$BUILD" -j "$JOBS"
 for b in "$BUILD"/bench/bench_*; do
-  [ -x "$b" ] || continue
+  [ -f "$b" ] && [ -x "$b" ] || continue
   "$b" ${1:+--benchmark_filter="$1"}
 done

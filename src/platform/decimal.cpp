@@ -24,15 +24,16 @@ mpz_class divRoundHalfAway(const mpz_class& num, const mpz_class& den) {
   return q;
 }
 
-bool fitsInt64(const mpz_class& v) {
-  static const mpz_class lo(std::to_string(std::numeric_limits<std::int64_t>::min()));
-  static const mpz_class hi(std::to_string(std::numeric_limits<std::int64_t>::max()));
-  return v >= lo && v <= hi;
-}
-
 std::int64_t toInt64Checked(const mpz_class& v) {
-  if (!fitsInt64(v)) throw std::out_of_range("decimal out of the 64-bit range");
-  return std::stoll(v.get_str());
+  if constexpr (sizeof(long) == sizeof(std::int64_t)) {
+    if (!mpz_fits_slong_p(v.get_mpz_t())) throw std::out_of_range("decimal out of the 64-bit range");
+    return mpz_get_si(v.get_mpz_t());
+  } else {
+    static const mpz_class lo(std::to_string(std::numeric_limits<std::int64_t>::min()));
+    static const mpz_class hi(std::to_string(std::numeric_limits<std::int64_t>::max()));
+    if (v < lo || v > hi) throw std::out_of_range("decimal out of the 64-bit range");
+    return std::stoll(v.get_str());
+  }
 }
 
 }  // namespace
@@ -56,12 +57,20 @@ void Decimal::normalize() {
   }
 }
 
-Decimal Decimal::fromInt64(std::int64_t value) {
-  return Decimal(mpz_class(std::to_string(value)), 0);
+namespace {
+mpz_class mpzFromInt64(std::int64_t value) {
+  if constexpr (sizeof(long) == sizeof(std::int64_t)) {
+    return mpz_class(static_cast<long>(value));
+  } else {
+    return mpz_class(std::to_string(value));
+  }
 }
+}  // namespace
+
+Decimal Decimal::fromInt64(std::int64_t value) { return Decimal(mpzFromInt64(value), 0); }
 
 Decimal Decimal::fromScaled(std::int64_t units, int scale) {
-  return Decimal(mpz_class(std::to_string(units)), scale);
+  return Decimal(mpzFromInt64(units), scale);
 }
 
 Decimal Decimal::fromScaled(const mpz_class& units, int scale) { return Decimal(units, scale); }
