@@ -1,0 +1,46 @@
+#include "ledger/local/minor.h"
+
+namespace quenvar {
+namespace {
+
+std::int64_t toInt64OrThrow(const mpz_class& value) {
+  try {
+    return Decimal::fromScaled(value, 0).toInt64();
+  } catch (const std::out_of_range&) {
+    throw MinorArgumentError("amount", "is outside the supported range");
+  }
+}
+
+}  // namespace
+
+MinorArgumentError::MinorArgumentError(std::string name, std::string message)
+    : std::invalid_argument("Invalid argument (" + name + "): " + message),
+      name_(std::move(name)),
+      message_(std::move(message)) {}
+
+const Decimal& Minor::maxAmount() {
+  static const Decimal value = Decimal::fromInt64(maxAmountUnits);
+  return value;
+}
+
+mpz_class Minor::roundHalfAwayFromZero(const Decimal& value) {
+  // Rounded to no places, the canonical form is a whole number with scale 0.
+  return value.rounded(0).unscaled();
+}
+
+std::int64_t Minor::fromDecimal(const Decimal& value) {
+  return toInt64OrThrow(roundHalfAwayFromZero(value.shifted(scalePlaces)));
+}
+
+Decimal Minor::toDecimal(std::int64_t minor) { return Decimal::fromScaled(minor, scalePlaces); }
+
+std::int64_t Minor::toBase(std::int64_t minor, const Decimal& rate) {
+  if (rate.sign() <= 0) throw MinorArgumentError("rate", "must be greater than zero");
+  return toInt64OrThrow(roundHalfAwayFromZero(Decimal::fromInt64(minor) * rate));
+}
+
+Decimal Minor::roundRate(const Decimal& rate) { return rate.rounded(ratePlaces); }
+
+std::string Minor::rateText(const Decimal& rate) { return roundRate(rate).toString(); }
+
+}  // namespace quenvar
