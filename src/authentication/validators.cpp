@@ -24,7 +24,8 @@ constexpr ValidatorText kRequired{
 };
 constexpr ValidatorText kUserNameChars{
     "Username may contain only English letters, digits and . _ -",
-    "نام کاربری فقط می‌تواند حروف انگلیسی، اعداد و . _ - داشته "
+    "نام کاربری فقط می‌تواند حروف انگلیسی، اعداد و . _ - "
+    "داشته "
     "باشد",
     "کارن نوم یوازې انګلیسي توري، عددونه او . _ - لرلی شي",
 };
