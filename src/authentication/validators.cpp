@@ -24,9 +24,9 @@ constexpr ValidatorText kRequired{
 };
 constexpr ValidatorText kUserNameChars{
     "Username may contain only English letters, digits and . _ -",
-    "نام کاربری فقط می‌تواند حروف انگلیسی، اعداد و . _ - "
-    "داشته "
-    "باشد",
+    // clang-format off
+    "نام کاربری فقط می‌تواند حروف انگلیسی، اعداد و . _ - داشته باشد",
+    // clang-format on
     "کارن نوم یوازې انګلیسي توري، عددونه او . _ - لرلی شي",
 };
 constexpr ValidatorText kPasswordLength{
