@@ -1,0 +1,246 @@
+// The catalogue test: every user text of every texts header exists in English, Dari and Pashto,
+// the Dari and Pashto texts are written in their own letters, the three carry the same
+// placeholders, and no file of src/ defines texts that this test does not see.
+#include "all_texts.h"
+#include "localization/text.h"
+#include "support/test_paths.h"
+
+#include <gtest/gtest.h>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quenvar {
+namespace {
+
+// Latin words that may stand in a Dari or Pashto text: names and codes that are written the same
+// in every language. Extend it when a text needs another one.
+const std::set<std::string, std::less<>> kLatinAllowList = {
+    "WhatsApp", "PDF",   "PNG",     "CSV",   "Excel", "PIN", "URL", "HTTP", "HTTPS", "http",
+    "https",    "Kelvo", "Windows", "Linux", "AFN",   "USD", "EUR", "SAR",  "ID",    "QR"};
+
+// Decodes UTF-8; false when the text is not valid UTF-8.
+bool decodeUtf8(std::string_view text, std::u32string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    int extra = c < 0x80           ? 0
+                : (c >> 5) == 0x6  ? 1
+                : (c >> 4) == 0xE  ? 2
+                : (c >> 3) == 0x1E ? 3
+                                   : -1;
+    if (extra < 0 || i + extra >= text.size()) return false;
+    char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+      unsigned char cc = static_cast<unsigned char>(text[i + k]);
+      if ((cc >> 6) != 0x2) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    out.push_back(cp);
+    i += extra + 1;
+  }
+  return true;
+}
+
+bool isArabicLetter(char32_t c) {
+  return (c >= 0x0620 && c <= 0x064A) || (c >= 0x066E && c <= 0x06D3) || c == 0x06D5 ||
+         (c >= 0x06EE && c <= 0x06EF) || (c >= 0x06FA && c <= 0x06FF) ||
+         (c >= 0x0750 && c <= 0x077F);
+}
+
+bool isPresentationForm(char32_t c) {
+  return (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+bool isLatinLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The text without its "{name}" placeholders.
+std::string withoutPlaceholders(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '{') {
+      std::size_t close = text.find('}', i);
+      if (close != std::string_view::npos) {
+        std::string_view inside = text.substr(i + 1, close - i - 1);
+        bool isName = !inside.empty() && std::all_of(inside.begin(), inside.end(), [](char c) {
+          return isLatinLetter(c) || (c >= '0' && c <= '9') || c == '_';
+        });
+        if (isName) {
+          out += ' ';
+          i = close;
+          continue;
+        }
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+std::vector<std::string> latinWords(std::string_view text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text) {
+    if (isLatinLetter(c)) {
+      word += c;
+    } else if (!word.empty()) {
+      words.push_back(word);
+      word.clear();
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
+// Letters of Pashto alone: ټ ډ ړ ښ ږ ڼ ې ۍ ګ ځ څ.
+const std::u32string kPashtoOnly =
+    U"\u067C\u0689\u0693\u069A\u0696\u06BC\u06D0\u06CD\u06AB\u0681\u0685";
+
+// The problems of one right-to-left form of a text; empty when it is sound.
+std::vector<std::string> problemsOf(std::string_view language, std::string_view form,
+                                    bool englishHasLetters) {
+  std::vector<std::string> problems;
+  std::u32string chars;
+  if (!decodeUtf8(form, chars)) return {"is not valid UTF-8"};
+  if (chars.empty()) return {"is empty"};
+  std::string bare = withoutPlaceholders(form);
+  std::u32string bareChars;
+  decodeUtf8(bare, bareChars);
+  if (englishHasLetters && std::none_of(bareChars.begin(), bareChars.end(), isArabicLetter)) {
+    problems.push_back("has no Arabic-script letter");
+  }
+  for (const std::string& word : latinWords(bare)) {
+    if (!kLatinAllowList.contains(word)) problems.push_back("has the Latin word \"" + word + "\"");
+  }
+  if (std::any_of(chars.begin(), chars.end(), isPresentationForm)) {
+    problems.push_back("uses Arabic presentation forms instead of letters");
+  }
+  auto has = [&](char32_t c) { return chars.find(c) != std::u32string::npos; };
+  if (has(U'\u0643')) problems.push_back("uses the Arabic kaf \u0643 (write \u06A9)");
+  if (language == "Dari") {
+    if (has(U'\u064A')) problems.push_back("uses the Arabic yeh \u064A (write \u06CC)");
+    for (char32_t c : kPashtoOnly) {
+      if (has(c)) {
+        problems.push_back(
+            "uses a letter of Pashto alone (U+" +
+            QString::number(uint(c), 16).toUpper().rightJustified(4, '0').toStdString() + ")");
+      }
+    }
+  } else if (has(U'\u06AF')) {
+    problems.push_back("uses the Persian gaf \u06AF (Pashto writes \u06AB)");
+  }
+  return problems;
+}
+
+// The path of a file from its "src/" folder on: "src/localization/texts/core_texts.h".
+std::string fromSrc(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  if (path.rfind("src/", 0) == 0) return path;
+  std::size_t at = path.rfind("/src/");
+  return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+std::string describe(const RegisteredText& entry) {
+  return fromSrc(entry.file) + ": " + entry.name + " (\"" + entry.text->en + "\")";
+}
+
+std::vector<std::string> sortedPlaceholders(std::string_view form) {
+  std::vector<std::string> names = placeholderNames(form);
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+TEST(TextCatalogue, EveryTextIsCompleteInTheThreeLanguages) {
+  const std::vector<RegisteredText>& texts = registeredTexts();
+  ASSERT_GT(texts.size(), 50u) << "the catalogue's own texts are missing";
+  for (const RegisteredText& entry : texts) {
+    const Text& text = *entry.text;
+    ASSERT_NE(text.en, nullptr) << entry.file << ": " << entry.name;
+    ASSERT_NE(text.fa, nullptr) << describe(entry);
+    ASSERT_NE(text.ps, nullptr) << describe(entry);
+    EXPECT_NE(std::string_view(text.en), "") << describe(entry) << ": English is empty";
+    std::string bareEnglish = withoutPlaceholders(text.en);
+    bool englishHasLetters = std::any_of(bareEnglish.begin(), bareEnglish.end(), isLatinLetter);
+    for (const auto& [language, form] :
+         {std::pair<std::string_view, const char*>{"Dari", text.fa}, {"Pashto", text.ps}}) {
+      for (const std::string& problem : problemsOf(language, form, englishHasLetters)) {
+        ADD_FAILURE() << describe(entry) << ": the " << language << " text \"" << form << "\" "
+                      << problem;
+      }
+    }
+    EXPECT_EQ(sortedPlaceholders(text.fa), sortedPlaceholders(text.en))
+        << describe(entry) << ": Dari placeholders differ from English";
+    EXPECT_EQ(sortedPlaceholders(text.ps), sortedPlaceholders(text.en))
+        << describe(entry) << ": Pashto placeholders differ from English";
+  }
+}
+
+// The feature folders whose texts headers all_texts.h includes, under the names
+// "<feature>_texts.h" and "<feature>_texts_2.h" to "<feature>_texts_5.h".
+const char* const kTextHeaderFeatures[] = {
+    "app",       "core",           "localization", "settings",       "database",
+    "ledger",    "authentication", "businesses",   "administration", "onboarding",
+    "invoicing", "dashboard",      "reports",      "accounting",     "sync",
+    "backup",    "security",       "runner"};
+
+std::set<std::string> textHeaderNames() {
+  std::set<std::string> names;
+  for (const char* feature : kTextHeaderFeatures) {
+    for (const char* suffix : {"", "_2", "_3", "_4", "_5"}) {
+      names.insert(std::string(feature) + "_texts" + suffix + ".h");
+    }
+  }
+  return names;
+}
+
+TEST(TextCatalogue, IncludesEveryHeaderName) {
+  QFile list(testing::sourceDir() + "/tests/localization/all_texts.h");
+  ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+  const QByteArray text = list.readAll();
+  for (const std::string& name : textHeaderNames()) {
+    EXPECT_TRUE(text.contains(("#include \"localization/texts/" + name + "\"").c_str())) << name;
+  }
+}
+
+TEST(TextCatalogue, SeesEveryFileThatDefinesTexts) {
+  std::set<std::string> registeredFiles;
+  for (const RegisteredText& entry : registeredTexts()) registeredFiles.insert(fromSrc(entry.file));
+  const std::set<std::string> headerNames = textHeaderNames();
+
+  const QString srcDir = testing::sourceDir() + "/src";
+  QDirIterator it(srcDir, {"*.h", "*.cpp", "*.inc"}, QDir::Files, QDirIterator::Subdirectories);
+  int filesWithTexts = 0;
+  while (it.hasNext()) {
+    QString path = it.next();
+    std::string relative = "src/" + QDir(srcDir).relativeFilePath(path).toStdString();
+    if (relative == "src/localization/text.h") continue;  // defines the macro
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << relative;
+    if (!file.readAll().contains("QUENVAR_TEXT(")) continue;
+    ++filesWithTexts;
+    if (registeredFiles.contains(relative)) continue;
+    const std::string name = QFileInfo(path).fileName().toStdString();
+    if (relative == "src/localization/texts/" + name && headerNames.contains(name)) {
+      ADD_FAILURE() << relative
+                    << " was added after this test was compiled: rebuild it (an incremental build "
+                       "does not notice a new texts header; touch "
+                       "tests/localization/all_texts.h)";
+    } else {
+      ADD_FAILURE() << relative
+                    << " defines texts that the catalogue test does not see: texts belong in "
+                       "src/localization/texts/<feature>_texts.h (or _texts_2.h to _texts_5.h), "
+                       "<feature> being a feature folder of src/ (see localization/text.h)";
+    }
+  }
+  EXPECT_GE(filesWithTexts, 2);
+}
+
+}  // namespace
+}  // namespace quenvar
