@@ -28,7 +28,13 @@ const ApiException& ApiException::noServer() {
 
 ApiException ApiException::fromResponse(int status, const std::string& body) {
   nlohmann::json parsed = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (!parsed.is_object()) return ApiException("http_" + std::to_string(status), status);
+  auto isTextOrAbsent = [&](const char* key) {
+    auto it = parsed.find(key);
+    return it == parsed.end() || it->is_null() || it->is_string();
+  };
+  if (!parsed.is_object() || !isTextOrAbsent("code") || !isTextOrAbsent("title")) {
+    return ApiException("http_" + std::to_string(status), status);
+  }
 
   FieldErrors fieldErrors;
   if (auto errors = parsed.find("errors"); errors != parsed.end() && errors->is_object()) {
@@ -53,7 +59,7 @@ ApiException ApiException::fromResponse(int status, const std::string& body) {
   return ApiException(std::move(code), status, std::move(message), std::move(fieldErrors));
 }
 
-ApiException fromTransportError(const TransportFailure& failure) {
+ApiException ApiException::fromTransportError(const TransportFailure& failure) {
   if (failure.cause) return *failure.cause;
   if (failure.kind == TransportFailure::Kind::badResponse) {
     return ApiException::fromResponse(failure.status, failure.body);

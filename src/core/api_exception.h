@@ -14,6 +14,8 @@
 
 namespace quenvar {
 
+struct TransportFailure;
+
 using FieldErrors = std::map<std::string, std::vector<std::string>>;
 
 class ApiException : public std::exception {
@@ -37,9 +39,17 @@ class ApiException : public std::exception {
   static const ApiException& network();
   static const ApiException& noServer();
 
-  // The exception for a failed answer with this status and body: the body's "code", "title" and
-  // "errors" when it is a JSON object, else "http_" + status.
+  // The exception for a failed answer with this status and body. A JSON object body gives its
+  // "code" (else "validation_failed" for 400 and "http_" + status otherwise), its "title" as the
+  // message and the array members of its "errors" object as field errors. Any other body (empty,
+  // text, an array, or an object whose "code" or "title" is neither a text nor null) gives
+  // "http_" + status with no message and no field errors.
   static ApiException fromResponse(int status, const std::string& body);
+
+  // The exception for any failure of the HTTP transport, first rule that applies: the failure's
+  // own ApiException cause unchanged; "network" for a time-out, a connection error or no answer;
+  // otherwise fromResponse of the answer's status and body.
+  static ApiException fromTransportError(const TransportFailure& failure);
 
  private:
   std::string code_;
@@ -65,6 +75,9 @@ struct TransportFailure {
   std::optional<ApiException> cause;  // an ApiException raised inside the transport
 };
 
-ApiException fromTransportError(const TransportFailure& failure);
+// Same as ApiException::fromTransportError.
+inline ApiException fromTransportError(const TransportFailure& failure) {
+  return ApiException::fromTransportError(failure);
+}
 
 }  // namespace quenvar
