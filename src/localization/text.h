@@ -22,15 +22,11 @@
 //     tr(l10n, texts::ledger::partyBalance, {{"name", party.name}})
 //
 // File names
-//   A texts header is named after the feature folder of src/ that shows its texts:
-//   `<feature>_texts.h`, and, when a feature needs more than one (another engineer already keeps
-//   `<feature>_texts.h` on a parallel branch, or the file grows too long), `<feature>_texts_2.h`
-//   up to `<feature>_texts_5.h`. The features are: app, core, localization, settings, database,
-//   ledger, authentication, businesses, administration, onboarding, invoicing, dashboard,
-//   reports, accounting, sync, backup, security, runner. No central file lists the texts: the
-//   catalogue test (tests/localization/catalogue_test.cpp) includes every header of these names
-//   that exists and fails, naming the file, when any file of src/ defines texts that it did not
-//   see (a header under another name, or texts defined outside a texts header).
+//   A texts header is named after the feature folder of src/ that shows its texts,
+//   `<feature>_texts.h` (more than one per feature is fine: `ledger_party_texts.h`). Every header
+//   of src/localization/texts/ is included by the catalogue test through a list the build
+//   generates, so adding a header needs no other change; the test fails, naming the file, when
+//   any file of src/ defines texts outside that folder.
 //
 // Rules that the catalogue test checks for every text
 //   - English, Dari and Pashto are present and not empty;

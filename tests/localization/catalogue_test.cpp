@@ -1,14 +1,13 @@
 // The catalogue test: every user text of every texts header exists in English, Dari and Pashto,
 // the Dari and Pashto texts are written in their own letters, the three carry the same
 // placeholders, and no file of src/ defines texts that this test does not see.
-#include "all_texts.h"
+#include "all_texts_generated.h"
 #include "localization/text.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 #include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <set>
@@ -182,37 +181,9 @@ TEST(TextCatalogue, EveryTextIsCompleteInTheThreeLanguages) {
   }
 }
 
-// The feature folders whose texts headers all_texts.h includes, under the names
-// "<feature>_texts.h" and "<feature>_texts_2.h" to "<feature>_texts_5.h".
-const char* const kTextHeaderFeatures[] = {
-    "app",       "core",           "localization", "settings",       "database",
-    "ledger",    "authentication", "businesses",   "administration", "onboarding",
-    "invoicing", "dashboard",      "reports",      "accounting",     "sync",
-    "backup",    "security",       "runner"};
-
-std::set<std::string> textHeaderNames() {
-  std::set<std::string> names;
-  for (const char* feature : kTextHeaderFeatures) {
-    for (const char* suffix : {"", "_2", "_3", "_4", "_5"}) {
-      names.insert(std::string(feature) + "_texts" + suffix + ".h");
-    }
-  }
-  return names;
-}
-
-TEST(TextCatalogue, IncludesEveryHeaderName) {
-  QFile list(testing::sourceDir() + "/tests/localization/all_texts.h");
-  ASSERT_TRUE(list.open(QIODevice::ReadOnly));
-  const QByteArray text = list.readAll();
-  for (const std::string& name : textHeaderNames()) {
-    EXPECT_TRUE(text.contains(("#include \"localization/texts/" + name + "\"").c_str())) << name;
-  }
-}
-
 TEST(TextCatalogue, SeesEveryFileThatDefinesTexts) {
   std::set<std::string> registeredFiles;
   for (const RegisteredText& entry : registeredTexts()) registeredFiles.insert(fromSrc(entry.file));
-  const std::set<std::string> headerNames = textHeaderNames();
 
   const QString srcDir = testing::sourceDir() + "/src";
   QDirIterator it(srcDir, {"*.h", "*.cpp", "*.inc"}, QDir::Files, QDirIterator::Subdirectories);
@@ -226,18 +197,9 @@ TEST(TextCatalogue, SeesEveryFileThatDefinesTexts) {
     if (!file.readAll().contains("QUENVAR_TEXT(")) continue;
     ++filesWithTexts;
     if (registeredFiles.contains(relative)) continue;
-    const std::string name = QFileInfo(path).fileName().toStdString();
-    if (relative == "src/localization/texts/" + name && headerNames.contains(name)) {
-      ADD_FAILURE() << relative
-                    << " was added after this test was compiled: rebuild it (an incremental build "
-                       "does not notice a new texts header; touch "
-                       "tests/localization/all_texts.h)";
-    } else {
-      ADD_FAILURE() << relative
-                    << " defines texts that the catalogue test does not see: texts belong in "
-                       "src/localization/texts/<feature>_texts.h (or _texts_2.h to _texts_5.h), "
-                       "<feature> being a feature folder of src/ (see localization/text.h)";
-    }
+    ADD_FAILURE() << relative
+                  << " defines texts that the catalogue test does not see: texts belong in a "
+                     "header of src/localization/texts/ (see localization/text.h)";
   }
   EXPECT_GE(filesWithTexts, 2);
 }
