@@ -1,0 +1,78 @@
+// Party records and their statements: Party, OpenItem, StatementLine, LedgerData.
+#include "ledger/ledger_records.h"
+
+#include "ledger/record_fields.h"
+
+namespace quenvar {
+
+using record_fields::Fields;
+using record_fields::Json;
+
+std::optional<Decimal> Party::netBalance() const {
+  if (!linkedBalance || linkedPartyCurrencyCode != currencyCode) return std::nullopt;
+  return balance - *linkedBalance;
+}
+
+Party Party::fromJson(const Json& json) {
+  const Fields f(json, "Party");
+  return Party{
+      .id = f.text("id"),
+      .kind = f.textIs("kind", "Supplier") ? PartyKind::supplier : PartyKind::customer,
+      .linkedPartyId = f.optionalText("linkedPartyId"),
+      .linkedPartyName = f.optionalText("linkedPartyName"),
+      .linkedPartyCurrencyCode = f.optionalText("linkedPartyCurrencyCode"),
+      .linkedBalance = f.optionalDecimal("linkedPartyBalance"),
+      .code = f.text("code"),
+      .name = f.text("name"),
+      .phone = f.optionalText("phone"),
+      .email = f.optionalText("email"),
+      .address = f.optionalText("address"),
+      .notes = f.optionalText("notes"),
+      .creditLimit = f.optionalDecimal("creditLimit"),
+      .currencyCode = f.text("currencyCode"),
+      .isArchived = f.booleanOr("isArchived", false),
+      .balance = f.decimal("balance"),
+      .baseBalance = f.decimal("baseBalance"),
+      .rowVersion = f.text("rowVersion"),
+  };
+}
+
+OpenItem OpenItem::fromJson(const Json& json) {
+  const Fields f(json, "OpenItem");
+  OpenItem item{
+      .transactionId = f.text("transactionId"),
+      .number = f.optionalText("number"),
+      .date = f.date("date"),
+      .outstanding = f.decimal("outstanding"),
+  };
+  f.optionalText("description");
+  f.decimal("amount");
+  return item;
+}
+
+StatementLine StatementLine::fromJson(const Json& json) {
+  const Fields f(json, "StatementLine");
+  return StatementLine{
+      .date = f.date("date"),
+      .transactionId = f.text("transactionId"),
+      .number = f.optionalText("number"),
+      .type = f.text("type"),
+      .description = f.optionalText("description"),
+      .debit = f.decimal("debit"),
+      .credit = f.decimal("credit"),
+      .balance = f.decimal("balance"),
+      .isReversed = f.textIs("status", "Reversed"),
+  };
+}
+
+LedgerData LedgerData::fromJson(const Json& json) {
+  const Fields f(json, "LedgerData");
+  return LedgerData{
+      .currencyCode = f.text("currencyCode"),
+      .openingBalance = f.decimal("openingBalance"),
+      .lines = f.records<StatementLine>("lines"),
+      .closingBalance = f.decimal("closingBalance"),
+  };
+}
+
+}  // namespace quenvar
