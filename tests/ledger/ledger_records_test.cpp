@@ -558,6 +558,15 @@ TEST(AllocateOldestFirstTest, SpreadsTheAmountOverTheOldestChargesFirst) {
       item("c", 2024y / May / 2d, "10"),
       item("d", 2024y / May / 2d, "10"),
   };
+  // Enough items of one date that an unstable sort would mix them up.
+  std::vector<OpenItem> manyTies;
+  AllocationMap manyTiesExpected{{"older", dec("1")}};
+  for (int i = 29; i >= 0; --i) {
+    const std::string id = "tie-" + std::to_string(i);
+    manyTies.push_back(item(id.c_str(), 2024y / May / 2d, "1"));
+    if (i >= 20) manyTiesExpected.set(id, dec("1"));
+  }
+  manyTies.push_back(item("older", 2024y / May / 1d, "1"));
 
   struct Case {
     const char* name;
@@ -580,6 +589,7 @@ TEST(AllocateOldestFirstTest, SpreadsTheAmountOverTheOldestChargesFirst) {
        ties,
        "25",
        {{"a", dec("10")}, {"b", dec("10")}, {"c", dec("5")}}},
+      {"many of the same date keep the given order", manyTies, "11", manyTiesExpected},
       {"nothing outstanding takes nothing",
        {item("paid", 2024y / January / 1d, "0"), item("credit", 2024y / January / 2d, "-30"),
         item("open", 2024y / January / 3d, "50")},
