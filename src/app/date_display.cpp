@@ -1,5 +1,8 @@
 #include "app/date_display.h"
 
+#include "localization/app_localizations.h"
+#include "localization/texts/calendar_texts.h"
+
 #include "core/shamsi_date.h"
 #include "platform/clock.h"
 
@@ -27,27 +30,6 @@ constexpr unsigned char kDigitZeroTrail = 0xA0;  // after kArabicLead
 constexpr unsigned char kPersianZeroTrail = 0xB0;
 constexpr unsigned char kArabicDecimalTrail = 0xAB;
 constexpr unsigned char kArabicGroupTrail = 0xAC;
-
-struct MonthNames {
-  std::string_view english;
-  std::string_view dari;
-  std::string_view pashto;
-};
-
-constexpr std::array<MonthNames, 12> kMonthNames{{
-    {"Hamal", "حمل", "وری"},
-    {"Sawr", "ثور", "غویی"},
-    {"Jawza", "جوزا", "غبرګولی"},
-    {"Saratan", "سرطان", "چنګاښ"},
-    {"Asad", "اسد", "زمری"},
-    {"Sunbula", "سنبله", "وږی"},
-    {"Mizan", "میزان", "تله"},
-    {"Aqrab", "عقرب", "لړم"},
-    {"Qaws", "قوس", "لیندۍ"},
-    {"Jadi", "جدی", "مرغومی"},
-    {"Dalw", "دلو", "سلواغه"},
-    {"Hut", "حوت", "کب"},
-}};
 
 // The ICU formatter of the skeleton "yMMMd" for a language, always in the Gregorian calendar (ICU
 // would pick the Persian calendar for "fa") and in UTC, so that a civil date passed as its UTC
@@ -138,16 +120,8 @@ std::string displayDigits(const DisplayOptions& options, std::string_view text) 
 
 std::string_view shamsiMonthName(int month, AppLanguage language) {
   if (month < 1 || month > 12) return {};
-  const MonthNames& names = kMonthNames[static_cast<std::size_t>(month - 1)];
-  switch (language) {
-    case AppLanguage::dari:
-      return names.dari;
-    case AppLanguage::pashto:
-      return names.pashto;
-    case AppLanguage::english:
-      break;
-  }
-  return names.english;
+  return lookupAppLocalizations(language).text(
+      *texts::calendar::kShamsiMonths[static_cast<std::size_t>(month - 1)]);
 }
 
 std::string formatDate(const DisplayOptions& options, year_month_day date) {

@@ -1,5 +1,8 @@
 #include "authentication/validators.h"
 
+#include "localization/app_localizations.h"
+#include "localization/texts/validators_texts.h"
+
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
@@ -10,61 +13,8 @@
 namespace quenvar {
 namespace {
 
-// The messages of the validators in English, Dari and Pashto.
-struct ValidatorText {
-  std::string_view en;
-  std::string_view fa;
-  std::string_view ps;
-};
-
-constexpr ValidatorText kRequired{
-    "This field is required",
-    "این بخش الزامی است",
-    "دا برخه اړینه ده",
-};
-constexpr ValidatorText kUserNameChars{
-    "Username may contain only English letters, digits and . _ -",
-    // clang-format off
-    "نام کاربری فقط می‌تواند حروف انگلیسی، اعداد و . _ - داشته باشد",
-    // clang-format on
-    "کارن نوم یوازې انګلیسي توري، عددونه او . _ - لرلی شي",
-};
-constexpr ValidatorText kPasswordLength{
-    "Password must be at least 10 characters",
-    "رمز عبور باید حداقل ۱۰ حرف باشد",
-    "پټنوم باید لږ تر لږه ۱۰ توري ولري",
-};
-constexpr ValidatorText kPasswordComposition{
-    "Password must contain upper-case and lower-case letters and a digit",
-    "رمز عبور باید حروف بزرگ و کوچک انگلیسی و یک عدد داشته باشد",
-    "پټنوم باید لوی او واړه انګلیسي توري او یو عدد ولري",
-};
-constexpr ValidatorText kEmail{
-    "Enter a valid email address",
-    "یک آدرس ایمیل معتبر وارد کنید",
-    "یوه سمه بریښنالیک پته ولیکئ",
-};
-constexpr ValidatorText kMobileRequired{
-    "A mobile number is required",
-    "شمارهٔ موبایل الزامی است",
-    "ګرځنده شمېره اړینه ده",
-};
-constexpr ValidatorText kMobileInvalid{
-    "Enter a valid mobile number (7–15 digits)",
-    "یک شمارهٔ موبایل معتبر وارد کنید (۷ تا ۱۵ رقم)",
-    "سمه ګرځنده شمېره ولیکئ (۷ تر ۱۵ عددونه)",
-};
-
-std::string textIn(const ValidatorText& text, AppLanguage language) {
-  switch (language) {
-    case AppLanguage::dari:
-      return std::string(text.fa);
-    case AppLanguage::pashto:
-      return std::string(text.ps);
-    case AppLanguage::english:
-      break;
-  }
-  return std::string(text.en);
+std::string textIn(const Text& text, AppLanguage language) {
+  return lookupAppLocalizations(language).text(text);
 }
 
 QString toQString(std::string_view text) {
@@ -96,38 +46,39 @@ bool containsAsciiIn(std::string_view text, char first, char last) {
 }  // namespace
 
 Validators::Message Validators::required(Text text) const {
-  if (isBlank(text)) return textIn(kRequired, language_);
+  if (isBlank(text)) return textIn(texts::validators::required, language_);
   return std::nullopt;
 }
 
 Validators::Message Validators::userName(Text text) const {
   if (auto message = required(text)) return message;
   if (!userNamePattern().match(trimmed(*text)).hasMatch()) {
-    return textIn(kUserNameChars, language_);
+    return textIn(texts::validators::userNameChars, language_);
   }
   return std::nullopt;
 }
 
 Validators::Message Validators::newPassword(Text text) const {
-  if (!text || text->empty()) return textIn(kRequired, language_);
-  if (toQString(*text).size() < 10) return textIn(kPasswordLength, language_);
+  if (!text || text->empty()) return textIn(texts::validators::required, language_);
+  if (toQString(*text).size() < 10) return textIn(texts::validators::passwordLength, language_);
   // UTF-8 encodes ASCII letters and digits as themselves and nothing else with those bytes.
   if (!containsAsciiIn(*text, 'A', 'Z') || !containsAsciiIn(*text, 'a', 'z') ||
       !containsAsciiIn(*text, '0', '9')) {
-    return textIn(kPasswordComposition, language_);
+    return textIn(texts::validators::passwordComposition, language_);
   }
   return std::nullopt;
 }
 
 Validators::Message Validators::optionalEmail(Text text) const {
   if (isBlank(text)) return std::nullopt;
-  if (!emailPattern().match(trimmed(*text)).hasMatch()) return textIn(kEmail, language_);
+  if (!emailPattern().match(trimmed(*text)).hasMatch())
+    return textIn(texts::validators::email, language_);
   return std::nullopt;
 }
 
 Validators::Message Validators::mobile(Text text) const {
-  if (isBlank(text)) return textIn(kMobileRequired, language_);
-  if (!normalizeMobile(*text)) return textIn(kMobileInvalid, language_);
+  if (isBlank(text)) return textIn(texts::validators::mobileRequired, language_);
+  if (!normalizeMobile(*text)) return textIn(texts::validators::mobileInvalid, language_);
   return std::nullopt;
 }
 
