@@ -1,0 +1,75 @@
+// The route table as data: every path the application can show, with its screen and arguments,
+// and the matcher that turns a location into a route and its parameters. The drawing router
+// builds its pages from this table; screens navigate by path.
+//
+// Top-level routes come first, then the tab shell (SyncScheduler around AppShell) with six
+// branches in the order of the shell's destinations: dashboard, customers, suppliers,
+// transactions, reports, settings. The customers and suppliers branches are made by one function
+// from the party kind. A route's arguments are:
+//   - path parameters (":id" in the pattern): taken as text, percent-decoded, without any check;
+//   - query parameters it reads ("correct", "customer", "party"): optional, absent when not given;
+//   - fixed arguments of the route itself: "partyKind" ("customer" / "supplier"), "operationKind"
+//     ("sale", "purchase", "income", "expense") and "forced" ("true" / "false").
+//
+//   auto match = matchLocation("/customers/abc/payment?correct=t1");
+//   match->route->screen                  // "PaymentFormScreen"
+//   match->pathParameters.at("id")        // "abc"
+//   match->queryParameters.at("correct")  // "t1"
+//   match->arguments.at("partyKind")      // "customer"
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quenvar {
+
+// Routes outside the tab shell have no branch.
+inline constexpr int kNoBranch = -1;
+
+struct Route {
+  std::string path;    // the pattern, e.g. "/customers/:id/sale"
+  std::string screen;  // e.g. "OperationFormScreen"
+  int branch = kNoBranch;
+  std::vector<std::string> queryParameters;
+  std::map<std::string, std::string> fixedArguments;
+
+  // The names of the pattern's ":name" segments, in order.
+  std::vector<std::string> pathParameters() const;
+};
+
+struct ShellBranch {
+  int index;
+  std::string name;  // "dashboard", "customers", ...
+  std::vector<Route> routes;
+};
+
+// The screens that wrap the tab shell, outermost first.
+inline constexpr std::string_view kShellScreens[] = {"SyncScheduler", "AppShell"};
+
+// The top-level routes, in order.
+const std::vector<Route>& topLevelRoutes();
+// The six branches of the tab shell, in order.
+const std::vector<ShellBranch>& shellBranches();
+// Every route: the top-level ones, then each branch's, in order. Matching tries them in this order.
+const std::vector<const Route*>& allRoutes();
+
+struct RouteMatch {
+  const Route* route = nullptr;
+  std::map<std::string, std::string> pathParameters;   // decoded
+  std::map<std::string, std::string> queryParameters;  // decoded; only those the route reads
+  // The route's fixed arguments, plus "operationKind" of "/transactions/new/:kind".
+  std::map<std::string, std::string> arguments;
+};
+
+// The route of a location (a path with an optional query and fragment), or none when no route
+// matches: an unknown path, a path not beginning with "/", an empty segment, or a malformed
+// percent escape or text that is not UTF-8 after decoding. One trailing "/" is ignored.
+std::optional<RouteMatch> matchLocation(std::string_view location);
+
+// "/transactions/new/:kind": expense when the path's kind is exactly "expense", income otherwise.
+std::string_view operationKindForNewTransaction(std::string_view pathKind);
+
+}  // namespace quenvar
