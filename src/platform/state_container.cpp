@@ -18,6 +18,16 @@ void resumeLater(std::coroutine_handle<> handle) {
       app, [handle] { handle.resume(); }, Qt::QueuedConnection);
 }
 
+void reportUnhandled(const std::string& where, std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    qWarning("Unhandled failure after %s settled: %s", where.c_str(), e.what());
+  } catch (...) {
+    qWarning("Unhandled failure after %s settled.", where.c_str());
+  }
+}
+
 ElementBase::ElementBase(StateContainer& container, std::string name)
     : container_(&container), name_(std::move(name)) {}
 
@@ -230,9 +240,10 @@ bool Subscription::active() const {
 StateContainer::StateContainer(std::vector<Override> overrides)
     : thread_(QThread::currentThread()) {
   for (auto& item : overrides) {
-    if (!overrides_.emplace(item.target_, std::move(item.definition_)).second) {
+    if (!overrides_.emplace(item.target_.get(), std::move(item.definition_)).second) {
       throw std::invalid_argument("A provider is overridden twice in one container.");
     }
+    pinned_.push_back(std::move(item.target_));
   }
 }
 

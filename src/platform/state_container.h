@@ -117,12 +117,12 @@ struct ListenOptions {
 // One replacement of a provider's definition, given to a container when it is made.
 class Override {
  public:
-  Override(const void* target, std::shared_ptr<const void> definition)
-      : target_(target), definition_(std::move(definition)) {}
+  Override(std::shared_ptr<const void> target, std::shared_ptr<const void> definition)
+      : target_(std::move(target)), definition_(std::move(definition)) {}
 
  private:
   friend class StateContainer;
-  const void* target_;
+  std::shared_ptr<const void> target_;  // the definition replaced
   std::shared_ptr<const void> definition_;
 };
 
@@ -341,9 +341,9 @@ class StateContainer {
   void flush();
 
   template <typename E, typename Make>
-  E& obtainSingle(const void* id, Make make);
+  E& obtainSingle(const std::shared_ptr<const void>& id, Make make);
   template <typename E, typename Key, typename Make>
-  E& obtainEntry(const void* familyId, const Key& key, Make make);
+  E& obtainEntry(const std::shared_ptr<const void>& familyId, const Key& key, Make make);
   detail::ElementBase* findSingle(const void* id) const;
   template <typename Key>
   detail::ElementBase* findEntry(const void* familyId, const Key& key) const;
@@ -355,6 +355,9 @@ class StateContainer {
   std::unordered_map<const void*, std::shared_ptr<const void>> overrides_;
   std::unordered_map<const void*, std::shared_ptr<detail::ElementBase>> singles_;
   std::unordered_map<const void*, std::unique_ptr<detail::FamilyTableBase>> families_;
+  // Elements are found by the address of their provider's definition: keep every definition seen
+  // alive, so that no other definition can take its address while this container lives.
+  std::vector<std::shared_ptr<const void>> pinned_;
   std::vector<detail::ElementBase*> creationOrder_;
   std::priority_queue<Queued> dirtyQueue_;
   std::deque<std::weak_ptr<detail::ElementBase>> listenerQueue_;
@@ -368,11 +371,12 @@ namespace detail {
 
 struct ContainerAccess {
   template <typename E, typename Make>
-  static E& obtainSingle(StateContainer& c, const void* id, Make make) {
+  static E& obtainSingle(StateContainer& c, const std::shared_ptr<const void>& id, Make make) {
     return c.obtainSingle<E>(id, std::move(make));
   }
   template <typename E, typename Key, typename Make>
-  static E& obtainEntry(StateContainer& c, const void* familyId, const Key& key, Make make) {
+  static E& obtainEntry(StateContainer& c, const std::shared_ptr<const void>& familyId,
+                        const Key& key, Make make) {
     return c.obtainEntry<E>(familyId, key, std::move(make));
   }
   static ElementBase* findSingle(const StateContainer& c, const void* id) {
@@ -428,13 +432,14 @@ constexpr bool isSelection() {
 // ---- container templates ---------------------------------------------------------------------
 
 template <typename E, typename Make>
-E& StateContainer::obtainSingle(const void* id, Make make) {
+E& StateContainer::obtainSingle(const std::shared_ptr<const void>& id, Make make) {
   checkThread();
   if (disposing_) throw ProviderDisposedException("The state container is being destroyed.");
-  auto it = singles_.find(id);
+  auto it = singles_.find(id.get());
   if (it != singles_.end()) return static_cast<E&>(*it->second);
   std::shared_ptr<E> element = make();
-  singles_.emplace(id, element);
+  pinned_.push_back(id);
+  singles_.emplace(id.get(), element);
   element->rebuild();
   return *element;
 }
@@ -450,10 +455,15 @@ detail::FamilyTable<Key>* StateContainer::familyTable(const void* familyId, bool
 }
 
 template <typename E, typename Key, typename Make>
-E& StateContainer::obtainEntry(const void* familyId, const Key& key, Make make) {
+E& StateContainer::obtainEntry(const std::shared_ptr<const void>& familyId, const Key& key,
+                               Make make) {
   checkThread();
   if (disposing_) throw ProviderDisposedException("The state container is being destroyed.");
-  auto* table = familyTable<Key>(familyId, true);
+  auto* table = familyTable<Key>(familyId.get(), false);
+  if (!table) {
+    pinned_.push_back(familyId);
+    table = familyTable<Key>(familyId.get(), true);
+  }
   auto it = table->entries.find(key);
   if (it != table->entries.end()) return static_cast<E&>(*it->second);
   std::shared_ptr<E> element = make();

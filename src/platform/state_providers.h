@@ -33,6 +33,8 @@ class AsyncNotifierElement;
 
 // Resumes a suspended coroutine from the event loop, never from inside the container's own work.
 void resumeLater(std::coroutine_handle<> handle);
+// Prints a failure that has nobody to reach to the debug console.
+void reportUnhandled(const std::string& where, std::exception_ptr error);
 
 template <typename T>
 bool differs(const T& a, const T& b) {
@@ -247,10 +249,15 @@ QCoro::Task<void> driveComputation(QCoro::Task<T> task, std::weak_ptr<AsyncEleme
   }
   // The container may be gone, or the provider rebuilt: then the result is dropped.
   if (auto element = weak.lock()) {
-    if (error) {
-      element->settleError(id, error);
-    } else {
-      element->settleValue(id, std::move(*value));
+    try {
+      if (error) {
+        element->settleError(id, error);
+      } else {
+        element->settleValue(id, std::move(*value));
+      }
+    } catch (...) {
+      // Nobody awaits this driver: a listener's failure would vanish here.
+      reportUnhandled(element->name(), std::current_exception());
     }
   }
   keepAlive.reset();
@@ -718,11 +725,11 @@ class SingleProvider : public Watchable<Derived, E, V> {
   const std::string& name() const { return def_->name; }
   // This provider built another way in one container.
   Override overrideWith(Builder build) const {
-    return Override(def_.get(), std::make_shared<const Def>(Def{std::move(build), def_->name}));
+    return Override(def_, std::make_shared<const Def>(Def{std::move(build), def_->name}));
   }
 
   E& obtain(StateContainer& container) const {
-    return ContainerAccess::obtainSingle<E>(container, def_.get(), [&] {
+    return ContainerAccess::obtainSingle<E>(container, def_, [&] {
       const Def* def = ContainerAccess::definition(container, def_.get());
       return std::make_shared<E>(container, def->name, def->build);
     });
@@ -859,9 +866,10 @@ class Family {
   FamilyMember<Family> operator()(K key) const;
   const std::string& name() const { return def_->name; }
   const void* id() const { return def_.get(); }
+  std::shared_ptr<const void> pin() const { return def_; }
   // The whole family built another way in one container.
   Override overrideWith(Builder build) const {
-    return Override(def_.get(), std::make_shared<const Def>(Def{std::move(build), def_->name}));
+    return Override(def_, std::make_shared<const Def>(Def{std::move(build), def_->name}));
   }
   // Every entry made so far.
   void invalidateIn(StateContainer& container) const {
@@ -899,7 +907,7 @@ class FamilyMember
   const Key& key() const { return key_; }
   Element& obtain(StateContainer& container) const {
     return detail::ContainerAccess::obtainEntry<Element>(
-        container, family_.id(), key_, [&] { return family_.makeElement(container, key_); });
+        container, family_.pin(), key_, [&] { return family_.makeElement(container, key_); });
   }
   detail::ElementBase* find(const StateContainer& container) const {
     return detail::ContainerAccess::findEntry(container, family_.id(), key_);

@@ -174,8 +174,23 @@ TEST(StateContainer, AFailedBuildReachesItsWatchersAndTheyRecoverWithIt) {
   Provider<std::string> label{[&](Ref& ref) { return std::to_string(ref.watch(quotient)); }};
   StateContainer container;
   EXPECT_THROW(container.read(label), std::domain_error);
+  std::vector<std::string> heard;
+  ListenOptions options;
+  options.onError = [&](std::exception_ptr error) {
+    heard.push_back("error: " + errorText(error));
+  };
+  auto subscription = container.listen(
+      quotient,
+      [&](const std::optional<int>& previous, const int& next) {
+        heard.push_back((previous ? std::to_string(*previous) : std::string("none")) + " -> " +
+                        std::to_string(next));
+      },
+      options);
   container.read(divisor.notifier())->set(4);
   EXPECT_EQ(container.read(label), "25");
+  container.read(divisor.notifier())->set(0);
+  container.read(divisor.notifier())->set(5);
+  EXPECT_EQ(heard, (std::vector<std::string>{"none -> 25", "error: division by zero", "25 -> 20"}));
 }
 
 TEST(StateContainer, ACycleIsAnErrorNotACrash) {
