@@ -6,27 +6,44 @@ namespace quenvar {
 
 namespace {
 
-Route route(std::string path, std::string screen, int branch, std::vector<std::string> query = {},
-            std::map<std::string, std::string> fixed = {}) {
-  return Route{std::move(path), std::move(screen), branch, std::move(query), std::move(fixed)};
+Route route(std::string path, std::string screen, int branch, std::vector<std::string> query = {}) {
+  Route r;
+  r.path = std::move(path);
+  r.screen = std::move(screen);
+  r.branch = branch;
+  r.queryParameters = std::move(query);
+  return r;
 }
 
-// Customers and suppliers: one branch per party kind, under its path word, with its operation.
-ShellBranch partyBranch(int index, const std::string& kind, const std::string& pathWord,
-                        const std::string& operation) {
-  const std::string root = "/" + pathWord;
-  const std::map<std::string, std::string> withKind{{"partyKind", kind}};
+Route withKind(Route r, PartyKind kind) {
+  r.partyKind = kind;
+  return r;
+}
+
+Route forced(Route r, bool value) {
+  r.forced = value;
+  return r;
+}
+
+// Customers (branch 1, operation "sale") and suppliers (branch 2, "purchase"), from the kind.
+ShellBranch partyBranch(PartyKind kind) {
+  const bool customer = kind == PartyKind::customer;
+  const int index = customer ? 1 : 2;
+  const std::string word(partyKindPath(kind));
+  const std::string root = "/" + word;
+  Route operation = route(root + "/:id/" + (customer ? "sale" : "purchase"), "OperationFormScreen",
+                          index, {"correct"});
+  operation.operationKind = customer ? OperationKind::sale : OperationKind::purchase;
   return ShellBranch{
       index,
-      pathWord,
+      word,
       {
-          route(root, "PartiesScreen", index, {}, withKind),
-          route(root + "/new", "PartyFormScreen", index, {}, withKind),
-          route(root + "/:id", "PartyDetailScreen", index, {}, withKind),
-          route(root + "/:id/edit", "PartyFormScreen", index, {}, withKind),
-          route(root + "/:id/" + operation, "OperationFormScreen", index, {"correct"},
-                {{"operationKind", operation}}),
-          route(root + "/:id/payment", "PaymentFormScreen", index, {"correct"}, withKind),
+          withKind(route(root, "PartiesScreen", index), kind),
+          withKind(route(root + "/new", "PartyFormScreen", index), kind),
+          withKind(route(root + "/:id", "PartyDetailScreen", index), kind),
+          withKind(route(root + "/:id/edit", "PartyFormScreen", index), kind),
+          operation,
+          withKind(route(root + "/:id/payment", "PaymentFormScreen", index, {"correct"}), kind),
       }};
 }
 
@@ -39,8 +56,8 @@ std::vector<ShellBranch> makeBranches() {
                                      route("/dashboard/day", "DayReportScreen", 0),
                                      route("/dashboard/search", "SearchScreen", 0),
                                  }});
-  branches.push_back(partyBranch(1, "customer", "customers", "sale"));
-  branches.push_back(partyBranch(2, "supplier", "suppliers", "purchase"));
+  branches.push_back(partyBranch(PartyKind::customer));
+  branches.push_back(partyBranch(PartyKind::supplier));
   branches.push_back(
       ShellBranch{3,
                   "transactions",
@@ -58,37 +75,37 @@ std::vector<ShellBranch> makeBranches() {
                                      route("/reports/:kind", "ReportViewerScreen", 4, {"party"}),
                                  }});
   const int s = 5;
-  branches.push_back(ShellBranch{
-      s,
-      "settings",
-      {
-          route("/settings", "SettingsScreen", s),
-          route("/settings/business", "BusinessProfileScreen", s),
-          route("/settings/members", "MembersScreen", s),
-          route("/settings/roles", "RolesScreen", s),
-          route("/settings/roles/:roleId", "RoleEditorScreen", s),
-          route("/settings/currencies", "CurrenciesScreen", s),
-          route("/settings/currencies/:code", "ExchangeRatesScreen", s),
-          route("/settings/activity", "ActivityScreen", s),
-          route("/settings/backup", "BackupScreen", s),
-          route("/settings/kelvo-import", "KelvoImportScreen", s),
-          route("/settings/devices", "DevicesScreen", s),
-          route("/settings/sync-issues", "SyncIssuesScreen", s),
-          route("/settings/migration", "MigrationScreen", s),
-          route("/settings/password", "ChangePasswordScreen", s, {}, {{"forced", "false"}}),
-          route("/settings/delete-account", "DeleteAccountScreen", s),
-          route("/settings/learning", "LearningScreen", s),
-          route("/settings/cash-accounts", "CashAccountsScreen", s),
-          route("/settings/cash-accounts/:id", "CashLedgerScreen", s),
-          route("/settings/categories", "CategoriesScreen", s),
-          route("/settings/items", "ItemsScreen", s),
-          route("/settings/invoices", "InvoiceSettingsScreen", s),
-          route("/settings/accounts", "ChartOfAccountsScreen", s),
-          route("/settings/accounts/:id", "GeneralLedgerScreen", s),
-          route("/settings/trial-balance", "TrialBalanceScreen", s),
-          route("/settings/journal", "JournalFormScreen", s),
-          route("/settings/fiscal-years", "FiscalYearsScreen", s),
-      }});
+  branches.push_back(
+      ShellBranch{s,
+                  "settings",
+                  {
+                      route("/settings", "SettingsScreen", s),
+                      route("/settings/business", "BusinessProfileScreen", s),
+                      route("/settings/members", "MembersScreen", s),
+                      route("/settings/roles", "RolesScreen", s),
+                      route("/settings/roles/:roleId", "RoleEditorScreen", s),
+                      route("/settings/currencies", "CurrenciesScreen", s),
+                      route("/settings/currencies/:code", "ExchangeRatesScreen", s),
+                      route("/settings/activity", "ActivityScreen", s),
+                      route("/settings/backup", "BackupScreen", s),
+                      route("/settings/kelvo-import", "KelvoImportScreen", s),
+                      route("/settings/devices", "DevicesScreen", s),
+                      route("/settings/sync-issues", "SyncIssuesScreen", s),
+                      route("/settings/migration", "MigrationScreen", s),
+                      forced(route("/settings/password", "ChangePasswordScreen", s), false),
+                      route("/settings/delete-account", "DeleteAccountScreen", s),
+                      route("/settings/learning", "LearningScreen", s),
+                      route("/settings/cash-accounts", "CashAccountsScreen", s),
+                      route("/settings/cash-accounts/:id", "CashLedgerScreen", s),
+                      route("/settings/categories", "CategoriesScreen", s),
+                      route("/settings/items", "ItemsScreen", s),
+                      route("/settings/invoices", "InvoiceSettingsScreen", s),
+                      route("/settings/accounts", "ChartOfAccountsScreen", s),
+                      route("/settings/accounts/:id", "GeneralLedgerScreen", s),
+                      route("/settings/trial-balance", "TrialBalanceScreen", s),
+                      route("/settings/journal", "JournalFormScreen", s),
+                      route("/settings/fiscal-years", "FiscalYearsScreen", s),
+                  }});
   return branches;
 }
 
@@ -211,7 +228,7 @@ const std::vector<Route>& topLevelRoutes() {
       route("/server", "ServerScreen", kNoBranch),
       route("/login", "LoginScreen", kNoBranch),
       route("/register", "RegisterScreen", kNoBranch),
-      route("/change-password", "ChangePasswordScreen", kNoBranch, {}, {{"forced", "true"}}),
+      forced(route("/change-password", "ChangePasswordScreen", kNoBranch), true),
       route("/businesses", "BusinessSelectionScreen", kNoBranch),
       route("/businesses/new", "CreateBusinessScreen", kNoBranch),
       route("/businesses/hidden", "HiddenBusinessesScreen", kNoBranch),
@@ -236,8 +253,8 @@ const std::vector<const Route*>& allRoutes() {
   return routes;
 }
 
-std::string_view operationKindForNewTransaction(std::string_view pathKind) {
-  return pathKind == "expense" ? "expense" : "income";
+OperationKind operationKindForNewTransaction(std::string_view pathKind) {
+  return pathKind == "expense" ? OperationKind::expense : OperationKind::income;
 }
 
 std::optional<RouteMatch> matchLocation(std::string_view location) {
@@ -285,10 +302,9 @@ std::optional<RouteMatch> matchLocation(std::string_view location) {
       auto given = parameters->find(name);
       if (given != parameters->end()) match.queryParameters.emplace(name, given->second);
     }
-    match.arguments = candidate->fixedArguments;
+    match.operationKind = candidate->operationKind;
     if (candidate->path == "/transactions/new/:kind") {
-      match.arguments.emplace("operationKind",
-                              operationKindForNewTransaction(match.pathParameters.at("kind")));
+      match.operationKind = operationKindForNewTransaction(match.pathParameters.at("kind"));
     }
     return match;
   }

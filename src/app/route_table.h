@@ -8,15 +8,17 @@
 // from the party kind. A route's arguments are:
 //   - path parameters (":id" in the pattern): taken as text, percent-decoded, without any check;
 //   - query parameters it reads ("correct", "customer", "party"): optional, absent when not given;
-//   - fixed arguments of the route itself: "partyKind" ("customer" / "supplier"), "operationKind"
-//     ("sale", "purchase", "income", "expense") and "forced" ("true" / "false").
+//   - fixed arguments of the route itself: the party kind of the branch, the operation kind, and
+//     whether a password change is forced.
 //
 //   auto match = matchLocation("/customers/abc/payment?correct=t1");
 //   match->route->screen                  // "PaymentFormScreen"
 //   match->pathParameters.at("id")        // "abc"
 //   match->queryParameters.at("correct")  // "t1"
-//   match->arguments.at("partyKind")      // "customer"
+//   match->route->partyKind               // PartyKind::customer
 #pragma once
+
+#include "ledger/ledger_types.h"
 
 #include <map>
 #include <optional>
@@ -34,7 +36,9 @@ struct Route {
   std::string screen;  // e.g. "OperationFormScreen"
   int branch = kNoBranch;
   std::vector<std::string> queryParameters;
-  std::map<std::string, std::string> fixedArguments;
+  std::optional<PartyKind> partyKind;          // the party routes but the operation route
+  std::optional<OperationKind> operationKind;  // "/customers/:id/sale", "/suppliers/:id/purchase"
+  std::optional<bool> forced;                  // the two password-change routes
 
   // The names of the pattern's ":name" segments, in order.
   std::vector<std::string> pathParameters() const;
@@ -60,8 +64,8 @@ struct RouteMatch {
   const Route* route = nullptr;
   std::map<std::string, std::string> pathParameters;   // decoded
   std::map<std::string, std::string> queryParameters;  // decoded; only those the route reads
-  // The route's fixed arguments, plus "operationKind" of "/transactions/new/:kind".
-  std::map<std::string, std::string> arguments;
+  // The route's operation kind, or the one "/transactions/new/:kind" derives from its path.
+  std::optional<OperationKind> operationKind;
 };
 
 // The route of a location (a path with an optional query and fragment), or none when no route
@@ -70,6 +74,6 @@ struct RouteMatch {
 std::optional<RouteMatch> matchLocation(std::string_view location);
 
 // "/transactions/new/:kind": expense when the path's kind is exactly "expense", income otherwise.
-std::string_view operationKindForNewTransaction(std::string_view pathKind);
+OperationKind operationKindForNewTransaction(std::string_view pathKind);
 
 }  // namespace quenvar

@@ -59,93 +59,92 @@ TEST(RouteTable, TopLevelRoutesAndBranchesComeInTheirOrder) {
   EXPECT_EQ(branches[5].routes[4].pathParameters(), std::vector<std::string>{"roleId"});
 }
 
+using Params = std::map<std::string, std::string>;
+using Party = std::optional<PartyKind>;
+using Operation = std::optional<OperationKind>;
+using Forced = std::optional<bool>;
+const Party kCustomer = PartyKind::customer;
+const Party kSupplier = PartyKind::supplier;
+const Party kNoParty;
+const Operation kNoOperation;
+const Forced kNotSaid;
+
 struct Expectation {
   const char* location;
   const char* screen;  // empty: no route matches
-  std::map<std::string, std::string> path;
-  std::map<std::string, std::string> query;
-  std::map<std::string, std::string> arguments;
+  Params path;
+  Params query;
+  Party partyKind;
+  Operation operationKind;
+  Forced forced;
 };
 
 TEST(RouteTable, MatchesLocationsToRoutesAndParameters) {
+  const OperationKind sale = OperationKind::sale;
+  const OperationKind purchase = OperationKind::purchase;
+  const OperationKind income = OperationKind::income;
+  const OperationKind expense = OperationKind::expense;
+  // clang-format off
   const std::vector<Expectation> cases{
-      {"/", "SplashScreen", {}, {}, {}},
-      {"/businesses/new", "CreateBusinessScreen", {}, {}, {}},
-      {"/change-password", "ChangePasswordScreen", {}, {}, {{"forced", "true"}}},
-      {"/settings/password", "ChangePasswordScreen", {}, {}, {{"forced", "false"}}},
-      {"/dashboard/", "DashboardScreen", {}, {}, {}},
-      {"/dashboard#top", "DashboardScreen", {}, {}, {}},
-      {"/customers", "PartiesScreen", {}, {}, {{"partyKind", "customer"}}},
-      {"/customers/new", "PartyFormScreen", {}, {}, {{"partyKind", "customer"}}},
-      {"/customers/abc", "PartyDetailScreen", {{"id", "abc"}}, {}, {{"partyKind", "customer"}}},
-      {"/customers/a%2Fb", "PartyDetailScreen", {{"id", "a/b"}}, {}, {{"partyKind", "customer"}}},
-      {"/suppliers/s1/edit", "PartyFormScreen", {{"id", "s1"}}, {}, {{"partyKind", "supplier"}}},
-      {"/customers/abc/sale?correct=t1",
-       "OperationFormScreen",
-       {{"id", "abc"}},
-       {{"correct", "t1"}},
-       {{"operationKind", "sale"}}},
-      {"/suppliers/x%20y/purchase",
-       "OperationFormScreen",
-       {{"id", "x y"}},
-       {},
-       {{"operationKind", "purchase"}}},
-      {"/customers/abc/payment?correct=t1&other=2",
-       "PaymentFormScreen",
-       {{"id", "abc"}},
-       {{"correct", "t1"}},
-       {{"partyKind", "customer"}}},
-      {"/customers/abc?correct=t1",
-       "PartyDetailScreen",
-       {{"id", "abc"}},
-       {},
-       {{"partyKind", "customer"}}},
-      {"/transactions/invoice?customer=a%26b+c",
-       "InvoiceFormScreen",
-       {},
-       {{"customer", "a&b c"}},
-       {}},
-      {"/transactions/new/expense",
-       "OperationFormScreen",
-       {{"kind", "expense"}},
-       {},
-       {{"operationKind", "expense"}}},
-      {"/transactions/new/income?correct=",
-       "OperationFormScreen",
-       {{"kind", "income"}},
-       {{"correct", ""}},
-       {{"operationKind", "income"}}},
-      {"/transactions/new/Expense",
-       "OperationFormScreen",
-       {{"kind", "Expense"}},
-       {},
-       {{"operationKind", "income"}}},
-      {"/transactions/t-9", "TransactionDetailScreen", {{"id", "t-9"}}, {}, {}},
-      {"/reports/item-sales", "ItemSalesScreen", {}, {}, {}},
-      {"/reports/balance-sheet?party=p1",
-       "ReportViewerScreen",
-       {{"kind", "balance-sheet"}},
-       {{"party", "p1"}},
-       {}},
-      {"/settings/roles/r1", "RoleEditorScreen", {{"roleId", "r1"}}, {}, {}},
-      {"/settings/currencies/AFN", "ExchangeRatesScreen", {{"code", "AFN"}}, {}, {}},
-      {"/settings/accounts/acc-1", "GeneralLedgerScreen", {{"id", "acc-1"}}, {}, {}},
-      {"/settings/cash-accounts/c%D8%A7", "CashLedgerScreen", {{"id", "c\xD8\xA7"}}, {}, {}},
+      {"/", "SplashScreen", {}, {}, kNoParty, kNoOperation, kNotSaid},
+      {"/businesses/new", "CreateBusinessScreen", {}, {}, kNoParty, kNoOperation, kNotSaid},
+      {"/change-password", "ChangePasswordScreen", {}, {}, kNoParty, kNoOperation, true},
+      {"/settings/password", "ChangePasswordScreen", {}, {}, kNoParty, kNoOperation, false},
+      {"/dashboard/", "DashboardScreen", {}, {}, kNoParty, kNoOperation, kNotSaid},
+      {"/dashboard#top", "DashboardScreen", {}, {}, kNoParty, kNoOperation, kNotSaid},
+      {"/customers", "PartiesScreen", {}, {}, kCustomer, kNoOperation, kNotSaid},
+      {"/customers/new", "PartyFormScreen", {}, {}, kCustomer, kNoOperation, kNotSaid},
+      {"/customers/abc", "PartyDetailScreen", {{"id", "abc"}}, {}, kCustomer, kNoOperation, kNotSaid},
+      {"/customers/a%2Fb", "PartyDetailScreen", {{"id", "a/b"}}, {}, kCustomer, kNoOperation, kNotSaid},
+      {"/suppliers/s1/edit", "PartyFormScreen", {{"id", "s1"}}, {}, kSupplier, kNoOperation, kNotSaid},
+      {"/customers/abc/sale?correct=t1", "OperationFormScreen", {{"id", "abc"}}, {{"correct", "t1"}},
+       kNoParty, sale, kNotSaid},
+      {"/suppliers/x%20y/purchase", "OperationFormScreen", {{"id", "x y"}}, {}, kNoParty, purchase,
+       kNotSaid},
+      {"/customers/abc/payment?correct=t1&other=2", "PaymentFormScreen", {{"id", "abc"}},
+       {{"correct", "t1"}}, kCustomer, kNoOperation, kNotSaid},
+      {"/suppliers/abc/payment?correct=a&correct=b", "PaymentFormScreen", {{"id", "abc"}},
+       {{"correct", "a"}}, kSupplier, kNoOperation, kNotSaid},
+      {"/customers/abc?correct=t1", "PartyDetailScreen", {{"id", "abc"}}, {}, kCustomer, kNoOperation,
+       kNotSaid},
+      {"/transactions/invoice?customer=a%26b+c", "InvoiceFormScreen", {}, {{"customer", "a&b c"}},
+       kNoParty, kNoOperation, kNotSaid},
+      {"/transactions/new/expense", "OperationFormScreen", {{"kind", "expense"}}, {}, kNoParty,
+       expense, kNotSaid},
+      {"/transactions/new/income?correct=", "OperationFormScreen", {{"kind", "income"}},
+       {{"correct", ""}}, kNoParty, income, kNotSaid},
+      {"/transactions/new/Expense", "OperationFormScreen", {{"kind", "Expense"}}, {}, kNoParty, income,
+       kNotSaid},
+      {"/transactions/t-9", "TransactionDetailScreen", {{"id", "t-9"}}, {}, kNoParty, kNoOperation,
+       kNotSaid},
+      {"/reports/item-sales", "ItemSalesScreen", {}, {}, kNoParty, kNoOperation, kNotSaid},
+      {"/reports/balance-sheet?party=p1", "ReportViewerScreen", {{"kind", "balance-sheet"}},
+       {{"party", "p1"}}, kNoParty, kNoOperation, kNotSaid},
+      {"/settings/roles/r1", "RoleEditorScreen", {{"roleId", "r1"}}, {}, kNoParty, kNoOperation,
+       kNotSaid},
+      {"/settings/currencies/AFN", "ExchangeRatesScreen", {{"code", "AFN"}}, {}, kNoParty,
+       kNoOperation, kNotSaid},
+      {"/settings/accounts/acc-1", "GeneralLedgerScreen", {{"id", "acc-1"}}, {}, kNoParty,
+       kNoOperation, kNotSaid},
+      {"/settings/cash-accounts/c%D8%A7", "CashLedgerScreen", {{"id", "c\xD8\xA7"}}, {}, kNoParty,
+       kNoOperation, kNotSaid},
       // Unknown or malformed locations.
-      {"/parties/abc?kind=customer", "", {}, {}, {}},
-      {"/admin", "", {}, {}, {}},
-      {"/settings/unknown", "", {}, {}, {}},
-      {"/customers/a/b/c", "", {}, {}, {}},
-      {"/customers//edit", "", {}, {}, {}},
-      {"//customers", "", {}, {}, {}},
-      {"customers", "", {}, {}, {}},
-      {"", "", {}, {}, {}},
-      {"/customers/%zz", "", {}, {}, {}},
-      {"/customers/%4", "", {}, {}, {}},
-      {"/customers/%FF", "", {}, {}, {}},     // not UTF-8
-      {"/customers/%C0%AF", "", {}, {}, {}},  // an overlong "/"
-      {"/transactions/invoice?customer=%G1", "", {}, {}, {}},
+      {"/parties/abc?kind=customer", "", {}, {}, kNoParty, kNoOperation, kNotSaid},
+      {"/admin", "", {}, {}, kNoParty, kNoOperation, kNotSaid},
+      {"/settings/unknown", "", {}, {}, kNoParty, kNoOperation, kNotSaid},
+      {"/customers/a/b/c", "", {}, {}, kNoParty, kNoOperation, kNotSaid},
+      {"/customers//edit", "", {}, {}, kNoParty, kNoOperation, kNotSaid},
+      {"//customers", "", {}, {}, kNoParty, kNoOperation, kNotSaid},
+      {"customers", "", {}, {}, kNoParty, kNoOperation, kNotSaid},
+      {"", "", {}, {}, kNoParty, kNoOperation, kNotSaid},
+      {"/customers/%zz", "", {}, {}, kNoParty, kNoOperation, kNotSaid},
+      {"/customers/%4", "", {}, {}, kNoParty, kNoOperation, kNotSaid},
+      {"/customers/%FF", "", {}, {}, kNoParty, kNoOperation, kNotSaid},     // not UTF-8
+      {"/customers/%C0%AF", "", {}, {}, kNoParty, kNoOperation, kNotSaid},  // an overlong "/"
+      {"/customers/%ED%A0%80", "", {}, {}, kNoParty, kNoOperation, kNotSaid},  // a surrogate
+      {"/transactions/invoice?customer=%G1", "", {}, {}, kNoParty, kNoOperation, kNotSaid},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.location);
     const auto match = matchLocation(c.location);
@@ -157,7 +156,9 @@ TEST(RouteTable, MatchesLocationsToRoutesAndParameters) {
     EXPECT_EQ(match->route->screen, c.screen);
     EXPECT_EQ(match->pathParameters, c.path);
     EXPECT_EQ(match->queryParameters, c.query);
-    EXPECT_EQ(match->arguments, c.arguments);
+    EXPECT_EQ(match->route->partyKind, c.partyKind);
+    EXPECT_EQ(match->operationKind, c.operationKind);
+    EXPECT_EQ(match->route->forced, c.forced);
   }
 }
 
