@@ -17,7 +17,8 @@
 //   // (loading / data / error, keeping the previous value while reloading or after a failure).
 //   QCoro::Task<std::vector<Party>> loadParties(Ref ref) {      // a free coroutine, Ref by value
 //     auto repo = ref.watch(partyRepositoryProvider);          // watch before the first co_await
-//     co_return co_await repo->list();
+//     QCoro::Task<std::vector<Party>> pending = repo->list();  // a named task, never a temporary
+//     co_return co_await pending;
 //   }
 //   inline const FutureProvider<std::vector<Party>> partiesProvider{loadParties, "parties"};
 //
@@ -68,7 +69,8 @@
 // ProviderDisposedException. A notifier method that awaits keeps itself alive with
 // `auto self = shared_from_this();`; its setState after the container ended is ignored.
 // Destroying the container disposes every provider in reverse order of creation: onDispose
-// callbacks run, then values and controllers are released.
+// callbacks run, then values and controllers are released. Never destroy a container from inside
+// one of its own builds, listeners or onDispose callbacks.
 #pragma once
 
 #include "platform/async_value.h"
