@@ -1,0 +1,89 @@
+#include "platform/date_time.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace quenvar;
+
+namespace {
+
+// Kabul: a fixed offset of +04:30 and no daylight saving.
+struct KabulTime {
+  KabulTime() {
+    DateTime::setLocalOffsetFunction([](std::int64_t) { return std::int64_t{4 * 3600 + 1800}; });
+  }
+  ~KabulTime() { DateTime::setLocalOffsetFunction({}); }
+};
+
+TEST(DateTime, UtcTextHasMillisecondsOrMicrosecondsAndZ) {
+  DateTime at = DateTime::utcFromParts(2025, 1, 2, 3, 4, 5, 678000);
+  EXPECT_EQ(at.toSqlText(), "2025-01-02T03:04:05.678Z");
+  EXPECT_EQ(at.toString(), "2025-01-02 03:04:05.678Z");
+  DateTime micro = DateTime::utcFromParts(2025, 1, 2, 3, 4, 5, 678123);
+  EXPECT_EQ(micro.toSqlText(), "2025-01-02T03:04:05.678123Z");
+  EXPECT_EQ(micro.toString(), "2025-01-02 03:04:05.678123Z");
+  EXPECT_EQ(DateTime::fromSqlText(micro.toSqlText()), micro);
+}
+
+TEST(DateTime, LocalTextCarriesTheOffsetAndReadsBackAsLocal) {
+  KabulTime kabul;
+  DateTime utc = DateTime::utcFromParts(2025, 1, 2, 4, 4, 5, 678000);
+  DateTime local = utc.toLocal();
+  EXPECT_EQ(local.toSqlText(), "2025-01-02T08:34:05.678 +04:30");
+  EXPECT_EQ(local.toString(), "2025-01-02 08:34:05.678");
+  DateTime back = DateTime::fromSqlText(local.toSqlText());
+  EXPECT_FALSE(back.isUtc());
+  EXPECT_EQ(back, local);
+  EXPECT_NE(back, utc);  // the same instant, but local and UTC values differ
+  EXPECT_EQ(back.microsecondsSinceEpoch(), utc.microsecondsSinceEpoch());
+}
+
+TEST(DateTime, AnOffsetThatIsNotWholeMinutesIsRefused) {
+  DateTime::setLocalOffsetFunction([](std::int64_t) { return std::int64_t{4 * 3600 + 30}; });
+  EXPECT_THROW(DateTime::utcFromParts(2025, 1, 1).toLocal().toSqlText(), DateTimeFormatError);
+  DateTime::setLocalOffsetFunction({});
+}
+
+TEST(DateTime, ReadingAcceptsTheStoredForms) {
+  struct Case {
+    const char* text;
+    const char* utc;  // the instant, as UTC text
+    bool isUtc;
+  };
+  const Case cases[] = {
+      {"2025-01-02T03:04:05.678Z", "2025-01-02T03:04:05.678Z", true},
+      {"2025-01-02T03:04:05.678", "2025-01-02T03:04:05.678Z", true},  // no zone: UTC
+      {"2025-01-02 03:04:05", "2025-01-02T03:04:05.000Z", true},
+      {"2025-01-02T03:04", "2025-01-02T03:04:00.000Z", true},
+      {"2025-01-02", "2025-01-02T00:00:00.000Z", true},
+      {"2025-01-02T03:04:05.1234567Z", "2025-01-02T03:04:05.123456Z", true},
+      {"2025-01-02T08:34:05.678 +04:30", "2025-01-02T04:04:05.678Z", false},
+      {"2025-01-02T08:34:05.678+0430", "2025-01-02T04:04:05.678Z", false},
+      {"2025-01-02T01:04:05.678-02", "2025-01-02T03:04:05.678Z", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    DateTime read = DateTime::fromSqlText(c.text);
+    EXPECT_EQ(read.isUtc(), c.isUtc);
+    EXPECT_EQ(read.toUtc().toSqlText(), c.utc);
+  }
+}
+
+TEST(DateTime, ReadingRefusesWhatIsNotADateTime) {
+  for (const char* text : {"", "yesterday", "2025-13-01", "2025-02-30", "2025-01-02T25:00",
+                           "2025-01-02T03:04:05 +4:30", "2025-01-02X03:04", "2025-01-02T03:04Zx",
+                           "2025-01-02T03:04:05.", "1735787045"}) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW(DateTime::fromSqlText(text), DateTimeFormatError);
+  }
+}
+
+TEST(DateTime, MillisecondsRoundDown) {
+  EXPECT_EQ(DateTime::fromSqlText("1970-01-01T00:00:00.001Z").millisecondsSinceEpoch(), 1);
+  EXPECT_EQ(DateTime::fromSqlText("1970-01-01T00:00:01.5Z").millisecondsSinceEpoch(), 1500);
+  EXPECT_EQ(DateTime::fromMicrosecondsSinceEpoch(-1).millisecondsSinceEpoch(), -1);
+  EXPECT_EQ(DateTime::fromMicrosecondsSinceEpoch(-1).toSqlText(), "1969-12-31T23:59:59.999999Z");
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+#include "platform/sql_worker.h"
+
+#include "platform/async.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace quenvar;
+
+namespace {
+
+std::unique_ptr<Sql> openTestDatabase(const std::string& path) {
+  auto sql = std::make_unique<Sql>(path);
+  sql->executeScript(
+      "CREATE TABLE IF NOT EXISTS t (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);"
+      "CREATE TABLE IF NOT EXISTS other (id INTEGER PRIMARY KEY);");
+  return sql;
+}
+
+std::int64_t countRows(Sql& sql) {
+  return sql.selectSingle("SELECT COUNT(*) AS n FROM t").integer("n");
+}
+
+QCoro::Task<void> barrierTask(SqlWorker* worker) {
+  auto task = worker->run([](Sql&) {});
+  co_await task;
+}
+
+// Returns once every job given so far has run and the events it posted have arrived.
+void settle(SqlWorker* worker) {
+  if (!worker->isClosed()) runToCompletion(barrierTask(worker));
+  QCoreApplication::processEvents();
+}
+
+class SqlWorkerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    std::string path = dir_.filePath("worker.sqlite").toStdString();
+    worker_ = std::make_unique<SqlWorker>([path] { return openTestDatabase(path); });
+  }
+  QTemporaryDir dir_;
+  std::unique_ptr<SqlWorker> worker_;
+};
+
+QCoro::Task<std::vector<int>> runThree(SqlWorker* worker, std::vector<std::thread::id>* threads) {
+  std::vector<int> order;
+  std::mutex mutex;
+  auto job = [&order, &mutex, threads](int n) {
+    return [&order, &mutex, threads, n](Sql&) {
+      std::lock_guard lock(mutex);
+      order.push_back(n);
+      threads->push_back(std::this_thread::get_id());
+      return n;
+    };
+  };
+  // All three are given before any is awaited.
+  auto a = worker->run(job(1));
+  auto b = worker->run(job(2));
+  auto c = worker->run(job(3));
+  int ra = co_await a;
+  int rb = co_await b;
+  int rc = co_await c;
+  EXPECT_EQ(ra + rb + rc, 6);
+  EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+  co_return order;
+}
+
+TEST_F(SqlWorkerTest, JobsRunInOrderOnOneWorkerThreadAndResumeOnTheCaller) {
+  std::vector<std::thread::id> threads;
+  auto order = runToCompletion(runThree(worker_.get(), &threads));
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+  ASSERT_EQ(threads.size(), 3u);
+  EXPECT_EQ(threads[0], threads[1]);
+  EXPECT_EQ(threads[1], threads[2]);
+  EXPECT_NE(threads[0], std::this_thread::get_id());
+}
+
+QCoro::Task<void> failingTransaction(SqlWorker* worker) {
+  auto task = worker->transaction([](Sql& sql) {
+    sql.execute("INSERT INTO t (name) VALUES ('a')");
+    throw std::runtime_error("job fails");
+  });
+  co_await task;
+}
+
+QCoro::Task<std::int64_t> countTask(SqlWorker* worker) {
+  auto task = worker->run([](Sql& sql) { return countRows(sql); });
+  co_return co_await task;
+}
+
+TEST_F(SqlWorkerTest, AFailingTransactionRollsBackAndRethrowsToTheAwaiter) {
+  std::vector<TableSet> signals;
+  QObject::connect(worker_.get(), &SqlWorker::tablesChanged,
+                   [&signals](const TableSet& tables) { signals.push_back(tables); });
+  EXPECT_THROW(runToCompletion(failingTransaction(worker_.get())), std::runtime_error);
+  EXPECT_EQ(runToCompletion(countTask(worker_.get())), 0);
+  settle(worker_.get());
+  EXPECT_TRUE(signals.empty());  // nothing committed, nothing announced
+}
+
+QCoro::Task<void> insertAndObserve(SqlWorker* worker, const std::vector<TableSet>* signals,
+                                   std::size_t* seenWhenResumed) {
+  auto task = worker->transaction([](Sql& sql) {
+    sql.execute("INSERT INTO t (name) VALUES ('a')");
+    sql.transaction([](Sql& inner) { inner.execute("INSERT INTO other (id) VALUES (1)"); });
+  });
+  co_await task;
+  *seenWhenResumed = signals->size();
+}
+
+TEST_F(SqlWorkerTest, TablesChangedFollowsTheCommitBeforeTheAwaiterResumes) {
+  std::vector<TableSet> signals;
+  QObject::connect(worker_.get(), &SqlWorker::tablesChanged,
+                   [&signals](const TableSet& tables) { signals.push_back(tables); });
+  std::size_t seen = 0;
+  runToCompletion(insertAndObserve(worker_.get(), &signals, &seen));
+  EXPECT_EQ(seen, 1u);
+  ASSERT_EQ(signals.size(), 1u);
+  EXPECT_EQ(signals[0], (TableSet{"other", "t"}));
+}
+
+QCoro::Task<void> leaveTransactionOpen(SqlWorker* worker) {
+  auto task = worker->run([](Sql& sql) {
+    sql.execute("BEGIN");
+    sql.execute("INSERT INTO t (name) VALUES ('a')");
+  });
+  co_await task;
+}
+
+TEST_F(SqlWorkerTest, AJobThatLeavesItsOwnTransactionOpenIsRefusedAndRolledBack) {
+  EXPECT_THROW(runToCompletion(leaveTransactionOpen(worker_.get())), SqlError);
+  EXPECT_EQ(runToCompletion(countTask(worker_.get())), 0);
+}
+
+TEST_F(SqlWorkerTest, ClosingRunsTheJobsGivenAndFailsLaterOnes) {
+  std::atomic<int> ran{0};
+  // Given before close, awaited after: they still run.
+  auto first = worker_->run([&ran](Sql& sql) {
+    sql.execute("INSERT INTO t (name) VALUES ('before close')");
+    return ++ran;
+  });
+  worker_->close();
+  EXPECT_EQ(ran.load(), 1);
+  EXPECT_EQ(runToCompletion(std::move(first)), 1);
+  EXPECT_TRUE(worker_->isClosed());
+  EXPECT_THROW(runToCompletion(countTask(worker_.get())), DatabaseClosedError);
+  worker_->close();  // closing twice is harmless
+}
+
+TEST(SqlWorker, AnOpenFailureFailsEveryJobWithTheSameError) {
+  int attempts = 0;
+  SqlWorker worker([&attempts]() -> std::unique_ptr<Sql> {
+    ++attempts;
+    throw SqlError(0, "cannot open: disk on fire");
+  });
+  for (int i = 0; i < 2; ++i) {
+    try {
+      runToCompletion(countTask(&worker));
+      FAIL() << "expected the open error";
+    } catch (const SqlError& e) {
+      EXPECT_STREQ(e.what(), "cannot open: disk on fire");
+    }
+  }
+  EXPECT_EQ(attempts, 1);
+}
+
+QCoro::Task<void> insertName(SqlWorker* worker, std::string table, std::string name) {
+  auto task = worker->run([table, name](Sql& sql) {
+    if (table == "t") {
+      sql.execute("INSERT INTO t (name) VALUES (?)", {name});
+    } else {
+      sql.execute("INSERT INTO other DEFAULT VALUES");
+    }
+  });
+  co_await task;
+}
+
+TEST_F(SqlWorkerTest, AWatchedQueryEmitsOnListenAndAfterCommitsToItsTables) {
+  std::vector<std::int64_t> counts;
+  int errors = 0;
+  auto watch = worker_->watch(
+      TableSet{"t"}, [](Sql& sql) { return countRows(sql); },
+      std::function<void(const std::int64_t&)>(
+          [&counts](const std::int64_t& n) { counts.push_back(n); }),
+      [&errors](std::exception_ptr) { ++errors; });
+  settle(worker_.get());
+  EXPECT_EQ(counts, (std::vector<std::int64_t>{0}));
+
+  runToCompletion(insertName(worker_.get(), "t", "a"));
+  settle(worker_.get());
+  EXPECT_EQ(counts, (std::vector<std::int64_t>{0, 1}));
+
+  runToCompletion(insertName(worker_.get(), "other", ""));  // a table it does not read
+  settle(worker_.get());
+  EXPECT_EQ(counts.size(), 2u);
+
+  watch.reset();  // stopped: later commits reach nobody
+  runToCompletion(insertName(worker_.get(), "t", "b"));
+  settle(worker_.get());
+  EXPECT_EQ(counts.size(), 2u);
+  EXPECT_EQ(errors, 0);
+}
+
+TEST_F(SqlWorkerTest, AWatchOnAClosedWorkerReportsTheError) {
+  worker_->close();
+  std::vector<std::int64_t> counts;
+  std::exception_ptr error;
+  auto watch = worker_->watch(
+      TableSet{"t"}, [](Sql& sql) { return countRows(sql); },
+      std::function<void(const std::int64_t&)>(
+          [&counts](const std::int64_t& n) { counts.push_back(n); }),
+      [&error](std::exception_ptr e) { error = e; });
+  settle(worker_.get());
+  EXPECT_TRUE(counts.empty());
+  ASSERT_TRUE(error);
+  EXPECT_THROW(std::rethrow_exception(error), DatabaseClosedError);
+}
+
+}  // namespace
