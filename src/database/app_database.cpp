@@ -1,0 +1,168 @@
+#include "database/app_database.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <mutex>
+
+namespace quenvar {
+
+namespace {
+
+// SQLite's folder for temporary files is process-wide and is set once, before the first
+// connection opens.
+void setTemporaryFolderOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    QByteArray folder = QDir::toNativeSeparators(QDir::tempPath()).toUtf8();
+    if (!folder.isEmpty() && !sqlite3_temp_directory) {
+      sqlite3_temp_directory = sqlite3_mprintf("%s", folder.constData());
+    }
+  });
+}
+
+bool hasColumn(Sql& sql, const std::string& table, const std::string& column) {
+  auto rows = sql.select("SELECT name FROM pragma_table_info(?)", {table});
+  for (const auto& row : rows) {
+    if (row.text("name") == column) return true;
+  }
+  return false;
+}
+
+void createTable(Sql& sql, const TableSpec& spec) { sql.executeScript(spec.createStatement()); }
+
+// Upgrades an older file, one schema version at a time: the tables that a version added are
+// created with their current definitions, and the columns that it added to tables which existed
+// before are added at their end. For the versions there are:
+//   from below 2:     create the twelve ledger tables of version 2;
+//   from 2 or 3:      add ledger_transactions.sale_kind (version 4);
+//   from 2, 3 or 4:   add ledger_parties.linked_party_id (version 5);
+//   from below 6:     create ledger_items, ledger_invoices and ledger_invoice_lines.
+// A column that is already there (a file left half-upgraded by an earlier version of the
+// application) is not added twice.
+void upgrade(Sql& sql, int from) {
+  const auto& specs = allTableSpecs();
+  for (int version = from + 1; version <= AppDatabase::kSchemaVersion; ++version) {
+    for (const TableSpec* spec : specs) {
+      if (spec->addedInVersion == version) createTable(sql, *spec);
+    }
+    for (const TableSpec* spec : specs) {
+      if (spec->addedInVersion > from) continue;  // created above with every column
+      for (const ColumnSpec& column : spec->columns) {
+        if (column.addedInVersion != version) continue;
+        if (hasColumn(sql, spec->sqlName, column.sqlName)) continue;
+        sql.execute(spec->addColumnStatement(column.sqlName));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+SchemaVersionError::SchemaVersionError(int found, int supported)
+    : SqlError(0,
+               "The database file was written by a later version of the application (schema "
+               "version " +
+                   std::to_string(found) + "); this version reads schema versions up to " +
+                   std::to_string(supported) + ". The file was left unchanged."),
+      found_(found) {}
+
+AppDatabase::AppDatabase(QObject* parent) : AppDatabase(Options{}, parent) {}
+
+AppDatabase::AppDatabase(std::string path, QObject* parent)
+    : AppDatabase(Options{std::move(path), {}}, parent) {}
+
+AppDatabase::AppDatabase(Options options, QObject* parent)
+    : QObject(parent),
+      DatabaseTables(this),
+      worker_(std::make_unique<SqlWorker>(
+          [options = std::move(options)] { return openConnection(options); })) {
+  connect(worker_.get(), &SqlWorker::tablesChanged, this, &AppDatabase::tablesChanged);
+}
+
+AppDatabase::~AppDatabase() { close(); }
+
+std::unique_ptr<AppDatabase> AppDatabase::open() { return std::make_unique<AppDatabase>(); }
+
+std::string AppDatabase::applicationSupportFolder() {
+#ifdef _WIN32
+  QString base = qEnvironmentVariable("APPDATA");
+#else
+  // The XDG base-directory rules: a relative XDG_DATA_HOME is ignored.
+  QString base = qEnvironmentVariable("XDG_DATA_HOME");
+  if (base.isEmpty() || QDir::isRelativePath(base)) {
+    QString home = qEnvironmentVariable("HOME");
+    if (!home.isEmpty()) base = QDir(home).filePath(".local/share");
+  }
+#endif
+  if (base.isEmpty() || QDir::isRelativePath(base)) {
+    throw SqlError(0, "The application-support folder cannot be determined");
+  }
+  QString folder = QDir(base).filePath("com.quenvarapp/QUENVAR");
+  return QDir::toNativeSeparators(QDir::cleanPath(folder)).toStdString();
+}
+
+std::string AppDatabase::defaultPath() {
+  QString folder = QString::fromStdString(applicationSupportFolder());
+  return QDir::toNativeSeparators(QDir(folder).filePath(kFileName)).toStdString();
+}
+
+std::unique_ptr<Sql> AppDatabase::openConnection(const Options& options) {
+  setTemporaryFolderOnce();
+  std::string path = options.path.empty() ? defaultPath() : options.path;
+  QString folder = QFileInfo(QString::fromStdString(path)).absolutePath();
+  if (!QDir().mkpath(folder)) {
+    throw SqlError(0, "cannot create the folder \"" + folder.toStdString() + "\"");
+  }
+  auto sql = std::make_unique<Sql>(path, Sql::OpenMode::readWriteCreate);
+  if (options.onConnectionOpened) options.onConnectionOpened(*sql);
+  migrate(*sql);
+  return sql;
+}
+
+void AppDatabase::migrate(Sql& sql) {
+  // Refuse a later version before anything is written to the file.
+  int stored = sql.userVersion();
+  if (stored > kSchemaVersion) throw SchemaVersionError(stored, kSchemaVersion);
+  if (stored < 0) throw SqlError(0, "The database file has an invalid schema version");
+
+  // A committed posting must survive a power loss. In the rollback-journal (DELETE) mode a
+  // transaction commits when its journal file is deleted; synchronous=FULL syncs the database
+  // and the journal but not the folder after that deletion, so a power loss right after a commit
+  // could bring the journal back and roll the transaction back. EXTRA also syncs the folder, which
+  // makes the commit durable. DELETE rather than WAL keeps the database one self-contained file,
+  // which the backups, the restore (replacing the file) and the inspection of copies rely on.
+  sql.execute("PRAGMA journal_mode = DELETE");
+  sql.execute("PRAGMA synchronous = EXTRA");
+
+  if (stored != kSchemaVersion) {
+    // One transaction for every step and the version: an interrupted upgrade leaves the file as
+    // it was. Foreign keys are still off here (the connection starts with them off).
+    sql.transaction([&sql] {
+      int from = sql.userVersion();
+      if (from > kSchemaVersion) throw SchemaVersionError(from, kSchemaVersion);
+      if (from == kSchemaVersion) return;
+      if (from == 0) {
+        for (const TableSpec* spec : allTableSpecs()) createTable(sql, *spec);
+      } else {
+        upgrade(sql, from);
+      }
+      sql.execute("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+    });
+  }
+  // Outside any transaction: the pragma does nothing inside one.
+  sql.execute("PRAGMA foreign_keys = ON");
+}
+
+QCoro::Task<void> AppDatabase::backupTo(std::string path) {
+  auto task = run([path](Sql& sql) { sql.execute("VACUUM INTO ?", {path}); });
+  co_await task;
+}
+
+void AppDatabase::close() { worker_->close(); }
+
+bool AppDatabase::isClosed() const { return worker_->isClosed(); }
+
+}  // namespace quenvar

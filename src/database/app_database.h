@@ -1,0 +1,113 @@
+// AppDatabase: the application's one local SQLite database.
+//
+// - The file is "quenvar.sqlite" in the application-support folder ($XDG_DATA_HOME/com.quenvarapp/
+//   QUENVAR on Linux, default ~/.local/share/..., %APPDATA%\com.quenvarapp\QUENVAR on Windows), or
+//   a path given to the constructor. It is opened lazily: the first job creates the folder and the
+//   file, opens it on the worker thread and runs the schema steps (migrate) before itself.
+// - Every job runs on the one worker thread that owns the connection (SqlWorker); `co_await
+//   db.run(job)` and `co_await db.transaction(job)` resume on the caller's thread with a copy of
+//   the job's value. A failure to open or to upgrade fails that job and every later one with the
+//   same error.
+// - It holds one table description per table (DatabaseTables, generated): localBusinesses(),
+//   currencies(), ..., ledgerInvoiceLines().
+// - tablesChanged is emitted after every commit that wrote rows, with the tables written; watch()
+//   keeps a query fresh on it.
+// - close() lets the jobs already given finish, then closes the file; later jobs fail with
+//   DatabaseClosedError.
+//
+// Schema steps (migrate): schema version 6 is kept in user_version. A new file (version 0) gets
+// every table; an older file is upgraded step by step; both inside one transaction that also
+// writes the version, so an interrupted upgrade leaves the file as it was and the next open starts
+// it again. A file of a later version than 6 is refused (SchemaVersionError) and left untouched.
+// Foreign keys are switched on after the steps, on every open.
+#pragma once
+
+#include "database/tables.h"
+#include "platform/sql.h"
+#include "platform/sql_worker.h"
+
+#include <QCoroTask>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace quenvar {
+
+// A database file written by a later version of the application.
+class SchemaVersionError : public SqlError {
+ public:
+  SchemaVersionError(int found, int supported);
+  int foundVersion() const { return found_; }
+
+ private:
+  int found_;
+};
+
+class AppDatabase : public QObject, public DatabaseTables {
+  Q_OBJECT
+ public:
+  static constexpr int kSchemaVersion = 6;
+  static constexpr const char* kFileName = "quenvar.sqlite";
+
+  struct Options {
+    // The database file; empty for "quenvar.sqlite" in the application-support folder.
+    std::string path;
+    // Runs on the worker right after the connection opens, before the schema steps (tests use
+    // it to install a statement hook).
+    std::function<void(Sql&)> onConnectionOpened;
+  };
+
+  // Over the default file in the application-support folder.
+  explicit AppDatabase(QObject* parent = nullptr);
+  explicit AppDatabase(std::string path, QObject* parent = nullptr);
+  explicit AppDatabase(Options options, QObject* parent = nullptr);
+  ~AppDatabase() override;
+  AppDatabase(const AppDatabase&) = delete;
+  AppDatabase& operator=(const AppDatabase&) = delete;
+
+  // A new database over the default file; the file opens on the first job.
+  static std::unique_ptr<AppDatabase> open();
+  // The application-support folder; throws SqlError when it cannot be determined.
+  static std::string applicationSupportFolder();
+  // The default file: applicationSupportFolder() joined with "quenvar.sqlite".
+  static std::string defaultPath();
+
+  template <typename F>
+  QCoro::Task<std::invoke_result_t<F&, Sql&>> run(F job) {
+    return worker_->run(std::move(job));
+  }
+  template <typename F>
+  QCoro::Task<std::invoke_result_t<F&, Sql&>> transaction(F job) {
+    return worker_->transaction(std::move(job));
+  }
+  template <typename F, typename R = std::invoke_result_t<F&, Sql&>>
+  std::unique_ptr<QueryWatch> watch(TableSet tables, F query,
+                                    std::function<void(const R&)> onResult,
+                                    std::function<void(std::exception_ptr)> onError = {}) {
+    return worker_->watch<F, R>(std::move(tables), std::move(query), std::move(onResult),
+                                std::move(onError));
+  }
+
+  // Writes a consistent, compacted copy of the database to `path` ("VACUUM INTO ?"). SQLite
+  // refuses a target that exists and is not empty; its error is raised unchanged.
+  QCoro::Task<void> backupTo(std::string path);
+
+  void close();
+  bool isClosed() const;
+  SqlWorker& worker() { return *worker_; }
+
+  // The schema steps, on a connection of the caller's (the worker runs them on open).
+  static void migrate(Sql& sql);
+
+ Q_SIGNALS:
+  void tablesChanged(const quenvar::TableSet& tables);
+
+ private:
+  static std::unique_ptr<Sql> openConnection(const Options& options);
+
+  std::unique_ptr<SqlWorker> worker_;
+};
+
+}  // namespace quenvar

@@ -1,0 +1,358 @@
+#include "database/app_database.h"
+
+#include "old_schemas.h"
+#include "platform/async.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+#include <string>
+
+using namespace quenvar;
+using quenvar::testing::columnOrder;
+using quenvar::testing::createFileOfVersion;
+using quenvar::testing::normalisedSchema;
+
+namespace {
+
+const std::vector<std::string> kAllTables = {
+    "local_businesses",     "currencies",         "sync_queue",          "sync_metadata",
+    "local_settings",       "ledger_businesses",  "ledger_accounts",     "ledger_parties",
+    "ledger_cash_accounts", "ledger_categories",  "ledger_transactions", "ledger_lines",
+    "ledger_payments",      "ledger_allocations", "ledger_rates",        "ledger_sequences",
+    "ledger_fiscal_years",  "ledger_items",       "ledger_invoices",     "ledger_invoice_lines",
+};
+
+QByteArray fileBytes(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll();
+}
+
+// Runs one job on the database and waits for it.
+template <typename F>
+auto runJob(AppDatabase& db, F job) {
+  return runToCompletion(db.run(std::move(job)));
+}
+
+void expectHealthy(Sql& sql) {
+  EXPECT_EQ(sql.selectSingle("PRAGMA integrity_check").text("integrity_check"), "ok");
+  EXPECT_TRUE(sql.select("PRAGMA foreign_key_check").empty());
+}
+
+class AppDatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+  std::string file(const char* name = "quenvar.sqlite") const {
+    return dir_.filePath(name).toStdString();
+  }
+  // The schema of a new file made by the database itself.
+  std::string freshSchema() {
+    AppDatabase db(file("fresh.sqlite"));
+    return runJob(db, [](Sql& sql) { return normalisedSchema(sql); });
+  }
+
+  QTemporaryDir dir_;
+};
+
+TEST_F(AppDatabaseTest, CreateStatementsFollowTheDeclarations) {
+  EXPECT_EQ(LocalBusinesses::tableSpec().createStatement(),
+            "CREATE TABLE IF NOT EXISTS \"local_businesses\" (\"id\" TEXT NOT NULL, \"user_id\" "
+            "TEXT NOT NULL, \"name\" TEXT NOT NULL, \"base_currency_code\" TEXT NOT NULL, "
+            "\"role_name\" TEXT NOT NULL, \"permissions_json\" TEXT NOT NULL, \"cached_at\" TEXT "
+            "NOT NULL, PRIMARY KEY (\"id\", \"user_id\"));");
+  EXPECT_EQ(LedgerPayments::tableSpec().createStatement(),
+            "CREATE TABLE IF NOT EXISTS \"ledger_payments\" (\"id\" TEXT NOT NULL, "
+            "\"business_id\" TEXT NOT NULL, \"transaction_id\" TEXT NOT NULL UNIQUE REFERENCES "
+            "ledger_transactions (id), \"party_id\" TEXT NOT NULL, \"amount_minor\" INTEGER NOT "
+            "NULL, PRIMARY KEY (\"id\"));");
+  EXPECT_EQ(LedgerBusinesses::tableSpec().columns[4].definition(),
+            "\"mode\" TEXT NOT NULL DEFAULT 'local'");
+  EXPECT_EQ(LedgerAccounts::tableSpec().columns[8].definition(),
+            "\"is_active\" INTEGER NOT NULL DEFAULT 1 CHECK (\"is_active\" IN (0, 1))");
+  std::string lines = LedgerLines::tableSpec().createStatement();
+  EXPECT_NE(lines.find("PRIMARY KEY (\"id\"), UNIQUE (\"transaction_id\", \"line_number\"), "
+                       "CHECK (debit_minor >= 0 AND credit_minor >= 0 AND foreign_debit_minor >= "
+                       "0 AND foreign_credit_minor >= 0), CHECK ((debit_minor = 0 AND "
+                       "foreign_debit_minor = 0) OR (credit_minor = 0 AND foreign_credit_minor = "
+                       "0)));"),
+            std::string::npos);
+  EXPECT_EQ(LedgerTransactions::tableSpec().addColumnStatement("sale_kind"),
+            "ALTER TABLE \"ledger_transactions\" ADD COLUMN \"sale_kind\" TEXT NULL;");
+  ASSERT_EQ(allTableSpecs().size(), kAllTables.size());
+  for (std::size_t i = 0; i < kAllTables.size(); ++i) {
+    EXPECT_EQ(allTableSpecs()[i]->sqlName, kAllTables[i]);
+  }
+}
+
+TEST_F(AppDatabaseTest, TheDefaultFileIsCreatedInTheApplicationSupportFolderOnFirstUse) {
+  // The test runner points XDG_DATA_HOME at a private folder.
+  std::string folder = AppDatabase::applicationSupportFolder();
+  EXPECT_EQ(QString::fromStdString(folder),
+            QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath("com.quenvarapp/QUENVAR"));
+  QDir(QString::fromStdString(folder)).removeRecursively();
+
+  auto db = AppDatabase::open();
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(AppDatabase::defaultPath())));  // lazy
+  auto tables = runJob(*db, [](Sql& sql) {
+    std::vector<std::string> names;
+    for (const auto& row :
+         sql.select("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid")) {
+      names.push_back(row.text("name"));
+    }
+    return names;
+  });
+  EXPECT_EQ(tables, kAllTables);  // created in schema entity order
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(AppDatabase::defaultPath())));
+  EXPECT_EQ(runJob(*db, [](Sql& sql) { return sql.userVersion(); }), 6);
+  auto pragmas = runJob(*db, [](Sql& sql) {
+    return sql.selectSingle("PRAGMA journal_mode").text("journal_mode") + " " +
+           sql.selectSingle("PRAGMA synchronous").text("synchronous") + " " +
+           sql.selectSingle("PRAGMA foreign_keys").text("foreign_keys");
+  });
+  EXPECT_EQ(pragmas, "delete 3 1");  // DELETE journal, synchronous EXTRA, foreign keys on
+  db->close();
+  QDir(QString::fromStdString(folder)).removeRecursively();
+}
+
+TEST_F(AppDatabaseTest, TheApplicationSupportFolderFallsBackToHome) {
+  QByteArray saved = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", "relative/ignored");
+  std::string folder = AppDatabase::applicationSupportFolder();
+  qputenv("XDG_DATA_HOME", saved);
+  EXPECT_EQ(QString::fromStdString(folder),
+            QDir(qEnvironmentVariable("HOME")).filePath(".local/share/com.quenvarapp/QUENVAR"));
+}
+
+TEST_F(AppDatabaseTest, EveryOlderVersionUpgradesToTheSchemaOfANewFile) {
+  const std::string fresh = freshSchema();
+  for (int version = 1; version <= 5; ++version) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    std::string path = file(("v" + std::to_string(version) + ".sqlite").c_str());
+    {
+      Sql old(path);
+      createFileOfVersion(old, version);
+    }
+    AppDatabase db(path);
+    auto schema = runJob(db, [](Sql& sql) { return normalisedSchema(sql); });
+    EXPECT_EQ(schema, fresh);
+    runJob(db, [version](Sql& sql) {
+      EXPECT_EQ(sql.userVersion(), 6);
+      expectHealthy(sql);
+      // Rows of the older file are all still there.
+      EXPECT_EQ(sql.selectSingle("SELECT name FROM local_businesses").text("name"), "Old shop");
+      EXPECT_EQ(sql.selectSingle("SELECT value FROM local_settings").text("value"), "fa-AF");
+      if (version >= 2) {
+        auto party = sql.selectSingle("SELECT * FROM ledger_parties");
+        EXPECT_EQ(party.optionalText("linked_party_id"), std::nullopt);
+        auto sale = sql.selectSingle("SELECT * FROM ledger_transactions");
+        EXPECT_EQ(sale.optionalText("sale_kind"), std::nullopt);
+        EXPECT_EQ(sale.integer("amount_minor"), 500000);
+      }
+    });
+    // A file that had the ledger before sale_kind existed has it last; a new file has it in
+    // its declared place. Readers take columns by name, so both read alike.
+    auto order = runJob(db, [](Sql& sql) { return columnOrder(sql, "ledger_transactions"); });
+    if (version == 2 || version == 3) {
+      EXPECT_EQ(order.substr(order.size() - 10), ",sale_kind");
+    } else {
+      EXPECT_NE(order.find("sale_kind,client_request_id,created_at"), std::string::npos);
+    }
+    if (version >= 2) {
+      auto sale = runJob(
+          db, [&db](Sql& sql) { return db.ledgerTransactions().selectSingle(sql, Where::all()); });
+      EXPECT_EQ(sale.id, "t1");
+      EXPECT_EQ(sale.saleKind, std::nullopt);
+      EXPECT_EQ(sale.clientRequestId, "t1");
+      EXPECT_EQ(sale.createdAt, DateTime::fromSqlText("2024-01-02T10:00:00.000Z"));
+    }
+  }
+}
+
+TEST_F(AppDatabaseTest, AnInterruptedUpgradeLeavesTheFileAsItWasAndRunsAgainNextTime) {
+  std::string path = file("v3.sqlite");
+  {
+    Sql old(path);
+    createFileOfVersion(old, 3);
+  }
+  const std::string before = [&] {
+    Sql old(path);
+    return normalisedSchema(old);
+  }();
+  {
+    AppDatabase::Options options;
+    options.path = path;
+    options.onConnectionOpened = [](Sql& sql) {
+      // Fails the second ALTER TABLE, after the first one has run.
+      sql.setStatementHook([](std::string_view text) {
+        if (text.find("ADD COLUMN \"linked_party_id\"") != std::string_view::npos) {
+          throw SqlError(SQLITE_IOERR, "power lost");
+        }
+      });
+    };
+    AppDatabase db(options);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      try {
+        runJob(db, [](Sql& sql) { return sql.userVersion(); });
+        FAIL() << "the upgrade should have failed";
+      } catch (const SqlError& e) {
+        EXPECT_STREQ(e.what(), "power lost");  // the same error for every later job
+      }
+    }
+  }
+  {
+    Sql old(path);
+    EXPECT_EQ(old.userVersion(), 3);
+    EXPECT_EQ(normalisedSchema(old), before);  // no sale_kind, no item tables
+  }
+  AppDatabase db(path);
+  EXPECT_EQ(runJob(db, [](Sql& sql) { return sql.userVersion(); }), 6);
+  EXPECT_EQ(runJob(db, [](Sql& sql) { return normalisedSchema(sql); }), freshSchema());
+}
+
+TEST_F(AppDatabaseTest, AFileLeftHalfUpgradedByAnEarlierReleaseStillUpgrades) {
+  // An earlier release ran the steps without a transaction: this file got sale_kind but kept
+  // version 3 when it was interrupted.
+  std::string path = file("half.sqlite");
+  {
+    Sql old(path);
+    createFileOfVersion(old, 3);
+    old.execute("ALTER TABLE ledger_transactions ADD COLUMN sale_kind TEXT NULL");
+  }
+  AppDatabase db(path);
+  EXPECT_EQ(runJob(db, [](Sql& sql) { return sql.userVersion(); }), 6);
+  EXPECT_EQ(runJob(db, [](Sql& sql) { return normalisedSchema(sql); }), freshSchema());
+}
+
+TEST_F(AppDatabaseTest, AFileOfALaterVersionIsRefusedAndLeftUntouched) {
+  std::string path = file("later.sqlite");
+  {
+    Sql later(path);
+    later.executeScript("CREATE TABLE future (x TEXT); INSERT INTO future VALUES ('kept');");
+    later.execute("PRAGMA user_version = 7");
+  }
+  QByteArray before = fileBytes(QString::fromStdString(path));
+  ASSERT_FALSE(before.isEmpty());
+  {
+    AppDatabase db(path);
+    try {
+      runJob(db, [](Sql& sql) { return sql.userVersion(); });
+      FAIL() << "a later version must be refused";
+    } catch (const SchemaVersionError& e) {
+      EXPECT_EQ(e.foundVersion(), 7);
+      EXPECT_NE(std::string(e.what()).find("later version"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(fileBytes(QString::fromStdString(path)), before);
+}
+
+TEST_F(AppDatabaseTest, ForeignKeysAreEnforcedAfterOpening) {
+  AppDatabase db(file());
+  runJob(db, [&db](Sql& sql) {
+    db.ledgerBusinesses().insert(
+        sql, LedgerBusinessesCompanion::insert("b1", "Shop", "AFN", DateTime()));
+    db.ledgerAccounts().insert(
+        sql, LedgerAccountsCompanion::insert("a1", "b1", "1100", "Cash", "Asset"));
+  });
+  EXPECT_THROW(runJob(db, [](Sql& sql) { sql.execute("DELETE FROM ledger_businesses"); }),
+               SqlError);
+  EXPECT_EQ(runJob(db, [&db](Sql& sql) { return db.ledgerBusinesses().count(sql); }), 1);
+}
+
+QCoro::Task<void> backup(AppDatabase* db, std::string path) {
+  auto task = db->backupTo(path);
+  co_await task;
+}
+
+TEST_F(AppDatabaseTest, BackupWritesACopyAndRefusesToOverwriteAFile) {
+  AppDatabase db(file());
+  runJob(db, [&db](Sql& sql) {
+    db.localSettings().insert(sql, LocalSettingsCompanion::insert("ui.theme", "dark"));
+  });
+
+  QString occupied = dir_.filePath("occupied.sqlite");
+  {
+    QFile f(occupied);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("something else");
+  }
+  EXPECT_THROW(runToCompletion(backup(&db, occupied.toStdString())), SqlError);
+  EXPECT_EQ(fileBytes(occupied), QByteArray("something else"));
+
+  std::string copy = file("copy.sqlite");
+  runToCompletion(backup(&db, copy));
+  Sql copied(copy, Sql::OpenMode::readOnly);
+  EXPECT_EQ(copied.userVersion(), 6);
+  EXPECT_EQ(
+      copied.selectSingle("SELECT value FROM local_settings WHERE key = 'ui.theme'").text("value"),
+      "dark");
+  // The database goes on working after the backup.
+  EXPECT_EQ(runJob(db, [&db](Sql& sql) { return db.localSettings().count(sql); }), 1);
+}
+
+TEST_F(AppDatabaseTest, AClosedDatabaseFailsNewJobsWithAClearError) {
+  AppDatabase db(file());
+  runJob(db, [](Sql&) {});
+  db.close();
+  EXPECT_TRUE(db.isClosed());
+  try {
+    runJob(db, [](Sql& sql) { return sql.userVersion(); });
+    FAIL() << "expected DatabaseClosedError";
+  } catch (const DatabaseClosedError& e) {
+    EXPECT_STREQ(e.what(), "The database is closed");
+  }
+}
+
+// How other parts use the database: a watched list, and a write in one transaction.
+struct PartyList {
+  std::vector<std::vector<std::string>> seen;
+};
+
+QCoro::Task<void> addCustomer(AppDatabase* db, std::string id, std::string name) {
+  auto task = db->transaction([db, id, name](Sql& sql) {
+    DateTime now = DateTime::utcFromParts(2025, 3, 1, 9, 0, 0);
+    auto party =
+        LedgerPartiesCompanion::insert(id, "b1", "Customer", "CUS-" + id, name, "AFN", now, now);
+    party.phone = "+93700000000";
+    db->ledgerParties().insert(sql, party);
+  });
+  co_await task;
+}
+
+TEST_F(AppDatabaseTest, AWatchedQueryFollowsCommittedWrites) {
+  AppDatabase db(file());
+  runJob(db, [&db](Sql& sql) {
+    db.ledgerBusinesses().insert(
+        sql, LedgerBusinessesCompanion::insert("b1", "Shop", "AFN", DateTime()));
+  });
+  PartyList list;
+  const LedgerParties* parties = &db.ledgerParties();
+  auto watch = db.watch(
+      {std::string(LedgerParties::kTableName)},
+      [parties](Sql& sql) {
+        std::vector<std::string> names;
+        for (const auto& p :
+             parties->select(sql, parties->equals({{"business_id", "b1"}}), "name ASC")) {
+          names.push_back(p.name);
+        }
+        return names;
+      },
+      std::function<void(const std::vector<std::string>&)>(
+          [&list](const std::vector<std::string>& names) { list.seen.push_back(names); }));
+  runToCompletion(addCustomer(&db, "c2", "Zahra"));
+  runToCompletion(addCustomer(&db, "c1", "Ahmad"));
+  // Let the last re-run arrive.
+  runJob(db, [](Sql&) {});
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(list.seen.empty());
+  EXPECT_EQ(list.seen.front(), std::vector<std::string>{});
+  EXPECT_EQ(list.seen.back(), (std::vector<std::string>{"Ahmad", "Zahra"}));
+}
+
+}  // namespace
