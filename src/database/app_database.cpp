@@ -112,9 +112,11 @@ std::string AppDatabase::defaultPath() {
 std::unique_ptr<Sql> AppDatabase::openConnection(const Options& options) {
   setTemporaryFolderOnce();
   std::string path = options.path.empty() ? defaultPath() : options.path;
-  QString folder = QFileInfo(QString::fromStdString(path)).absolutePath();
-  if (!QDir().mkpath(folder)) {
-    throw SqlError(0, "cannot create the folder \"" + folder.toStdString() + "\"");
+  if (path != ":memory:") {
+    QString folder = QFileInfo(QString::fromStdString(path)).absolutePath();
+    if (!QDir().mkpath(folder)) {
+      throw SqlError(0, "cannot create the folder \"" + folder.toStdString() + "\"");
+    }
   }
   auto sql = std::make_unique<Sql>(path, Sql::OpenMode::readWriteCreate);
   if (options.onConnectionOpened) options.onConnectionOpened(*sql);

@@ -52,7 +52,8 @@ class AppDatabase : public QObject, public DatabaseTables {
   static constexpr const char* kFileName = "quenvar.sqlite";
 
   struct Options {
-    // The database file; empty for "quenvar.sqlite" in the application-support folder.
+    // The database file; empty for "quenvar.sqlite" in the application-support folder;
+    // ":memory:" for a database that lives in memory only (tests).
     std::string path;
     // Runs on the worker right after the connection opens, before the schema steps (tests use
     // it to install a statement hook).
@@ -75,16 +76,16 @@ class AppDatabase : public QObject, public DatabaseTables {
   static std::string defaultPath();
 
   template <typename F>
-  QCoro::Task<std::invoke_result_t<F&, Sql&>> run(F job) {
+  QCoro::Task<JobResult<F>> run(F job) {
     return worker_->run(std::move(job));
   }
   template <typename F>
-  QCoro::Task<std::invoke_result_t<F&, Sql&>> transaction(F job) {
+  QCoro::Task<JobResult<F>> transaction(F job) {
     return worker_->transaction(std::move(job));
   }
-  template <typename F, typename R = std::invoke_result_t<F&, Sql&>>
+  template <typename F, typename R = JobResult<F>>
   std::unique_ptr<QueryWatch> watch(TableSet tables, F query,
-                                    std::function<void(const R&)> onResult,
+                                    std::function<void(const std::type_identity_t<R>&)> onResult,
                                     std::function<void(std::exception_ptr)> onError = {}) {
     return worker_->watch<F, R>(std::move(tables), std::move(query), std::move(onResult),
                                 std::move(onError));

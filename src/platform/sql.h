@@ -77,7 +77,9 @@ class SqlValue {
       SqlValue(I value)
       : value_(static_cast<std::int64_t>(value)) {}
   SqlValue(double value) : value_(value) {}
-  SqlValue(const char* value) : value_(std::string(value)) {}
+  SqlValue(const char* value) {
+    if (value) value_ = std::string(value);
+  }
   SqlValue(std::string value) : value_(std::move(value)) {}
   SqlValue(std::string_view value) : value_(std::string(value)) {}
   SqlValue(Blob value) : value_(std::move(value)) {}

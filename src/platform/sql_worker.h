@@ -41,6 +41,10 @@ namespace quenvar {
 
 using TableSet = std::set<std::string>;
 
+// What a job `(Sql&) -> T` hands back to its awaiter: a copy of T.
+template <typename F>
+using JobResult = std::decay_t<std::invoke_result_t<F&, Sql&>>;
+
 namespace sqljob {
 template <typename R>
 struct Outcome {
@@ -138,16 +142,16 @@ class SqlWorker : public QObject {
   SqlWorker& operator=(const SqlWorker&) = delete;
 
   template <typename F>
-  QCoro::Task<std::invoke_result_t<F&, Sql&>> run(F job);
+  QCoro::Task<JobResult<F>> run(F job);
 
   template <typename F>
-  QCoro::Task<std::invoke_result_t<F&, Sql&>> transaction(F job);
+  QCoro::Task<JobResult<F>> transaction(F job);
 
   // Runs `query` now and after every commit that writes one of `tables`; each result goes to
   // onResult (each failure to onError) on this object's thread.
-  template <typename F, typename R = std::invoke_result_t<F&, Sql&>>
+  template <typename F, typename R = JobResult<F>>
   std::unique_ptr<QueryWatch> watch(TableSet tables, F query,
-                                    std::function<void(const R&)> onResult,
+                                    std::function<void(const std::type_identity_t<R>&)> onResult,
                                     std::function<void(std::exception_ptr)> onError = {});
 
   // Lower level: runs `job` on the worker thread with the connection, or with null and the error
@@ -181,8 +185,8 @@ class SqlWorker : public QObject {
 };
 
 template <typename F>
-QCoro::Task<std::invoke_result_t<F&, Sql&>> SqlWorker::run(F job) {
-  using R = std::invoke_result_t<F&, Sql&>;
+QCoro::Task<JobResult<F>> SqlWorker::run(F job) {
+  using R = JobResult<F>;
   using Outcome = sqljob::Outcome<R>;
   auto promise = std::make_shared<QPromise<Outcome>>();
   QFuture<Outcome> future = promise->future();
@@ -200,8 +204,8 @@ QCoro::Task<std::invoke_result_t<F&, Sql&>> SqlWorker::run(F job) {
 }
 
 template <typename F>
-QCoro::Task<std::invoke_result_t<F&, Sql&>> SqlWorker::transaction(F job) {
-  using R = std::invoke_result_t<F&, Sql&>;
+QCoro::Task<JobResult<F>> SqlWorker::transaction(F job) {
+  using R = JobResult<F>;
   auto inTransaction = [job = std::move(job)](Sql& sql) mutable -> R {
     return sql.transaction([&job](Sql& s) -> R { return job(s); });
   };
@@ -257,9 +261,9 @@ class WatchedQuery final : public QueryWatch {
 }  // namespace sqljob
 
 template <typename F, typename R>
-std::unique_ptr<QueryWatch> SqlWorker::watch(TableSet tables, F query,
-                                             std::function<void(const R&)> onResult,
-                                             std::function<void(std::exception_ptr)> onError) {
+std::unique_ptr<QueryWatch> SqlWorker::watch(
+    TableSet tables, F query, std::function<void(const std::type_identity_t<R>&)> onResult,
+    std::function<void(std::exception_ptr)> onError) {
   static_assert(!std::is_void_v<R>, "a watched query must return its result");
   auto watch = std::make_unique<sqljob::WatchedQuery<R>>(this, std::move(tables),
                                                          std::function<R(Sql&)>(std::move(query)),

@@ -252,6 +252,30 @@ TEST_F(AppDatabaseTest, AFileOfALaterVersionIsRefusedAndLeftUntouched) {
   EXPECT_EQ(fileBytes(QString::fromStdString(path)), before);
 }
 
+TEST_F(AppDatabaseTest, AFileThatIsNotADatabaseFailsEveryJobAndStaysAsItWas) {
+  QString path = dir_.filePath("garbage.sqlite");
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+  }
+  AppDatabase db(path.toStdString());
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      runJob(db, [](Sql& sql) { return sql.userVersion(); });
+      FAIL() << "a file that is not a database must be refused";
+    } catch (const SqlError& e) {
+      EXPECT_EQ(e.primaryCode(), SQLITE_NOTADB);
+    }
+  }
+  EXPECT_EQ(fileBytes(path), QByteArray(4096, 'x'));
+}
+
+TEST_F(AppDatabaseTest, AnInMemoryDatabaseServesTests) {
+  AppDatabase db(":memory:");
+  EXPECT_EQ(runJob(db, [](Sql& sql) { return sql.userVersion(); }), 6);
+}
+
 TEST_F(AppDatabaseTest, ForeignKeysAreEnforcedAfterOpening) {
   AppDatabase db(file());
   runJob(db, [&db](Sql& sql) {
@@ -343,8 +367,7 @@ TEST_F(AppDatabaseTest, AWatchedQueryFollowsCommittedWrites) {
         }
         return names;
       },
-      std::function<void(const std::vector<std::string>&)>(
-          [&list](const std::vector<std::string>& names) { list.seen.push_back(names); }));
+      [&list](const std::vector<std::string>& names) { list.seen.push_back(names); });
   runToCompletion(addCustomer(&db, "c2", "Zahra"));
   runToCompletion(addCustomer(&db, "c1", "Ahmad"));
   // Let the last re-run arrive.

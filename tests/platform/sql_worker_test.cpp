@@ -191,8 +191,7 @@ TEST_F(SqlWorkerTest, AWatchedQueryEmitsOnListenAndAfterCommitsToItsTables) {
   int errors = 0;
   auto watch = worker_->watch(
       TableSet{"t"}, [](Sql& sql) { return countRows(sql); },
-      std::function<void(const std::int64_t&)>(
-          [&counts](const std::int64_t& n) { counts.push_back(n); }),
+      [&counts](const std::int64_t& n) { counts.push_back(n); },
       [&errors](std::exception_ptr) { ++errors; });
   settle(worker_.get());
   EXPECT_EQ(counts, (std::vector<std::int64_t>{0}));
@@ -218,8 +217,7 @@ TEST_F(SqlWorkerTest, AWatchOnAClosedWorkerReportsTheError) {
   std::exception_ptr error;
   auto watch = worker_->watch(
       TableSet{"t"}, [](Sql& sql) { return countRows(sql); },
-      std::function<void(const std::int64_t&)>(
-          [&counts](const std::int64_t& n) { counts.push_back(n); }),
+      [&counts](const std::int64_t& n) { counts.push_back(n); },
       [&error](std::exception_ptr e) { error = e; });
   settle(worker_.get());
   EXPECT_TRUE(counts.empty());
