@@ -1,6 +1,6 @@
 // Plug-ins whose Linux form is small: connectivity (a hint from QNetworkInformation), local
-// authentication (no biometric check exists on Linux) and URL launching. Audio, printing, sharing
-// and secure storage answer "not_implemented" until their features arrive.
+// authentication (no biometric check exists on Linux) and URL launching. Audio, printing and
+// sharing answer "not_implemented" until their features arrive. Secure storage has its own file.
 #include <QDesktopServices>
 #include <QNetworkInformation>
 #include <QUrl>
@@ -79,10 +79,6 @@ void registerUrlLauncherPlugin(ChannelRegistry& registry) {
 
 void registerSharePlugin(ChannelRegistry& registry) {
   registry.registerChannel(channels::kShare, notImplementedHandler("sharing"));
-}
-
-void registerSecureStoragePlugin(ChannelRegistry& registry) {
-  registry.registerChannel(channels::kSecureStorage, notImplementedHandler("secure storage"));
 }
 
 }  // namespace quenvar::runner

@@ -1,0 +1,76 @@
+#include "core/secure_store.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/async.h"
+#include "platform/channels.h"
+#include "support/in_memory_secure_storage.h"
+
+using namespace quenvar;
+using namespace quenvar::testing;
+
+namespace {
+
+TEST(SecureStore, ReadsWritesReplacesAndDeletesThroughTheChannel) {
+  ChannelRegistry channels;
+  auto storage = InMemorySecureStorage::install(channels);
+  PlatformSecureStore store(channels);
+
+  EXPECT_EQ(runToCompletion(store.read("auth.session")), std::nullopt);
+  runToCompletion(store.write("auth.session", R"({"accessToken":"a"})"));
+  runToCompletion(store.write("lock.pin", ""));
+  EXPECT_EQ(runToCompletion(store.read("auth.session")), R"({"accessToken":"a"})");
+  EXPECT_EQ(runToCompletion(store.read("lock.pin")), "");
+
+  runToCompletion(store.write("auth.session", "second"));
+  EXPECT_EQ(runToCompletion(store.read("auth.session")), "second");
+
+  runToCompletion(store.remove("auth.session"));
+  runToCompletion(store.remove("auth.session"));  // a missing key is no error
+  EXPECT_EQ(runToCompletion(store.read("auth.session")), std::nullopt);
+  EXPECT_EQ(storage->values, (std::map<std::string, std::string>{{"lock.pin", ""}}));
+}
+
+TEST(SecureStore, PlatformFailuresAreRaisedUnchanged) {
+  ChannelRegistry channels;
+  PlatformSecureStore store(channels);
+  try {
+    runToCompletion(store.read("auth.session"));
+    ADD_FAILURE() << "no failure without a plug-in";
+  } catch (const ChannelException& e) {
+    EXPECT_EQ(e.code(), "missing_plugin");
+  }
+
+  auto storage = InMemorySecureStorage::install(channels);
+  storage->failWith = secure_storage::kUnavailable;
+  for (int step = 0; step < 3; ++step) {
+    try {
+      if (step == 0) runToCompletion(store.read("k"));
+      if (step == 1) runToCompletion(store.write("k", "v"));
+      if (step == 2) runToCompletion(store.remove("k"));
+      ADD_FAILURE() << "step " << step << " did not fail";
+    } catch (const ChannelException& e) {
+      EXPECT_EQ(e.code(), secure_storage::kUnavailable);
+    }
+  }
+  EXPECT_TRUE(storage->values.empty());
+}
+
+TEST(SecureStore, UnreadableAnswerOfAPlugInIsAFailure) {
+  ChannelRegistry channels;
+  channels.registerChannel(channels::kSecureStorage,
+                           [](const std::string&, const nlohmann::ordered_json&) {
+                             return nlohmann::ordered_json{{"value", 42}};
+                           });
+  PlatformSecureStore store(channels);
+  try {
+    runToCompletion(store.read("k"));
+    ADD_FAILURE() << "a number was taken as a text";
+  } catch (const ChannelException& e) {
+    EXPECT_EQ(e.code(), secure_storage::kFailed);
+  }
+}
+
+}  // namespace
