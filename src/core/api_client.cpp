@@ -1,6 +1,7 @@
 #include "core/api_client.h"
 
 #include <QCoroNetworkReply>
+#include <QCoroTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -182,6 +183,49 @@ struct ReplyWatch {
   QUrl currentUrl;
   bool carriesToken = false;
 };
+
+// What a finished reply gave.
+ApiResult resultOf(QNetworkReply& reply, const ReplyWatch& watch) {
+  const QNetworkReply::NetworkError error = reply.error();
+  const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (watch.timedOut) return failureOf(*watch.timedOut);
+  if (watch.redirectRefused) {
+    // A redirect that is not followed stays the server's answer, as Qt leaves one to a scheme it
+    // does not speak: "http_" + its status.
+    if (!status.isValid()) return failureOf(TransportFailure::Kind::connectionError);
+    TransportFailure failure = failureOf(TransportFailure::Kind::badResponse);
+    failure.status = status.toInt();
+    return failure;
+  }
+  // Errors below 200 are the connection's own (refused, closed, time-out, TLS, proxy, redirects):
+  // whatever status arrived before, the answer is incomplete.
+  if (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) {
+    return failureOf(error == QNetworkReply::TimeoutError
+                         ? TransportFailure::Kind::receiveTimeout
+                         : TransportFailure::Kind::connectionError);
+  }
+  if (!status.isValid()) return failureOf(TransportFailure::Kind::noResponse);
+
+  ApiResponse response;
+  response.status = status.toInt();
+  for (const auto& [name, value] : reply.rawHeaderPairs()) {
+    response.headers.emplace_back(toStd(name), toStd(value));
+  }
+  response.body = reply.readAll();
+  // Qt may hand over an answer whose connection closed before its declared length arrived as if
+  // it were whole; a truncated answer is a failure of the connection.
+  const QVariant declared = reply.header(QNetworkRequest::ContentLengthHeader);
+  const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+  if (declared.isValid() && (encoding.isEmpty() || encoding == "identity") &&
+      response.body.size() < declared.toLongLong()) {
+    return failureOf(TransportFailure::Kind::connectionError);
+  }
+  if (response.status >= 200 && response.status <= 299) return response;
+  TransportFailure failure = failureOf(TransportFailure::Kind::badResponse);
+  failure.status = response.status;
+  failure.body = toStd(response.body);
+  return failure;
+}
 
 }  // namespace
 
@@ -501,47 +545,13 @@ QCoro::Task<ApiResult> ApiClient::Impl::perform(std::shared_ptr<Impl> self, ApiR
   co_await reply;
   connectTimer->stop();
   receiveTimer->stop();
+  ApiResult result = resultOf(*reply, *watch);
   reply->deleteLater();
-
-  const QNetworkReply::NetworkError error = reply->error();
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (watch->timedOut) co_return failureOf(*watch->timedOut);
-  if (watch->redirectRefused) {
-    // A redirect that is not followed stays the server's answer, as Qt leaves one to a scheme it
-    // does not speak: "http_" + its status.
-    if (!status.isValid()) co_return failureOf(TransportFailure::Kind::connectionError);
-    TransportFailure failure = failureOf(TransportFailure::Kind::badResponse);
-    failure.status = status.toInt();
-    co_return failure;
-  }
-  // Errors below 200 are the connection's own (refused, closed, time-out, TLS, proxy, redirects):
-  // whatever status arrived before, the answer is incomplete.
-  if (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) {
-    co_return failureOf(error == QNetworkReply::TimeoutError
-                            ? TransportFailure::Kind::receiveTimeout
-                            : TransportFailure::Kind::connectionError);
-  }
-  if (!status.isValid()) co_return failureOf(TransportFailure::Kind::noResponse);
-
-  ApiResponse response;
-  response.status = status.toInt();
-  for (const auto& [name, value] : reply->rawHeaderPairs()) {
-    response.headers.emplace_back(toStd(name), toStd(value));
-  }
-  response.body = reply->readAll();
-  // Qt may hand over an answer whose connection closed before its declared length arrived as if
-  // it were whole; a truncated answer is a failure of the connection.
-  const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
-  const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
-  if (declared.isValid() && (encoding.isEmpty() || encoding == "identity") &&
-      response.body.size() < declared.toLongLong()) {
-    co_return failureOf(TransportFailure::Kind::connectionError);
-  }
-  if (response.status >= 200 && response.status <= 299) co_return response;
-  TransportFailure failure = failureOf(TransportFailure::Kind::badResponse);
-  failure.status = response.status;
-  failure.body = toStd(response.body);
-  co_return failure;
+  // Go on from the event loop, not from inside the reply's signal: what follows may end the last
+  // handle of this client and with it the network manager that is emitting.
+  auto hop = QCoro::sleepFor(std::chrono::milliseconds(0));
+  co_await std::move(hop);
+  co_return result;
 }
 
 QCoro::Task<ApiResponse> ApiClient::Impl::call(std::shared_ptr<Impl> self, ApiRequest request,
@@ -635,6 +645,8 @@ ApiClient ApiClient::unconfigured() {
   client.impl_->interceptors_.push_back(std::make_shared<AuthInterceptor>(client.impl_));
   return client;
 }
+
+const std::string& ApiClient::serverUrl() const { return impl_->serverUrl_; }
 
 const std::string& ApiClient::baseUrl() const { return impl_->baseUrl_; }
 

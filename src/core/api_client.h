@@ -113,7 +113,8 @@ class ApiClient {
   // nothing leaves the device.
   static ApiClient unconfigured();
 
-  // "<server address>/api/v1".
+  // The normalised server address, and "<server address>/api/v1".
+  const std::string& serverUrl() const;
   const std::string& baseUrl() const;
   bool isConfigured() const;
 

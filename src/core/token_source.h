@@ -1,5 +1,9 @@
 // TokenSource: where ApiClient takes its bearer tokens from. The sign-in repository implements it
 // and hands itself to the client (ApiClient::setTokenSource); the client asks it for nothing else.
+//
+// `accessToken` must not call the client, and `refresh` must send its request on the plain road
+// (`post(..., authenticated = false)`): an authenticated call from inside them would wait for the
+// very step that waits for them.
 #pragma once
 
 #include <QCoroTask>

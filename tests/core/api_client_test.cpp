@@ -103,8 +103,10 @@ TEST(ApiClientSetup, OnlyHttpAndHttpsServersAreAccepted) {
   EXPECT_THROW(ApiClient("ftp://server"), std::invalid_argument);
   EXPECT_THROW(ApiClient("file:///tmp/x"), std::invalid_argument);
   EXPECT_THROW(ApiClient("server.example.com"), std::invalid_argument);
-  EXPECT_EQ(ApiClient("https://Server.Example.com/").baseUrl(),
-            "https://server.example.com/api/v1");
+  const ApiClient client("https://Server.Example.com/");
+  EXPECT_EQ(client.serverUrl(), "https://server.example.com");
+  EXPECT_EQ(client.baseUrl(), "https://server.example.com/api/v1");
+  EXPECT_TRUE(client.isConfigured());
 }
 
 // ---- JSON calls ---------------------------------------------------------------------------------
@@ -147,6 +149,18 @@ TEST(ApiClient, GetPutDeleteAndBytes) {
   const auto del = server.requests("DELETE", "/api/v1/items/7");
   ASSERT_EQ(del.size(), 1u);
   EXPECT_TRUE(del[0].body.empty());
+}
+
+QCoro::Task<Json> callOnATemporaryClient(std::string url) {
+  auto calling = ApiClient(url).get("/items");
+  Json answer = co_await std::move(calling);
+  co_return answer;
+}
+
+TEST(ApiClient, CallOutlivesEveryHandleOfItsClient) {
+  TestServer server;
+  server.reply("GET", "/api/v1/items", Reply::json(Json::array({1})).delayedBy(50ms));
+  EXPECT_EQ(runToCompletion(callOnATemporaryClient(server.url())), Json::array({1}));
 }
 
 TEST(ApiClient, PostWithoutBodySendsNoBodyAndEmptyAnswerIsNull) {
