@@ -335,10 +335,9 @@ std::string ApiClient::path(std::initializer_list<std::string_view> segments) {
   return out;
 }
 
-// ---- the shared state of a client
-// ----------------------------------------------------------------
+// ---- the shared state of a client ---------------------------------------------------------------
 
-class ApiClient::Impl : public std::enable_shared_from_this<Impl> {
+class ApiClient::Impl {
  public:
   Impl(std::string serverUrl, Options options, bool noServer)
       : serverUrl_(std::move(serverUrl)),

@@ -38,6 +38,10 @@
 // 401 {"code": "invalid_refresh_token"}. The refresh endpoint is an ordinary handler: register
 // another one on it to make it fail or drop (failRefresh), and setRefreshDelay to slow it down.
 //
+// A request that the code under test sends without being awaited (a background sync, say) can be
+// waited for with Qt's helper, which keeps the event loop running meanwhile:
+//   QTest::qWaitFor([&] { return server.count("POST", "/api/v1/sync/push") == 1; }, 2000);
+//
 // Threading: handlers run on the server's threads, one per connection, possibly at the same time;
 // all methods of TestServer may be called from any thread. A handler must not call the code under
 // test. The destructor stops the server and waits for its threads.
