@@ -9,6 +9,9 @@ export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_f
 
 configure() {  # configure BUILD_DIR [cmake args...]
   local dir="$1"; shift
+  # Qt's moc step can miss Q_OBJECT headers that arrive in an existing build folder; make it
+  # rescan (it only regenerates what changed).
+  find "$dir" -path '*_autogen/timestamp' -delete 2>/dev/null || true
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
   else
