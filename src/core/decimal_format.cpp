@@ -1,5 +1,7 @@
 #include "core/decimal_format.h"
 
+#include "platform/utf8.h"
+
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -26,24 +28,6 @@ std::string toUtf8(const icu::UnicodeString& text) {
   std::string result;
   text.toUTF8String(result);
   return result;
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
 }
 
 NumberSymbols loadSymbols(const std::string& tag) {
@@ -161,7 +145,7 @@ std::string DecimalFormat::format(const Decimal& value, std::string_view locale,
   }
 
   const auto appendDigit = [&symbols](std::string& out, char digit) {
-    appendUtf8(out, symbols.zeroDigit + static_cast<char32_t>(digit - '0'));
+    utf8::append(out, symbols.zeroDigit + static_cast<char32_t>(digit - '0'));
   };
   std::string result;
   if (negative) result += symbols.minusSign;
