@@ -43,6 +43,8 @@ struct BusinessSummary {
 
   // A device-mode business: role "Owner", the device permission codes, `isLocal` true.
   static BusinessSummary device(std::string id, std::string name, std::string baseCurrencyCode);
+
+  bool operator==(const BusinessSummary& other) const = default;
 };
 
 struct BusinessPermissions {

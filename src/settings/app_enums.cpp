@@ -76,4 +76,22 @@ TextSize textSizeFromName(std::optional<std::string_view> name) {
   return TextSize::normal;
 }
 
+std::string_view themeModeName(ThemeMode mode) {
+  switch (mode) {
+    case ThemeMode::system:
+      return "system";
+    case ThemeMode::light:
+      return "light";
+    case ThemeMode::dark:
+      return "dark";
+  }
+  return "light";
+}
+
+ThemeMode themeModeFromName(std::optional<std::string_view> name) {
+  if (name == "system") return ThemeMode::system;
+  if (name == "dark") return ThemeMode::dark;
+  return ThemeMode::light;
+}
+
 }  // namespace quenvar

@@ -1,5 +1,5 @@
-// The enumerations of the device's preferences: interface language, calendar and text size.
-// Their stored forms (tags and names) are a file format of the settings table.
+// The enumerations of the device's preferences: interface language, calendar, text size and
+// theme. Their stored forms (tags and names) are a file format of the settings table.
 #pragma once
 
 #include <optional>
@@ -29,5 +29,11 @@ std::string_view textSizeName(TextSize size);  // "normal", "large", "larger"
 double textScale(TextSize size);               // 1.0, 1.15, 1.3
 // The size of that name; normal when missing or unrecognised.
 TextSize textSizeFromName(std::optional<std::string_view> name);
+
+// Which theme is shown: system follows the platform.
+enum class ThemeMode { system, light, dark };
+std::string_view themeModeName(ThemeMode mode);  // "system", "light", "dark"
+// The mode of exactly that name (letter case counts); light when missing or unrecognised.
+ThemeMode themeModeFromName(std::optional<std::string_view> name);
 
 }  // namespace quenvar

@@ -1,0 +1,148 @@
+#include "app/shared_providers.h"
+
+#include "core/device_identity.h"
+#include "core/secure_store.h"
+#include "core/server_url.h"
+#include "database/app_database.h"
+#include "platform/channels.h"
+#include "platform/clock.h"
+#include "settings/settings_repository.h"
+
+#include <QTimer>
+#include <nlohmann/json.hpp>
+
+#include <utility>
+
+namespace quenvar {
+
+namespace shared_builders {
+
+std::shared_ptr<AppDatabase> database(Ref& ref) {
+  std::shared_ptr<AppDatabase> db(AppDatabase::open());
+  ref.onDispose([db] { db->close(); });
+  return db;
+}
+
+QCoro::Task<void> restoreUnavailable(QByteArray bytes) {
+  (void)bytes;
+  throw UnsupportedOperationError("Restore is not available here.");
+  co_return;
+}
+
+std::shared_ptr<const ChannelRegistry> channelRegistry(Ref&) {
+  return std::make_shared<const ChannelRegistry>();
+}
+
+std::shared_ptr<const Clock> clock(Ref&) {
+  // The system clock lives for the whole program.
+  return std::shared_ptr<const Clock>(&SystemClock::instance(), [](const Clock*) {});
+}
+
+std::shared_ptr<SettingsRepository> settingsRepository(Ref& ref) {
+  return std::make_shared<SettingsRepository>(ref.watch(databaseProvider));
+}
+
+std::optional<std::string> serverUrl(Ref& ref) {
+  std::optional<std::string> setting = ref.watch(
+      settingsProvider.select([](const AppSettings& settings) { return settings.serverUrl(); }));
+  if (!setting) return ref.watch(configProvider).serverUrl;
+  if (setting->empty()) return std::nullopt;
+  return normalizeServerUrl(*setting);
+}
+
+ApiClient apiClient(Ref& ref) {
+  std::optional<std::string> url = ref.watch(serverUrlProvider);
+  if (!url) return ApiClient::unconfigured();
+  return ApiClient(*url);
+}
+
+std::shared_ptr<SecureStore> secureStore(Ref& ref) {
+  // The store holds the registry by reference: one allocation keeps both alive together.
+  struct Holder {
+    explicit Holder(std::shared_ptr<const ChannelRegistry> registry)
+        : channels(std::move(registry)), store(*channels) {}
+    std::shared_ptr<const ChannelRegistry> channels;
+    PlatformSecureStore store;
+  };
+  auto holder = std::make_shared<Holder>(ref.watch(channelRegistryProvider));
+  return std::shared_ptr<SecureStore>(holder, &holder->store);
+}
+
+std::shared_ptr<DeviceIdentity> deviceIdentity(Ref& ref) {
+  return std::make_shared<DeviceIdentity>(ref.watch(secureStoreProvider));
+}
+
+namespace {
+std::vector<BusinessSummary> readLocalBusinesses(Sql& sql) {
+  LedgerBusinesses table;
+  std::vector<BusinessSummary> result;
+  for (const auto& row : table.select(sql, table.equals({{"mode", SqlValue(std::string("local"))}}),
+                                      "name ASC, id ASC")) {
+    result.push_back(BusinessSummary::device(row.id, row.name, row.baseCurrencyCode));
+  }
+  return result;
+}
+}  // namespace
+
+QCoro::Task<std::vector<BusinessSummary>> localBusinessList(Ref ref) {
+  ref.watch(localBusinessesRevisionProvider);
+  std::shared_ptr<AppDatabase> db = ref.watch(databaseProvider);
+  QCoro::Task<std::vector<BusinessSummary>> reading = db->run(readLocalBusinesses);
+  co_return co_await reading;
+}
+
+namespace {
+bool askOnline(const ChannelRegistry& channels) {
+  try {
+    return onlineFromConnectivityReport(
+        channels.invoke(channels::kConnectivity, "check", nlohmann::ordered_json::object()));
+  } catch (const ChannelException&) {
+    return true;  // no answer is no evidence of being offline
+  }
+}
+}  // namespace
+
+void connectivity(Ref& ref, StreamSink<bool> sink) {
+  std::shared_ptr<const ChannelRegistry> channels = ref.watch(channelRegistryProvider);
+  const std::chrono::milliseconds interval = ref.watch(connectivityCheckIntervalProvider);
+  auto last = std::make_shared<bool>(askOnline(*channels));
+  sink.add(*last);
+  auto* timer = new QTimer();
+  timer->setInterval(interval);
+  QObject::connect(timer, &QTimer::timeout, timer, [channels, sink, last] {
+    const bool online = askOnline(*channels);
+    if (online == *last) return;
+    *last = online;
+    sink.add(online);
+  });
+  timer->start();
+  ref.onDispose([timer] { delete timer; });
+}
+
+RouterRefreshInputs routerRefreshInputs(Ref& ref) {
+  RouterRefreshInputs inputs;
+  inputs.selectedBusinessId = ref.watch(settingsProvider.select(
+      [](const AppSettings& settings) { return settings.selectedBusinessId(); }));
+  inputs.deviceOwnerName = ref.watch(settingsProvider.select(
+      [](const AppSettings& settings) { return settings.deviceOwnerName(); }));
+  inputs.serverUrl = ref.watch(serverUrlProvider);
+  return inputs;
+}
+
+}  // namespace shared_builders
+
+bool onlineFromConnectivityReport(const nlohmann::ordered_json& report) {
+  if (!report.is_object()) return true;
+  auto kinds = report.find("kinds");
+  if (kinds != report.end() && kinds->is_array()) {
+    for (const auto& kind : *kinds) {
+      if (!kind.is_string() || kind.get<std::string>() != "none") return true;
+    }
+    return false;
+  }
+  auto status = report.find("status");
+  if (status != report.end() && status->is_string()) return status->get<std::string>() != "none";
+  return true;
+}
+
+}  // namespace quenvar
