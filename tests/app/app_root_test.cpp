@@ -1,0 +1,287 @@
+#include "app/app_root.h"
+
+#include "core/device_identity.h"
+#include "database/app_database.h"
+#include "platform/async.h"
+#include "platform/channels.h"
+#include "settings/settings_repository.h"
+#include "support/in_memory_secure_storage.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+// A named namespace: g++ 12 warns about coroutine frames that hold types of an anonymous one.
+namespace quenvar::app_root_test {
+
+TEST(ApplicationVersionTest, TakesTheTextBeforeThePlus) {
+  EXPECT_EQ(applicationVersion("1.0.1+2"), "1.0.1");
+  EXPECT_EQ(applicationVersion("2.3.0+build+7"), "2.3.0");
+  EXPECT_EQ(applicationVersion("1.4"), "1.4");
+  EXPECT_EQ(applicationVersion("+5"), "");
+  EXPECT_EQ(applicationVersion(std::nullopt), "");
+  EXPECT_EQ(runningApplicationVersion(), "1.0.1");
+}
+
+std::vector<std::string> businessNames(StateContainer& container) {
+  std::vector<std::string> names;
+  for (const auto& b : runToCompletion(container.read(localBusinessListProvider.future())))
+    names.push_back(b.name);
+  return names;
+}
+
+QByteArray fileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Two jobs in turn; the first keeps the worker busy until the database is being closed (or for
+// a moment when it is not), so the second is given after the close.
+QCoro::Task<int> twoJobs(std::shared_ptr<AppDatabase> db, bool untilClosed) {
+  SqlWorker* worker = &db->worker();
+  QCoro::Task<int> first = db->run([worker, untilClosed](Sql&) {
+    const auto end = std::chrono::steady_clock::now() + (untilClosed ? 5s : 10ms);
+    while (std::chrono::steady_clock::now() < end && !(untilClosed && worker->isClosed()))
+      std::this_thread::sleep_for(1ms);
+    return 1;
+  });
+  int a = co_await first;
+  QCoro::Task<int> second = db->run([](Sql&) { return 2; });
+  int b = co_await second;
+  co_return a + b;
+}
+
+// Whether the provider's first job waits for the close of its database.
+bool providerWaitsForClose = true;
+
+QCoro::Task<int> twoJobsOfProvider(Ref ref) {
+  std::shared_ptr<AppDatabase> db = ref.watch(databaseProvider);
+  QCoro::Task<int> running = twoJobs(db, providerWaitsForClose);
+  co_return co_await running;
+}
+const FutureProvider<int> twoJobsProvider{twoJobsOfProvider, "twoJobs"};
+
+class AppRootTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    channels_ = std::make_shared<ChannelRegistry>();
+    storage_ = testing::InMemorySecureStorage::install(*channels_);
+  }
+  void TearDown() override { root_.reset(); }
+
+  QString path(const char* name = "quenvar.sqlite") const { return dir_.filePath(name); }
+
+  // The bytes of a database file holding these settings and one device business.
+  QByteArray backupOf(const AppSettings& settings, const std::string& businessName) {
+    const QString file = path("backup.sqlite");
+    QFile::remove(file);
+    {
+      auto db = std::make_shared<AppDatabase>(file.toStdString());
+      runToCompletion(SettingsRepository(db).save(settings));
+      runToCompletion(db->run([businessName](Sql& sql) {
+        LedgerBusinesses().insert(sql, LedgerBusinessesCompanion::insert(
+                                           "id-" + businessName, businessName, "AFN", DateTime()));
+      }));
+      db->close();
+    }
+    return fileBytes(file);
+  }
+
+  AppRootState& start(AppRootState::Options options = {}) {
+    options.databasePath = path().toStdString();
+    options.channels = channels_;
+    AppStartup startup = runToCompletion(startApplication(path().toStdString()));
+    root_ = std::make_unique<AppRootState>(std::move(startup), std::move(options));
+    QObject::connect(root_.get(), &AppRootState::restoreStarted, [this] {
+      events_.push_back("restore started, container " +
+                        std::string(root_->container() ? "alive" : "gone"));
+    });
+    QObject::connect(root_.get(), &AppRootState::generationStarted, [this](int generation) {
+      events_.push_back("generation " + std::to_string(generation) +
+                        (root_->restoring() ? " restoring" : ""));
+    });
+    return *root_;
+  }
+
+  // What the backup screen does: read the restore routine from the container and call it.
+  void restoreThroughProvider(const QByteArray& bytes) {
+    RestoreDatabase restore = root_->container()->read(restoreDatabaseProvider);
+    runToCompletion(restore(bytes));
+  }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<ChannelRegistry> channels_;
+  std::shared_ptr<testing::InMemorySecureStorage> storage_;
+  std::unique_ptr<AppRootState> root_;
+  std::vector<std::string> events_;
+};
+
+TEST_F(AppRootTest, StartUpLoadsTheStoredSettingsAndTheVersion) {
+  {
+    auto db = std::make_shared<AppDatabase>(path().toStdString());
+    runToCompletion(SettingsRepository(db).save(
+        AppSettings().withLanguage(AppLanguage::english).withSelectedBusinessId("b-1")));
+    db->close();
+  }
+  AppRootState& root = start();
+  EXPECT_EQ(root.generation(), 0);
+  EXPECT_FALSE(root.restoring());
+  StateContainer& c = *root.container();
+  EXPECT_EQ(c.read(appVersionProvider), "1.0.1");
+  EXPECT_EQ(c.read(databaseProvider), root.database());
+  EXPECT_EQ(c.read(settingsProvider).language(), AppLanguage::english);
+  EXPECT_EQ(c.read(settingsProvider).selectedBusinessId(), NullableText("b-1"));
+}
+
+TEST_F(AppRootTest, TwoRestoresGiveGenerationsOneAndTwoWithEveryProviderRebuilt) {
+  const QByteArray alpha = backupOf(AppSettings().withLanguage(AppLanguage::english), "Alpha");
+  const QByteArray beta = backupOf(AppSettings().withLanguage(AppLanguage::pashto), "Beta");
+  AppRootState& root = start();
+  StateContainer* first = root.container();
+  auto firstDatabase = root.database();
+  auto firstRepository = first->read(settingsRepositoryProvider);
+  auto firstIdentity = first->read(deviceIdentityProvider);
+  auto firstStore = first->read(secureStoreProvider);
+  EXPECT_TRUE(businessNames(*first).empty());
+
+  restoreThroughProvider(alpha);
+  EXPECT_EQ(root.generation(), 1);
+  EXPECT_FALSE(root.restoring());
+  EXPECT_EQ(events_,
+            (std::vector<std::string>{"restore started, container alive", "generation 1"}));
+  EXPECT_TRUE(firstDatabase->isClosed());
+  ASSERT_NE(root.container(), nullptr);
+  StateContainer& second = *root.container();
+  EXPECT_EQ(second.read(databaseProvider), root.database());
+  EXPECT_NE(root.database(), firstDatabase);
+  EXPECT_FALSE(root.database()->isClosed());
+  EXPECT_EQ(second.read(settingsProvider).language(), AppLanguage::english);
+  EXPECT_EQ(root.settings().language(), AppLanguage::english);
+  EXPECT_EQ(businessNames(second), std::vector<std::string>{"Alpha"});
+  auto secondRepository = second.read(settingsRepositoryProvider);
+  EXPECT_NE(secondRepository, firstRepository);
+  EXPECT_EQ(secondRepository->database(), root.database());
+  EXPECT_NE(second.read(deviceIdentityProvider), firstIdentity);
+  EXPECT_NE(second.read(secureStoreProvider), firstStore);
+  EXPECT_EQ(second.read(appVersionProvider), "1.0.1");
+
+  // A setting changed in this generation is stored in the restored file.
+  runToCompletion(second.read(settingsProvider.notifier())->selectBusiness("id-Alpha"));
+  auto secondDatabase = root.database();
+
+  restoreThroughProvider(beta);
+  EXPECT_EQ(root.generation(), 2);
+  EXPECT_TRUE(secondDatabase->isClosed());
+  StateContainer& third = *root.container();
+  EXPECT_EQ(third.read(settingsProvider).language(), AppLanguage::pashto);
+  EXPECT_EQ(third.read(settingsProvider).selectedBusinessId(), std::nullopt);
+  EXPECT_EQ(businessNames(third), std::vector<std::string>{"Beta"});
+  EXPECT_EQ(events_.back(), "generation 2");
+  EXPECT_FALSE(QFile::exists(path("quenvar.sqlite.restore")));
+}
+
+TEST_F(AppRootTest, FailedReplacementReopensTheOldFileAndReachesTheCaller) {
+  AppRootState& root = start();
+  runToCompletion(
+      root.container()->read(settingsProvider.notifier())->update([](const AppSettings& s) {
+        return s.withDeviceOwnerName("Owner");
+      }));
+  auto before = root.database();
+
+  EXPECT_THROW(restoreThroughProvider(QByteArray("this is not a database file")),
+               DatabaseReplaceError);
+  EXPECT_EQ(root.generation(), 1);
+  EXPECT_FALSE(root.restoring());
+  EXPECT_TRUE(before->isClosed());
+  ASSERT_NE(root.container(), nullptr);
+  EXPECT_NE(root.database(), before);
+  // The old file is untouched, reopened and read again.
+  EXPECT_EQ(root.container()->read(settingsProvider).deviceOwnerName(), NullableText("Owner"));
+  EXPECT_TRUE(businessNames(*root.container()).empty());
+  EXPECT_FALSE(QFile::exists(path("quenvar.sqlite.restore")));
+}
+
+QCoro::Task<void> refuseReplacement(std::string, QByteArray) {
+  throw std::runtime_error("disk full");
+  co_return;
+}
+
+TEST_F(AppRootTest, ReplacementFailureOfAnotherKindIsHeldUntilTheNewGeneration) {
+  AppRootState::Options options;
+  options.replaceDatabase = refuseReplacement;
+  AppRootState& root = start(std::move(options));
+  try {
+    restoreThroughProvider(backupOf(AppSettings(), "Alpha"));
+    FAIL() << "restored";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "disk full");
+  }
+  EXPECT_EQ(root.generation(), 1);
+  EXPECT_TRUE(businessNames(*root.container()).empty());
+}
+
+QCoro::Task<void> writeGarbage(std::string path, QByteArray) {
+  QFile file(QString::fromStdString(path));
+  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(QByteArray(4096, 'x'));
+  co_return;
+}
+
+TEST_F(AppRootTest, UnreadableRestoredFileStillEndsTheRestore) {
+  AppRootState::Options options;
+  options.replaceDatabase = writeGarbage;
+  AppRootState& root = start(std::move(options));
+  EXPECT_ANY_THROW(restoreThroughProvider(QByteArray("ignored")));
+  EXPECT_EQ(root.generation(), 1);
+  EXPECT_FALSE(root.restoring());
+  ASSERT_NE(root.container(), nullptr);
+  EXPECT_EQ(root.container()->read(settingsProvider), AppSettings());
+  // The providers report the database's failure instead of hanging.
+  EXPECT_ANY_THROW(runToCompletion(root.container()->read(localBusinessListProvider.future())));
+}
+
+TEST_F(AppRootTest, WorkStillRunningWhenTheDatabaseClosesEndsWithAnError) {
+  const QByteArray bytes = backupOf(AppSettings(), "Alpha");
+  providerWaitsForClose = true;
+  AppRootState& root = start();
+  // A task of the old generation that holds the database, and a provider that awaits it.
+  QCoro::Task<int> background = twoJobs(root.container()->read(databaseProvider), true);
+  root.container()->read(twoJobsProvider);
+
+  restoreThroughProvider(bytes);
+  providerWaitsForClose = false;
+  EXPECT_EQ(root.generation(), 1);
+  EXPECT_THROW(runToCompletion(std::move(background)), DatabaseClosedError);
+  // The new generation works over the new database.
+  EXPECT_EQ(runToCompletion(root.container()->read(twoJobsProvider.future())), 3);
+  EXPECT_EQ(businessNames(*root.container()), std::vector<std::string>{"Alpha"});
+}
+
+TEST_F(AppRootTest, ReplaceDatabaseFileRemovesTheJournalCompanions) {
+  const QByteArray bytes = backupOf(AppSettings().withLanguage(AppLanguage::english), "Alpha");
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    QFile companion(path("quenvar.sqlite") + suffix);
+    ASSERT_TRUE(companion.open(QIODevice::WriteOnly));
+    companion.write("stale");
+  }
+  replaceDatabaseFile(path().toStdString(), bytes);
+  EXPECT_EQ(fileBytes(path()), bytes);
+  for (const char* suffix : {"-wal", "-shm", "-journal", ".restore"})
+    EXPECT_FALSE(QFile::exists(path("quenvar.sqlite") + suffix)) << suffix;
+
+  // A target in a folder that does not exist fails and leaves nothing behind.
+  const std::string missing = QDir(dir_.path()).filePath("no/such/quenvar.sqlite").toStdString();
+  EXPECT_THROW(replaceDatabaseFile(missing, bytes), DatabaseReplaceError);
+}
+
+}  // namespace quenvar::app_root_test
