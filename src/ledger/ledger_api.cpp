@@ -1,0 +1,7 @@
+#include "ledger/ledger_api.h"
+
+namespace quenvar {
+
+LedgerApi::~LedgerApi() = default;
+
+}  // namespace quenvar
