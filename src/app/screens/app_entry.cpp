@@ -1,23 +1,21 @@
 #include "app/screens/app_entry.h"
 
-#include <QLabel>
+#include "app/screens/app_fonts.h"
+#include "app/screens/app_language.h"
+#include "app/screens/quenvar_brand.h"
+#include "app/screens/quenvar_theme.h"
+
 #include <QLayout>
 #include <QVBoxLayout>
 #include <QWidget>
 
 namespace {
 
-// The first page until the routed application takes over.
+// The first page until the routed application takes over: the splash page in the default
+// language (Dari) and the light theme.
 QWidget* buildPlaceholderPage(QWidget* parent) {
-  auto* page = new QWidget(parent);
+  auto* page = new quenvar::SplashScreen(parent);
   page->setObjectName("app.placeholder");
-  auto* layout = new QVBoxLayout(page);
-  auto* title = new QLabel(QStringLiteral("Tolumbra"), page);
-  title->setAlignment(Qt::AlignCenter);
-  QFont font = title->font();
-  font.setPointSizeF(font.pointSizeF() * 2);
-  title->setFont(font);
-  layout->addWidget(title);
   return page;
 }
 
@@ -26,6 +24,11 @@ QWidget* buildPlaceholderPage(QWidget* parent) {
 extern "C" __attribute__((visibility("default"))) int quenvar_app_main(QuenvarHost* host) {
   if (!host || host->abiVersion != kQuenvarHostAbiVersion || !host->window) return 1;
   QWidget* window = host->window;
+  quenvar::loadBundledFonts();
+  const quenvar::AppLanguage language = quenvar::AppLanguage::dari;
+  quenvar::applyLanguage(language);
+  quenvar::applyTheme(quenvar::buildTheme(language, quenvar::Brightness::light));
+  window->setWindowTitle(quenvar::appDisplayName(language));
   if (!window->layout()) {
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);

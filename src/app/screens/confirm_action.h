@@ -1,0 +1,23 @@
+// confirmAction: a yes-or-no question in a modal dialog.
+//
+// The dialog has no title; it shows `message` and two buttons, "Cancel" (a text button) and a
+// filled button labelled `confirmLabel`. It completes with true only when the confirm button was
+// pressed; Cancel, the Escape key, closing the window or destroying the dialog give false.
+//
+// Keys: the dialog "confirmAction" (a QDialog), its text "confirmAction.message", the buttons
+// "confirmAction.cancel" and "confirmAction.confirm".
+#pragma once
+
+#include "app/screens/app_export.h"
+
+#include <QCoroTask>
+#include <QString>
+
+class QWidget;
+
+namespace quenvar {
+
+QUENVAR_APP_EXPORT QCoro::Task<bool> confirmAction(QWidget* context, QString message,
+                                                   QString confirmLabel);
+
+}  // namespace quenvar

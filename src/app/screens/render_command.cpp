@@ -1,0 +1,241 @@
+#include "app/screens/render_command.h"
+
+#include "app/screens/app_fonts.h"
+#include "app/screens/app_language.h"
+#include "app/screens/confirm_action.h"
+#include "app/screens/date_picker.h"
+#include "app/screens/display_prefs.h"
+#include "app/screens/quenvar_brand.h"
+#include "app/screens/quenvar_theme.h"
+#include "app/screens/show_message.h"
+#include "platform/clock.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace quenvar {
+namespace {
+
+using namespace std::chrono;
+
+// Lets layouts and posted events settle before drawing.
+void settle() {
+  for (int i = 0; i < 5; ++i) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+}
+
+QImage grabOf(QWidget* widget) {
+  settle();
+  return widget->grab().toImage();
+}
+
+bool readDate(const QString& text, year_month_day& out) {
+  return parseIsoDate(text.toStdString(), out);
+}
+
+// A FakeClock standing at noon UTC of `today`, with no offset.
+std::unique_ptr<FakeClock> clockAt(year_month_day today) {
+  return std::make_unique<FakeClock>(sys_days{today} + hours{12});
+}
+
+}  // namespace
+
+QStringList renderTargets() {
+  return {QStringLiteral("splash"),        QStringLiteral("brand"),
+          QStringLiteral("logo"),          QStringLiteral("date-picker"),
+          QStringLiteral("shamsi-picker"), QStringLiteral("gregorian-picker"),
+          QStringLiteral("confirm"),       QStringLiteral("message"),
+          QStringLiteral("message-error")};
+}
+
+std::optional<RenderRequest> parseRenderRequest(const QStringList& arguments, QString* error) {
+  auto fail = [error](const QString& text) -> std::optional<RenderRequest> {
+    if (error != nullptr) *error = text;
+    return std::nullopt;
+  };
+  RenderRequest request;
+  for (int i = 0; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    auto value = [&](QString& out) {
+      if (i + 1 >= arguments.size()) return false;
+      out = arguments[++i];
+      return true;
+    };
+    QString v;
+    if (!argument.startsWith(QLatin1String("--"))) {
+      if (!request.target.isEmpty()) return fail(QStringLiteral("two targets: ") + argument);
+      request.target = argument;
+    } else if (argument == QLatin1String("--latin-digits")) {
+      request.latinDigits = true;
+    } else if (!value(v)) {
+      return fail(argument + QStringLiteral(" needs a value"));
+    } else if (argument == QLatin1String("--out")) {
+      request.out = v;
+    } else if (argument == QLatin1String("--size")) {
+      const QStringList parts = v.split(QLatin1Char('x'));
+      bool okWidth = false, okHeight = false;
+      const int width = parts.size() == 2 ? parts[0].toInt(&okWidth) : 0;
+      const int height = parts.size() == 2 ? parts[1].toInt(&okHeight) : 0;
+      if (!okWidth || !okHeight || width <= 0 || height <= 0 || width > 8000 || height > 8000) {
+        return fail(QStringLiteral("--size must be WIDTHxHEIGHT, for instance 800x600"));
+      }
+      request.size = QSize(width, height);
+    } else if (argument == QLatin1String("--lang")) {
+      if (v != QLatin1String("fa") && v != QLatin1String("ps") && v != QLatin1String("en")) {
+        return fail(QStringLiteral("--lang must be fa, ps or en"));
+      }
+      request.language = languageFromTag(v.toStdString());
+    } else if (argument == QLatin1String("--theme")) {
+      if (v != QLatin1String("light") && v != QLatin1String("dark")) {
+        return fail(QStringLiteral("--theme must be light or dark"));
+      }
+      request.dark = v == QLatin1String("dark");
+    } else if (argument == QLatin1String("--calendar")) {
+      if (v != QLatin1String("shamsi") && v != QLatin1String("gregorian")) {
+        return fail(QStringLiteral("--calendar must be shamsi or gregorian"));
+      }
+      request.calendar = calendarFromName(v.toStdString());
+    } else if (argument == QLatin1String("--scale")) {
+      bool ok = false;
+      request.textScale = v.toDouble(&ok);
+      if (!ok || request.textScale < 0.5 || request.textScale > 3) {
+        return fail(QStringLiteral("--scale must be a factor between 0.5 and 3"));
+      }
+    } else if (argument == QLatin1String("--date") || argument == QLatin1String("--today")) {
+      year_month_day date;
+      if (!readDate(v, date)) return fail(argument + QStringLiteral(" must be YYYY-MM-DD"));
+      (argument == QLatin1String("--date") ? request.date : request.today) = date;
+    } else if (argument == QLatin1String("--text")) {
+      request.text = v;
+    } else {
+      return fail(QStringLiteral("unknown option ") + argument);
+    }
+  }
+  if (request.target.isEmpty()) {
+    return fail(QStringLiteral("no target; one of: ") + renderTargets().join(QStringLiteral(", ")));
+  }
+  if (!renderTargets().contains(request.target)) {
+    return fail(QStringLiteral("unknown target ") + request.target + QStringLiteral("; one of: ") +
+                renderTargets().join(QStringLiteral(", ")));
+  }
+  return request;
+}
+
+QImage renderTarget(const RenderRequest& request) {
+  if (!renderTargets().contains(request.target)) return {};
+  loadBundledFonts();
+
+  QWidget window;
+  window.setObjectName(QStringLiteral("render.window"));
+  setWidgetLanguage(&window, request.language);
+  // The theme is the application's for the time of the drawing.
+  const std::optional<QuenvarTheme> before = appliedTheme();
+  struct Restore {
+    const std::optional<QuenvarTheme>& theme;
+    ~Restore() {
+      if (theme) applyTheme(*theme);
+    }
+  } restore{before};
+  applyTheme(buildTheme(request.language, request.dark ? Brightness::dark : Brightness::light,
+                        request.textScale));
+  DisplayPrefs::install(&window)->set(request.calendar, request.latinDigits);
+  window.resize(request.size);
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+
+  const QString& target = request.target;
+  const std::unique_ptr<Clock> ownClock =
+      request.today ? std::unique_ptr<Clock>(clockAt(*request.today)) : nullptr;
+  const Clock& clock = ownClock ? *ownClock : static_cast<const Clock&>(SystemClock::instance());
+  const year_month_day date = request.date.value_or(clock.today());
+  const year_month_day first{year{2000}, January, day{1}};
+  const year_month_day last{sys_days{clock.today()} + days{365}};
+
+  if (target == QLatin1String("splash")) {
+    layout->addWidget(new SplashScreen(&window));
+    window.show();
+    return grabOf(&window);
+  }
+  if (target == QLatin1String("brand")) {
+    std::optional<QString> subtitle;
+    if (!request.text.isEmpty()) subtitle = request.text;
+    layout->addWidget(new QuenvarBrand(subtitle, &window), 0, Qt::AlignCenter);
+    window.show();
+    return grabOf(&window);
+  }
+  if (target == QLatin1String("logo")) {
+    const int edge = std::min(request.size.width(), request.size.height());
+    layout->addWidget(new QuenvarLogo(edge, &window), 0, Qt::AlignCenter);
+    window.show();
+    return grabOf(&window);
+  }
+  if (target == QLatin1String("message") || target == QLatin1String("message-error")) {
+    window.show();
+    settle();
+    showMessage(&window, request.text.isEmpty() ? QStringLiteral("Message") : request.text,
+                target == QLatin1String("message-error"));
+    return grabOf(&window);
+  }
+  if (target == QLatin1String("confirm")) {
+    window.show();
+    settle();
+    auto task = confirmAction(&window, request.text.isEmpty() ? QStringLiteral("?") : request.text,
+                              QStringLiteral("OK"));
+    auto* dialog = window.findChild<QDialog*>(QStringLiteral("confirmAction"));
+    QImage image;
+    if (dialog != nullptr) {
+      image = grabOf(dialog);
+      dialog->reject();
+    }
+    settle();
+    return image;
+  }
+  // The pickers.
+  window.show();
+  std::unique_ptr<DatePickerDialog> dialog;
+  const bool gregorian =
+      target == QLatin1String("gregorian-picker") ||
+      (target == QLatin1String("date-picker") && request.calendar == AppCalendar::gregorian);
+  if (gregorian) {
+    dialog = std::make_unique<GregorianDatePickerDialog>(date, first, last, &window, clock);
+  } else {
+    dialog = std::make_unique<ShamsiDatePickerDialog>(date, first, last, &window, clock);
+  }
+  dialog->show();
+  QImage image = grabOf(dialog.get());
+  dialog->hide();
+  return image;
+}
+
+int runRenderCommand(const QStringList& arguments, QString* message) {
+  QString error;
+  const std::optional<RenderRequest> request = parseRenderRequest(arguments, &error);
+  if (!request) {
+    if (message != nullptr) *message = error;
+    return 2;
+  }
+  const QImage image = renderTarget(*request);
+  if (image.isNull()) {
+    if (message != nullptr) *message = QStringLiteral("nothing was drawn");
+    return 1;
+  }
+  if (!image.save(request->out, "PNG")) {
+    if (message != nullptr) *message = QStringLiteral("cannot write ") + request->out;
+    return 1;
+  }
+  if (message != nullptr) {
+    *message = QStringLiteral("wrote ") + QFileInfo(request->out).absoluteFilePath() +
+               QStringLiteral(" (%1x%2)").arg(image.width()).arg(image.height());
+  }
+  return 0;
+}
+
+}  // namespace quenvar

@@ -1,0 +1,63 @@
+// The developer's render command: draws a widget of the application into a PNG file at a given
+// size, language and theme, to look at a screen without running the program.
+//
+//   <target> [--out FILE] [--size WIDTHxHEIGHT] [--lang fa|ps|en] [--theme light|dark]
+//            [--calendar shamsi|gregorian] [--latin-digits] [--scale FACTOR]
+//            [--date YYYY-MM-DD] [--today YYYY-MM-DD] [--text TEXT]
+//
+// Targets: "splash" (the splash page), "brand" (the brand block, --text as its subtitle),
+// "logo" (the logo, as large as the smaller edge of --size), "date-picker" (the picker of
+// --calendar), "shamsi-picker", "gregorian-picker" (both open on --date, "today" being --today),
+// "confirm" (the confirmation dialog with --text), "message" and "message-error" (a snack bar
+// with --text over an empty page). Pages are drawn at --size (default 800x600), dialogs at their
+// own size. Defaults: --out render.png, --lang fa, --theme light, --calendar shamsi, --scale 1,
+// --date and --today today.
+//
+// Until the program has its own developer executable, the screen tests run it:
+//   QUENVAR_RENDER="splash --lang en --theme dark --out /tmp/splash.png"
+//   build/dev/tests/tests_app_screens --gtest_filter='RenderCommand.*'
+// (the variable set in the environment of the test program).
+#pragma once
+
+#include "app/screens/app_export.h"
+#include "settings/app_enums.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <optional>
+
+namespace quenvar {
+
+struct RenderRequest {
+  QString target;
+  QString out = QStringLiteral("render.png");
+  QSize size{800, 600};
+  AppLanguage language = AppLanguage::dari;
+  bool dark = false;
+  AppCalendar calendar = AppCalendar::shamsi;
+  bool latinDigits = false;
+  double textScale = 1.0;
+  std::optional<std::chrono::year_month_day> date;
+  std::optional<std::chrono::year_month_day> today;
+  QString text;
+};
+
+// The names of the targets, in the order of the list above.
+QUENVAR_APP_EXPORT QStringList renderTargets();
+
+// Reads the arguments; nullopt with `error` set when they are not understood.
+QUENVAR_APP_EXPORT std::optional<RenderRequest> parseRenderRequest(const QStringList& arguments,
+                                                                   QString* error);
+
+// Draws the target; a null image when the target is unknown. Needs the QApplication.
+QUENVAR_APP_EXPORT QImage renderTarget(const RenderRequest& request);
+
+// Parses, draws and writes the PNG; 0 on success, 2 for bad arguments, 1 when drawing or writing
+// failed. Messages go to `message`.
+QUENVAR_APP_EXPORT int runRenderCommand(const QStringList& arguments, QString* message);
+
+}  // namespace quenvar

@@ -1,0 +1,90 @@
+// The logo, the brand block and the splash page.
+#include "app/screens/quenvar_brand.h"
+#include "support/screens/screen_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+
+namespace quenvar {
+namespace {
+
+using namespace quenvar::testing;
+
+TEST(LogoTest, PaintsANavySquareWithGreenBarsAndAWhiteTrendLine) {
+  QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    paintQuenvarLogo(painter, 200);
+  }
+  // Rounded corners: the very corner stays clear.
+  EXPECT_EQ(image.pixelColor(1, 1).alpha(), 0);
+  EXPECT_EQ(image.pixelColor(100, 8), QColor(0x0B, 0x1F, 0x3A));
+  // The right bar is full green; the left one is paler (blended with the navy).
+  const QColor right = image.pixelColor(146, 150);
+  EXPECT_EQ(right, QColor(0x10, 0xB9, 0x81));
+  const QColor left = image.pixelColor(54, 150);
+  EXPECT_LT(left.green(), right.green());
+  EXPECT_GT(left.green(), 0x1F);
+  // The dot at the upper right end of the line is white.
+  EXPECT_EQ(image.pixelColor(156, 48), QColor(Qt::white));
+}
+
+TEST(BrandTest, ShowsTheDisplayNameOfTheLanguage) {
+  {
+    ScreenWindow window(AppLanguage::english);
+    window.setContent(new QuenvarBrand(QString("Books for small shops")));
+    EXPECT_EQ(textOf("brand.name"), "Tolumbra");
+    EXPECT_EQ(textOf("brand.subtitle"), "Books for small shops");
+    EXPECT_EQ(find<QuenvarLogo>("brand.logo")->size(), QSize(72, 72));
+  }
+  for (AppLanguage language : {AppLanguage::dari, AppLanguage::pashto}) {
+    ScreenWindow window(language);
+    auto* brand = window.setContent(new QuenvarBrand());
+    EXPECT_EQ(textOf("brand.name", brand), "تولمبرا");
+    EXPECT_FALSE(exists("brand.subtitle", brand));
+  }
+  EXPECT_EQ(appDisplayName(AppLanguage::english), "Tolumbra");
+  EXPECT_EQ(appDisplayName(AppLanguage::pashto), "تولمبرا");
+}
+
+TEST(SplashTest, CentresTheBrandOverAProgressIndicatorWithoutControls) {
+  for (Brightness brightness : {Brightness::light, Brightness::dark}) {
+    ScreenWindow window(AppLanguage::dari, brightness, {800, 600});
+    auto* splash = window.setContent(new SplashScreen);
+    const QuenvarTheme theme = themeOf(splash);
+    auto* name = find<QLabel>("brand.name", splash);
+    auto* progress = find("splash.progress", splash);
+    ASSERT_TRUE(name && progress);
+    const QRect nameBox(name->mapTo(splash, QPoint()), name->size());
+    const QRect progressBox(progress->mapTo(splash, QPoint()), progress->size());
+    EXPECT_NEAR(nameBox.center().x(), 400, 2);
+    EXPECT_NEAR(progressBox.center().x(), 400, 2);
+    EXPECT_GE(progressBox.top() - nameBox.bottom() - 1, 24);
+    EXPECT_TRUE(findAllOfType<QAbstractButton>(splash).isEmpty());
+    EXPECT_TRUE(findAllOfType<QLineEdit>(splash).isEmpty());
+
+    // The page is the plain surface and the name is in the primary colour.
+    const QImage image = renderToImage(window.window());
+    EXPECT_EQ(image.pixelColor(5, 5), theme.scheme.surface);
+    const QImage nameImage = renderToImage(name);
+    bool primaryFound = false;
+    for (int y = 0; y < nameImage.height() && !primaryFound; ++y) {
+      for (int x = 0; x < nameImage.width(); ++x) {
+        if (nameImage.pixelColor(x, y) == theme.scheme.primary) {
+          primaryFound = true;
+          break;
+        }
+      }
+    }
+    EXPECT_TRUE(primaryFound);
+    EXPECT_GE(name->font().weight(), QFont::Bold);
+  }
+}
+
+}  // namespace
+}  // namespace quenvar

@@ -1,0 +1,163 @@
+// The theme: its colours, fonts, direction, and what the style sheet does to real widgets.
+#include "app/screens/app_fonts.h"
+#include "app/screens/quenvar_theme.h"
+#include "support/screens/screen_harness.h"
+#include "support/test_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace quenvar {
+namespace {
+
+using namespace quenvar::testing;
+
+QColor argb(QRgb value) { return QColor::fromRgba(value); }
+
+TEST(ThemeTest, GivesTheFixedColoursOfBothBrightnesses) {
+  struct Case {
+    Brightness brightness;
+    QRgb primary;
+    QRgb surface;
+  } cases[] = {{Brightness::light, 0xFF0B1F3A, 0xFFFFFFFF},
+               {Brightness::dark, 0xFF9DB7E0, 0xFF0E1726}};
+  for (const Case& c : cases) {
+    for (AppLanguage language : {AppLanguage::dari, AppLanguage::pashto, AppLanguage::english}) {
+      const QuenvarTheme theme = buildTheme(language, c.brightness);
+      EXPECT_EQ(theme.scheme.primary, argb(c.primary));
+      EXPECT_EQ(theme.scheme.secondary, argb(0xFF10B981));
+      EXPECT_EQ(theme.scheme.surface, argb(c.surface));
+      EXPECT_EQ(theme.scheme.error, argb(0xFFDC2626));
+      EXPECT_EQ(theme.seed, argb(0xFF0B1F3A));
+      EXPECT_EQ(theme.colors.income, argb(0xFF15803D));
+      EXPECT_EQ(theme.colors.expense, argb(0xFFDC2626));
+      EXPECT_EQ(theme.colors.warning, argb(0xFFEA580C));
+      EXPECT_EQ(theme.railBackground, argb(0xFF0B1F3A));
+      EXPECT_EQ(theme.railSelected, argb(0xFF10B981));
+      EXPECT_EQ(theme.palette.color(QPalette::Window), argb(c.surface));
+    }
+  }
+  // The colours made from the seed read on their backgrounds: dark text on light surfaces and
+  // light text on dark ones.
+  const QuenvarTheme light = buildTheme(AppLanguage::english, Brightness::light);
+  const QuenvarTheme dark = buildTheme(AppLanguage::english, Brightness::dark);
+  EXPECT_LT(light.scheme.onSurface.lightness(), 60);
+  EXPECT_GT(dark.scheme.onSurface.lightness(), 200);
+  EXPECT_GT(light.scheme.onPrimary.lightness(), 240);
+  EXPECT_LT(dark.scheme.onPrimary.lightness(), 90);
+  // Every scheme colour but the fixed ones carries the seed's blue hue or none at all.
+  for (const QColor& color : {light.scheme.primaryContainer, light.scheme.outline,
+                              dark.scheme.surfaceContainer, dark.scheme.outlineVariant}) {
+    EXPECT_TRUE(color.hslHue() == -1 || (color.hslHue() >= 190 && color.hslHue() <= 240))
+        << color.name().toStdString();
+  }
+}
+
+TEST(ThemeTest, FontAndDirectionFollowTheLanguage) {
+  const QuenvarTheme dari = buildTheme(AppLanguage::dari, Brightness::light);
+  const QuenvarTheme pashto = buildTheme(AppLanguage::pashto, Brightness::dark);
+  const QuenvarTheme english = buildTheme(AppLanguage::english, Brightness::light);
+  EXPECT_EQ(dari.fontFamilies, (QStringList{"Noto Sans Arabic", "Noto Sans"}));
+  EXPECT_EQ(pashto.fontFamilies, (QStringList{"Noto Sans Arabic", "Noto Sans"}));
+  EXPECT_EQ(english.fontFamilies, (QStringList{"Noto Sans", "Noto Sans Arabic"}));
+  EXPECT_EQ(dari.font.families(), dari.fontFamilies);
+  EXPECT_EQ(dari.layoutDirection(), Qt::RightToLeft);
+  EXPECT_EQ(pashto.layoutDirection(), Qt::RightToLeft);
+  EXPECT_EQ(english.layoutDirection(), Qt::LeftToRight);
+
+  // The text scale multiplies every text size.
+  const QuenvarTheme larger = buildTheme(AppLanguage::english, Brightness::light, 1.3);
+  EXPECT_EQ(english.pixelSize(TextRole::bodyMedium), 14);
+  EXPECT_EQ(larger.pixelSize(TextRole::bodyMedium), 18);
+  EXPECT_EQ(larger.font.pixelSize(), 18);
+  EXPECT_EQ(larger.pixelSize(TextRole::headlineSmall), 31);
+  EXPECT_TRUE(
+      larger.styleSheet.contains("QLabel[textStyle=\"headlineSmall\"] { font-size: 31px; }"));
+}
+
+TEST(ThemeTest, BundledFontsLoadFromTheAssetsFolder) {
+  ASSERT_TRUE(loadBundledFonts(sourceDir() + "/assets"));
+  ScreenWindow window(AppLanguage::dari);
+  auto* label = window.setContent(new QLabel("تولمبرا"));
+  EXPECT_EQ(QFontInfo(label->font()).family(), "Noto Sans Arabic");
+  window.setLanguage(AppLanguage::english);
+  EXPECT_EQ(QFontInfo(label->font()).family(), "Noto Sans");
+  EXPECT_FALSE(loadBundledFonts(sourceDir() + "/no-such-folder"));
+}
+
+TEST(QuenvarColorsTest, LerpInterpolatesEachChannel) {
+  const QuenvarColors standard = QuenvarColors::standard();
+  EXPECT_EQ(standard.lerp(std::nullopt, 0.5), standard);
+  const QuenvarColors black{QColor(0, 0, 0), QColor(0, 0, 0, 0), QColor(0, 0, 0)};
+  EXPECT_EQ(standard.lerp(black, 0), standard);
+  EXPECT_EQ(standard.lerp(black, 1), black);
+  const QuenvarColors half = standard.lerp(black, 0.5);
+  EXPECT_EQ(half.income, QColor(0x0B, 0x40, 0x1F));  // 0x15/2, 0x80/2, 0x3D/2 rounded
+  EXPECT_EQ(half.expense.alpha(), 128);
+  EXPECT_EQ(half.warning, QColor(0x75, 0x2C, 0x06));
+}
+
+// The colour of a field's left border, halfway down.
+QColor borderColour(QWidget* field) {
+  const QImage image = renderToImage(field);
+  return image.pixelColor(0, image.height() / 2);
+}
+
+TEST(ThemeTest, FieldsAreOutlinedGreenWhenFocusedAndRedWithAnError) {
+  for (Brightness brightness : {Brightness::light, Brightness::dark}) {
+    ScreenWindow window(AppLanguage::english, brightness);
+    const QuenvarTheme theme = themeOf(window.window());
+    auto* row = window.setContent(new QWidget);
+    auto* layout = new QHBoxLayout(row);
+    auto* plain = new QLineEdit(row);
+    auto* focused = new QLineEdit(row);
+    auto* wrong = new QLineEdit(row);
+    layout->addWidget(plain);
+    layout->addWidget(focused);
+    layout->addWidget(wrong);
+    setFieldError(wrong, true);
+    QApplication::setActiveWindow(window.window());
+    focused->setFocus();
+    pump();
+    ASSERT_TRUE(focused->hasFocus());
+
+    EXPECT_EQ(borderColour(plain), theme.scheme.outline);
+    EXPECT_EQ(borderColour(focused), theme.scheme.secondary);
+    EXPECT_EQ(borderColour(wrong), theme.scheme.error);
+    setFieldError(wrong, false);
+    EXPECT_EQ(borderColour(wrong), theme.scheme.outline);
+  }
+}
+
+TEST(ThemeTest, FilledButtonsAreAtLeast64By48WithASemiBoldLabel) {
+  ScreenWindow window(AppLanguage::english);
+  const QuenvarTheme theme = themeOf(window.window());
+  auto* row = window.setContent(new QWidget);
+  auto* layout = new QHBoxLayout(row);
+  auto* button = new QPushButton("OK", row);
+  layout->addWidget(button);
+  layout->addStretch(1);
+  pump();
+  EXPECT_GE(button->width(), 64);
+  EXPECT_GE(button->height(), 48);
+  EXPECT_GE(button->minimumSizeHint().height(), 48);
+  EXPECT_EQ(button->font().weight(), QFont::DemiBold);
+  const QImage image = renderToImage(button);
+  EXPECT_EQ(image.pixelColor(image.width() / 2, 4), theme.scheme.primary);
+
+  // A text button has no fill: the page shows through.
+  setStyleRole(button, "variant", "text");
+  pump();
+  const QImage page = renderToImage(window.window());
+  const QPoint inside = button->mapTo(window.window(), QPoint(button->width() / 2, 4));
+  EXPECT_EQ(page.pixelColor(inside), theme.scheme.surface);
+}
+
+}  // namespace
+}  // namespace quenvar

@@ -1,0 +1,359 @@
+#include "support/screens/screen_harness.h"
+
+#include "app/screens/app_fonts.h"
+#include "app/screens/app_language.h"
+#include "app/screens/display_prefs.h"
+#include "support/test_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace quenvar::testing {
+namespace {
+
+bool findable(QWidget* widget, QWidget* scope) {
+  if (widget->isHidden()) return false;
+  if (scope != nullptr) return widget == scope || widget->isVisibleTo(scope);
+  return widget->isVisible();
+}
+
+QString describe(const QString& key, QObject* scope) {
+  return QStringLiteral("\"") + key + QStringLiteral("\"") +
+         (scope ? QStringLiteral(" in ") + scope->objectName() : QString());
+}
+
+QWidget* single(const QList<QWidget*>& found, const QString& what) {
+  if (found.size() == 1) return found.front();
+  ADD_FAILURE() << (found.isEmpty() ? "no widget " : "more than one widget ") << what.toStdString()
+                << " (" << found.size() << " found)";
+  return nullptr;
+}
+
+}  // namespace
+
+QList<QWidget*> allWidgets(QObject* scope) {
+  QList<QWidget*> out;
+  if (scope == nullptr) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!findable(top, nullptr)) continue;
+      out.push_back(top);
+      for (QWidget* child : top->findChildren<QWidget*>()) {
+        // Child windows (dialogs) are top-level widgets of their own and are visited there.
+        if (child->window() != top) continue;
+        if (findable(child, nullptr)) out.push_back(child);
+      }
+    }
+    return out;
+  }
+  auto* scopeWidget = qobject_cast<QWidget*>(scope);
+  if (scopeWidget != nullptr && !scopeWidget->isHidden()) out.push_back(scopeWidget);
+  for (QWidget* child : scope->findChildren<QWidget*>()) {
+    if (scopeWidget == nullptr ? !child->isHidden() : findable(child, scopeWidget)) {
+      out.push_back(child);
+    }
+  }
+  return out;
+}
+
+QList<QWidget*> findAllByKey(const QString& key, QObject* scope) {
+  QList<QWidget*> out;
+  for (QWidget* w : allWidgets(scope)) {
+    if (w->objectName() == key) out.push_back(w);
+  }
+  return out;
+}
+
+QList<QWidget*> findAllByKeyPrefix(const QString& prefix, QObject* scope) {
+  QList<QWidget*> out;
+  for (QWidget* w : allWidgets(scope)) {
+    if (!w->objectName().isEmpty() && w->objectName().startsWith(prefix)) out.push_back(w);
+  }
+  return out;
+}
+
+QWidget* findByKey(const QString& key, QObject* scope) {
+  return single(findAllByKey(key, scope), QStringLiteral("with key ") + describe(key, scope));
+}
+
+QWidget* findByText(const QString& text, QObject* scope) {
+  QList<QWidget*> found;
+  for (QWidget* w : allWidgets(scope)) {
+    if ((qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)) && textOf(w) == text) {
+      found.push_back(w);
+    }
+  }
+  return single(found, QStringLiteral("showing ") + describe(text, scope));
+}
+
+bool exists(const QString& key, QObject* scope) { return !findAllByKey(key, scope).isEmpty(); }
+
+void tap(QWidget* widget) {
+  if (widget == nullptr) {
+    ADD_FAILURE() << "tap on a missing widget";
+    return;
+  }
+  if (!widget->isVisible()) {
+    ADD_FAILURE() << "tap on a widget that is not shown: " << widget->objectName().toStdString();
+    return;
+  }
+  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+  pump();
+}
+
+void tap(const QString& key, QObject* scope) { tap(findByKey(key, scope)); }
+
+void typeText(QWidget* widget, const QString& text) {
+  if (widget == nullptr) {
+    ADD_FAILURE() << "typing into a missing widget";
+    return;
+  }
+  QWidget* target = widget;
+  if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->lineEdit()) {
+    target = combo->lineEdit();
+  }
+  target->setFocus(Qt::OtherFocusReason);
+  if (auto* line = qobject_cast<QLineEdit*>(target)) {
+    line->selectAll();
+  } else if (auto* edit = qobject_cast<QTextEdit*>(target)) {
+    edit->selectAll();
+  } else if (auto* plain = qobject_cast<QPlainTextEdit*>(target)) {
+    plain->selectAll();
+  } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(target)) {
+    spin->selectAll();
+  }
+  // One key event per code point, with the character as the event's text: this types any
+  // script, which QTest::keyClicks (Latin-1 only) does not.
+  const QList<uint> codePoints = text.toUcs4();
+  for (uint codePoint : codePoints) {
+    const QString character = QString::fromUcs4(reinterpret_cast<const char32_t*>(&codePoint), 1);
+    int key = 0;
+    if (codePoint < 128) {
+      key = QChar(static_cast<char16_t>(codePoint)).toUpper().unicode();
+    }
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, character);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, character);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+  }
+  pump();
+}
+
+void typeText(const QString& key, const QString& text, QObject* scope) {
+  typeText(findByKey(key, scope), text);
+}
+
+void pickInCombo(QComboBox* combo, int index) {
+  if (combo == nullptr || index < 0 || index >= combo->count()) {
+    ADD_FAILURE() << "no such item in the combo box";
+    return;
+  }
+  combo->setCurrentIndex(index);
+  Q_EMIT combo->activated(index);
+  Q_EMIT combo->textActivated(combo->itemText(index));
+  pump();
+}
+
+void pickInCombo(QComboBox* combo, const QString& itemText) {
+  if (combo == nullptr) {
+    ADD_FAILURE() << "picking in a missing combo box";
+    return;
+  }
+  const int index = combo->findText(itemText);
+  if (index < 0) {
+    ADD_FAILURE() << "the combo box " << combo->objectName().toStdString() << " has no item \""
+                  << itemText.toStdString() << "\"";
+    return;
+  }
+  pickInCombo(combo, index);
+}
+
+void pressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+  if (widget == nullptr) {
+    ADD_FAILURE() << "key press on a missing widget";
+    return;
+  }
+  QTest::keyClick(widget, key, modifiers);
+  pump();
+}
+
+QString textOf(const QWidget* widget) {
+  if (widget == nullptr) return {};
+  if (auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
+  if (auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
+  if (auto* line = qobject_cast<const QLineEdit*>(widget)) return line->text();
+  if (auto* edit = qobject_cast<const QTextEdit*>(widget)) return edit->toPlainText();
+  if (auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) return plain->toPlainText();
+  if (auto* combo = qobject_cast<const QComboBox*>(widget)) return combo->currentText();
+  if (auto* spin = qobject_cast<const QAbstractSpinBox*>(widget)) return spin->text();
+  if (auto* group = qobject_cast<const QGroupBox*>(widget)) return group->title();
+  return {};
+}
+
+QString textOf(const QString& key, QObject* scope) { return textOf(findByKey(key, scope)); }
+
+QStringList textsIn(QObject* scope) {
+  QStringList out;
+  for (QWidget* w : allWidgets(scope)) {
+    // The line edit inside a combo box or spin box is read through its owner.
+    if (qobject_cast<QLineEdit*>(w) && (qobject_cast<QComboBox*>(w->parentWidget()) ||
+                                        qobject_cast<QAbstractSpinBox*>(w->parentWidget()))) {
+      continue;
+    }
+    const QString text = textOf(w);
+    if (!text.isEmpty()) out.push_back(text);
+  }
+  return out;
+}
+
+void pump() {
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+int advanceTimers(std::chrono::milliseconds by, QObject* scope) {
+  QList<QTimer*> timers;
+  if (scope == nullptr) {
+    for (QWidget* top : QApplication::topLevelWidgets()) timers += top->findChildren<QTimer*>();
+    timers += qApp->findChildren<QTimer*>();
+  } else {
+    if (auto* self = qobject_cast<QTimer*>(scope)) timers.push_back(self);
+    timers += scope->findChildren<QTimer*>();
+  }
+  std::sort(timers.begin(), timers.end());
+  timers.erase(std::unique(timers.begin(), timers.end()), timers.end());
+
+  // Time here is virtual: a timer counts as started when it is first seen, and each call moves
+  // its clock by `by`. A timer restarted since the last call (its real remaining time grew)
+  // starts over.
+  constexpr const char* kElapsed = "quenvar.test.virtualElapsed";
+  constexpr const char* kLastRemaining = "quenvar.test.lastRemaining";
+  QList<QPointer<QTimer>> due;
+  for (QTimer* timer : timers) {
+    if (!timer->isActive()) continue;
+    const int remaining = timer->remainingTime();
+    long long elapsed = 0;
+    const QVariant last = timer->property(kLastRemaining);
+    if (last.isValid() && remaining <= last.toInt())
+      elapsed = timer->property(kElapsed).toLongLong();
+    if (timer->interval() - elapsed <= by.count()) {
+      due.push_back(timer);
+      timer->setProperty(kElapsed, QVariant());
+      timer->setProperty(kLastRemaining, QVariant());
+    } else {
+      timer->setProperty(kElapsed, elapsed + by.count());
+      timer->setProperty(kLastRemaining, remaining);
+    }
+  }
+  int fired = 0;
+  for (const QPointer<QTimer>& timer : due) {
+    if (!timer || !timer->isActive()) continue;
+    if (timer->isSingleShot()) timer->stop();
+    QMetaObject::invokeMethod(timer.data(), "timeout", Qt::DirectConnection);
+    ++fired;
+  }
+  pump();
+  return fired;
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
+  QDeadlineTimer timer(deadline);
+  while (true) {
+    pump();
+    if (condition()) return true;
+    if (timer.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+  }
+}
+
+QImage renderToImage(QWidget* widget, QSize size) {
+  if (widget == nullptr) return {};
+  if (size.isValid()) widget->resize(size);
+  const bool wasHidden = widget->isHidden();
+  if (wasHidden) {
+    widget->setAttribute(Qt::WA_DontShowOnScreen);
+    widget->show();
+  }
+  pump();
+  QImage image = widget->grab().toImage();
+  if (wasHidden) widget->hide();
+  return image;
+}
+
+bool savePng(QWidget* widget, const QString& path, QSize size) {
+  const QImage image = renderToImage(widget, size);
+  return !image.isNull() && image.save(path, "PNG");
+}
+
+ScreenWindow::ScreenWindow(AppLanguage language, Brightness brightness, QSize size)
+    : language_(language),
+      brightness_(brightness),
+      themeBefore_(appliedTheme()),
+      window_(std::make_unique<QWidget>()) {
+  loadBundledFonts(sourceDir() + QStringLiteral("/assets"));
+  window_->setObjectName(QStringLiteral("test.window"));
+  auto* layout = new QVBoxLayout(window_.get());
+  layout->setContentsMargins(0, 0, 0, 0);
+  setLanguage(language);
+  DisplayPrefs::install(window_.get());
+  window_->resize(size);
+  window_->show();
+  pump();
+}
+
+ScreenWindow::~ScreenWindow() {
+  window_.reset();
+  if (themeBefore_) applyTheme(*themeBefore_);
+  pump();
+}
+
+void ScreenWindow::setLanguage(AppLanguage language) {
+  language_ = language;
+  setWidgetLanguage(window_.get(), language);
+  applyTheme(buildTheme(language, brightness_, textScale_));
+  pump();
+}
+
+void ScreenWindow::setTheme(Brightness brightness, double textScale) {
+  brightness_ = brightness;
+  textScale_ = textScale;
+  applyTheme(buildTheme(language_, brightness, textScale));
+  pump();
+}
+
+void ScreenWindow::setDisplay(AppCalendar calendar, bool latinDigits) {
+  DisplayPrefs::install(window_.get())->set(calendar, latinDigits);
+  pump();
+}
+
+void ScreenWindow::placeContent(QWidget* content) {
+  QLayout* layout = window_->layout();
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  content->setParent(window_.get());
+  layout->addWidget(content);
+  content->show();
+  pump();
+}
+
+}  // namespace quenvar::testing
