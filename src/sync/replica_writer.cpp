@@ -1,0 +1,657 @@
+#include "sync/replica_writer.h"
+
+#include "core/decimal_format.h"
+#include "ledger/local/minor.h"
+#include "sync/sync_queue_repository.h"
+#include "sync/sync_status.h"
+
+#include <sqlite3.h>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+
+namespace quenvar {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// A value of a record that breaks its rule; the caller names the change.
+class FieldError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::string quoted(std::string_view key) { return "\"" + std::string(key) + "\""; }
+
+// ---- the value rules ---------------------------------------------------------------------------
+
+// Reads one record object by the rules of the column maps.
+class Record {
+ public:
+  explicit Record(const Json& data) : data_(data) {}
+
+  const Json* find(std::string_view key) const {
+    auto it = data_.find(key);
+    if (it == data_.end() || it->is_null()) return nullptr;
+    return &*it;
+  }
+
+  // required text: a JSON string; missing or null fails.
+  std::string text(std::string_view key) const {
+    const Json* value = find(key);
+    if (!value) throw FieldError(quoted(key) + " is missing");
+    if (!value->is_string()) throw FieldError(quoted(key) + " is not a text");
+    return value->get<std::string>();
+  }
+  // optional text: a JSON string or null; missing counts as null.
+  std::optional<std::string> optionalText(std::string_view key) const {
+    const Json* value = find(key);
+    if (!value) return std::nullopt;
+    if (!value->is_string()) throw FieldError(quoted(key) + " is not a text");
+    return value->get<std::string>();
+  }
+  bool boolean(std::string_view key) const {
+    const Json* value = find(key);
+    if (!value || !value->is_boolean()) throw FieldError(quoted(key) + " is not a boolean");
+    return value->get<bool>();
+  }
+  std::int64_t integer(std::string_view key) const {
+    const Json* value = find(key);
+    if (!value) throw FieldError(quoted(key) + " is missing");
+    if (value->is_number_integer() && !value->is_number_unsigned()) {
+      return value->get<std::int64_t>();
+    }
+    if (value->is_number_unsigned() &&
+        value->get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX)) {
+      return static_cast<std::int64_t>(value->get<std::uint64_t>());
+    }
+    throw FieldError(quoted(key) + " is not an integer");
+  }
+  // money: the decimal in minor units; missing or null gives 0.
+  std::int64_t money(std::string_view key) const { return moneyOrEmpty(key).value_or(0); }
+  // money or empty: as money, but missing or null gives none.
+  std::optional<std::int64_t> moneyOrEmpty(std::string_view key) const {
+    const Json* value = find(key);
+    if (!value) return std::nullopt;
+    try {
+      return Minor::fromDecimal(DecimalFormat::fromApi(*value));
+    } catch (const std::exception& e) {
+      throw FieldError(quoted(key) + ": " + e.what());
+    }
+  }
+  // rate: required; rounded half away from zero to 8 places, as text.
+  std::string rate(std::string_view key) const {
+    const Json* value = find(key);
+    if (!value) throw FieldError(quoted(key) + " is missing");
+    try {
+      return Minor::rateText(DecimalFormat::fromApi(*value));
+    } catch (const std::exception& e) {
+      throw FieldError(quoted(key) + ": " + e.what());
+    }
+  }
+  // An ISO-8601 time, converted to UTC.
+  DateTime time(std::string_view key) const {
+    const std::string value = text(key);
+    try {
+      return DateTime::fromSqlText(value).toUtc();
+    } catch (const DateTimeFormatError&) {
+      throw FieldError(quoted(key) + " is not an ISO-8601 time: " + value);
+    }
+  }
+  // The elements of a required array, each an object.
+  const Json& objects(std::string_view key) const {
+    const Json* value = find(key);
+    if (!value || !value->is_array()) throw FieldError(quoted(key) + " is not an array");
+    for (const Json& element : *value) {
+      if (!element.is_object()) throw FieldError(quoted(key) + " holds a value that is no object");
+    }
+    return *value;
+  }
+  // An object member, or null when it is missing, null or of another type.
+  const Json* object(std::string_view key) const {
+    const Json* value = find(key);
+    return value && value->is_object() ? value : nullptr;
+  }
+
+ private:
+  const Json& data_;
+};
+
+// ---- the rows of a transaction -----------------------------------------------------------------
+
+void deleteTransactionChildren(Sql& sql, const std::string& transactionId) {
+  sql.execute(
+      "DELETE FROM ledger_allocations WHERE payment_id IN "
+      "(SELECT id FROM ledger_payments WHERE transaction_id = ?)",
+      {transactionId});
+  sql.execute("DELETE FROM ledger_payments WHERE transaction_id = ?", {transactionId});
+  sql.execute("DELETE FROM ledger_lines WHERE transaction_id = ?", {transactionId});
+  sql.execute("DELETE FROM ledger_invoice_lines WHERE transaction_id = ?", {transactionId});
+  sql.execute("DELETE FROM ledger_invoices WHERE transaction_id = ?", {transactionId});
+}
+
+void removeTransaction(Sql& sql, const std::string& transactionId) {
+  deleteTransactionChildren(sql, transactionId);
+  sql.execute("DELETE FROM ledger_transactions WHERE id = ?", {transactionId});
+}
+
+// ---- ownership ---------------------------------------------------------------------------------
+
+// The statement that finds the business of a replica row, per entity type.
+std::optional<std::string_view> ownerQuery(std::string_view entityType) {
+  if (entityType == "Account") return "SELECT business_id FROM ledger_accounts WHERE id = ?";
+  if (entityType == "CashAccount") {
+    return "SELECT business_id FROM ledger_cash_accounts WHERE id = ?";
+  }
+  if (entityType == "Item") return "SELECT business_id FROM ledger_items WHERE id = ?";
+  if (entityType == "Category") return "SELECT business_id FROM ledger_categories WHERE id = ?";
+  if (entityType == "Customer" || entityType == "Supplier") {
+    return "SELECT business_id FROM ledger_parties WHERE id = ?";
+  }
+  if (entityType == "FiscalYear") {
+    return "SELECT business_id FROM ledger_fiscal_years WHERE id = ?";
+  }
+  if (entityType == "FinancialTransaction") {
+    return "SELECT business_id FROM ledger_transactions WHERE id = ?";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> otherOwner(Sql& sql, std::string_view statement, const std::string& id,
+                                      const std::string& businessId) {
+  auto row = sql.selectOptional(statement, {id});
+  if (!row) return std::nullopt;
+  std::string owner = row->text("business_id");
+  if (owner == businessId) return std::nullopt;
+  return owner;
+}
+
+// The business that owns the row a change names, when that is not `businessId`.
+std::optional<std::string> foreignOwner(Sql& sql, const std::string& businessId,
+                                        const std::string& entityType, const std::string& entityId,
+                                        const Json& data) {
+  if (entityType == "Business") {
+    if (entityId != businessId) return entityId;
+    return std::nullopt;
+  }
+  auto statement = ownerQuery(entityType);
+  if (!statement) return std::nullopt;
+  if (auto owner = otherOwner(sql, *statement, entityId, businessId)) return owner;
+  // A payment keeps the id the server gave it: it must not take over another business's payment.
+  if (entityType == "FinancialTransaction" && data.is_object()) {
+    auto payment = data.find("payment");
+    if (payment != data.end() && payment->is_object()) {
+      auto id = payment->find("id");
+      if (id != payment->end() && id->is_string()) {
+        return otherOwner(sql, "SELECT business_id FROM ledger_payments WHERE id = ?",
+                          id->get<std::string>(), businessId);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// ---- applying one record -----------------------------------------------------------------------
+
+class Applier {
+ public:
+  Applier(Sql& sql, std::string businessId, DateTime now)
+      : sql_(sql), businessId_(std::move(businessId)), now_(now) {}
+
+  // Writes one record (data may be null); throws FieldError, SqlError and the like.
+  void apply(const std::string& entityType, const std::string& entityId, const Json& data) {
+    if (entityType == "FinancialTransaction") return applyTransaction(entityId, data);
+    if (data.is_null()) return;
+    const Record r(data);
+    if (entityType == "Business") return business(entityId, r);
+    if (entityType == "Account") return account(entityId, r);
+    if (entityType == "CashAccount") return cashAccount(entityId, r);
+    if (entityType == "Item") return item(entityId, r);
+    if (entityType == "Category") return category(entityId, r);
+    if (entityType == "Customer" || entityType == "Supplier") return party(entityId, r);
+    if (entityType == "ExchangeRate") return exchangeRate(r);
+    if (entityType == "FiscalYear") return fiscalYear(entityId, r);
+    // Any other entity type is not kept in the replica.
+  }
+
+ private:
+  void business(const std::string& id, const Record& r) {
+    LedgerBusinessesCompanion row;
+    row.id = id;
+    row.name = r.text("name");
+    row.baseCurrencyCode = r.text("baseCurrencyCode");
+    row.fiscalYearStartMonth = r.integer("fiscalYearStartMonth");
+    row.mode = std::string("cloud");
+    row.createdAt = now_;
+    // An existing replica keeps its mode and created_at.
+    LedgerBusinessesCompanion update;
+    update.name = row.name;
+    update.baseCurrencyCode = row.baseCurrencyCode;
+    update.fiscalYearStartMonth = row.fiscalYearStartMonth;
+    LedgerBusinesses().upsert(sql_, row, update);
+  }
+
+  void account(const std::string& id, const Record& r) {
+    LedgerAccountsCompanion row;
+    row.id = id;
+    row.businessId = businessId_;
+    row.code = r.text("code");
+    row.name = r.text("name");
+    row.type = r.text("type");
+    row.parentId = r.optionalText("parentAccountId");
+    row.isGroup = r.boolean("isGroup");
+    row.isSystem = r.boolean("isSystem");
+    row.isActive = r.boolean("isActive");
+    row.currencyCode = r.optionalText("currencyCode");
+    LedgerAccounts().upsert(sql_, row);
+  }
+
+  void cashAccount(const std::string& id, const Record& r) {
+    LedgerCashAccountsCompanion row;
+    row.id = id;
+    row.businessId = businessId_;
+    row.name = r.text("name");
+    row.kind = r.text("kind");
+    row.currencyCode = r.text("currencyCode");
+    row.ledgerAccountId = r.text("ledgerAccountId");
+    row.bankName = r.optionalText("bankName");
+    row.bankAccountReference = r.optionalText("bankAccountReference");
+    row.isActive = r.boolean("isActive");
+    LedgerCashAccounts().upsert(sql_, row);
+  }
+
+  void item(const std::string& id, const Record& r) {
+    LedgerItemsCompanion row;
+    row.id = id;
+    row.businessId = businessId_;
+    row.name = r.text("name");
+    row.kind = r.text("kind");
+    row.unit = r.optionalText("unit");
+    row.code = r.optionalText("code");
+    row.salePriceMinor = r.moneyOrEmpty("salePrice");
+    row.priceCurrencyCode = r.optionalText("priceCurrencyCode");
+    row.categoryId = r.optionalText("categoryId");
+    row.defaultSupplierId = r.optionalText("defaultSupplierId");
+    row.costMinor = r.moneyOrEmpty("cost");
+    row.isActive = r.boolean("isActive");
+    row.serverRowVersion = r.optionalText("rowVersion");
+    row.createdAt = now_;  // written on every upsert
+    LedgerItems().upsert(sql_, row);
+  }
+
+  void category(const std::string& id, const Record& r) {
+    // A category without a ledger account cannot be posted to; it is not kept.
+    std::optional<std::string> ledgerAccountId = r.optionalText("ledgerAccountId");
+    if (!ledgerAccountId) return;
+    LedgerCategoriesCompanion row;
+    row.id = id;
+    row.businessId = businessId_;
+    row.name = r.text("name");
+    row.kind = r.text("kind");
+    row.ledgerAccountId = *ledgerAccountId;
+    row.isActive = r.boolean("isActive");
+    LedgerCategories().upsert(sql_, row);
+  }
+
+  void party(const std::string& id, const Record& r) {
+    const std::string kind = r.text("kind");
+    const bool isCustomer = kind == "Customer";
+    LedgerPartiesCompanion changes;
+    changes.code = r.text("code");
+    changes.name = r.text("name");
+    changes.phone = r.optionalText("phone");
+    changes.email = r.optionalText("email");
+    changes.address = r.optionalText("address");
+    changes.notes = r.optionalText("notes");
+    changes.creditLimitMinor = r.moneyOrEmpty("creditLimit");
+    changes.currencyCode = r.text("currencyCode");
+    changes.isArchived = r.boolean("isArchived");
+    changes.serverRowVersion = r.optionalText("rowVersion");
+    changes.updatedAt = now_;
+    // A supplier's link is kept by its customer; the supplier's own change leaves it alone.
+    std::optional<std::string> linked =
+        isCustomer ? r.optionalText("linkedSupplierId") : std::nullopt;
+    if (isCustomer) changes.linkedPartyId = linked;
+
+    LedgerPartiesCompanion row = changes;
+    row.id = id;
+    row.businessId = businessId_;
+    row.kind = kind;
+    row.createdAt = now_;
+    row.linkedPartyId = linked;
+    LedgerParties().upsert(sql_, row, changes);
+  }
+
+  void exchangeRate(const Record& r) {
+    auto business = sql_.selectOptional(
+        "SELECT base_currency_code FROM ledger_businesses WHERE id = ?", {businessId_});
+    if (!business) return;
+    // Only rates into the base currency are kept.
+    if (r.optionalText("toCurrencyCode") != business->text("base_currency_code")) return;
+    LedgerRatesCompanion row;
+    row.businessId = businessId_;
+    row.currencyCode = r.text("fromCurrencyCode");
+    row.effectiveDate = r.text("effectiveDate");
+    row.rate = r.rate("rate");
+    LedgerRates().upsert(sql_, row);
+  }
+
+  void fiscalYear(const std::string& id, const Record& r) {
+    LedgerFiscalYearsCompanion row;
+    row.id = id;
+    row.businessId = businessId_;
+    row.name = r.text("name");
+    row.startDate = r.text("startDate");
+    row.endDate = r.text("endDate");
+    row.isClosed = r.boolean("isClosed");
+    LedgerFiscalYears().upsert(sql_, row);
+  }
+
+  void applyTransaction(const std::string& id, const Json& data) {
+    if (data.is_null() || Record(data).text("status") == "Draft") {
+      // Gone from the server, or not posted there: not in the replica, unless a payment of this
+      // device is allocated to it.
+      if (sql_.selectOptional(
+              "SELECT 1 AS found FROM ledger_allocations WHERE target_transaction_id = ? LIMIT 1",
+              {id})) {
+        return;
+      }
+      removeTransaction(sql_, id);
+      return;
+    }
+    const Record r(data);
+
+    LedgerTransactionsCompanion row;
+    row.id = id;
+    row.businessId = businessId_;
+    row.type = r.text("type");
+    row.status = r.text("status");
+    row.number = r.optionalText("number");
+    row.date = r.text("date");
+    row.description = r.optionalText("description");
+    row.reference = r.optionalText("reference");
+    row.currencyCode = r.text("currencyCode");
+    row.exchangeRate = r.rate("exchangeRate");
+    row.amountMinor = r.money("amount");
+    row.customerId = r.optionalText("customerId");
+    row.supplierId = r.optionalText("supplierId");
+    row.categoryId = r.optionalText("categoryId");
+    row.cashAccountId = r.optionalText("cashAccountId");
+    row.reversalOfId = r.optionalText("reversalOfTransactionId");
+    row.reversedById = r.optionalText("reversedByTransactionId");
+    row.saleKind = r.optionalText("saleKind");
+    row.clientRequestId = r.optionalText("clientRequestId");
+    row.createdAt = r.time("createdAt");
+
+    std::vector<LedgerLinesCompanion> lines;
+    for (const Json& element : r.objects("lines")) lines.push_back(line(id, Record(element)));
+
+    // The reversal the server posted replaces the ones this device posted offline (those have
+    // no number yet).
+    if (const auto reversed = row.reversalOfId.value()) {
+      for (const SqlRow& placeholder : sql_.select(
+               "SELECT id FROM ledger_transactions WHERE business_id = ? AND reversal_of_id = ? "
+               "AND id <> ? AND (number IS NULL OR number = '')",
+               {businessId_, *reversed, id})) {
+        removeTransaction(sql_, placeholder.text("id"));
+      }
+    }
+
+    LedgerTransactions().upsert(sql_, row);
+    deleteTransactionChildren(sql_, id);
+    for (const auto& lineRow : lines) LedgerLines().insert(sql_, lineRow);
+    if (const Json* invoice = r.object("invoice")) writeInvoice(id, Record(*invoice));
+    if (const Json* payment = r.object("payment")) writePayment(id, Record(*payment));
+  }
+
+  LedgerLinesCompanion line(const std::string& transactionId, const Record& r) const {
+    LedgerLinesCompanion row;
+    const std::int64_t number = r.integer("lineNumber");
+    row.id = transactionId + ":" + std::to_string(number);
+    row.transactionId = transactionId;
+    row.businessId = businessId_;
+    row.lineNumber = number;
+    row.accountId = r.text("accountId");
+    row.debitMinor = r.money("debit");
+    row.creditMinor = r.money("credit");
+    row.currencyCode = r.text("currencyCode");
+    row.exchangeRate = r.rate("exchangeRate");
+    row.foreignDebitMinor = r.money("foreignDebit");
+    row.foreignCreditMinor = r.money("foreignCredit");
+    row.description = r.optionalText("description");
+    row.customerId = r.optionalText("customerId");
+    row.supplierId = r.optionalText("supplierId");
+    return row;
+  }
+
+  static std::string taxRateText(const Record& r) {
+    const Json* value = r.find("taxRate");
+    if (!value) return "0";
+    try {
+      DecimalFormat::fromApi(*value);  // must be a decimal; kept as received
+    } catch (const std::exception& e) {
+      throw FieldError(std::string("\"taxRate\": ") + e.what());
+    }
+    return value->is_string() ? value->get<std::string>() : value->dump();
+  }
+
+  void writeInvoice(const std::string& transactionId, const Record& r) {
+    LedgerInvoicesCompanion invoice;
+    invoice.transactionId = transactionId;
+    invoice.businessId = businessId_;
+    invoice.subtotalMinor = r.money("subtotal");
+    invoice.discountMinor = r.money("discount");
+    invoice.taxRate = taxRateText(r);
+    invoice.taxMinor = r.money("taxAmount");
+    invoice.walkInName = r.optionalText("walkInName");
+    LedgerInvoices().insert(sql_, invoice);
+    for (const Json& element : r.objects("lines")) {
+      const Record l(element);
+      LedgerInvoiceLinesCompanion row;
+      const std::int64_t number = l.integer("lineNumber");
+      row.id = transactionId + ":item:" + std::to_string(number);
+      row.transactionId = transactionId;
+      row.businessId = businessId_;
+      row.lineNumber = number;
+      row.itemId = l.optionalText("itemId");
+      row.description = l.text("description");
+      row.quantityMinor = l.money("quantity");
+      row.unit = l.optionalText("unit");
+      row.unitPriceMinor = l.money("unitPrice");
+      row.discountMinor = l.money("discount");
+      row.amountMinor = l.money("amount");
+      row.categoryId = l.text("categoryId");
+      row.supplierId = l.optionalText("supplierId");
+      row.costMinor = l.money("cost");
+      row.passenger = l.optionalText("passenger");
+      row.ticketNumber = l.optionalText("ticketNumber");
+      row.travelDate = l.optionalText("travelDate");
+      LedgerInvoiceLines().insert(sql_, row);
+    }
+  }
+
+  void writePayment(const std::string& transactionId, const Record& r) {
+    LedgerPaymentsCompanion payment;
+    const std::string paymentId = r.text("id");
+    payment.id = paymentId;
+    payment.businessId = businessId_;
+    payment.transactionId = transactionId;
+    payment.partyId = r.text("partyId");
+    payment.amountMinor = r.money("amount");
+    LedgerPayments().insert(sql_, payment);
+    for (const Json& element : r.objects("allocations")) {
+      const Record a(element);
+      LedgerAllocationsCompanion row;
+      const std::string target = a.text("targetTransactionId");
+      row.id = paymentId + ":" + target;
+      row.paymentId = paymentId;
+      row.targetTransactionId = target;
+      row.amountMinor = a.money("amount");
+      LedgerAllocations().insert(sql_, row);
+    }
+  }
+
+  Sql& sql_;
+  std::string businessId_;
+  DateTime now_;
+};
+
+// Runs `apply`, turning any failure into ReplicaApplyError for this change.
+template <typename F>
+void asChange(const std::string& entityType, const std::string& entityId, F&& apply) {
+  try {
+    apply();
+  } catch (const ReplicaApplyError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw ReplicaApplyError(entityType, entityId, e.what());
+  }
+}
+
+bool foreignKeysUnresolved(Sql& sql) {
+  int current = 0;
+  int highwater = 0;
+  sqlite3_db_status(sql.handle(), SQLITE_DBSTATUS_DEFERRED_FKS, &current, &highwater, 0);
+  return current != 0;
+}
+
+PageResult applyPageWith(Sql& sql, const Clock& clock, const std::string& businessId,
+                         const Json& changes) {
+  if (!changes.is_array()) {
+    throw ReplicaApplyError("page", businessId, "the changes are not a list");
+  }
+  return sql.transaction([&](Sql& s) {
+    s.execute("PRAGMA defer_foreign_keys = ON");
+    const auto pendingList = ReplicaWriter::pendingEntityIds(s, businessId);
+    const std::unordered_set<std::string> pending(pendingList.begin(), pendingList.end());
+    Applier applier(s, businessId, syncTimestamp(clock));
+    PageResult result;
+    result.received = changes.size();
+    std::size_t index = 0;
+    for (const Json& change : changes) {
+      const std::string position = std::to_string(index++);
+      std::string entityId;
+      std::string entityType;
+      asChange("change", position, [&] {
+        if (!change.is_object()) throw FieldError("not an object");
+        entityId = Record(change).text("entityId");
+      });
+      if (pending.count(entityId)) {
+        ++result.skipped;
+        continue;
+      }
+      asChange("change", entityId, [&] {
+        entityType = Record(change).text("entityType");
+        auto data = change.find("data");
+        if (data == change.end()) throw FieldError("\"data\" is missing");
+        if (!data->is_null() && !data->is_object()) throw FieldError("\"data\" is not an object");
+      });
+      const Json& data = change.at("data");
+      asChange(entityType, entityId, [&] {
+        if (auto owner = foreignOwner(s, businessId, entityType, entityId, data)) {
+          result.foreign.push_back({entityType, entityId, *owner});
+          return;
+        }
+        applier.apply(entityType, entityId, data);
+        ++result.applied;
+      });
+    }
+    return result;
+  });
+}
+
+bool applyOneWith(Sql& sql, const Clock& clock, const std::string& businessId,
+                  const std::string& entityType, const std::string& entityId, const Json& record) {
+  const bool nested = sql.inTransaction();
+  return sql.transaction([&](Sql& s) {
+    s.execute("PRAGMA defer_foreign_keys = ON");
+    const bool unresolvedBefore = nested && foreignKeysUnresolved(s);
+    bool applied = false;
+    asChange(entityType, entityId, [&] {
+      if (!record.is_null() && !record.is_object()) throw FieldError("the record is no object");
+      if (foreignOwner(s, businessId, entityType, entityId, record)) return;
+      Applier(s, businessId, syncTimestamp(clock)).apply(entityType, entityId, record);
+      applied = true;
+    });
+    // Inside the caller's transaction the commit that checks the deferred keys is the caller's;
+    // a record that leaves a key pointing nowhere must fail here, in its own savepoint.
+    if (nested && !unresolvedBefore && foreignKeysUnresolved(s)) {
+      throw ReplicaApplyError(entityType, entityId, "a foreign key points to no row");
+    }
+    return applied;
+  });
+}
+
+}  // namespace
+
+ReplicaApplyError::ReplicaApplyError(std::string entityType, std::string entityId,
+                                     const std::string& reason)
+    : std::runtime_error("Cannot apply " + entityType + " " + entityId + ": " + reason),
+      entityType_(std::move(entityType)),
+      entityId_(std::move(entityId)) {}
+
+ReplicaWriter::ReplicaWriter(AppDatabase& db, const Clock& clock) : db_(&db), clock_(&clock) {}
+
+AppDatabase& ReplicaWriter::database() const {
+  if (!db_) throw DatabaseClosedError();
+  return *db_;
+}
+
+std::vector<std::string> ReplicaWriter::pendingEntityIds(Sql& sql, const std::string& businessId) {
+  SqlArgs args{businessId};
+  for (SyncStatus status : kUnsentLocalChangeStatuses) {
+    args.emplace_back(std::string(enumValueName(status)));
+  }
+  std::vector<std::string> ids;
+  for (const SqlRow& row :
+       sql.select("SELECT DISTINCT entity_id FROM sync_queue WHERE business_id = ? AND status IN "
+                  "(?, ?, ?, ?, ?)",
+                  args)) {
+    ids.push_back(row.text("entity_id"));
+  }
+  return ids;
+}
+
+PageResult ReplicaWriter::applyPage(Sql& sql, const std::string& businessId,
+                                    const nlohmann::ordered_json& changes) const {
+  return applyPageWith(sql, *clock_, businessId, changes);
+}
+
+bool ReplicaWriter::applyOne(Sql& sql, const std::string& businessId, const std::string& entityType,
+                             const std::string& entityId,
+                             const nlohmann::ordered_json& record) const {
+  return applyOneWith(sql, *clock_, businessId, entityType, entityId, record);
+}
+
+void ReplicaWriter::removeLocalTransaction(Sql& sql, const std::string& transactionId) {
+  sql.transaction([&](Sql& s) { removeTransaction(s, transactionId); });
+}
+
+QCoro::Task<PageResult> ReplicaWriter::applyPage(std::string businessId,
+                                                 nlohmann::ordered_json changes) const {
+  return database().run(
+      [clock = clock_, businessId = std::move(businessId), changes = std::move(changes)](Sql& sql) {
+        return applyPageWith(sql, *clock, businessId, changes);
+      });
+}
+
+QCoro::Task<bool> ReplicaWriter::applyOne(std::string businessId, std::string entityType,
+                                          std::string entityId,
+                                          nlohmann::ordered_json record) const {
+  return database().run([clock = clock_, businessId = std::move(businessId),
+                         entityType = std::move(entityType), entityId = std::move(entityId),
+                         record = std::move(record)](Sql& sql) {
+    return applyOneWith(sql, *clock, businessId, entityType, entityId, record);
+  });
+}
+
+QCoro::Task<void> ReplicaWriter::removeLocalTransaction(std::string transactionId) const {
+  return database().run([transactionId = std::move(transactionId)](Sql& sql) {
+    removeLocalTransaction(sql, transactionId);
+  });
+}
+
+}  // namespace quenvar
