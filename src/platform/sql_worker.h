@@ -15,6 +15,7 @@
 //   given afterwards fail with DatabaseClosedError; nothing crashes.
 #pragma once
 
+#include "platform/async.h"
 #include "platform/sql.h"
 
 #include <QCoroFuture>
@@ -46,15 +47,9 @@ template <typename F>
 using JobResult = std::decay_t<std::invoke_result_t<F&, Sql&>>;
 
 namespace sqljob {
+// A job's value or its exception, as carried back to the awaiter.
 template <typename R>
-struct Outcome {
-  std::optional<R> value;
-  std::exception_ptr error;
-};
-template <>
-struct Outcome<void> {
-  std::exception_ptr error;
-};
+using Outcome = detail::Outcome<R>;
 
 // Refuses a job that left a transaction of its own open (rolls it back).
 void requireNoOpenTransaction(Sql& sql);
