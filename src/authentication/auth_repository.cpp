@@ -14,19 +14,21 @@ namespace quenvar {
 
 std::shared_ptr<AuthRepository> AuthRepository::create(
     ApiClient client, std::shared_ptr<SecureStore> secureStore,
-    std::shared_ptr<DeviceIdentity> deviceIdentity, std::string appVersion, const Clock& clock) {
+    std::shared_ptr<DeviceIdentity> deviceIdentity, std::string appVersion,
+    std::shared_ptr<const Clock> clock) {
   return std::make_shared<AuthRepository>(Private{}, std::move(client), std::move(secureStore),
-                                          std::move(deviceIdentity), std::move(appVersion), clock);
+                                          std::move(deviceIdentity), std::move(appVersion),
+                                          std::move(clock));
 }
 
 AuthRepository::AuthRepository(Private, ApiClient client, std::shared_ptr<SecureStore> secureStore,
                                std::shared_ptr<DeviceIdentity> deviceIdentity,
-                               std::string appVersion, const Clock& clock)
+                               std::string appVersion, std::shared_ptr<const Clock> clock)
     : client_(std::move(client)),
       secureStore_(std::move(secureStore)),
       deviceIdentity_(std::move(deviceIdentity)),
       appVersion_(std::move(appVersion)),
-      clock_(&clock) {}
+      clock_(std::move(clock)) {}
 
 bool AuthRepository::holdsSessionOfThisServer() const {
   return session_ && client_.isConfigured() && session_->serverUrl == client_.serverUrl();

@@ -71,14 +71,14 @@ class AuthRepository final : public TokenSource,
  public:
   static constexpr const char* kSessionKey = "auth.session";
 
-  // The clock must outlive the repository.
   static std::shared_ptr<AuthRepository> create(ApiClient client,
                                                 std::shared_ptr<SecureStore> secureStore,
                                                 std::shared_ptr<DeviceIdentity> deviceIdentity,
-                                                std::string appVersion, const Clock& clock);
+                                                std::string appVersion,
+                                                std::shared_ptr<const Clock> clock);
   AuthRepository(Private, ApiClient client, std::shared_ptr<SecureStore> secureStore,
                  std::shared_ptr<DeviceIdentity> deviceIdentity, std::string appVersion,
-                 const Clock& clock);
+                 std::shared_ptr<const Clock> clock);
 
   QCoro::Task<Session> login(std::string userName, std::string password);
   // ("register" is a keyword.)
@@ -113,7 +113,7 @@ class AuthRepository final : public TokenSource,
   std::shared_ptr<SecureStore> secureStore_;
   std::shared_ptr<DeviceIdentity> deviceIdentity_;
   std::string appVersion_;
-  const Clock* clock_;
+  std::shared_ptr<const Clock> clock_;
   std::optional<Session> session_;
   std::function<void()> sessionExpired_;
 };

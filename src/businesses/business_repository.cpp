@@ -216,8 +216,8 @@ const std::vector<CurrencyOption>& builtInCurrencies() {
 // ---- repository ---------------------------------------------------------------------------------
 
 BusinessRepository::BusinessRepository(ApiClient client, std::shared_ptr<AppDatabase> database,
-                                       const Clock& clock)
-    : client_(std::move(client)), database_(std::move(database)), clock_(&clock) {}
+                                       std::shared_ptr<const Clock> clock)
+    : client_(std::move(client)), database_(std::move(database)), clock_(std::move(clock)) {}
 
 json::Json BusinessRepository::createBody(const NewBusiness& business) {
   json::Json body = json::Json::object();

@@ -7,7 +7,7 @@
 //   of one user are never read for another);
 // - currencies: the catalogue, shared by every business of the device.
 //
-//   BusinessRepository repository(client, database, SystemClock::instance());
+//   BusinessRepository repository(client, database, clock);
 //   BusinessList list = co_await repository.listMine(session.user.id);
 //   if (list.fromCache) ... show the offline notice ...
 //
@@ -26,7 +26,7 @@
 // ApiException, a malformed answer, a database error) reaches the caller, and nothing is written.
 //
 // The repository keeps no state in memory. Its calls keep what they use alive, so a call may
-// outlive the repository. The clock must outlive every call.
+// outlive the repository.
 #pragma once
 
 #include "businesses/business_summary.h"
@@ -52,6 +52,8 @@ struct BusinessList {
   // True when the server could not be reached and the server businesses come from this device's
   // cache.
   bool fromCache = false;
+
+  bool operator==(const BusinessList&) const = default;
 };
 
 // The profile of a server business.
@@ -73,6 +75,8 @@ struct BusinessDetails {
   // ISO dates, "isClosed" bool or null - and not kept. Throws json::JsonReadError (or
   // DateTimeFormatError for a bad date) when the object does not fit.
   static BusinessDetails fromJson(const json::Json& object);
+
+  bool operator==(const BusinessDetails&) const = default;
 };
 
 // One entry of the currency catalogue.
@@ -114,7 +118,8 @@ struct BusinessProfileChange {
 
 class BusinessRepository {
  public:
-  BusinessRepository(ApiClient client, std::shared_ptr<AppDatabase> database, const Clock& clock);
+  BusinessRepository(ApiClient client, std::shared_ptr<AppDatabase> database,
+                     std::shared_ptr<const Clock> clock);
 
   QCoro::Task<BusinessList> listMine(std::string userId) const;
   QCoro::Task<BusinessSummary> create(NewBusiness business, std::string userId) const;
@@ -135,7 +140,7 @@ class BusinessRepository {
  private:
   ApiClient client_;
   std::shared_ptr<AppDatabase> database_;
-  const Clock* clock_;
+  std::shared_ptr<const Clock> clock_;
 };
 
 }  // namespace quenvar

@@ -73,7 +73,7 @@ class AuthRepositoryTest : public ::testing::Test {
       : storage(InMemorySecureStorage::install(channels)),
         store(std::make_shared<PlatformSecureStore>(channels)),
         identity(std::make_shared<DeviceIdentity>(store)),
-        clock(at(2025, 3, 1, 12)),
+        clock(std::make_shared<FakeClock>(at(2025, 3, 1, 12))),
         accounts(server),
         client(server.url(), quickOptions()) {
     accounts.addAccount({"user-1", "tester", "Test User", std::nullopt, "en", false}, kPassword,
@@ -103,7 +103,7 @@ class AuthRepositoryTest : public ::testing::Test {
   std::shared_ptr<InMemorySecureStorage> storage;
   std::shared_ptr<PlatformSecureStore> store;
   std::shared_ptr<DeviceIdentity> identity;
-  FakeClock clock;
+  std::shared_ptr<FakeClock> clock;
   TestServer server;
   FakeAccountsServer accounts;
   ApiClient client;

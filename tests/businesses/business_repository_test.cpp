@@ -51,7 +51,7 @@ class BusinessRepositoryTest : public ::testing::Test {
  protected:
   BusinessRepositoryTest()
       : database(std::make_shared<AppDatabase>(dir.filePath("quenvar.sqlite").toStdString())),
-        clock(DateTime::utcFromParts(2025, 3, 1, 9, 30).timePoint()),
+        clock(std::make_shared<FakeClock>(DateTime::utcFromParts(2025, 3, 1, 9, 30).timePoint())),
         accounts(server),
         client(server.url(), quickOptions()),
         repository(client, database, clock) {}
@@ -70,7 +70,7 @@ class BusinessRepositoryTest : public ::testing::Test {
 
   QTemporaryDir dir;
   std::shared_ptr<AppDatabase> database;
-  FakeClock clock;
+  std::shared_ptr<FakeClock> clock;
   TestServer server;
   FakeAccountsServer accounts;
   ApiClient client;
@@ -100,7 +100,7 @@ TEST_F(BusinessRepositoryTest, ListReplacesTheUsersCacheAndKeepsTheServersOrder)
   EXPECT_EQ(rows[0].id, "b-3");
   EXPECT_EQ(rows[1].id, "b-2");
   EXPECT_EQ(rows[1].permissionsJson, R"(["transactions.read","reports.view"])");
-  EXPECT_EQ(rows[1].cachedAt, DateTime::fromTimePoint(clock.now()));
+  EXPECT_EQ(rows[1].cachedAt, DateTime::fromTimePoint(clock->now()));
   EXPECT_EQ(rows[2].userId, "user-2");
   EXPECT_EQ(rows[3].userId, "user-2");
 
