@@ -1,0 +1,76 @@
+#include "authentication/auth_models.h"
+
+#include <nlohmann/json.hpp>
+
+#include <utility>
+
+namespace quenvar {
+namespace {
+
+DateTime requireTime(const json::Json& object, std::string_view key) {
+  return DateTime::fromSqlText(json::requireString(object, key)).toUtc();
+}
+
+}  // namespace
+
+UserProfile UserProfile::fromJson(const json::Json& object) {
+  json::requireObject(object, "user");
+  UserProfile user;
+  user.id = json::requireString(object, "id");
+  user.userName = json::requireString(object, "userName");
+  user.fullName = json::requireString(object, "fullName");
+  user.email = json::optionalString(object, "email");
+  user.preferredLanguage = json::optionalString(object, "preferredLanguage").value_or("fa-AF");
+  user.mustChangePassword = json::optionalBool(object, "mustChangePassword").value_or(false);
+  return user;
+}
+
+json::Json UserProfile::toJson() const {
+  json::Json object = json::Json::object();
+  object["id"] = id;
+  object["userName"] = userName;
+  object["fullName"] = fullName;
+  object["email"] = email ? json::Json(*email) : json::Json(nullptr);
+  object["preferredLanguage"] = preferredLanguage;
+  object["mustChangePassword"] = mustChangePassword;
+  return object;
+}
+
+Session Session::fromAuthResponse(const json::Json& answer, std::string serverUrl) {
+  json::requireObject(answer, "auth answer");
+  Session session;
+  session.user = UserProfile::fromJson(json::requireObjectField(answer, "user"));
+  session.accessToken = json::requireString(answer, "accessToken");
+  session.accessTokenExpiresAt = requireTime(answer, "accessTokenExpiresAt");
+  session.refreshToken = json::requireString(answer, "refreshToken");
+  session.refreshTokenExpiresAt = requireTime(answer, "refreshTokenExpiresAt");
+  session.serverUrl = std::move(serverUrl);
+  return session;
+}
+
+json::Json Session::toJson() const {
+  json::Json object = json::Json::object();
+  object["user"] = user.toJson();
+  object["accessToken"] = accessToken;
+  object["accessTokenExpiresAt"] = accessTokenExpiresAt.toUtc().toSqlText();
+  object["refreshToken"] = refreshToken;
+  object["refreshTokenExpiresAt"] = refreshTokenExpiresAt.toUtc().toSqlText();
+  object["serverUrl"] = serverUrl;
+  return object;
+}
+
+std::string Session::toJsonText() const { return toJson().dump(); }
+
+Session Session::fromStoredJson(const json::Json& object) {
+  json::requireObject(object, "stored session");
+  Session session;
+  session.user = UserProfile::fromJson(json::requireObjectField(object, "user"));
+  session.accessToken = json::requireString(object, "accessToken");
+  session.accessTokenExpiresAt = requireTime(object, "accessTokenExpiresAt");
+  session.refreshToken = json::requireString(object, "refreshToken");
+  session.refreshTokenExpiresAt = requireTime(object, "refreshTokenExpiresAt");
+  session.serverUrl = json::optionalString(object, "serverUrl").value_or("");
+  return session;
+}
+
+}  // namespace quenvar
