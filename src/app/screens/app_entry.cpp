@@ -1,22 +1,76 @@
 #include "app/screens/app_entry.h"
 
+#include "app/app_root.h"
 #include "app/screens/app_fonts.h"
 #include "app/screens/app_language.h"
+#include "app/screens/app_root_view.h"
 #include "app/screens/quenvar_brand.h"
 #include "app/screens/quenvar_theme.h"
+#include "localization/texts/app_frame_texts.h"
+#include "platform/channels.h"
 
+#include <QCoroTask>
+#include <QLabel>
 #include <QLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <exception>
+#include <memory>
+#include <optional>
+
 namespace {
 
-// The first page until the routed application takes over: the splash page in the default
-// language (Dari) and the light theme.
-QWidget* buildPlaceholderPage(QWidget* parent) {
-  auto* page = new quenvar::SplashScreen(parent);
-  page->setObjectName("app.placeholder");
-  return page;
+using namespace quenvar;
+
+// Until the settings are loaded the window shows the splash page in the default language (Dari).
+constexpr AppLanguage kStartLanguage = AppLanguage::dari;
+
+QString describeStartFailure(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("?");
+  }
+}
+
+// Opens the database, loads the settings, then hands the window to the application root. The
+// root state and its view are children of the window and live as long as it does.
+QCoro::Task<void> startInWindow(QPointer<QWidget> window, QPointer<QWidget> placeholder,
+                                std::shared_ptr<const ChannelRegistry> channels) {
+  std::exception_ptr failure;
+  std::optional<AppStartup> startup;
+  try {
+    QCoro::Task<AppStartup> starting = startApplication();
+    startup.emplace(co_await starting);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!window) co_return;
+  delete placeholder.data();
+  if (failure) {
+    auto* message = new QLabel(textFor(kStartLanguage, texts::app_frame::startFailed,
+                                       {{"error", describeStartFailure(failure).toStdString()}}),
+                               window);
+    message->setObjectName(QStringLiteral("app.startFailed"));
+    message->setAlignment(Qt::AlignCenter);
+    message->setWordWrap(true);
+    window->layout()->addWidget(message);
+    message->show();
+    co_return;
+  }
+  AppRootState::Options options;
+  options.channels = std::move(channels);
+  auto* root = new AppRootState(std::move(*startup), std::move(options), window);
+  auto* view = new AppRootView(*root, window);
+  // The view deletes its app first, then its children: the root state, its container and the
+  // database go after every screen.
+  root->setParent(view);
+  window->layout()->addWidget(view);
+  view->show();
 }
 
 }  // namespace
@@ -25,14 +79,20 @@ extern "C" __attribute__((visibility("default"))) int quenvar_app_main(QuenvarHo
   if (!host || host->abiVersion != kQuenvarHostAbiVersion || !host->window) return 1;
   QWidget* window = host->window;
   quenvar::loadBundledFonts();
-  const quenvar::AppLanguage language = quenvar::AppLanguage::dari;
-  quenvar::applyLanguage(language);
-  quenvar::applyTheme(quenvar::buildTheme(language, quenvar::Brightness::light));
-  window->setWindowTitle(quenvar::appDisplayName(language));
+  quenvar::applyLanguage(kStartLanguage);
+  quenvar::applyTheme(quenvar::buildTheme(kStartLanguage, quenvar::Brightness::light));
+  window->setWindowTitle(quenvar::appDisplayName(kStartLanguage));
   if (!window->layout()) {
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
   }
-  window->layout()->addWidget(buildPlaceholderPage(window));
+  auto* splash = new quenvar::SplashScreen(window);
+  splash->setObjectName(QStringLiteral("app.starting"));
+  window->layout()->addWidget(splash);
+  // The registry belongs to the runner, which keeps it for the whole run.
+  std::shared_ptr<const quenvar::ChannelRegistry> channels(host->channels,
+                                                           [](const quenvar::ChannelRegistry*) {});
+  QCoro::Task<void> start = startInWindow(window, splash, std::move(channels));
+  Q_UNUSED(start);
   return 0;
 }

@@ -1,13 +1,17 @@
 #include "app/screens/render_command.h"
 
+#include "app/app_root.h"
 #include "app/screens/app_fonts.h"
 #include "app/screens/app_language.h"
+#include "app/screens/app_root_view.h"
 #include "app/screens/confirm_action.h"
 #include "app/screens/date_picker.h"
 #include "app/screens/display_prefs.h"
+#include "app/screens/quenvar_app.h"
 #include "app/screens/quenvar_brand.h"
 #include "app/screens/quenvar_theme.h"
 #include "app/screens/show_message.h"
+#include "database/app_database.h"
 #include "platform/clock.h"
 
 #include <QApplication>
@@ -15,6 +19,7 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -46,6 +51,57 @@ std::unique_ptr<FakeClock> clockAt(year_month_day today) {
   return std::make_unique<FakeClock>(sys_days{today} + hours{12});
 }
 
+TextSize textSizeOf(double scale) {
+  if (scale >= 1.25) return TextSize::larger;
+  if (scale >= 1.1) return TextSize::large;
+  return TextSize::normal;
+}
+
+// The whole application over a fresh database in a temporary folder, at the requested route
+// (after the redirect), with settings made from the request.
+QImage renderRoute(const RenderRequest& request) {
+  QTemporaryDir dir;
+  if (!dir.isValid()) return {};
+  const std::string path = dir.filePath(QStringLiteral("quenvar.sqlite")).toStdString();
+  AppSettings settings = AppSettings()
+                             .withLanguage(request.language)
+                             .withThemeMode(request.dark ? ThemeMode::dark : ThemeMode::light)
+                             .withCalendar(request.calendar)
+                             .withLatinDigits(request.latinDigits)
+                             .withTextSize(textSizeOf(request.textScale))
+                             .withServerUrl(std::string());
+  if (!request.owner.isEmpty())
+    settings = settings.withDeviceOwnerName(request.owner.toStdString());
+  if (!request.business.isEmpty()) {
+    settings = settings.withSelectedBusinessId(request.business.toStdString());
+  }
+  const std::optional<QuenvarTheme> themeBefore = appliedTheme();
+  const AppLanguage languageBefore = languageOfLocale(QLocale());
+  QImage image;
+  {
+    AppRootState::Options options;
+    options.databasePath = path;
+    AppRootState root(std::make_shared<AppDatabase>(path), settings, "1.0.1", options);
+    QWidget window;
+    window.setObjectName(QStringLiteral("render.window"));
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new AppRootView(root, &window);
+    layout->addWidget(view);
+    window.resize(request.size);
+    window.show();
+    settle();
+    if (!request.route.isEmpty() && view->app() != nullptr) {
+      view->app()->router()->go(request.route);
+    }
+    image = grabOf(&window);
+    delete view;
+  }
+  applyLanguage(languageBefore);
+  if (themeBefore) applyTheme(*themeBefore);
+  return image;
+}
+
 }  // namespace
 
 QStringList renderTargets() {
@@ -53,7 +109,7 @@ QStringList renderTargets() {
           QStringLiteral("logo"),          QStringLiteral("date-picker"),
           QStringLiteral("shamsi-picker"), QStringLiteral("gregorian-picker"),
           QStringLiteral("confirm"),       QStringLiteral("message"),
-          QStringLiteral("message-error")};
+          QStringLiteral("message-error"), QStringLiteral("route")};
 }
 
 std::optional<RenderRequest> parseRenderRequest(const QStringList& arguments, QString* error) {
@@ -115,6 +171,13 @@ std::optional<RenderRequest> parseRenderRequest(const QStringList& arguments, QS
       (argument == QLatin1String("--date") ? request.date : request.today) = date;
     } else if (argument == QLatin1String("--text")) {
       request.text = v;
+    } else if (argument == QLatin1String("--route")) {
+      if (!v.startsWith(QLatin1Char('/'))) return fail(QStringLiteral("--route must begin with /"));
+      request.route = v;
+    } else if (argument == QLatin1String("--owner")) {
+      request.owner = v;
+    } else if (argument == QLatin1String("--business")) {
+      request.business = v;
     } else {
       return fail(QStringLiteral("unknown option ") + argument);
     }
@@ -132,6 +195,7 @@ std::optional<RenderRequest> parseRenderRequest(const QStringList& arguments, QS
 QImage renderTarget(const RenderRequest& request) {
   if (!renderTargets().contains(request.target)) return {};
   loadBundledFonts();
+  if (request.target == QLatin1String("route")) return renderRoute(request);
 
   QWidget window;
   window.setObjectName(QStringLiteral("render.window"));

@@ -9,8 +9,11 @@
 // "logo" (the logo, as large as the smaller edge of --size), "date-picker" (the picker of
 // --calendar), "shamsi-picker", "gregorian-picker" (both open on --date, "today" being --today),
 // "confirm" (the confirmation dialog with --text), "message" and "message-error" (a snack bar
-// with --text over an empty page). Pages are drawn at --size (default 800x600), dialogs at their
-// own size. Defaults: --out render.png, --lang fa, --theme light, --calendar shamsi, --scale 1,
+// with --text over an empty page), "route" (the whole application over a fresh database at
+// --route, after its redirect; --owner NAME sets the device owner's name and --business ID the
+// selected business, and the device has no server). Pages are drawn at --size (default 800x600),
+// dialogs at their own size. Defaults: --out render.png, --lang fa, --theme light, --calendar
+// shamsi, --scale 1,
 // --date and --today today.
 //
 // Until the program has its own developer executable, the screen tests run it:
@@ -44,6 +47,9 @@ struct RenderRequest {
   std::optional<std::chrono::year_month_day> date;
   std::optional<std::chrono::year_month_day> today;
   QString text;
+  QString route;     // "route": the location to show
+  QString owner;     // "route": the device owner's name
+  QString business;  // "route": the selected business id
 };
 
 // The names of the targets, in the order of the list above.

@@ -1,0 +1,121 @@
+// AppShell: the frame around the six tabs of the route table.
+//
+// It adapts to its own width, decided again on every resize:
+//   840 and more (wide)   a navigation rail at the start side (extended, 232 wide, with the
+//                         display name beside the logo from 1100), and beside it a column: the top
+//                         bar (64 high: the full business selector, flexible space, the search
+//                         button, a gap of 8, the connectivity chip), a divider, the branch's page;
+//   below 840 (narrow)    a top app bar (the compact business selector, the search button, the
+//                         connectivity chip, a gap of 8), the branch's page, and a bottom
+//                         navigation bar that shows the label of the selected destination only.
+// Selecting the current destination brings its branch back to its first page; another one shows
+// that branch with its stack as it was left.
+//
+// Keys: "shell.rail", "shell.rail.name" (the display name of the extended rail), "shell.topBar",
+// "shell.bottomBar", "shell.tab.<branch>" for each destination ("shell.tab.dashboard", ...; the
+// rail's and the bottom bar's, only one set shown at a time), "shell.search",
+// "shell.businessSelector" (its menu entries "shell.business.<id>" and "shell.business.none"),
+// "shell.connectivity".
+//
+// Data: the connectivity chip follows connectivityProvider (online until the first answer); the
+// business selector and the selection check read the business list through the hooks of
+// ShellBusinessSource (empty until the business providers are wired in).
+#pragma once
+
+#include "app/screens/app_export.h"
+#include "businesses/business_summary.h"
+#include "platform/screens/router.h"
+#include "platform/state_container.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QFrame;
+class QLabel;
+class QMenu;
+class QStackedWidget;
+class QToolButton;
+
+namespace quenvar {
+
+class QuenvarLogo;
+
+// Where the shell's business selector gets its data.
+struct ShellBusinessSource {
+  // The selected business, or none.
+  std::function<std::optional<BusinessSummary>()> selected;
+  // The businesses the menu lists, in order.
+  std::function<std::vector<BusinessSummary>()> visible;
+  // Subscribes `changed` to changes of either; the subscriptions end with the shell.
+  std::function<std::vector<Subscription>(std::function<void()> changed)> listen;
+  // Makes `id` (none: no business) the selected business.
+  std::function<void(std::optional<std::string> id)> select;
+};
+
+class QUENVAR_APP_EXPORT AppShell final : public ShellHost {
+  Q_OBJECT
+ public:
+  static constexpr int kWideWidth = 840;
+  static constexpr int kExtendedWidth = 1100;
+  static constexpr int kExtendedRailWidth = 232;
+
+  // `container` may be null (no connectivity, no businesses).
+  AppShell(Router& router, StateContainer* container, ShellBusinessSource businesses = {},
+           QWidget* parent = nullptr);
+  ~AppShell() override;
+
+  void setBranchViews(const QList<QWidget*>& views) override;
+  void setCurrentBranch(int index) override;
+
+  bool wide() const { return wide_; }
+  bool railExtended() const { return extended_; }
+  bool online() const { return online_; }
+  // Shows the texts in the current language again.
+  void retranslate();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void buildRail();
+  void buildTopBar();
+  void buildBottomBar();
+  void applyLayout(int width);
+  void selectDestination(int index);
+  void setOnline(bool online);
+  void refreshBusinesses();
+  void refreshIcons();
+
+  Router& router_;
+  StateContainer* container_;
+  ShellBusinessSource businesses_;
+  std::vector<Subscription> subscriptions_;
+
+  QFrame* rail_ = nullptr;
+  QuenvarLogo* railLogo_ = nullptr;
+  QLabel* railName_ = nullptr;
+  std::vector<QToolButton*> railButtons_;
+  QFrame* topBar_ = nullptr;
+  QToolButton* selector_ = nullptr;
+  QMenu* selectorMenu_ = nullptr;
+  QToolButton* search_ = nullptr;
+  QToolButton* chip_ = nullptr;
+  QFrame* divider_ = nullptr;
+  QStackedWidget* stack_ = nullptr;
+  QFrame* bottomBar_ = nullptr;
+  std::vector<QToolButton*> bottomButtons_;
+
+  int current_ = 0;
+  bool wide_ = false;
+  bool extended_ = false;
+  bool online_ = true;
+  bool laidOut_ = false;
+};
+
+}  // namespace quenvar

@@ -1,0 +1,97 @@
+// QuenvarApp: the one child of a generation's state container. It turns the current settings into
+// the running application:
+//   - the theme (buildTheme of the settings' language; light or dark by the theme mode, the
+//     platform's brightness for "system"), the text scale of the text size, the language (locale
+//     and layout direction: right to left for Dari and Pashto), the window title, and the display
+//     preferences (calendar, Latin digits) - applied again at once on every settings change,
+//     without restarting the router;
+//   - the Router with every route of the route table: the splash at "/", AppShell around the tab
+//     branches, and the router's placeholder page for screens that have no page factory yet;
+//   - the redirect: resolveRedirect of the current state (redirectInputOf), run again whenever
+//     routerRefreshInputsProvider or the session changes (a change of any other setting leaves
+//     it alone).
+// The router starts at "/" when the app is made; a new container (a restore) gets a new app.
+//
+// Key: "app" (the app), "router" (its router).
+#pragma once
+
+#include "app/app_root.h"
+#include "app/redirect.h"
+#include "app/screens/app_export.h"
+#include "app/screens/app_shell.h"
+#include "app/screens/quenvar_theme.h"
+#include "platform/screens/router.h"
+#include "platform/state_container.h"
+#include "settings/app_settings.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace quenvar {
+
+class DisplayPrefs;
+
+// The redirect inputs of `container` for `location`: the session (sessionRedirectState), the
+// settings (owner name, selected business) and the server URL, read once without subscribing.
+QUENVAR_APP_EXPORT RedirectInput redirectInputOf(StateContainer& container,
+                                                 const std::string& location);
+
+// What the redirect needs of the sign-in session.
+struct SessionRedirectState {
+  bool loading = false;  // the stored session is being read and there is no value yet
+  bool signedIn = false;
+  bool mustChangePassword = false;
+};
+
+// The session as the redirect sees it. Until the session providers are part of the container,
+// there is no session: signed out, not loading.
+QUENVAR_APP_EXPORT SessionRedirectState sessionRedirectState(StateContainer& container);
+// Calls `changed` on every transition of the session state; the subscriptions end the listening.
+QUENVAR_APP_EXPORT std::vector<Subscription> listenToSession(StateContainer& container,
+                                                             std::function<void()> changed);
+
+// The brightness a theme mode gives (system: the platform's).
+QUENVAR_APP_EXPORT Brightness brightnessOf(ThemeMode mode);
+
+// The data of the shell's business selector from the container.
+QUENVAR_APP_EXPORT ShellBusinessSource shellBusinessSource(StateContainer& container);
+
+// Containers and providers must be used from the application library's side: its provider
+// definitions are its own (a program or test that links the core library as well has copies of
+// them that a container of the library does not know). These do it for a caller outside.
+//   makeAppRoot        an AppRootState made by the library (its container uses its providers)
+//   updateAppSettings  SettingsController::update of the container's settings
+//   appRestore         the restore routine the container gives (restoreDatabaseProvider)
+QUENVAR_APP_EXPORT std::unique_ptr<AppRootState> makeAppRoot(AppStartup startup,
+                                                             AppRootState::Options options);
+QUENVAR_APP_EXPORT QCoro::Task<void> updateAppSettings(StateContainer& container,
+                                                       SettingsController::Change change);
+QUENVAR_APP_EXPORT RestoreDatabase appRestore(StateContainer& container);
+
+class QUENVAR_APP_EXPORT QuenvarApp final : public QWidget {
+  Q_OBJECT
+ public:
+  // The container must outlive the app.
+  explicit QuenvarApp(StateContainer& container, QWidget* parent = nullptr);
+  ~QuenvarApp() override;
+
+  Router* router() const { return router_; }
+  StateContainer& container() const { return container_; }
+  // The settings last applied.
+  const AppSettings& settings() const { return settings_; }
+
+ private:
+  void applySettings(const AppSettings& settings);
+  void registerPages();
+
+  StateContainer& container_;
+  Router* router_;
+  DisplayPrefs* displayPrefs_;
+  AppSettings settings_;
+  std::vector<Subscription> subscriptions_;
+};
+
+}  // namespace quenvar

@@ -1,0 +1,279 @@
+// The application frame over a real database in a temporary folder: start-up through the root
+// and the router, the adaptive shell, right-to-left languages, a restore, the busy-action binding.
+#include "app/app_root.h"
+#include "app/screens/app_root_view.h"
+#include "app/screens/app_shell.h"
+#include "app/screens/busy_action_binding.h"
+#include "app/screens/quenvar_app.h"
+#include "app/screens/render_command.h"
+#include "app/shared_providers.h"
+#include "database/app_database.h"
+#include "platform/async.h"
+#include "platform/channels.h"
+#include "settings/settings_repository.h"
+#include "support/screens/screen_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoroTimer>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <memory>
+#include <stdexcept>
+
+namespace quenvar {
+namespace {
+
+using namespace quenvar::testing;
+using namespace std::chrono_literals;
+
+QCoro::Task<void> waitForFlag(std::shared_ptr<bool> flag) {
+  while (!*flag) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+}
+
+QCoro::Task<void> failWith(std::string message) {
+  co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+  throw std::runtime_error(message);
+}
+
+class AppFrameTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    window_.reset();
+    root_.reset();
+  }
+
+  std::string path() const { return dir_.filePath("quenvar.sqlite").toStdString(); }
+
+  // Starts the application as the entry point does: settings stored, start-up, root, view.
+  AppRootView* start(const AppSettings& stored, QSize size = {1000, 700}) {
+    {
+      auto db = std::make_shared<AppDatabase>(path());
+      runToCompletion(SettingsRepository(db).save(stored));
+      db->close();
+    }
+    AppStartup startup = runToCompletion(startApplication(path()));
+    AppRootState::Options options;
+    options.databasePath = path();
+    root_ = makeAppRoot(std::move(startup), std::move(options));
+    window_ = std::make_unique<ScreenWindow>(stored.language(), Brightness::light, size);
+    auto* view = window_->setContent(new AppRootView(*root_));
+    pump();
+    return view;
+  }
+
+  Router* router(AppRootView* view) const { return view->app()->router(); }
+
+  QTemporaryDir dir_;
+  std::unique_ptr<AppRootState> root_;
+  std::unique_ptr<ScreenWindow> window_;
+};
+
+AppSettings deviceOwner(AppLanguage language = AppLanguage::english) {
+  return AppSettings()
+      .withLanguage(language)
+      .withServerUrl(std::string())
+      .withDeviceOwnerName(std::string("Owner"))
+      .withSelectedBusinessId(std::string("b-1"));
+}
+
+TEST_F(AppFrameTest, StartsOnTheSplashThenTheFirstScreenTheRedirectAllows) {
+  // The router starts at "/" (the splash page); with no server and no owner name the redirect
+  // decides the welcome page, which is not built yet: the router's placeholder shows it.
+  AppRootView* view = start(AppSettings().withServerUrl(std::string()));
+  ASSERT_NE(view->app(), nullptr);
+  EXPECT_EQ(router(view)->currentLocation(), "/welcome");
+  EXPECT_TRUE(exists("router.placeholder"));
+  EXPECT_TRUE(textOf("router.message").contains("WelcomeScreen"));
+
+  // The splash is the page of "/" while the session loads: a navigation there shows it.
+  EXPECT_EQ(view->app()->settings().language(), AppLanguage::dari);
+  EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+}
+
+TEST_F(AppFrameTest, SettingsChangesReachTheRedirectAndTheTheme) {
+  AppRootView* view =
+      start(AppSettings().withServerUrl(std::string()).withLanguage(AppLanguage::english));
+  EXPECT_EQ(router(view)->currentLocation(), "/welcome");
+  auto update = [this](SettingsController::Change change) {
+    runToCompletion(updateAppSettings(*root_->container(), std::move(change)));
+    pump();
+  };
+
+  // An owner name re-runs the redirect: home without a business is the business list.
+  update([](const AppSettings& s) { return s.withDeviceOwnerName(std::string("Owner")); });
+  EXPECT_EQ(router(view)->currentLocation(), "/businesses");
+  update([](const AppSettings& s) { return s.withSelectedBusinessId(std::string("b-1")); });
+  router(view)->go("/customers");
+  pump();
+  EXPECT_EQ(router(view)->currentLocation(), "/customers");
+
+  // The theme and the language follow at once, without restarting the router.
+  update([](const AppSettings& s) {
+    return s.withThemeMode(ThemeMode::dark).withLanguage(AppLanguage::pashto);
+  });
+  EXPECT_EQ(appliedTheme()->brightness, Brightness::dark);
+  EXPECT_EQ(appliedTheme()->language, AppLanguage::pashto);
+  EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+  EXPECT_EQ(router(view)->currentLocation(), "/customers");
+  EXPECT_EQ(textOf("shell.tab.customers"), QString::fromUtf8("پېرودونکي"));
+
+  // Clearing the selection sends every page outside the business list there.
+  update([](const AppSettings& s) { return s.withSelectedBusinessId(std::nullopt); });
+  EXPECT_EQ(router(view)->currentLocation(), "/businesses");
+}
+
+TEST_F(AppFrameTest, TheShellShowsARailFrom840AndABottomBarBelow) {
+  const struct {
+    int width;
+    bool rail;
+    bool extended;
+  } cases[] = {{839, false, false}, {840, true, false}, {1099, true, false}, {1100, true, true}};
+  AppRootView* view = start(deviceOwner(), {1200, 700});
+  router(view)->go("/dashboard");
+  pump();
+  auto* shell = qobject_cast<AppShell*>(router(view)->shell());
+  ASSERT_NE(shell, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    window_->window()->resize(c.width, 700);
+    pump();
+    EXPECT_EQ(shell->wide(), c.rail);
+    EXPECT_EQ(shell->railExtended(), c.extended);
+    EXPECT_EQ(exists("shell.rail"), c.rail);
+    EXPECT_EQ(exists("shell.bottomBar"), !c.rail);
+    EXPECT_EQ(exists("shell.rail.name"), c.extended);
+    EXPECT_EQ(findAll<QToolButton>("shell.tab.").size(), 6);
+    EXPECT_TRUE(exists("shell.search"));
+    EXPECT_TRUE(exists("shell.connectivity"));
+    EXPECT_EQ(textOf("shell.businessSelector"), "Select a business");
+  }
+  // Online until the platform says otherwise (no plug-in here).
+  EXPECT_TRUE(shell->online());
+  EXPECT_EQ(textOf("shell.connectivity"), "Online");
+}
+
+TEST_F(AppFrameTest, TabsKeepTheirStacksAndTheCurrentTabGoesBackToItsFirstPage) {
+  AppRootView* view = start(deviceOwner());
+  Router* r = router(view);
+  r->go("/customers");
+  pump();
+  r->push("/customers/p-1");
+  pump();
+  r->push("/customers/p-1/payment");
+  pump();
+  EXPECT_EQ(r->currentLocation(), "/customers/p-1/payment");
+
+  tap("shell.tab.reports");
+  EXPECT_EQ(r->currentLocation(), "/reports");
+  EXPECT_TRUE(find<QToolButton>("shell.tab.reports")->isChecked());
+  tap("shell.tab.customers");
+  EXPECT_EQ(r->currentLocation(), "/customers/p-1/payment");
+  tap("shell.tab.customers");
+  EXPECT_EQ(r->currentLocation(), "/customers");
+
+  tap("shell.search");
+  EXPECT_EQ(r->currentLocation(), "/dashboard/search");
+}
+
+TEST_F(AppFrameTest, DariAndPashtoLayOutRightToLeft) {
+  const struct {
+    AppLanguage language;
+    Qt::LayoutDirection direction;
+    const char* dashboard;
+  } cases[] = {{AppLanguage::dari, Qt::RightToLeft, "داشبورد"},
+               {AppLanguage::pashto, Qt::RightToLeft, "ډشبورډ"},
+               {AppLanguage::english, Qt::LeftToRight, "Dashboard"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.language));
+    AppRootView* view = start(deviceOwner(c.language), {1000, 700});
+    router(view)->go("/dashboard");
+    pump();
+    EXPECT_EQ(QGuiApplication::layoutDirection(), c.direction);
+    EXPECT_EQ(view->app()->layoutDirection(), c.direction);
+    EXPECT_EQ(textOf("shell.tab.dashboard"), QString::fromUtf8(c.dashboard));
+    // The rail sits at the start side: the right edge in right-to-left languages.
+    QWidget* rail = find("shell.rail");
+    ASSERT_NE(rail, nullptr);
+    const int x = rail->mapTo(window_->window(), QPoint(0, 0)).x();
+    if (c.direction == Qt::RightToLeft) {
+      EXPECT_GT(x, 500);
+    } else {
+      EXPECT_EQ(x, 0);
+    }
+    TearDown();
+    dir_.remove();
+    ASSERT_TRUE(QDir().mkpath(dir_.path()));
+  }
+}
+
+TEST_F(AppFrameTest, ARestoreShowsTheProgressViewThenARebuiltApp) {
+  AppRootView* view = start(deviceOwner());
+  router(view)->go("/customers");
+  pump();
+  QPointer<QuenvarApp> first = view->app();
+  bool progressDuringRestore = false;
+  QObject::connect(root_.get(), &AppRootState::restoreStarted, [&] {
+    progressDuringRestore =
+        view->app() == nullptr && view->restoringView() != nullptr && first.isNull();
+  });
+  // The bytes of this very database, as a backup would give them.
+  QByteArray bytes;
+  {
+    QFile file(QString::fromStdString(path()));
+    runToCompletion(root_->database()->run([](Sql&) {}));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    bytes = file.readAll();
+  }
+  RestoreDatabase restore = appRestore(*root_->container());
+  QCoro::Task<void> task = restore(bytes);
+  pump();
+  EXPECT_TRUE(progressDuringRestore);
+  EXPECT_TRUE(exists("app.restoring") || view->app() != nullptr);
+  ASSERT_TRUE(waitUntil([&] { return view->app() != nullptr; }, 5s));
+  runToCompletion(std::move(task));
+  pump();
+  EXPECT_EQ(root_->generation(), 1);
+  EXPECT_FALSE(exists("app.restoring"));
+  EXPECT_TRUE(first.isNull());
+  // The new router started over at "/" and the redirect led home.
+  EXPECT_EQ(router(view)->currentLocation(), "/dashboard");
+}
+
+TEST_F(AppFrameTest, BusyActionBindingDisablesTheButtonsOnceAndReportsFailures) {
+  ScreenWindow window(AppLanguage::english);
+  auto* form = window.setContent(new QWidget);
+  auto* save = new QPushButton("Save", form);
+  save->setObjectName("form.save");
+  auto* busy = new BusyActionBinding(form);
+  busy->bindButton(save);
+
+  std::shared_ptr<bool> release = std::make_shared<bool>(false);
+  int started = 0;
+  auto slow = [&started, release]() -> QCoro::Task<void> {
+    ++started;
+    return waitForFlag(release);
+  };
+  QCoro::Task<bool> first = busy->run(slow, QStringLiteral("Saved"));
+  QCoro::Task<bool> second = busy->run(slow, QStringLiteral("Saved"));
+  EXPECT_FALSE(runToCompletion(std::move(second)));
+  EXPECT_EQ(started, 1);
+  EXPECT_FALSE(save->isEnabled());
+  *release = true;
+  EXPECT_TRUE(runToCompletion(std::move(first)));
+  EXPECT_TRUE(save->isEnabled());
+  EXPECT_TRUE(textsIn(window.window()).contains("Saved"));
+
+  auto failing = []() -> QCoro::Task<void> { return failWith("disk full"); };
+  EXPECT_FALSE(runToCompletion(busy->run(failing, QStringLiteral("Saved"))));
+  EXPECT_TRUE(save->isEnabled());
+}
+
+}  // namespace
+}  // namespace quenvar
