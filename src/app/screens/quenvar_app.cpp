@@ -3,6 +3,7 @@
 #include "app/screens/app_language.h"
 #include "app/screens/display_prefs.h"
 #include "app/screens/quenvar_brand.h"
+#include "app/account_providers.h"
 #include "app/shared_providers.h"
 
 #include <QGuiApplication>
@@ -11,14 +12,25 @@
 
 namespace quenvar {
 
-SessionRedirectState sessionRedirectState(StateContainer& /*container*/) {
-  // No session provider in the container yet: nobody is signed in and nothing loads.
-  return {};
+SessionRedirectState sessionRedirectState(StateContainer& container) {
+  // A session that failed to load counts as signed out.
+  const AsyncValue<std::optional<Session>> session = container.read(sessionProvider);
+  SessionRedirectState state;
+  state.loading = session.isLoading() && !session.hasValue();
+  if (session.hasValue() && session.value()->has_value()) {
+    state.signedIn = true;
+    state.mustChangePassword = (*session.value())->user.mustChangePassword;
+  }
+  return state;
 }
 
-std::vector<Subscription> listenToSession(StateContainer& /*container*/,
-                                          std::function<void()> /*changed*/) {
-  return {};
+std::vector<Subscription> listenToSession(StateContainer& container,
+                                          std::function<void()> changed) {
+  std::vector<Subscription> subscriptions;
+  subscriptions.push_back(container.listen(
+      sessionProvider,
+      [changed](const AsyncValue<std::optional<Session>>&) { changed(); }));
+  return subscriptions;
 }
 
 ShellBusinessSource shellBusinessSource(StateContainer& container) {

@@ -46,8 +46,8 @@ struct SessionRedirectState {
   bool mustChangePassword = false;
 };
 
-// The session as the redirect sees it. Until the session providers are part of the container,
-// there is no session: signed out, not loading.
+// The session as the redirect sees it: loading while the stored session is read, signed out when
+// there is none or it could not be read.
 QUENVAR_APP_EXPORT SessionRedirectState sessionRedirectState(StateContainer& container);
 // Calls `changed` on every transition of the session state; the subscriptions end the listening.
 QUENVAR_APP_EXPORT std::vector<Subscription> listenToSession(StateContainer& container,
