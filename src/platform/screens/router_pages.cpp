@@ -45,7 +45,9 @@ RouterMessagePage::RouterMessagePage(const QString& objectName, Content content,
 
 void RouterMessagePage::retranslate(const AppLocalizations& l10n) {
   if (title_) title_->setText(QString::fromStdString(quenvar::tr(l10n, *content_.title)));
-  const std::string value = content_.value.toStdString();
+  // A location or screen name is left-to-right text: isolate it, so that inside a right-to-left
+  // sentence its punctuation stays where it belongs.
+  const std::string value = "\u2066" + content_.value.toStdString() + "\u2069";
   message_->setText(QString::fromStdString(
       quenvar::tr(l10n, *content_.message, {{std::string_view(content_.placeholder), value}})));
   if (toStart_)

@@ -23,6 +23,9 @@
 namespace quenvar {
 namespace {
 
+// A location as the pages show it: isolated as left-to-right text.
+std::string isolated(const std::string& text) { return "\u2066" + text + "\u2069"; }
+
 // Runs queued results and deletes the pages that left.
 void flush() {
   QCoreApplication::processEvents();
@@ -271,7 +274,7 @@ TEST_F(RouterTest, RedirectChainsStopAfterTheLimit) {
   ASSERT_NE(message, nullptr);
   EXPECT_EQ(message->text().toStdString(),
             tr(lookupAppLocalizations("en"), texts::router::redirectLoopMessage,
-               {{"location", "/login"}}));
+               {{"location", isolated("/login")}}));
 
   // A refresh that still loops keeps the error page; once the loop is gone it tries again.
   QPointer<QWidget> error = router->currentPage();
@@ -427,9 +430,9 @@ TEST_F(RouterTest, UnknownLocationsShowNotFound) {
     auto* message = router->currentPage()->findChild<QLabel*>("router.message");
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->textFormat(), Qt::PlainText);
-    EXPECT_EQ(
-        message->text().toStdString(),
-        tr(lookupAppLocalizations("en"), texts::router::notFoundMessage, {{"location", location}}));
+    EXPECT_EQ(message->text().toStdString(),
+              tr(lookupAppLocalizations("en"), texts::router::notFoundMessage,
+                 {{"location", isolated(location)}}));
   }
 
   // Pushed, it can be popped; the language follows the router's localizations.
