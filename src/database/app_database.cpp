@@ -31,7 +31,20 @@ bool hasColumn(Sql& sql, const std::string& table, const std::string& column) {
   return false;
 }
 
-void createTable(Sql& sql, const TableSpec& spec) { sql.executeScript(spec.createStatement()); }
+// A new table comes with all its indexes.
+void createTable(Sql& sql, const TableSpec& spec) {
+  sql.executeScript(spec.createStatement());
+  for (const IndexSpec& index : spec.indexes) sql.execute(spec.createIndexStatement(index));
+}
+
+// Every index of the current schema, on a file that is already at the current version: a file
+// written before an index joined the schema gains it here ("IF NOT EXISTS": nothing is written
+// when it is there).
+void ensureIndexes(Sql& sql) {
+  for (const TableSpec* spec : allTableSpecs()) {
+    for (const IndexSpec& index : spec->indexes) sql.execute(spec->createIndexStatement(index));
+  }
+}
 
 // Upgrades an older file, one schema version at a time: the tables that a version added are
 // created with their current definitions, and the columns that it added to tables which existed
@@ -39,9 +52,10 @@ void createTable(Sql& sql, const TableSpec& spec) { sql.executeScript(spec.creat
 //   from below 2:     create the twelve ledger tables of version 2;
 //   from 2 or 3:      add ledger_transactions.sale_kind (version 4);
 //   from 2, 3 or 4:   add ledger_parties.linked_party_id (version 5);
-//   from below 6:     create ledger_items, ledger_invoices and ledger_invoice_lines.
+//   from below 6:     create ledger_items, ledger_invoices and ledger_invoice_lines, and the
+//                     indexes of ledger_transactions and ledger_lines that version 6 added.
 // A column that is already there (a file left half-upgraded by an earlier version of the
-// application) is not added twice.
+// application) is not added twice, and an index that is there is not made again.
 void upgrade(Sql& sql, int from) {
   const auto& specs = allTableSpecs();
   for (int version = from + 1; version <= AppDatabase::kSchemaVersion; ++version) {
@@ -54,6 +68,9 @@ void upgrade(Sql& sql, int from) {
         if (column.addedInVersion != version) continue;
         if (hasColumn(sql, spec->sqlName, column.sqlName)) continue;
         sql.execute(spec->addColumnStatement(column.sqlName));
+      }
+      for (const IndexSpec& index : spec->indexes) {
+        if (index.addedInVersion == version) sql.execute(spec->createIndexStatement(index));
       }
     }
   }
@@ -153,6 +170,8 @@ void AppDatabase::migrate(Sql& sql) {
       }
       sql.execute("PRAGMA user_version = " + std::to_string(kSchemaVersion));
     });
+  } else {
+    ensureIndexes(sql);
   }
   // Outside any transaction: the pragma does nothing inside one.
   sql.execute("PRAGMA foreign_keys = ON");

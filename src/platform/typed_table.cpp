@@ -82,6 +82,12 @@ std::string TableSpec::addColumnStatement(std::string_view name) const {
          requireColumn(name).definition() + ";";
 }
 
+std::string TableSpec::createIndexStatement(const IndexSpec& index) const {
+  for (const auto& name : index.columns) requireColumn(name);
+  return "CREATE INDEX IF NOT EXISTS " + quoteIdentifier(index.name) + " ON " +
+         quoteIdentifier(sqlName) + " (" + quotedList(index.columns) + ");";
+}
+
 // ---- column maps and validation ---------------------------------------------------------------
 
 const SqlValue* ColumnMap::find(std::string_view column) const {

@@ -2,8 +2,8 @@
 // table description) is generated from one declaration per table (src/database/generator/).
 //
 // - TableSpec / ColumnSpec describe a table: columns in order with kind, nullability, default,
-//   constraint and length bounds, keys and table constraints; createStatement() writes its
-//   CREATE TABLE statement.
+//   constraint and length bounds, keys, table constraints and plain indexes; createStatement()
+//   writes its CREATE TABLE statement and createIndexStatement() those of its indexes.
 // - Value<T> is one entry of a value set: absent, or given (a given null clears a nullable column).
 // - ColumnMap binds SQL column names to values, in column order.
 // - Validation before a write (validateColumns): a given null for a column that is not nullable,
@@ -79,6 +79,13 @@ struct ColumnSpec {
   std::string definition() const;
 };
 
+// A plain index of a table.
+struct IndexSpec {
+  std::string name;
+  std::vector<std::string> columns;
+  int addedInVersion = 0;  // schema version that added it to an existing table (0: with its table)
+};
+
 struct TableSpec {
   std::string sqlName;
   std::string descriptionName;  // LocalBusinesses
@@ -90,6 +97,7 @@ struct TableSpec {
   std::vector<std::string> primaryKey;
   std::vector<std::vector<std::string>> uniqueKeys;
   std::vector<std::string> customConstraints;
+  std::vector<IndexSpec> indexes;
 
   const ColumnSpec* column(std::string_view sqlName) const;
   const ColumnSpec& requireColumn(std::string_view sqlName) const;  // logic_error when unknown
@@ -97,6 +105,8 @@ struct TableSpec {
   std::string createStatement() const;
   // ALTER TABLE "t" ADD COLUMN <definition>;
   std::string addColumnStatement(std::string_view column) const;
+  // CREATE INDEX IF NOT EXISTS "i" ON "t" ("a", "b");
+  std::string createIndexStatement(const IndexSpec& index) const;
 };
 
 // "name" with inner quotes doubled.

@@ -5,7 +5,8 @@
 // Conventions: the SQL names are snake_case and the field names are the same words in
 // lowerCamelCase; the table description is the table name in UpperCamelCase and the value-set type
 // that name plus "Companion". A column is required on insert when it is not nullable and has no
-// default. `since(v)` marks a column that schema version v added to an existing table.
+// default. `since(v)` marks a column that schema version v added to an existing table; the last
+// argument of `index` does the same for an index.
 #pragma once
 
 #include "database/generator/table_dsl.h"
@@ -150,7 +151,10 @@ inline std::vector<TableDecl> tableDeclarations() {
                        .text("sale_kind").nullable().since(4)
                        .text("client_request_id").nullable()
                        .dateTime("created_at")
-                       .primaryKey({"id"}));
+                       .primaryKey({"id"})
+                       // The idempotency lookup of every posting.
+                       .index("ledger_transactions_business_request",
+                              {"business_id", "client_request_id"}, 6));
 
   tables.push_back(
       table("ledger_lines", "LedgerLine", 2)
@@ -170,6 +174,9 @@ inline std::vector<TableDecl> tableDeclarations() {
           .text("supplier_id").nullable()
           .primaryKey({"id"})
           .uniqueKey({"transaction_id", "line_number"})
+          // Covers the trial balance: the sums per account of one business read the index alone.
+          .index("ledger_lines_business_account",
+                 {"business_id", "account_id", "debit_minor", "credit_minor"}, 6)
           .check("CHECK (debit_minor >= 0 AND credit_minor >= 0 AND foreign_debit_minor >= 0 AND "
                  "foreign_credit_minor >= 0)")
           .check("CHECK ((debit_minor = 0 AND foreign_debit_minor = 0) OR (credit_minor = 0 AND "

@@ -25,6 +25,13 @@ struct ColumnDecl {
   std::string enumType;  // C++ enumeration of an enumeration column
 };
 
+// A plain (not unique) index of a table, made by schema version `addedIn` (0: with its table).
+struct IndexDecl {
+  std::string name;
+  std::vector<std::string> columns;
+  int addedIn = 0;
+};
+
 struct TableDecl {
   std::string sqlName;
   std::string rowName;
@@ -33,6 +40,7 @@ struct TableDecl {
   std::vector<std::string> primaryKeyColumns;
   std::vector<std::vector<std::string>> uniqueKeys;
   std::vector<std::string> customConstraints;
+  std::vector<IndexDecl> indexes;
   bool hasCompanion = true;
   bool hasCopyWith = false;
 
@@ -98,6 +106,12 @@ struct TableDecl {
   }
   TableDecl& check(std::string constraint) {
     customConstraints.push_back(std::move(constraint));
+    return *this;
+  }
+  // An index over `columns`, in this order; `since` is the schema version that added it to a
+  // table that existed before (0: it comes with its table).
+  TableDecl& index(std::string name, std::vector<std::string> columns, int since = 0) {
+    indexes.push_back(IndexDecl{std::move(name), std::move(columns), since});
     return *this;
   }
   TableDecl& withoutValueSet() {

@@ -144,6 +144,11 @@ void check(const std::vector<TableDecl>& tables) {
     };
     known(t.primaryKeyColumns);
     for (const auto& key : t.uniqueKeys) known(key);
+    for (const auto& index : t.indexes) {
+      if (!names.insert(index.name).second) throw std::runtime_error("name twice: " + index.name);
+      if (index.columns.empty()) throw std::runtime_error("index without columns: " + index.name);
+      known(index.columns);
+    }
   }
 }
 
@@ -312,6 +317,13 @@ void writeSource(std::ostream& s, const std::vector<TableDecl>& tables) {
     }
     for (const auto& constraint : t.customConstraints) {
       s << "    s.customConstraints.push_back(" << cppString(constraint) << ");\n";
+    }
+    for (const auto& index : t.indexes) {
+      s << "    s.indexes.push_back(IndexSpec{.name = " << cppString(index.name) << ", .columns = {";
+      for (std::size_t i = 0; i < index.columns.size(); ++i) {
+        s << (i ? ", " : "") << cppString(index.columns[i]);
+      }
+      s << "}, .addedInVersion = " << index.addedIn << "});\n";
     }
     s << "    return s;\n  }();\n  return spec;\n}\n\n";
 

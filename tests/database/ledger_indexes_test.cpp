@@ -1,0 +1,111 @@
+// The two indexes of the ledger that version 6 added: a new file has them, an older file gains
+// them in its upgrade, a version-6 file written without them gains them when it opens, and the
+// queries they serve use them.
+#include "database/app_database.h"
+
+#include "old_schemas.h"
+#include "platform/async.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <set>
+#include <string>
+
+using namespace quenvar;
+using quenvar::testing::createFileOfVersion;
+
+namespace {
+
+const std::set<std::string> kLedgerIndexes = {"ledger_lines_business_account",
+                                              "ledger_transactions_business_request"};
+
+std::set<std::string> indexesOf(Sql& sql) {
+  std::set<std::string> names;
+  for (const auto& row : sql.select("SELECT name FROM sqlite_master WHERE type = 'index' AND sql "
+                                    "IS NOT NULL ORDER BY name")) {
+    names.insert(row.text("name"));
+  }
+  return names;
+}
+
+std::string planOf(Sql& sql, const std::string& query, const SqlArgs& args) {
+  std::string plan;
+  for (const auto& row : sql.select("EXPLAIN QUERY PLAN " + query, args)) {
+    plan += row.text("detail") + "\n";
+  }
+  return plan;
+}
+
+class LedgerIndexesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+  std::string file(const std::string& name) const {
+    return dir_.filePath(QString::fromStdString(name)).toStdString();
+  }
+  QTemporaryDir dir_;
+};
+
+TEST_F(LedgerIndexesTest, ANewFileHasThemAndTheDeclarationsNameTheirColumns) {
+  EXPECT_EQ(LedgerLines::tableSpec().createIndexStatement(LedgerLines::tableSpec().indexes.at(0)),
+            "CREATE INDEX IF NOT EXISTS \"ledger_lines_business_account\" ON \"ledger_lines\" "
+            "(\"business_id\", \"account_id\", \"debit_minor\", \"credit_minor\");");
+  EXPECT_EQ(LedgerTransactions::tableSpec().indexes.at(0).addedInVersion, 6);
+  Sql sql(file("new.sqlite"));
+  AppDatabase::migrate(sql);
+  EXPECT_EQ(indexesOf(sql), kLedgerIndexes);
+}
+
+TEST_F(LedgerIndexesTest, EveryOlderVersionGainsThemInItsUpgrade) {
+  for (int version = 1; version <= 5; ++version) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    std::string path = file("v" + std::to_string(version) + ".sqlite");
+    {
+      Sql old(path);
+      createFileOfVersion(old, version);
+      EXPECT_TRUE(indexesOf(old).empty());
+    }
+    Sql sql(path);
+    AppDatabase::migrate(sql);
+    EXPECT_EQ(sql.userVersion(), 6);
+    EXPECT_EQ(indexesOf(sql), kLedgerIndexes);
+    EXPECT_EQ(sql.selectSingle("PRAGMA integrity_check").text("integrity_check"), "ok");
+  }
+}
+
+TEST_F(LedgerIndexesTest, AVersionSixFileWithoutThemGainsThemWhenItOpens) {
+  std::string path = file("six.sqlite");
+  {
+    Sql sql(path);
+    AppDatabase::migrate(sql);
+    sql.execute("DROP INDEX ledger_lines_business_account");
+    sql.execute("DROP INDEX ledger_transactions_business_request");
+    ASSERT_TRUE(indexesOf(sql).empty());
+  }
+  AppDatabase db(path);
+  auto names = runToCompletion(db.run([](Sql& sql) { return indexesOf(sql); }));
+  EXPECT_EQ(names, kLedgerIndexes);
+  // Opening again writes nothing more.
+  Sql again(path);
+  AppDatabase::migrate(again);
+  EXPECT_EQ(indexesOf(again), kLedgerIndexes);
+}
+
+TEST_F(LedgerIndexesTest, TheTrialBalanceAndTheIdempotencyLookupUseThem) {
+  Sql sql(file("plan.sqlite"));
+  AppDatabase::migrate(sql);
+  std::string trial = planOf(
+      sql,
+      "SELECT a.code, a.name, COALESCE(SUM(l.debit_minor), 0) AS d, COALESCE(SUM(l.credit_minor), "
+      "0) AS c FROM ledger_lines l JOIN ledger_accounts a ON a.id = l.account_id WHERE "
+      "l.business_id = ? GROUP BY a.code, a.name ORDER BY a.code",
+      {"b1"});
+  EXPECT_NE(trial.find("COVERING INDEX ledger_lines_business_account"), std::string::npos) << trial;
+  std::string lookup = planOf(
+      sql, "SELECT id FROM ledger_transactions WHERE business_id = ? AND client_request_id = ?",
+      {"b1", "r1"});
+  EXPECT_NE(lookup.find("INDEX ledger_transactions_business_request"), std::string::npos) << lookup;
+}
+
+}  // namespace
