@@ -1,0 +1,202 @@
+// LocalPostingEngine: every write of the books of a device-mode business (mode "local"), and every
+// offline write of a server business (mode "cloud"), in the local ledger tables.
+//
+// The engine is plain synchronous code over the one connection: each call takes the Sql of a
+// database job and runs as one database transaction (a savepoint when the caller already holds
+// one, so that an enclosing transaction - the offline queue row, an invoice with its payment -
+// commits or rolls back with it). On the UI thread:
+//
+//   auto id = co_await db.transaction([&engine, input](Sql& sql) {
+//     return engine.recordSale(sql, businessId, input);
+//   });
+//
+// It keeps no state between calls: everything it knows comes from the tables at the moment of the
+// call. Time stamps come from the clock it is given, new row ids are version-7 UUIDs (a posting
+// with a client request identifier takes it as the transaction id).
+//
+// A posting validates its request, builds a JournalDraft, and hands it to the core (post), which
+// in one transaction: returns the earlier transaction when the client request identifier was seen
+// before; checks that the entry balances in base currency; creates the fiscal year of the date
+// when none covers it and refuses a closed one; numbers the document in mode "local"; writes the
+// transaction and its lines; and runs the posting's after-step. A refusal is a
+// LocalLedgerException; a refusal or any other failure leaves the database as it was.
+//
+// The members are grouped by source file:
+//   local_posting_engine_core.cpp          the core and the lookups all postings share
+//   local_posting_engine_rates.cpp         exchange rates and currency codes
+//   local_posting_engine_chart.cpp         the chart of accounts and new businesses
+//   local_posting_engine_operations.cpp    sales, purchases, income and expenses
+//   local_posting_engine_trial_balance.cpp the trial balance
+// Further groups (payments, cash movements, offsets, reversals, invoices, parties, categories,
+// cash accounts, items) add their own files and declare their members here.
+#pragma once
+
+#include "database/tables.h"
+#include "ledger/local/journal_draft.h"
+#include "ledger/local/local_ledger_exception.h"
+#include "ledger/local/local_party_kind.h"
+#include "ledger/local/posting_inputs.h"
+#include "platform/clock.h"
+#include "platform/decimal.h"
+#include "platform/sql.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quenvar {
+
+// The document-number prefix of a transaction type.
+struct TxType {
+  // "Income" INC, "Expense" EXP, "Sale" INV, "Purchase" BIL, "CustomerPayment" RCV,
+  // "SupplierPayment" PAY, "OpeningBalance" OPN, "Reversal" REV, "Adjustment" ADJ,
+  // "OwnerDeposit" DEP, "OwnerWithdrawal" WDR, "CashTransfer" TRF, "Offset" OFF; any other "JV".
+  static std::string_view prefixOf(std::string_view type);
+};
+
+// The prefix, "-" and the counter padded with zeros to six digits: INV-000001, INV-1000000.
+std::string documentNumber(std::string_view prefix, std::int64_t counter);
+
+// The fiscal year that holds a date, for a business whose year starts in `startMonth` (1-12).
+struct FiscalYearSpan {
+  std::string name;       // "FY 2024", or "FY 2023/2024" when it spans two calendar years
+  std::string startDate;  // "YYYY-MM-DD"
+  std::string endDate;    // inclusive
+  bool operator==(const FiscalYearSpan&) const = default;
+};
+FiscalYearSpan fiscalYearOf(std::chrono::year_month_day date, int startMonth);
+
+// One account of the trial balance, amounts in base minor units.
+struct TrialBalanceRow {
+  std::string code;
+  std::string name;
+  std::int64_t debitMinor = 0;
+  std::int64_t creditMinor = 0;
+  bool operator==(const TrialBalanceRow&) const = default;
+};
+
+class LocalPostingEngine {
+ public:
+  explicit LocalPostingEngine(const DatabaseTables& tables,
+                              const Clock& clock = SystemClock::instance());
+
+  // ---- businesses and the chart (local_posting_engine_chart.cpp) ----
+
+  // Creates a device-mode business with its chart of accounts, starter categories and first cash
+  // box, named in `languageCode` ("fa", "ps", "en"; English without one). Returns its id.
+  std::string createBusiness(Sql& sql, std::string_view name, std::string_view baseCurrencyCode,
+                             int fiscalYearStartMonth,
+                             const std::optional<std::string>& languageCode = std::nullopt);
+
+  // ---- exchange rates (local_posting_engine_rates.cpp) ----
+
+  // Records the rate of a currency from a date on, replacing the rate of that day.
+  void setRate(Sql& sql, const std::string& businessId, std::string_view currencyCode,
+               std::chrono::year_month_day date, const Decimal& rate);
+
+  // ---- operations (local_posting_engine_operations.cpp) ----
+  // Each returns the transaction id (the earlier one for a repeated client request identifier).
+
+  std::string recordSale(Sql& sql, const std::string& businessId, const MoneyInput& input);
+  std::string recordPurchase(Sql& sql, const std::string& businessId, const MoneyInput& input);
+  std::string recordIncome(Sql& sql, const std::string& businessId, const MoneyInput& input);
+  std::string recordExpense(Sql& sql, const std::string& businessId, const MoneyInput& input);
+
+  // ---- reads (local_posting_engine_trial_balance.cpp) ----
+
+  // The sums of the base debits and credits of every account of the business that has lines,
+  // whatever the status of their transactions, ordered by code.
+  std::vector<TrialBalanceRow> trialBalance(Sql& sql, const std::string& businessId) const;
+
+ protected:
+  // What a posting's builder returns: the entry, and an optional step that runs after the entry
+  // is written, inside the same transaction, with the new transaction id (payments and offsets
+  // write their payment and allocation rows there, invoices their invoice rows).
+  using AfterStep = std::function<void(Sql& sql, const std::string& transactionId)>;
+  struct Built {
+    JournalDraft draft;
+    AfterStep after;
+  };
+  using Builder = std::function<Built(Sql& sql, const LedgerBusiness& business)>;
+
+  // ---- the core (local_posting_engine_core.cpp) ----
+
+  // The whole posting in one transaction: the idempotency lookup, the builder, persist and the
+  // after-step. A repeated client request identifier returns the earlier transaction's id without
+  // running the builder.
+  std::string post(Sql& sql, const std::string& businessId,
+                   const std::optional<std::string>& clientRequestId, const Builder& build);
+  // Checks and writes an entry; returns the transaction id. The caller holds the transaction.
+  std::string persist(Sql& sql, const LedgerBusiness& business, JournalDraft draft,
+                      const std::optional<std::string>& clientRequestId);
+  // The next document number of a business and prefix (the counter upsert).
+  std::string nextNumber(Sql& sql, const std::string& businessId, std::string_view prefix);
+  // Creates the fiscal year of the date when none covers it; refuses a closed one.
+  void ensurePeriodOpen(Sql& sql, const LedgerBusiness& business, const std::string& date);
+
+  // ---- lookups and checks shared by the postings (local_posting_engine_core.cpp) ----
+
+  // The business row; refuses "business_not_found".
+  LedgerBusiness business(Sql& sql, const std::string& businessId) const;
+  // The text trimmed, or none when absent or blank.
+  static std::optional<std::string> clean(const std::optional<std::string>& text);
+  // The trimmed text; a blank one is refused with `message` and the field "name".
+  static std::string required(std::string_view text, const std::string& message);
+  // Refuses an opening balance above Minor::maxAmount ("openingBalance").
+  static void checkRange(std::int64_t minor);
+  // The minor units of a posted amount: above zero, at most Minor::maxAmount, at least one minor
+  // unit after rounding; refused otherwise with the given field.
+  static std::int64_t amount(const Decimal& value, const std::string& field = "amount");
+  // The active cash or bank account of the business ("cashAccountId").
+  LedgerCashAccount cashAccount(Sql& sql, const std::string& businessId,
+                                const std::optional<std::string>& cashAccountId) const;
+  // The active category of the business of the kind "Income" or "Expense" ("categoryId").
+  LedgerCategory category(Sql& sql, const std::string& businessId,
+                          const std::optional<std::string>& categoryId,
+                          std::string_view kind) const;
+  // Refuses a row whose currency differs from the transaction's.
+  static void sameCurrency(std::string_view rowCurrency, std::string_view transactionCurrency,
+                           const std::string& field, std::string_view label);
+  // The party of the business and kind, archived ones included ("customerId" / "supplierId").
+  LedgerParty party(Sql& sql, const std::string& businessId, LocalPartyKind kind,
+                    const std::optional<std::string>& partyId) const;
+
+  // ---- rates (local_posting_engine_rates.cpp) ----
+
+  // The rate of a posting in `currencyCode` on `date`: 1 in the base currency; the given rate
+  // rounded to eight places; else the latest recorded rate on or before the date.
+  Decimal resolveRate(Sql& sql, const LedgerBusiness& business, const std::string& currencyCode,
+                      const std::string& date, const std::optional<Decimal>& given) const;
+  // A currency code trimmed and upper-cased; refused unless three letters A-Z ("currencyCode").
+  static std::string currency(std::string_view code);
+
+  // ---- the chart (local_posting_engine_chart.cpp) ----
+
+  // The system account of a chart code; a missing one is recreated in mode "local" and refused
+  // with "sync_required" otherwise.
+  LedgerAccount systemAccount(Sql& sql, const std::string& businessId, std::string_view code);
+  // A new account below "1100", "1200", "4000" or "5000" with the smallest free code of its range.
+  LedgerAccount createChildAccount(Sql& sql, const std::string& businessId,
+                                   std::string_view parentCode, const std::string& name,
+                                   const std::optional<std::string>& currencyCode);
+  // Writes the chart, the starter categories and the first cash box of a new business.
+  void seed(Sql& sql, const std::string& businessId, const std::string& baseCurrencyCode,
+            const std::optional<std::string>& languageCode);
+
+  // ---- operations (local_posting_engine_operations.cpp) ----
+
+  std::string cashFlow(Sql& sql, const std::string& businessId, const MoneyInput& input,
+                       bool income);
+
+  // The current time as stored (UTC).
+  DateTime now() const;
+
+  const DatabaseTables& tables_;
+  const Clock& clock_;
+};
+
+}  // namespace quenvar
