@@ -95,13 +95,16 @@ TEST_F(LedgerIndexesTest, AVersionSixFileWithoutThemGainsThemWhenItOpens) {
 TEST_F(LedgerIndexesTest, TheTrialBalanceAndTheIdempotencyLookupUseThem) {
   Sql sql(file("plan.sqlite"));
   AppDatabase::migrate(sql);
-  std::string trial = planOf(
-      sql,
-      "SELECT a.code, a.name, COALESCE(SUM(l.debit_minor), 0) AS d, COALESCE(SUM(l.credit_minor), "
-      "0) AS c FROM ledger_lines l JOIN ledger_accounts a ON a.id = l.account_id WHERE "
-      "l.business_id = ? GROUP BY a.code, a.name ORDER BY a.code",
-      {"b1"});
-  EXPECT_NE(trial.find("COVERING INDEX ledger_lines_business_account"), std::string::npos) << trial;
+  std::string trial =
+      planOf(sql,
+             "SELECT a.code, a.name, (SELECT SUM(l.debit_minor) || ' ' || SUM(l.credit_minor) FROM "
+             "ledger_lines l WHERE l.business_id = ? AND l.account_id = a.id) AS sums FROM "
+             "ledger_accounts a",
+             {"b1"});
+  EXPECT_NE(trial.find("COVERING INDEX ledger_lines_business_account (business_id=? AND "
+                       "account_id=?)"),
+            std::string::npos)
+      << trial;
   std::string lookup = planOf(
       sql, "SELECT id FROM ledger_transactions WHERE business_id = ? AND client_request_id = ?",
       {"b1", "r1"});

@@ -151,18 +151,19 @@ std::string LocalPostingEngine::persist(Sql& sql, const LedgerBusiness& business
   std::optional<std::string> number;
   if (business.mode == "local") number = nextNumber(sql, business.id, TxType::prefixOf(draft.type));
 
+  const std::string rateText = Minor::rateText(draft.rate);
   sql.execute(kInsertTransaction,
               {id, business.id, draft.type, "Posted", number, draft.date, draft.description,
-               draft.reference, draft.currencyCode, Minor::rateText(draft.rate), draft.amountMinor,
-               draft.customerId, draft.supplierId, draft.categoryId, draft.cashAccountId,
-               draft.reversalOfId, draft.saleKind, id, now().toSqlText()});
+               draft.reference, draft.currencyCode, rateText, draft.amountMinor, draft.customerId,
+               draft.supplierId, draft.categoryId, draft.cashAccountId, draft.reversalOfId,
+               draft.saleKind, id, now().toSqlText()});
   std::int64_t lineNumber = 0;
   for (const auto& line : draft.lines) {
-    sql.execute(
-        kInsertLine,
-        {uuid::v7(), id, business.id, ++lineNumber, line.accountId, line.debitMinor,
-         line.creditMinor, line.currencyCode, Minor::rateText(line.rate), line.foreignDebitMinor,
-         line.foreignCreditMinor, line.description, line.customerId, line.supplierId});
+    sql.execute(kInsertLine, {uuid::v7(), id, business.id, ++lineNumber, line.accountId,
+                              line.debitMinor, line.creditMinor, line.currencyCode,
+                              line.rate == draft.rate ? rateText : Minor::rateText(line.rate),
+                              line.foreignDebitMinor, line.foreignCreditMinor, line.description,
+                              line.customerId, line.supplierId});
   }
   return id;
 }

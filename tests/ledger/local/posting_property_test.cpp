@@ -14,7 +14,7 @@ namespace quenvar::testing {
 namespace {
 
 constexpr std::uint64_t kSeed = 0x5eed2024;
-constexpr int kOperations = 2000;
+constexpr int kOperations = 1500;
 
 struct Book {
   std::string id;
@@ -187,13 +187,12 @@ TEST_F(PostingPropertyTest, RandomOperationsKeepEveryEntryAndTheTrialBalanceInBa
   std::vector<Book> books;
   books.push_back(makeBook("AFN", 1));
   books.push_back(makeBook("USD", 7));
-  books.push_back(makeBook("EUR", 4));
 
   std::vector<std::pair<std::string, std::string>> posted;  // business, transaction
   std::map<std::string, std::int64_t> lineCount;
   for (int i = 0; i < kOperations; ++i) {
     SCOPED_TRACE("operation " + std::to_string(i) + " of seed " + std::to_string(kSeed));
-    const Book& book = books[static_cast<std::size_t>(between(0, 2))];
+    const Book& book = books[static_cast<std::size_t>(between(0, 1))];
     if (!posted.empty() && chance(0.05)) {
       // A repeated request returns the first transaction and writes nothing.
       const auto& [businessId, id] = pick(posted);

@@ -66,6 +66,21 @@ TEST_F(TrialBalanceTest, SumsEveryLineOfTheBusinessPerAccountInCodeOrder) {
                                           {"4101", "Sales", 1000000, 1000000},
                                           {"4102", "Services", 0, 25000}}));
   EXPECT_EQ(engine().trialBalance(sql(), other).size(), 2u);
+
+  // A line counts on the account it names, and accounts of the same code and name make one row
+  // (here a line of this business on the other business's Sales account, a fault of the data).
+  const std::string othersSales =
+      sql()
+          .selectSingle("SELECT id FROM ledger_accounts WHERE business_id = ? AND code = '4101'",
+                        {other})
+          .text("id");
+  sql().execute(
+      "UPDATE ledger_lines SET account_id = ? WHERE transaction_id = ? AND "
+      "line_number = 2",
+      {othersSales, id});
+  auto rows = engine().trialBalance(sql(), business);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[2], (TrialBalanceRow{"4101", "Sales", 1000000, 1000000}));
 }
 
 }  // namespace
