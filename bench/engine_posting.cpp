@@ -1,0 +1,131 @@
+// Posting sales into a book of 100,000 transactions: postings per second and latency percentiles,
+// with the database's durability setting (rollback journal DELETE, synchronous=EXTRA) and, for
+// comparison, with synchronous=NORMAL and (as the cost without the disk) OFF. Each posting is one
+// engine call in its own transaction, as the application runs it. The book is copied from the
+// cached one before each run.
+#include "engine_book.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+namespace {
+
+using namespace quenvar;
+
+constexpr int kBookSize = 100000;
+
+struct Summary {
+  double postingsPerSecond = 0;
+  double p50 = 0;
+  double p99 = 0;
+  double max = 0;
+};
+std::map<std::string, Summary> summaries;
+
+double percentile(const std::vector<double>& sorted, double p) {
+  if (sorted.empty()) return 0;
+  auto index = static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1) + 0.5);
+  return sorted[std::min(index, sorted.size() - 1)];
+}
+
+void BM_PostSale(benchmark::State& state) {
+  // 2: EXTRA, the application's setting; 1: NORMAL; 0: OFF (no sync at all: what the posting
+  // costs without the disk, for reference only).
+  const int mode = static_cast<int>(state.range(0));
+  const bench::Book cached = bench::cachedBook(kBookSize);
+  const std::string work = cached.path + ".work";
+  std::filesystem::remove(work);
+  std::filesystem::remove(work + "-journal");
+  std::filesystem::copy_file(cached.path, work);
+
+  Sql sql(work);
+  AppDatabase::migrate(sql);  // journal DELETE, synchronous EXTRA: what the application runs
+  if (mode == 1) sql.execute("PRAGMA synchronous = NORMAL");
+  if (mode == 0) sql.execute("PRAGMA synchronous = OFF");
+  DatabaseTables tables(nullptr);
+  LocalPostingEngine engine(tables);
+
+  std::mt19937_64 random(11);
+  auto between = [&random](std::size_t low, std::size_t high) {
+    return std::uniform_int_distribution<std::size_t>(low, high)(random);
+  };
+  std::vector<double> latencies;
+  latencies.reserve(static_cast<std::size_t>(state.max_iterations));
+  int n = 0;
+  for (auto _ : state) {
+    MoneyInput input;
+    input.date = std::chrono::year_month_day{std::chrono::year{2025}, std::chrono::month{3},
+                                             std::chrono::day{static_cast<unsigned>(1 + n % 28)}};
+    input.amount = Decimal::fromScaled(static_cast<std::int64_t>(between(1, 99999)) * 100, 4);
+    input.categoryId = cached.salesCategory;
+    input.clientRequestId = uuid::v4();
+    input.description = "Bench sale";
+    if (n % 5 == 4) {
+      input.customerId = cached.usdCustomers[between(0, cached.usdCustomers.size() - 1)];
+      input.exchangeRate = Decimal::parse("70.12345678");
+    } else {
+      input.customerId = cached.customers[between(0, cached.customers.size() - 1)];
+    }
+    if (n % 3 == 0 && !input.exchangeRate) {
+      input.supplierId = cached.suppliers[between(0, cached.suppliers.size() - 1)];
+      input.supplierShare = Decimal::fromScaled(1, 0);
+    }
+    ++n;
+    const auto started = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(engine.recordSale(sql, cached.businessId, input));
+    latencies.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+            .count());
+  }
+  std::sort(latencies.begin(), latencies.end());
+  Summary summary;
+  double total = 0;
+  for (double latency : latencies) total += latency;
+  summary.postingsPerSecond =
+      total > 0 ? 1000.0 * static_cast<double>(latencies.size()) / total : 0;
+  summary.p50 = percentile(latencies, 0.50);
+  summary.p99 = percentile(latencies, 0.99);
+  summary.max = latencies.empty() ? 0 : latencies.back();
+  const char* names[] = {"3 OFF (reference)", "2 NORMAL", "1 EXTRA (the application's)"};
+  summaries[names[mode]] = summary;
+
+  state.counters["postings_per_s"] = benchmark::Counter(summary.postingsPerSecond);
+  state.counters["p50_ms"] = summary.p50;
+  state.counters["p99_ms"] = summary.p99;
+  state.counters["max_ms"] = summary.max;
+  state.SetLabel(mode == 2   ? "synchronous=EXTRA"
+                 : mode == 1 ? "synchronous=NORMAL"
+                             : "synchronous=OFF");
+  std::filesystem::remove(work);
+}
+BENCHMARK(BM_PostSale)
+    ->ArgName("sync")
+    ->Arg(2)
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(2000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (!summaries.empty()) {
+    std::printf("\nSales posted into a book of %d transactions (journal DELETE):\n", kBookSize);
+    std::printf("%-28s %14s %10s %10s %10s\n", "synchronous", "postings/s", "p50 ms", "p99 ms",
+                "max ms");
+    for (const auto& [name, s] : summaries) {
+      std::printf("%-28s %14.0f %10.3f %10.3f %10.3f\n", name.c_str() + 2, s.postingsPerSecond,
+                  s.p50, s.p99, s.max);
+    }
+  }
+  return 0;
+}

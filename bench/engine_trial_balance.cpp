@@ -1,0 +1,81 @@
+// The trial balance of books of 100,000 and 1,000,000 transactions (about 2.2 lines each).
+//
+//   BM_TrialBalance            the engine's query on a connection set up as the application's
+//                              (AppDatabase::migrate: journal DELETE, synchronous EXTRA, SQLite's
+//                              default page cache of 2 MB)
+//   BM_TrialBalanceMmap        the same with "PRAGMA mmap_size" of 2 GiB: pages are read from the
+//                              operating system's cache without a copy per page
+//   BM_TrialBalancePlainJoin   for comparison, the query that joins every line with its account
+//                              before grouping (one account lookup per line)
+//
+// One untimed run first brings the book into the operating system's file cache.
+#include "engine_book.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace quenvar;
+
+constexpr std::string_view kPlainJoin =
+    "SELECT a.code, a.name, COALESCE(SUM(l.debit_minor), 0) AS d, "
+    "COALESCE(SUM(l.credit_minor), 0) AS c FROM ledger_lines l JOIN ledger_accounts a ON a.id = "
+    "l.account_id WHERE l.business_id = ? GROUP BY a.code, a.name ORDER BY a.code";
+
+enum class Variant { engine, mmap, plainJoin };
+
+void run(benchmark::State& state, Variant variant) {
+  const int size = static_cast<int>(state.range(0));
+  const bench::Book book = bench::cachedBook(size);
+  Sql sql(book.path);
+  AppDatabase::migrate(sql);
+  if (variant == Variant::mmap) sql.execute("PRAGMA mmap_size = 2147483648");
+  DatabaseTables tables(nullptr);
+  LocalPostingEngine engine(tables);
+  const auto lines = sql.selectSingle("SELECT COUNT(*) AS n FROM ledger_lines").integer("n");
+  auto once = [&] {
+    std::int64_t debit = 0;
+    if (variant == Variant::plainJoin) {
+      sql.forEach(kPlainJoin, {book.businessId},
+                  [&debit](const SqlRow& row) { debit += row.integer("d"); });
+    } else {
+      for (const auto& row : engine.trialBalance(sql, book.businessId)) debit += row.debitMinor;
+    }
+    return debit;
+  };
+  once();  // brings the book into the operating system's file cache
+  for (auto _ : state) benchmark::DoNotOptimize(once());
+  state.counters["lines"] = static_cast<double>(lines);
+  state.counters["lines_per_s"] =
+      benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_TrialBalance(benchmark::State& state) { run(state, Variant::engine); }
+void BM_TrialBalanceMmap(benchmark::State& state) { run(state, Variant::mmap); }
+void BM_TrialBalancePlainJoin(benchmark::State& state) { run(state, Variant::plainJoin); }
+
+BENCHMARK(BM_TrialBalance)
+    ->ArgName("transactions")
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseRealTime()
+    ->MinTime(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrialBalanceMmap)
+    ->ArgName("transactions")
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseRealTime()
+    ->MinTime(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrialBalancePlainJoin)
+    ->ArgName("transactions")
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseRealTime()
+    ->MinTime(2)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
