@@ -7,25 +7,34 @@
 #include "platform/clock.h"
 
 #include <algorithm>
+#include "ledger/local/engine_device_ledger.h"
+
 #include <set>
 #include <utility>
 
 namespace quenvar {
 namespace {
 
-// The default device ledger: the posting engine is not wired to this container.
-class UnavailableDeviceLedger final : public DeviceLedger {
+// The device-mode posting engine over the container's database; it keeps the database object
+// alive for as long as it lives.
+class DatabaseDeviceLedger final : public DeviceLedger {
  public:
-  QCoro::Task<std::string> createBusiness(std::string, int, std::optional<std::string>,
-                                          std::string) override {
-    throw UnsupportedOperationError("The device ledger is not available here.");
-    co_return std::string();
+  DatabaseDeviceLedger(std::shared_ptr<AppDatabase> db, std::shared_ptr<const Clock> clock)
+      : db_(std::move(db)), clock_(std::move(clock)), engine_(*db_, *clock_) {}
+  QCoro::Task<std::string> createBusiness(std::string code, int month,
+                                          std::optional<std::string> language,
+                                          std::string name) override {
+    return engine_.createBusiness(std::move(code), month, std::move(language), std::move(name));
   }
-  QCoro::Task<void> setRate(std::string, std::string, std::chrono::year_month_day,
-                            Decimal) override {
-    throw UnsupportedOperationError("The device ledger is not available here.");
-    co_return;
+  QCoro::Task<void> setRate(std::string businessId, std::string currencyCode,
+                            std::chrono::year_month_day date, Decimal rate) override {
+    return engine_.setRate(std::move(businessId), std::move(currencyCode), date, std::move(rate));
   }
+
+ private:
+  std::shared_ptr<AppDatabase> db_;
+  std::shared_ptr<const Clock> clock_;
+  EngineDeviceLedger engine_;
 };
 
 std::vector<BusinessSummary> knownBusinesses(Ref& ref) {
@@ -147,8 +156,9 @@ std::shared_ptr<AdminRepository> adminRepository(Ref& ref) {
   return std::make_shared<AdminRepository>(ref.watch(apiClientProvider));
 }
 
-std::shared_ptr<DeviceLedger> deviceLedger(Ref&) {
-  return std::make_shared<UnavailableDeviceLedger>();
+std::shared_ptr<DeviceLedger> deviceLedger(Ref& ref) {
+  return std::make_shared<DatabaseDeviceLedger>(ref.watch(databaseProvider),
+                                                ref.watch(clockProvider));
 }
 
 std::shared_ptr<KeyedMutex> currencyUpdates(Ref& ref) {

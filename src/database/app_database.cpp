@@ -155,6 +155,9 @@ void AppDatabase::migrate(Sql& sql) {
   // which the backups, the restore (replacing the file) and the inspection of copies rely on.
   sql.execute("PRAGMA journal_mode = DELETE");
   sql.execute("PRAGMA synchronous = EXTRA");
+  // Reads of large books (trial balance, statements) go through memory-mapped pages instead of
+  // copying every page through the small page cache; writes still go through the journal.
+  sql.execute("PRAGMA mmap_size = 268435456");
 
   if (stored != kSchemaVersion) {
     // One transaction for every step and the version: an interrupted upgrade leaves the file as
