@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPaintEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/screens/app_entry.h"
@@ -10,6 +11,7 @@
 namespace quenvar::runner {
 
 HostWindow::HostWindow(std::vector<std::string> arguments) : arguments_(std::move(arguments)) {
+  QCoreApplication::instance()->installEventFilter(this);
   for (const auto& a : arguments_) argv_.push_back(a.c_str());
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -63,12 +65,16 @@ void HostWindow::showEvent(QShowEvent* event) {
   }
 }
 
-void HostWindow::paintEvent(QPaintEvent* event) {
-  QWidget::paintEvent(event);
-  if (!firstFrame_) {
+bool HostWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The first paint of any widget of this window: opaque content may cover the window itself,
+  // which then never paints.
+  if (!firstFrame_ && event->type() == QEvent::Paint && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this) {
     firstFrame_ = true;
-    Q_EMIT firstFrameDrawn();
+    QCoreApplication::instance()->removeEventFilter(this);
+    QTimer::singleShot(0, this, [this] { Q_EMIT firstFrameDrawn(); });
   }
+  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace quenvar::runner

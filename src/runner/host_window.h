@@ -34,7 +34,7 @@ class HostWindow : public QWidget {
   void firstFrameDrawn();
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
