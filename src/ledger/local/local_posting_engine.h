@@ -27,8 +27,12 @@
 //   local_posting_engine_chart.cpp         the chart of accounts and new businesses
 //   local_posting_engine_operations.cpp    sales, purchases, income and expenses
 //   local_posting_engine_trial_balance.cpp the trial balance
-// Further groups (payments, cash movements, offsets, reversals, invoices, parties, categories,
-// cash accounts, items) add their own files and declare their members here.
+//   local_posting_engine_parties.cpp       customers and suppliers, balances and open items
+// Further groups (payments, cash movements, offsets, reversals, invoices, categories, cash
+// accounts, items) add their own files and declare their members here.
+//
+// Every read or write of a row by id is scoped to the business it is asked for: an id of another
+// business is "not found", never read, changed or returned.
 #pragma once
 
 #include "database/tables.h"
@@ -79,6 +83,31 @@ struct TrialBalanceRow {
   bool operator==(const TrialBalanceRow&) const = default;
 };
 
+// The data of a customer or supplier as a form sends it (ledger/ledger_api.h); the engine takes
+// its texts trimmed and its amounts in the party's currency, and ignores its id, request
+// identifier and row version.
+struct PartyInput;
+
+// A party's balance on its own side (a customer owes, the business owes a supplier): in the
+// party's currency and over all its lines in base currency, minor units.
+struct LocalBalance {
+  std::int64_t balanceMinor = 0;
+  std::int64_t baseBalanceMinor = 0;
+  bool operator==(const LocalBalance&) const = default;
+};
+
+// A charge of a party not yet settled in full.
+struct LocalOpenItem {
+  std::string transactionId;
+  std::optional<std::string> number;
+  std::string date;              // "YYYY-MM-DD"
+  std::int64_t amountMinor = 0;  // charged, in the charge's currency
+  std::int64_t paidMinor = 0;    // allocated by posted payments
+  Decimal exchangeRate;
+  std::int64_t openMinor() const { return amountMinor - paidMinor; }
+  bool operator==(const LocalOpenItem&) const = default;
+};
+
 class LocalPostingEngine {
  public:
   explicit LocalPostingEngine(const DatabaseTables& tables,
@@ -105,6 +134,28 @@ class LocalPostingEngine {
   std::string recordPurchase(Sql& sql, const std::string& businessId, const MoneyInput& input);
   std::string recordIncome(Sql& sql, const std::string& businessId, const MoneyInput& input);
   std::string recordExpense(Sql& sql, const std::string& businessId, const MoneyInput& input);
+
+  // ---- parties (local_posting_engine_parties.cpp) ----
+
+  // Creates a customer or supplier with the given id (the caller's client request identifier),
+  // posting its opening balance in mode "local". A repeated id of the same business returns the
+  // id without change; an id used in another business is refused ("id_taken").
+  std::string createParty(Sql& sql, const std::string& businessId, LocalPartyKind kind,
+                          const std::string& id, const PartyInput& input);
+  // Changes a party's data (the opening balance is ignored).
+  void updateParty(Sql& sql, const std::string& businessId, const std::string& id,
+                   const PartyInput& input);
+  // Archives a party whose balance in its own currency is zero.
+  void archiveParty(Sql& sql, const std::string& businessId, const std::string& id);
+  void restoreParty(Sql& sql, const std::string& businessId, const std::string& id);
+  // Links a customer to the supplier record of the same person; no supplier removes the link.
+  void linkParties(Sql& sql, const std::string& businessId, const std::string& customerId,
+                   const std::optional<std::string>& supplierId);
+  LocalBalance partyBalance(Sql& sql, const std::string& businessId, LocalPartyKind kind,
+                            const std::string& partyId) const;
+  // The posted charges of a party that are not settled in full, oldest first.
+  std::vector<LocalOpenItem> openItems(Sql& sql, const std::string& businessId, LocalPartyKind kind,
+                                       const std::string& partyId) const;
 
   // ---- reads (local_posting_engine_trial_balance.cpp) ----
 
@@ -186,6 +237,11 @@ class LocalPostingEngine {
   // Writes the chart, the starter categories and the first cash box of a new business.
   void seed(Sql& sql, const std::string& businessId, const std::string& baseCurrencyCode,
             const std::optional<std::string>& languageCode);
+
+  // ---- parties (local_posting_engine_parties.cpp) ----
+
+  // The party row of the business by id, any kind; refuses "party_not_found".
+  LedgerParty partyById(Sql& sql, const std::string& businessId, const std::string& id) const;
 
   // ---- operations (local_posting_engine_operations.cpp) ----
 

@@ -16,6 +16,8 @@ namespace {
 constexpr std::string_view kFindRequest =
     "SELECT id FROM ledger_transactions WHERE business_id = ? AND client_request_id = ? LIMIT 1";
 
+constexpr std::string_view kIdUsed = "SELECT 1 FROM ledger_transactions WHERE id = ?";
+
 constexpr std::string_view kNextNumber =
     "INSERT INTO ledger_sequences (business_id, prefix, last_value) VALUES (?, ?, 1) "
     "ON CONFLICT (business_id, prefix) DO UPDATE SET last_value = last_value + 1 "
@@ -148,6 +150,12 @@ std::string LocalPostingEngine::persist(Sql& sql, const LedgerBusiness& business
   ensurePeriodOpen(sql, business, draft.date);
 
   const std::string id = clientRequestId ? *clientRequestId : uuid::v7();
+  // The request identifier becomes the transaction id, which is unique over all businesses; one
+  // already taken by another business is refused here rather than by the key.
+  if (clientRequestId && sql.selectOptional(kIdUsed, {id})) {
+    throw LocalLedgerException("request_id_taken",
+                               "This request identifier is already used by another transaction.");
+  }
   std::optional<std::string> number;
   if (business.mode == "local") number = nextNumber(sql, business.id, TxType::prefixOf(draft.type));
 

@@ -274,12 +274,13 @@ TEST_F(PostingCoreTest, ARepeatedRequestReturnsTheFirstTransactionAndWritesNothi
   EXPECT_EQ(transaction(engine().recordSale(sql(), business_, sale("5"))).number, "INV-000002");
 
   // The identifier is looked up per business: another business does not see the first sale,
-  // and its posting fails on the transaction id that is taken.
+  // and its posting is refused because the transaction id is taken.
   std::string other = newBusiness();
   MoneyInput elsewhere = first;
   elsewhere.customerId = addParty(other, LocalPartyKind::customer, "AFN");
   elsewhere.categoryId = categoryId(other, "Sales");
-  EXPECT_THROW(engine().recordSale(sql(), other, elsewhere), SqlError);
+  EXPECT_EQ(refusalOf([&] { engine().recordSale(sql(), other, elsewhere); }).code(),
+            "request_id_taken");
   EXPECT_EQ(count("ledger_transactions"), 2);
 }
 

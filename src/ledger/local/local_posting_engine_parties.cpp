@@ -1,0 +1,296 @@
+// Customers and suppliers of the books the device keeps: creating them (with an opening balance
+// posted as a journal entry in mode "local"), changing, archiving, restoring and linking them,
+// and the two lookups the postings and the reader rest on: a party's balance and its open items.
+//
+// Every lookup by id names the business: a party of another business is "Record not found.".
+#include "authentication/validators.h"
+#include "ledger/ledger_api.h"
+#include "ledger/ledger_bodies.h"
+#include "ledger/local/chart_of_accounts.h"
+#include "ledger/local/local_posting_engine.h"
+#include "ledger/local/minor.h"
+
+#include <cstdlib>
+
+namespace quenvar {
+
+namespace {
+
+constexpr std::string_view kCodeTaken =
+    "SELECT id FROM ledger_parties WHERE business_id = ? AND kind = ? AND code = ? AND id <> ? "
+    "LIMIT 1";
+
+constexpr std::string_view kInsertParty =
+    "INSERT INTO ledger_parties (id, business_id, kind, code, name, phone, email, address, notes, "
+    "credit_limit_minor, currency_code, created_at, updated_at) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+constexpr std::string_view kUpdateParty =
+    "UPDATE ledger_parties SET code = ?, name = ?, phone = ?, email = ?, address = ?, notes = ?, "
+    "credit_limit_minor = ?, currency_code = ?, version = version + 1, updated_at = ? "
+    "WHERE id = ? AND business_id = ?";
+
+constexpr std::string_view kSetArchived =
+    "UPDATE ledger_parties SET is_archived = ?, version = version + 1, updated_at = ? "
+    "WHERE id = ? AND business_id = ?";
+
+constexpr std::string_view kSetLink =
+    "UPDATE ledger_parties SET linked_party_id = ? WHERE id = ? AND business_id = ?";
+
+constexpr std::string_view kLinkedFrom =
+    "SELECT id FROM ledger_parties WHERE business_id = ? AND linked_party_id = ? AND id <> ? "
+    "LIMIT 1";
+
+constexpr std::string_view kCustomerLines =
+    "SELECT 1 FROM ledger_lines WHERE business_id = ? AND customer_id = ? LIMIT 1";
+constexpr std::string_view kSupplierLines =
+    "SELECT 1 FROM ledger_lines WHERE business_id = ? AND supplier_id = ? LIMIT 1";
+
+constexpr std::string_view kCustomerBalance =
+    "SELECT COALESCE(SUM(CASE WHEN currency_code = ? THEN foreign_debit_minor - "
+    "foreign_credit_minor ELSE 0 END), 0) AS own, COALESCE(SUM(debit_minor - credit_minor), 0) "
+    "AS base FROM ledger_lines WHERE business_id = ? AND customer_id = ?";
+constexpr std::string_view kSupplierBalance =
+    "SELECT COALESCE(SUM(CASE WHEN currency_code = ? THEN foreign_debit_minor - "
+    "foreign_credit_minor ELSE 0 END), 0) AS own, COALESCE(SUM(debit_minor - credit_minor), 0) "
+    "AS base FROM ledger_lines WHERE business_id = ? AND supplier_id = ?";
+
+// The charges of a party with what posted payments allocated to them, oldest first.
+constexpr std::string_view kCustomerItems =
+    "SELECT t.id, t.number, t.date, t.exchange_rate, "
+    "(SELECT COALESCE(SUM(l.foreign_debit_minor), 0) FROM ledger_lines l "
+    " WHERE l.transaction_id = t.id AND l.customer_id = ?) AS charged, "
+    "(SELECT COALESCE(SUM(a.amount_minor), 0) FROM ledger_allocations a "
+    " JOIN ledger_payments p ON p.id = a.payment_id "
+    " JOIN ledger_transactions pt ON pt.id = p.transaction_id "
+    " WHERE a.target_transaction_id = t.id AND pt.status = 'Posted') AS paid "
+    "FROM ledger_transactions t WHERE t.business_id = ? AND t.status = 'Posted' "
+    "AND t.type IN ('Sale', 'OpeningBalance') ORDER BY t.date, t.created_at, t.rowid";
+constexpr std::string_view kSupplierItems =
+    "SELECT t.id, t.number, t.date, t.exchange_rate, "
+    "(SELECT COALESCE(SUM(l.foreign_credit_minor), 0) FROM ledger_lines l "
+    " WHERE l.transaction_id = t.id AND l.supplier_id = ?) AS charged, "
+    "(SELECT COALESCE(SUM(a.amount_minor), 0) FROM ledger_allocations a "
+    " JOIN ledger_payments p ON p.id = a.payment_id "
+    " JOIN ledger_transactions pt ON pt.id = p.transaction_id "
+    " WHERE a.target_transaction_id = t.id AND pt.status = 'Posted') AS paid "
+    "FROM ledger_transactions t WHERE t.business_id = ? AND t.status = 'Posted' "
+    "AND t.type IN ('Purchase', 'OpeningBalance', 'Sale') ORDER BY t.date, t.created_at, t.rowid";
+
+LocalLedgerException notFound() {
+  return LocalLedgerException("party_not_found", "Record not found.");
+}
+
+// The phone of a party of the stored kind: a customer needs a mobile number.
+std::optional<std::string> phoneOf(std::string_view kind, const std::optional<std::string>& phone) {
+  if (kind == storedKind(LocalPartyKind::customer)) {
+    std::optional<std::string> mobile;
+    if (phone) mobile = Validators::normalizeMobile(*phone);
+    if (!mobile) throw LocalLedgerException::validation("Enter a valid mobile number.", "phone");
+    return mobile;
+  }
+  if (!phone) return std::nullopt;
+  return Validators::normalizeOptionalPhone(std::string_view(*phone));
+}
+
+std::optional<std::int64_t> limitOf(const std::optional<Decimal>& limit) {
+  if (!limit) return std::nullopt;
+  if (limit->sign() < 0 || *limit > Minor::maxAmount()) {
+    throw LocalLedgerException::validation("The amount must be within the supported range.",
+                                           "creditLimit");
+  }
+  return Minor::fromDecimal(*limit);
+}
+
+std::string upperTail(const std::string& id) {
+  std::string tail = id.size() > 8 ? id.substr(id.size() - 8) : id;
+  for (char& c : tail) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return tail;
+}
+
+}  // namespace
+
+LedgerParty LocalPostingEngine::partyById(Sql& sql, const std::string& businessId,
+                                          const std::string& id) const {
+  auto row = tables_.ledgerParties().selectOptional(
+      sql, Where{"business_id = ? AND id = ?", {businessId, id}});
+  if (!row) throw notFound();
+  return std::move(*row);
+}
+
+std::string LocalPostingEngine::createParty(Sql& sql, const std::string& businessId,
+                                            LocalPartyKind kind, const std::string& id,
+                                            const PartyInput& input) {
+  const std::string name = required(input.name, "Enter the name.");
+  const std::optional<std::string> phone = phoneOf(storedKind(kind), input.phone);
+  const std::string currencyCode = currency(input.currencyCode);
+
+  auto existing = tables_.ledgerParties().selectOptional(sql, Where{"id = ?", {id}});
+  if (existing) {
+    if (existing->businessId == businessId) return id;
+    throw LocalLedgerException("id_taken", "This identifier is already used by another business.");
+  }
+  const LedgerBusiness row = business(sql, businessId);
+  const std::optional<std::int64_t> limit = limitOf(input.creditLimit);
+  std::int64_t opening = 0;
+  if (input.openingBalance) {
+    const Decimal size =
+        input.openingBalance->sign() < 0 ? -*input.openingBalance : *input.openingBalance;
+    if (size > Minor::maxAmount()) checkRange(Minor::maxAmountMinor + 1);
+    opening = Minor::fromDecimal(*input.openingBalance);
+  }
+
+  return sql.transaction([&]() -> std::string {
+    std::string code = trimText(input.code.value_or(""));
+    if (code.empty()) {
+      code = row.mode == "local" ? nextNumber(sql, businessId, codePrefix(kind))
+                                 : "LOCAL-" + upperTail(id);
+    }
+    if (sql.selectOptional(kCodeTaken, {businessId, storedKind(kind), code, id})) {
+      throw LocalLedgerException("code_taken", "Another record already uses this code.", "code");
+    }
+    const std::string stamp = now().toSqlText();
+    sql.execute(kInsertParty,
+                {id, businessId, storedKind(kind), code, name, phone, clean(input.email),
+                 clean(input.address), clean(input.notes), limit, currencyCode, stamp, stamp});
+
+    if (opening != 0 && row.mode == "local") {
+      const std::int64_t size = std::llabs(opening);
+      checkRange(size);
+      JournalDraft d;
+      d.type = "OpeningBalance";
+      d.date = dateText(clock_.today());
+      d.currencyCode = currencyCode;
+      d.rate = resolveRate(sql, row, currencyCode, d.date, std::nullopt);
+      d.amountMinor = size;
+      d.description = "Opening balance \u2014 " + name;
+      const bool customer = kind == LocalPartyKind::customer;
+      LineOptions named;
+      if (customer) {
+        d.customerId = id;
+        named.customerId = id;
+      } else {
+        d.supplierId = id;
+        named.supplierId = id;
+      }
+      const LedgerAccount own = systemAccount(
+          sql, businessId, customer ? account_code::receivable : account_code::payable);
+      const LedgerAccount equity =
+          systemAccount(sql, businessId, account_code::openingBalanceEquity);
+      if ((customer && opening > 0) || (!customer && opening < 0)) {
+        d.add(own.id, size, 0, named);
+        d.add(equity.id, 0, size);
+      } else {
+        d.add(equity.id, size, 0);
+        d.add(own.id, 0, size, named);
+      }
+      persist(sql, row, std::move(d), std::nullopt);
+    }
+    return id;
+  });
+}
+
+void LocalPostingEngine::updateParty(Sql& sql, const std::string& businessId, const std::string& id,
+                                     const PartyInput& input) {
+  const LedgerParty stored = partyById(sql, businessId, id);
+  const std::string name = required(input.name, "Enter the name.");
+  const std::optional<std::string> phone = phoneOf(stored.kind, input.phone);
+  const std::string currencyCode = currency(input.currencyCode);
+  const std::optional<std::int64_t> limit = limitOf(input.creditLimit);
+  if (currencyCode != stored.currencyCode) {
+    const bool customer = stored.kind == storedKind(LocalPartyKind::customer);
+    if (sql.selectOptional(customer ? kCustomerLines : kSupplierLines, {businessId, id})) {
+      throw LocalLedgerException("currency_locked",
+                                 "The currency cannot change after transactions were recorded.",
+                                 "currencyCode");
+    }
+  }
+  std::string code = trimText(input.code.value_or(""));
+  if (code.empty()) code = stored.code;
+  if (code != stored.code && sql.selectOptional(kCodeTaken, {businessId, stored.kind, code, id})) {
+    throw LocalLedgerException("code_taken", "Another record already uses this code.", "code");
+  }
+  sql.execute(kUpdateParty,
+              {code, name, phone, clean(input.email), clean(input.address), clean(input.notes),
+               limit, currencyCode, now().toSqlText(), id, businessId});
+}
+
+void LocalPostingEngine::archiveParty(Sql& sql, const std::string& businessId,
+                                      const std::string& id) {
+  const LedgerParty stored = partyById(sql, businessId, id);
+  const LocalPartyKind kind = stored.kind == storedKind(LocalPartyKind::customer)
+                                  ? LocalPartyKind::customer
+                                  : LocalPartyKind::supplier;
+  if (partyBalance(sql, businessId, kind, id).balanceMinor != 0) {
+    throw LocalLedgerException("balance_not_zero",
+                               "Settle the outstanding balance before archiving.");
+  }
+  sql.execute(kSetArchived, {true, now().toSqlText(), id, businessId});
+}
+
+void LocalPostingEngine::restoreParty(Sql& sql, const std::string& businessId,
+                                      const std::string& id) {
+  const LedgerParty stored = partyById(sql, businessId, id);
+  if (!stored.isArchived) return;
+  sql.transaction([&] {
+    business(sql, businessId);
+    sql.execute(kSetArchived, {false, now().toSqlText(), id, businessId});
+  });
+}
+
+void LocalPostingEngine::linkParties(Sql& sql, const std::string& businessId,
+                                     const std::string& customerId,
+                                     const std::optional<std::string>& supplierId) {
+  sql.transaction([&] {
+    const LedgerParty customer = party(sql, businessId, LocalPartyKind::customer, customerId);
+    if (!supplierId) {
+      sql.execute(kSetLink, {std::nullopt, customer.id, businessId});
+      return;
+    }
+    if (customer.linkedPartyId == supplierId) return;
+    if (customer.linkedPartyId) {
+      throw LocalLedgerException(
+          "already_linked",
+          "This customer is already linked to another supplier. Remove that link first.");
+    }
+    const LedgerParty supplier = party(sql, businessId, LocalPartyKind::supplier, supplierId);
+    if (sql.selectOptional(kLinkedFrom, {businessId, supplier.id, customer.id})) {
+      throw LocalLedgerException("supplier_already_linked",
+                                 "This supplier is already linked to another customer.");
+    }
+    sql.execute(kSetLink, {supplier.id, customer.id, businessId});
+  });
+}
+
+LocalBalance LocalPostingEngine::partyBalance(Sql& sql, const std::string& businessId,
+                                              LocalPartyKind kind,
+                                              const std::string& partyId) const {
+  const LedgerParty stored = partyById(sql, businessId, partyId);
+  const bool customer = kind == LocalPartyKind::customer;
+  auto sums = sql.selectSingle(customer ? kCustomerBalance : kSupplierBalance,
+                               {stored.currencyCode, businessId, partyId});
+  LocalBalance balance{sums.integer("own"), sums.integer("base")};
+  if (!customer) balance = {-balance.balanceMinor, -balance.baseBalanceMinor};
+  return balance;
+}
+
+std::vector<LocalOpenItem> LocalPostingEngine::openItems(Sql& sql, const std::string& businessId,
+                                                         LocalPartyKind kind,
+                                                         const std::string& partyId) const {
+  partyById(sql, businessId, partyId);
+  std::vector<LocalOpenItem> items;
+  const bool customer = kind == LocalPartyKind::customer;
+  sql.forEach(customer ? kCustomerItems : kSupplierItems, {partyId, businessId},
+              [&items](const SqlRow& row) {
+                const std::int64_t charged = row.integer("charged");
+                const std::int64_t paid = row.integer("paid");
+                if (charged <= 0 || charged - paid <= 0) return;
+                items.push_back({row.text("id"), row.optionalText("number"), row.text("date"),
+                                 charged, paid, Decimal::parse(row.text("exchange_rate"))});
+              });
+  return items;
+}
+
+}  // namespace quenvar
