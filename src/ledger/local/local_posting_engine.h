@@ -28,8 +28,9 @@
 //   local_posting_engine_operations.cpp    sales, purchases, income and expenses
 //   local_posting_engine_trial_balance.cpp the trial balance
 //   local_posting_engine_parties.cpp       customers and suppliers, balances and open items
-// Further groups (payments, cash movements, offsets, reversals, invoices, categories, cash
-// accounts, items) add their own files and declare their members here.
+//   local_posting_engine_catalogue.cpp     categories, cash and bank accounts, items
+// Further groups (payments, cash movements, offsets, reversals, invoices) add their own files and
+// declare their members here.
 //
 // Every read or write of a row by id is scoped to the business it is asked for: an id of another
 // business is "not found", never read, changed or returned.
@@ -87,6 +88,20 @@ struct TrialBalanceRow {
 // its texts trimmed and its amounts in the party's currency, and ignores its id, request
 // identifier and row version.
 struct PartyInput;
+
+struct ItemInput;
+
+// A new cash box or bank account.
+struct LocalCashAccountInput {
+  std::string name;
+  std::string kind;  // "Cash" or "Bank"
+  std::string currencyCode;
+  std::optional<std::string> bankName;
+  std::optional<std::string> bankAccountReference;
+  std::optional<Decimal> openingBalance;       // in the account's currency, not negative
+  std::optional<Decimal> openingExchangeRate;  // outside the base currency
+  bool operator==(const LocalCashAccountInput&) const = default;
+};
 
 // A party's balance on its own side (a customer owes, the business owes a supplier): in the
 // party's currency and over all its lines in base currency, minor units.
@@ -156,6 +171,28 @@ class LocalPostingEngine {
   // The posted charges of a party that are not settled in full, oldest first.
   std::vector<LocalOpenItem> openItems(Sql& sql, const std::string& businessId, LocalPartyKind kind,
                                        const std::string& partyId) const;
+
+  // ---- categories, cash accounts and items (local_posting_engine_catalogue.cpp) ----
+
+  // A category of kind "Income" or "Expense" with its own ledger account; returns its id.
+  std::string createCategory(Sql& sql, const std::string& businessId, std::string_view kind,
+                             std::string_view name);
+  void updateCategory(Sql& sql, const std::string& businessId, const std::string& id, bool isActive,
+                      std::string_view name);
+  // A cash box or bank account with its own ledger account, posting its opening balance in mode
+  // "local"; returns its id.
+  std::string createCashAccount(Sql& sql, const std::string& businessId,
+                                const LocalCashAccountInput& input);
+  void updateCashAccount(Sql& sql, const std::string& businessId, const std::string& id,
+                         bool isActive, std::string_view name,
+                         const std::optional<std::string>& bankName,
+                         const std::optional<std::string>& bankAccountReference);
+  // An item with the given id (the caller's client request identifier). A repeated id of the same
+  // business returns the id without writing; an id used in another business is refused.
+  std::string createItem(Sql& sql, const std::string& businessId, const ItemInput& input,
+                         const std::string& id);
+  void updateItem(Sql& sql, const std::string& businessId, const std::string& id,
+                  const ItemInput& input);
 
   // ---- reads (local_posting_engine_trial_balance.cpp) ----
 
@@ -242,6 +279,13 @@ class LocalPostingEngine {
 
   // The party row of the business by id, any kind; refuses "party_not_found".
   LedgerParty partyById(Sql& sql, const std::string& businessId, const std::string& id) const;
+
+  // ---- catalogue (local_posting_engine_catalogue.cpp) ----
+
+  // The checked columns of an item row: name, kind, unit, code, salePriceMinor,
+  // priceCurrencyCode, categoryId, defaultSupplierId, costMinor and isActive; id, business,
+  // server version and createdAt are left empty.
+  LedgerItem itemRow(Sql& sql, const std::string& businessId, const ItemInput& input) const;
 
   // ---- operations (local_posting_engine_operations.cpp) ----
 
