@@ -29,7 +29,8 @@
 //   local_posting_engine_trial_balance.cpp the trial balance
 //   local_posting_engine_parties.cpp       customers and suppliers, balances and open items
 //   local_posting_engine_catalogue.cpp     categories, cash and bank accounts, items
-// Further groups (payments, cash movements, offsets, reversals, invoices) add their own files and
+//   local_posting_engine_payments.cpp      customer and supplier payments with allocations
+// Further groups (cash movements, offsets, reversals, invoices) add their own files and
 // declare their members here.
 //
 // Every read or write of a row by id is scoped to the business it is asked for: an id of another
@@ -101,6 +102,26 @@ struct LocalCashAccountInput {
   std::optional<Decimal> openingBalance;       // in the account's currency, not negative
   std::optional<Decimal> openingExchangeRate;  // outside the base currency
   bool operator==(const LocalCashAccountInput&) const = default;
+};
+
+// How much of a payment settles one open charge.
+struct AllocationInput {
+  std::string transactionId;  // the charge
+  Decimal amount;             // in the party's currency
+  bool operator==(const AllocationInput&) const = default;
+};
+
+// Money received from a customer or paid to a supplier, in the party's currency.
+struct PaymentInput {
+  std::chrono::year_month_day date;
+  std::string partyId;
+  std::string cashAccountId;
+  Decimal amount;
+  std::vector<AllocationInput> allocations;  // in the order given; may be empty
+  std::optional<std::string> description;
+  std::optional<std::string> reference;
+  std::optional<std::string> clientRequestId;
+  bool operator==(const PaymentInput&) const = default;
 };
 
 // A party's balance on its own side (a customer owes, the business owes a supplier): in the
@@ -194,6 +215,15 @@ class LocalPostingEngine {
   void updateItem(Sql& sql, const std::string& businessId, const std::string& id,
                   const ItemInput& input);
 
+  // ---- payments (local_posting_engine_payments.cpp) ----
+
+  // Each returns the transaction id. Allocations settle charges at the charges' own rates; the
+  // difference to the payment's rate is a realized exchange gain (4900) or loss (5900).
+  std::string recordCustomerPayment(Sql& sql, const std::string& businessId,
+                                    const PaymentInput& input);
+  std::string recordSupplierPayment(Sql& sql, const std::string& businessId,
+                                    const PaymentInput& input);
+
   // ---- reads (local_posting_engine_trial_balance.cpp) ----
 
   // The sums of the base debits and credits of every account of the business that has lines,
@@ -286,6 +316,20 @@ class LocalPostingEngine {
   // priceCurrencyCode, categoryId, defaultSupplierId, costMinor and isActive; id, business,
   // server version and createdAt are left empty.
   LedgerItem itemRow(Sql& sql, const std::string& businessId, const ItemInput& input) const;
+
+  // ---- payments (local_posting_engine_payments.cpp) ----
+
+  // The checks of a payment request that run before the core (also for a repeated request).
+  struct CheckedPayment {
+    std::int64_t amountMinor = 0;
+    std::vector<std::int64_t> allocationMinor;
+  };
+  static CheckedPayment checkPayment(const PaymentInput& input);
+  // The entry and after-step of a payment; the caller holds the transaction.
+  Built buildPayment(Sql& sql, const LedgerBusiness& business, LocalPartyKind kind,
+                     const PaymentInput& input, const CheckedPayment& checked);
+  std::string payment(Sql& sql, const std::string& businessId, LocalPartyKind kind,
+                      const PaymentInput& input);
 
   // ---- operations (local_posting_engine_operations.cpp) ----
 

@@ -1,0 +1,151 @@
+// Customer and supplier payments: money through a cash or bank account that settles the party's
+// account, spread over the party's open charges by its allocations. A charge is settled at its
+// own rate; what the payment's rate makes of the difference is a realized exchange gain or loss.
+#include "ledger/ledger_bodies.h"
+#include "ledger/local/chart_of_accounts.h"
+#include "ledger/local/local_posting_engine.h"
+#include "ledger/local/minor.h"
+#include "platform/uuid.h"
+
+#include <algorithm>
+#include <set>
+
+namespace quenvar {
+
+namespace {
+
+constexpr std::string_view kInsertPayment =
+    "INSERT INTO ledger_payments (id, business_id, transaction_id, party_id, amount_minor) "
+    "VALUES (?, ?, ?, ?, ?)";
+constexpr std::string_view kInsertAllocation =
+    "INSERT INTO ledger_allocations (id, payment_id, target_transaction_id, amount_minor) "
+    "VALUES (?, ?, ?, ?)";
+
+}  // namespace
+
+std::string LocalPostingEngine::recordCustomerPayment(Sql& sql, const std::string& businessId,
+                                                      const PaymentInput& input) {
+  return payment(sql, businessId, LocalPartyKind::customer, input);
+}
+
+std::string LocalPostingEngine::recordSupplierPayment(Sql& sql, const std::string& businessId,
+                                                      const PaymentInput& input) {
+  return payment(sql, businessId, LocalPartyKind::supplier, input);
+}
+
+LocalPostingEngine::CheckedPayment LocalPostingEngine::checkPayment(const PaymentInput& input) {
+  CheckedPayment checked;
+  checked.amountMinor = amount(input.amount);
+  std::set<std::string> targets;
+  std::int64_t total = 0;
+  for (const auto& allocation : input.allocations) {
+    checked.allocationMinor.push_back(amount(allocation.amount, "allocations"));
+  }
+  for (std::size_t i = 0; i < input.allocations.size(); ++i) {
+    if (!targets.insert(input.allocations[i].transactionId).second) {
+      throw LocalLedgerException::validation("Each charge can appear only once in a payment.",
+                                             "allocations");
+    }
+    total += checked.allocationMinor[i];  // each is at most the maximum: no overflow here
+  }
+  if (total > checked.amountMinor) {
+    throw LocalLedgerException::validation("Allocated amounts exceed the payment amount.",
+                                           "allocations");
+  }
+  return checked;
+}
+
+LocalPostingEngine::Built LocalPostingEngine::buildPayment(Sql& sql, const LedgerBusiness& business,
+                                                           LocalPartyKind kind,
+                                                           const PaymentInput& input,
+                                                           const CheckedPayment& checked) {
+  const bool customer = kind == LocalPartyKind::customer;
+  const LedgerCashAccount cash = cashAccount(sql, business.id, input.cashAccountId);
+  const LedgerParty party = this->party(sql, business.id, kind, input.partyId);
+  if (cash.currencyCode != party.currencyCode) {
+    throw LocalLedgerException::validation("The cash account currency (" + cash.currencyCode +
+                                               ") must match the " + std::string(partyWord(kind)) +
+                                               " currency (" + party.currencyCode + ").",
+                                           "cashAccountId");
+  }
+  const std::vector<LocalOpenItem> open = openItems(sql, business.id, kind, party.id);
+  std::vector<Decimal> chargeRates;
+  for (std::size_t i = 0; i < input.allocations.size(); ++i) {
+    const auto& target = input.allocations[i].transactionId;
+    auto item = std::find_if(open.begin(), open.end(),
+                             [&](const LocalOpenItem& o) { return o.transactionId == target; });
+    if (item == open.end()) {
+      throw LocalLedgerException::validation("A selected charge is not an open item of this party.",
+                                             "allocations");
+    }
+    if (checked.allocationMinor[i] > item->openMinor()) {
+      throw LocalLedgerException::validation("The allocation to " +
+                                                 item->number.value_or(item->transactionId) +
+                                                 " exceeds its outstanding amount.",
+                                             "allocations");
+    }
+    chargeRates.push_back(item->exchangeRate);
+  }
+  const std::string date = dateText(input.date);
+
+  JournalDraft d;
+  d.type = customer ? "CustomerPayment" : "SupplierPayment";
+  d.date = date;
+  d.currencyCode = party.currencyCode;
+  d.rate = resolveRate(sql, business, party.currencyCode, date, std::nullopt);
+  d.amountMinor = checked.amountMinor;
+  d.description = clean(input.description);
+  d.reference = clean(input.reference);
+  (customer ? d.customerId : d.supplierId) = party.id;
+  d.cashAccountId = cash.id;
+  const LedgerAccount control =
+      systemAccount(sql, business.id, customer ? account_code::receivable : account_code::payable);
+  LineOptions named;
+  (customer ? named.customerId : named.supplierId) = party.id;
+
+  const std::int64_t a = checked.amountMinor;
+  d.add(cash.ledgerAccountId, customer ? a : 0, customer ? 0 : a, {.description = d.description});
+  std::int64_t allocated = 0;
+  for (std::size_t i = 0; i < input.allocations.size(); ++i) {
+    const std::int64_t part = checked.allocationMinor[i];
+    allocated += part;
+    d.lines.push_back(DraftLine::atRate(control.id, d.currencyCode, chargeRates[i],
+                                        customer ? 0 : part, customer ? part : 0, named));
+  }
+  if (a - allocated > 0) {
+    d.add(control.id, customer ? 0 : a - allocated, customer ? a - allocated : 0, named);
+  }
+  const std::int64_t difference = d.totalDebit() - d.totalCredit();
+  if (difference > 0) {
+    d.lines.push_back(
+        DraftLine::base(systemAccount(sql, business.id, account_code::exchangeGain).id, 0,
+                        difference, business.baseCurrencyCode, "Realized exchange gain"));
+  } else if (difference < 0) {
+    d.lines.push_back(
+        DraftLine::base(systemAccount(sql, business.id, account_code::exchangeLoss).id, -difference,
+                        0, business.baseCurrencyCode, "Realized exchange loss"));
+  }
+
+  Built built{std::move(d), {}};
+  built.after = [businessId = business.id, partyId = party.id, a, input, checked](
+                    Sql& sql, const std::string& transactionId) {
+    const std::string paymentId = uuid::v7();
+    sql.execute(kInsertPayment, {paymentId, businessId, transactionId, partyId, a});
+    for (std::size_t i = 0; i < input.allocations.size(); ++i) {
+      sql.execute(kInsertAllocation, {uuid::v7(), paymentId, input.allocations[i].transactionId,
+                                      checked.allocationMinor[i]});
+    }
+  };
+  return built;
+}
+
+std::string LocalPostingEngine::payment(Sql& sql, const std::string& businessId,
+                                        LocalPartyKind kind, const PaymentInput& input) {
+  const CheckedPayment checked = checkPayment(input);
+  return post(sql, businessId, input.clientRequestId,
+              [&](Sql& sql, const LedgerBusiness& business) {
+                return buildPayment(sql, business, kind, input, checked);
+              });
+}
+
+}  // namespace quenvar
