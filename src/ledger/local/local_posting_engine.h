@@ -30,7 +30,9 @@
 //   local_posting_engine_parties.cpp       customers and suppliers, balances and open items
 //   local_posting_engine_catalogue.cpp     categories, cash and bank accounts, items
 //   local_posting_engine_payments.cpp      customer and supplier payments with allocations
-// Further groups (cash movements, offsets, reversals, invoices) add their own files and
+//   local_posting_engine_cash.cpp          cash movements and offsets
+//   local_posting_engine_reversals.cpp     reversals
+// Further groups (, offsets, reversals, invoices) add their own files and
 // declare their members here.
 //
 // Every read or write of a row by id is scoped to the business it is asked for: an id of another
@@ -91,6 +93,8 @@ struct TrialBalanceRow {
 struct PartyInput;
 
 struct ItemInput;
+struct CashMovement;
+struct OffsetBodyArgs;
 
 // A new cash box or bank account.
 struct LocalCashAccountInput {
@@ -224,6 +228,23 @@ class LocalPostingEngine {
   std::string recordSupplierPayment(Sql& sql, const std::string& businessId,
                                     const PaymentInput& input);
 
+  // ---- cash movements and offsets (local_posting_engine_cash.cpp) ----
+
+  // An owner's deposit or withdrawal, a transfer between two accounts of one currency, or a
+  // correction of an account's balance. A blank client request identifier counts as none.
+  std::string recordCashMovement(Sql& sql, const std::string& businessId,
+                                 const CashMovement& input);
+  // Settles what a customer owes against what the business owes the supplier record linked to
+  // it, oldest charges first, supplier side first.
+  std::string recordOffset(Sql& sql, const std::string& businessId, const OffsetBodyArgs& input);
+
+  // ---- reversals (local_posting_engine_reversals.cpp) ----
+
+  // Posts the mirror image of a posted transaction, dated today, and marks it "Reversed".
+  // Returns the reversal's id.
+  std::string reverse(Sql& sql, const std::string& businessId, const std::string& transactionId,
+                      const std::optional<std::string>& reason);
+
   // ---- reads (local_posting_engine_trial_balance.cpp) ----
 
   // The sums of the base debits and credits of every account of the business that has lines,
@@ -330,6 +351,10 @@ class LocalPostingEngine {
                      const PaymentInput& input, const CheckedPayment& checked);
   std::string payment(Sql& sql, const std::string& businessId, LocalPartyKind kind,
                       const PaymentInput& input);
+
+  // Appends the realized exchange gain (4900) or loss (5900) line that balances an entry whose
+  // lines are at several rates.
+  void addExchangeDifference(Sql& sql, const LedgerBusiness& business, JournalDraft& draft);
 
   // ---- operations (local_posting_engine_operations.cpp) ----
 

@@ -115,16 +115,7 @@ LocalPostingEngine::Built LocalPostingEngine::buildPayment(Sql& sql, const Ledge
   if (a - allocated > 0) {
     d.add(control.id, customer ? 0 : a - allocated, customer ? a - allocated : 0, named);
   }
-  const std::int64_t difference = d.totalDebit() - d.totalCredit();
-  if (difference > 0) {
-    d.lines.push_back(
-        DraftLine::base(systemAccount(sql, business.id, account_code::exchangeGain).id, 0,
-                        difference, business.baseCurrencyCode, "Realized exchange gain"));
-  } else if (difference < 0) {
-    d.lines.push_back(
-        DraftLine::base(systemAccount(sql, business.id, account_code::exchangeLoss).id, -difference,
-                        0, business.baseCurrencyCode, "Realized exchange loss"));
-  }
+  addExchangeDifference(sql, business, d);
 
   Built built{std::move(d), {}};
   built.after = [businessId = business.id, partyId = party.id, a, input, checked](
@@ -137,6 +128,20 @@ LocalPostingEngine::Built LocalPostingEngine::buildPayment(Sql& sql, const Ledge
     }
   };
   return built;
+}
+
+void LocalPostingEngine::addExchangeDifference(Sql& sql, const LedgerBusiness& business,
+                                               JournalDraft& d) {
+  const std::int64_t difference = d.totalDebit() - d.totalCredit();
+  if (difference > 0) {
+    d.lines.push_back(
+        DraftLine::base(systemAccount(sql, business.id, account_code::exchangeGain).id, 0,
+                        difference, business.baseCurrencyCode, "Realized exchange gain"));
+  } else if (difference < 0) {
+    d.lines.push_back(
+        DraftLine::base(systemAccount(sql, business.id, account_code::exchangeLoss).id, -difference,
+                        0, business.baseCurrencyCode, "Realized exchange loss"));
+  }
 }
 
 std::string LocalPostingEngine::payment(Sql& sql, const std::string& businessId,

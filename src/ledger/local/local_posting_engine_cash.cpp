@@ -1,0 +1,192 @@
+// Postings without trade: money the owner puts in or takes out, transfers between accounts of one
+// currency, corrections of an account's balance, and offsets of a customer's debt against what the
+// business owes the supplier record of the same person.
+#include "ledger/ledger_bodies.h"
+#include "ledger/ledger_inputs.h"
+#include "ledger/local/chart_of_accounts.h"
+#include "ledger/local/local_posting_engine.h"
+#include "ledger/local/minor.h"
+#include "platform/uuid.h"
+
+#include <algorithm>
+
+namespace quenvar {
+
+namespace {
+
+constexpr std::string_view kInsertPayment =
+    "INSERT INTO ledger_payments (id, business_id, transaction_id, party_id, amount_minor) "
+    "VALUES (?, ?, ?, ?, ?)";
+constexpr std::string_view kInsertAllocation =
+    "INSERT INTO ledger_allocations (id, payment_id, target_transaction_id, amount_minor) "
+    "VALUES (?, ?, ?, ?)";
+
+std::string movementType(std::string_view kind) {
+  if (kind == "Deposit") return "OwnerDeposit";
+  if (kind == "Withdrawal") return "OwnerWithdrawal";
+  if (kind == "Transfer") return "CashTransfer";
+  if (kind == "Correction") return "Adjustment";
+  return {};
+}
+
+std::optional<std::string> requestId(const std::string& id) {
+  if (trimText(id).empty()) return std::nullopt;
+  return id;
+}
+
+struct Allocation {
+  std::string target;
+  std::int64_t amountMinor;
+};
+
+}  // namespace
+
+std::string LocalPostingEngine::recordCashMovement(Sql& sql, const std::string& businessId,
+                                                   const CashMovement& input) {
+  const std::int64_t a = amount(input.amount);
+  const std::string type = movementType(input.kind);
+  if (type.empty()) {
+    throw LocalLedgerException::validation("Choose deposit, withdrawal, transfer or correction.",
+                                           "kind");
+  }
+  if (input.kind == "Correction") {
+    if (input.reason != "OpeningBalance" && input.reason != "CountDifference") {
+      throw LocalLedgerException::validation("Choose why the balance is corrected.", "reason");
+    }
+    if (!clean(input.description)) {
+      throw LocalLedgerException::validation("Write a short note about the correction.",
+                                             "description");
+    }
+  }
+  const std::string date = dateText(input.date);
+
+  return post(
+      sql, businessId, requestId(input.clientRequestId),
+      [&](Sql& sql, const LedgerBusiness& business) -> Built {
+        const LedgerCashAccount cash = cashAccount(sql, businessId, input.cashAccountId);
+        JournalDraft d;
+        d.type = type;
+        d.date = date;
+        d.currencyCode = cash.currencyCode;
+        d.rate = resolveRate(sql, business, cash.currencyCode, date, input.exchangeRate);
+        d.amountMinor = a;
+        d.description = clean(input.description);
+        d.cashAccountId = cash.id;
+        const LineOptions note{.description = d.description};
+        const std::string& own = cash.ledgerAccountId;
+        if (input.kind == "Deposit" || input.kind == "Withdrawal") {
+          const std::string capital = systemAccount(sql, businessId, account_code::ownerCapital).id;
+          const bool in = input.kind == "Deposit";
+          d.add(in ? own : capital, a, 0, note);
+          d.add(in ? capital : own, 0, a, note);
+        } else if (input.kind == "Transfer") {
+          std::optional<LedgerCashAccount> to;
+          if (input.toCashAccountId) {
+            to = tables_.ledgerCashAccounts().selectOptional(
+                sql, Where{"business_id = ? AND id = ? AND is_active = 1",
+                           {businessId, *input.toCashAccountId}});
+          }
+          if (!to) {
+            throw LocalLedgerException::validation(
+                "Select an active cash or bank account of this business.", "toCashAccountId");
+          }
+          if (to->id == cash.id) {
+            throw LocalLedgerException::validation(
+                "Choose a different account to move the money to.", "toCashAccountId");
+          }
+          sameCurrency(to->currencyCode, d.currencyCode, "toCashAccountId", "receiving account");
+          d.add(to->ledgerAccountId, a, 0, note);
+          d.add(own, 0, a, note);
+        } else {
+          const std::string_view code = input.reason == "OpeningBalance"
+                                            ? account_code::openingBalanceEquity
+                                        : input.increase ? account_code::cashOver
+                                                         : account_code::cashShort;
+          const std::string other = systemAccount(sql, businessId, code).id;
+          d.add(input.increase ? own : other, a, 0, note);
+          d.add(input.increase ? other : own, 0, a, note);
+        }
+        return {std::move(d), {}};
+      });
+}
+
+std::string LocalPostingEngine::recordOffset(Sql& sql, const std::string& businessId,
+                                             const OffsetBodyArgs& input) {
+  const std::int64_t a = amount(input.amount);
+  const std::string date = dateText(input.date);
+
+  return post(
+      sql, businessId, requestId(input.clientRequestId),
+      [&](Sql& sql, const LedgerBusiness& business) -> Built {
+        const LedgerParty customer =
+            party(sql, businessId, LocalPartyKind::customer, input.customerId);
+        if (!customer.linkedPartyId) {
+          throw LocalLedgerException::validation(
+              "This customer is not linked to a supplier record.", "customerId");
+        }
+        const LedgerParty supplier =
+            party(sql, businessId, LocalPartyKind::supplier, customer.linkedPartyId);
+        if (customer.currencyCode != supplier.currencyCode) {
+          throw LocalLedgerException::validation(
+              "The customer uses " + customer.currencyCode + " and the supplier record " +
+                  supplier.currencyCode + "; an offset needs one currency.",
+              "customerId");
+        }
+        const auto owed = partyBalance(sql, businessId, LocalPartyKind::customer, customer.id);
+        const auto owing = partyBalance(sql, businessId, LocalPartyKind::supplier, supplier.id);
+        if (owed.balanceMinor < a || owing.balanceMinor < a) {
+          throw LocalLedgerException::validation(
+              "An offset can be at most the smaller of the two balances.", "amount");
+        }
+        JournalDraft d;
+        d.type = "Offset";
+        d.date = date;
+        d.currencyCode = customer.currencyCode;
+        d.rate = resolveRate(sql, business, d.currencyCode, date, std::nullopt);
+        d.amountMinor = a;
+        d.description = clean(input.description);
+        d.customerId = customer.id;
+        d.supplierId = supplier.id;
+
+        std::vector<Allocation> allocations;
+        const LedgerAccount payable = systemAccount(sql, businessId, account_code::payable);
+        const LedgerAccount receivable = systemAccount(sql, businessId, account_code::receivable);
+        for (const bool supplierSide : {true, false}) {
+          const LedgerParty& p = supplierSide ? supplier : customer;
+          const LocalPartyKind kind =
+              supplierSide ? LocalPartyKind::supplier : LocalPartyKind::customer;
+          const std::string& account = supplierSide ? payable.id : receivable.id;
+          LineOptions named;
+          (supplierSide ? named.supplierId : named.customerId) = p.id;
+          auto line = [&](const Decimal& rate, std::int64_t part) {
+            d.lines.push_back(DraftLine::atRate(account, d.currencyCode, rate,
+                                                supplierSide ? part : 0, supplierSide ? 0 : part,
+                                                named));
+          };
+          std::int64_t rest = a;
+          for (const auto& item : openItems(sql, businessId, kind, p.id)) {
+            if (rest <= 0) break;
+            const std::int64_t part = std::min(rest, item.openMinor());
+            allocations.push_back({item.transactionId, part});
+            line(item.exchangeRate, part);
+            rest -= part;
+          }
+          if (rest > 0) line(d.rate, rest);
+        }
+        addExchangeDifference(sql, business, d);
+
+        Built built{std::move(d), {}};
+        built.after = [businessId, customerId = customer.id, a, allocations](
+                          Sql& sql, const std::string& transactionId) {
+          const std::string paymentId = uuid::v7();
+          sql.execute(kInsertPayment, {paymentId, businessId, transactionId, customerId, a});
+          for (const auto& allocation : allocations) {
+            sql.execute(kInsertAllocation,
+                        {uuid::v7(), paymentId, allocation.target, allocation.amountMinor});
+          }
+        };
+        return built;
+      });
+}
+
+}  // namespace quenvar
