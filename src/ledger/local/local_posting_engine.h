@@ -32,6 +32,7 @@
 //   local_posting_engine_payments.cpp      customer and supplier payments with allocations
 //   local_posting_engine_cash.cpp          cash movements and offsets
 //   local_posting_engine_reversals.cpp     reversals
+//   local_posting_engine_invoices.cpp      itemised sales with their payment now
 // Further groups (, offsets, reversals, invoices) add their own files and
 // declare their members here.
 //
@@ -95,6 +96,7 @@ struct PartyInput;
 struct ItemInput;
 struct CashMovement;
 struct OffsetBodyArgs;
+struct InvoiceInput;
 
 // A new cash box or bank account.
 struct LocalCashAccountInput {
@@ -237,6 +239,13 @@ class LocalPostingEngine {
   // Settles what a customer owes against what the business owes the supplier record linked to
   // it, oldest charges first, supplier side first.
   std::string recordOffset(Sql& sql, const std::string& businessId, const OffsetBodyArgs& input);
+
+  // ---- invoices (local_posting_engine_invoices.cpp) ----
+
+  // An itemised sale on a customer's account (with an optional payment now, allocated to it) or
+  // a walk-in sale paid in full. Returns the sale's id. A repeated save whose sale already exists
+  // returns it and posts no second payment now.
+  std::string recordInvoice(Sql& sql, const std::string& businessId, const InvoiceInput& input);
 
   // ---- reversals (local_posting_engine_reversals.cpp) ----
 
