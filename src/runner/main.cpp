@@ -2,6 +2,7 @@
 // data/app.so and runs the event loop. Exits 0 when the window closes, 1 when the window or the
 // application cannot be made.
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
@@ -47,5 +48,8 @@ int main(int argc, char** argv) {
     });
   }
   window->show();
-  return qtApp.exec() == 0 ? 0 : 1;
+  QPointer<quenvar::runner::HostWindow> alive(window);
+  const int code = qtApp.exec() == 0 ? 0 : 1;
+  delete alive.data();  // the application's widgets and services go before the library does
+  return code;
 }

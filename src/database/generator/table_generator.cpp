@@ -283,7 +283,8 @@ void writeSource(std::ostream& s, const std::vector<TableDecl>& tables) {
 
     // Spec.
     s << "const TableSpec& " << desc << "::tableSpec() {\n"
-      << "  static const TableSpec spec = [] {\n"
+      << "  // Never destroyed: the database worker may still read it while the process exits.\n"
+      << "  static const TableSpec& spec = *new TableSpec([] {\n"
       << "    TableSpec s;\n"
       << "    s.sqlName = " << cppString(t.sqlName) << ";\n"
       << "    s.descriptionName = " << cppString(desc) << ";\n"
@@ -325,7 +326,7 @@ void writeSource(std::ostream& s, const std::vector<TableDecl>& tables) {
       }
       s << "}, .addedInVersion = " << index.addedIn << "});\n";
     }
-    s << "    return s;\n  }();\n  return spec;\n}\n\n";
+    s << "    return s;\n  }());\n  return spec;\n}\n\n";
 
     // Row reader.
     s << row << " " << row << "::read(const SqlRow& row, std::string_view prefix) {\n"
@@ -421,7 +422,7 @@ void writeSource(std::ostream& s, const std::vector<TableDecl>& tables) {
   }
 
   s << "const std::vector<const TableSpec*>& allTableSpecs() {\n"
-       "  static const std::vector<const TableSpec*> specs = {\n";
+       "  static const std::vector<const TableSpec*>& specs = *new std::vector<const TableSpec*>{\n";
   for (const auto& t : tables) s << "      &" << descriptionName(t) << "::tableSpec(),\n";
   s << "  };\n  return specs;\n}\n\n";
 
