@@ -275,7 +275,7 @@ class TableDescription {
   Where equals(std::initializer_list<std::pair<std::string_view, SqlValue>> columns) const;
 
  protected:
-  // Statement texts built from the spec (constant identifiers only).
+  // Statement texts built from the table description (constant identifiers only).
   std::string selectSql(const Where& where, std::string_view orderBy, bool limited) const;
   std::string insertSql(const ColumnMap& columns, InsertMode mode, bool returning) const;
   std::string upsertSql(const ColumnMap& insert, const std::vector<std::string>& target,
