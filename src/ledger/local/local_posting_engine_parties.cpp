@@ -55,26 +55,32 @@ constexpr std::string_view kSupplierBalance =
     "foreign_credit_minor ELSE 0 END), 0) AS own, COALESCE(SUM(debit_minor - credit_minor), 0) "
     "AS base FROM ledger_lines WHERE business_id = ? AND supplier_id = ?";
 
-// The charges of a party with what posted payments allocated to them, oldest first.
+// The charges of a party with what posted payments of that party allocated to them, oldest
+// first. A sale can be a charge of two parties at once (the customer owes the whole, a supplier is
+// owed its share), so only the allocations of payments made with this party count: a payment
+// record of the party (a customer's receipt, a supplier's payment), or an offset that names the
+// party on its own side.
 constexpr std::string_view kCustomerItems =
     "SELECT t.id, t.number, t.date, t.exchange_rate, "
     "(SELECT COALESCE(SUM(l.foreign_debit_minor), 0) FROM ledger_lines l "
-    " WHERE l.transaction_id = t.id AND l.customer_id = ?) AS charged, "
+    " WHERE l.transaction_id = t.id AND l.customer_id = ?1) AS charged, "
     "(SELECT COALESCE(SUM(a.amount_minor), 0) FROM ledger_allocations a "
     " JOIN ledger_payments p ON p.id = a.payment_id "
     " JOIN ledger_transactions pt ON pt.id = p.transaction_id "
-    " WHERE a.target_transaction_id = t.id AND pt.status = 'Posted') AS paid "
-    "FROM ledger_transactions t WHERE t.business_id = ? AND t.status = 'Posted' "
+    " WHERE a.target_transaction_id = t.id AND pt.status = 'Posted' "
+    " AND (p.party_id = ?1 OR pt.customer_id = ?1)) AS paid "
+    "FROM ledger_transactions t WHERE t.business_id = ?2 AND t.status = 'Posted' "
     "AND t.type IN ('Sale', 'OpeningBalance') ORDER BY t.date, t.created_at, t.rowid";
 constexpr std::string_view kSupplierItems =
     "SELECT t.id, t.number, t.date, t.exchange_rate, "
     "(SELECT COALESCE(SUM(l.foreign_credit_minor), 0) FROM ledger_lines l "
-    " WHERE l.transaction_id = t.id AND l.supplier_id = ?) AS charged, "
+    " WHERE l.transaction_id = t.id AND l.supplier_id = ?1) AS charged, "
     "(SELECT COALESCE(SUM(a.amount_minor), 0) FROM ledger_allocations a "
     " JOIN ledger_payments p ON p.id = a.payment_id "
     " JOIN ledger_transactions pt ON pt.id = p.transaction_id "
-    " WHERE a.target_transaction_id = t.id AND pt.status = 'Posted') AS paid "
-    "FROM ledger_transactions t WHERE t.business_id = ? AND t.status = 'Posted' "
+    " WHERE a.target_transaction_id = t.id AND pt.status = 'Posted' "
+    " AND (p.party_id = ?1 OR pt.supplier_id = ?1)) AS paid "
+    "FROM ledger_transactions t WHERE t.business_id = ?2 AND t.status = 'Posted' "
     "AND t.type IN ('Purchase', 'OpeningBalance', 'Sale') ORDER BY t.date, t.created_at, t.rowid";
 
 LocalLedgerException notFound() {

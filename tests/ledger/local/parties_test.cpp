@@ -300,6 +300,43 @@ TEST_F(PartiesTest, SupplierShareOfASaleIsAnOpenItemOfTheSupplier) {
   EXPECT_EQ(items[0].amountMinor, 800000);
 }
 
+TEST_F(PartiesTest, PaymentsSettleOnlyTheirOwnPartysPartOfASharedSale) {
+  const std::string customer = create(LocalPartyKind::customer, input());
+  const std::string supplier = create(LocalPartyKind::supplier, input());
+  MoneyInput in = money("100");
+  in.customerId = customer;
+  in.supplierId = supplier;
+  in.supplierShare = dec("80");
+  in.categoryId = categoryId(business_, "Sales");
+  const std::string saleId = engine().recordSale(sql(), business_, in);
+  auto pay = [&](const std::string& partyId, const char* amount) {
+    PaymentInput p;
+    p.date = ymd(2024, 5, 11);
+    p.partyId = partyId;
+    p.cashAccountId = cashBoxId(business_);
+    p.amount = dec(amount);
+    p.allocations = {{saleId, dec(amount)}};
+    return partyId == customer ? engine().recordCustomerPayment(sql(), business_, p)
+                               : engine().recordSupplierPayment(sql(), business_, p);
+  };
+  using Open = std::pair<std::int64_t, std::int64_t>;  // charged, paid
+  auto open = [&](LocalPartyKind kind, const std::string& partyId) {
+    auto items = engine().openItems(sql(), business_, kind, partyId);
+    return items.empty() ? Open{0, 0} : Open{items[0].amountMinor, items[0].paidMinor};
+  };
+
+  // Paying the supplier part of its share leaves what the customer owes untouched.
+  pay(supplier, "30");
+  EXPECT_EQ(open(LocalPartyKind::customer, customer), Open(1000000, 0));
+  EXPECT_EQ(open(LocalPartyKind::supplier, supplier), Open(800000, 300000));
+  // The customer paying in full does not settle what the business still owes the supplier.
+  pay(customer, "100");
+  EXPECT_TRUE(engine().openItems(sql(), business_, LocalPartyKind::customer, customer).empty());
+  EXPECT_EQ(open(LocalPartyKind::supplier, supplier), Open(800000, 300000));
+  pay(supplier, "50");
+  EXPECT_TRUE(engine().openItems(sql(), business_, LocalPartyKind::supplier, supplier).empty());
+}
+
 TEST_F(PartiesTest, PartyOfAnotherBusinessIsNotFound) {
   const std::string other = newBusiness();
   const std::string foreign = create(LocalPartyKind::customer, input(), other);
