@@ -24,7 +24,14 @@
 // payment to a supplier) lowers the balance without closing any charge. A negative opening
 // balance is such a credit too: it is no charge (only the party's debits, for a supplier its
 // credits, are charged) but it is on the account. Both count here as "unsettled credits" until
-// their transaction is reversed.
+// their transaction is reversed. Only the allocations of the party's own payments and offsets
+// count as paid: a sale can be a charge of its customer and of the supplier owed a share at once.
+// The identity holds in the party's currency only; in base currency a charge and the payment that
+// settles it meet at the charge's rate, and the difference goes to the exchange accounts.
+//
+// A payment is always in its party's currency and a transfer stays in one currency: requests in
+// another currency are among the refused ones. Payments in a foreign currency settle charges
+// booked at other (typed) rates, which is where the realized gains and losses come from.
 //
 // One case is kept out of the mix: a sale whose supplier share is owed to the supplier record
 // linked to the sale's own customer. An offset between that pair would allocate the one sale on
@@ -87,6 +94,7 @@ struct Step {
   std::string label;
   std::function<std::string()> run;
   std::optional<std::string> refusal;
+  std::optional<std::string> field;  // of the refusal, when it names one
   std::function<void(const std::vector<std::string>&)> learn;
 };
 
@@ -311,13 +319,28 @@ class PostingPropertyTest : public EngineTest {
       if (other == currency) other = currency == "USD" ? "EUR" : "USD";
       input.cashAccountId = pick(book.cashAccounts.at(other));
       step.refusal = "validation_failed";  // the cash account is in another currency
+      step.field = "cashAccountId";
     } else if (fault < 7 && !open.empty()) {
       input.allocations = {{open[0].transactionId, Minor::toDecimal(open[0].openMinor() + 1)}};
       input.amount = Minor::toDecimal(open[0].openMinor() + 1);
       step.refusal = "validation_failed";  // more than the charge's outstanding amount
+      step.field = "allocations";
     } else if (fault < 9 && allocated > 1) {
       input.amount = Minor::toDecimal(allocated - 1);
       step.refusal = "validation_failed";  // the allocations exceed the amount
+      step.field = "allocations";
+    } else if (fault < 11) {
+      // A reversed transaction, or a reversal, is no open charge of anyone.
+      std::vector<std::string> closed;
+      for (const auto& id : order_) {
+        if (entries_.at(id).reversed || entries_.at(id).type == "Reversal") closed.push_back(id);
+      }
+      if (!closed.empty()) {
+        input.allocations = {{pick(closed), Minor::toDecimal(1)}};
+        input.amount = Minor::toDecimal(1);
+        step.refusal = "validation_failed";
+        step.field = "allocations";
+      }
     }
     step.run = [this, &book, kind, input] {
       return kind == LocalPartyKind::customer
@@ -359,11 +382,13 @@ class PostingPropertyTest : public EngineTest {
       if (fault == 0) {
         input.toCashAccountId = input.cashAccountId;
         step.refusal = "validation_failed";  // the same account
+        step.field = "toCashAccountId";
       } else if (fault == 1) {
         std::string other = pick(kCurrencies);
         if (other == currency) other = currency == "AFN" ? "IRR" : "AFN";
         input.toCashAccountId = pick(book.cashAccounts.at(other));
         step.refusal = "validation_failed";  // transfers stay in one currency
+        step.field = "toCashAccountId";
       }
     } else if (input.kind == "Correction") {
       input.reason = chance(0.5) ? "OpeningBalance" : "CountDifference";
@@ -373,6 +398,7 @@ class PostingPropertyTest : public EngineTest {
       } else {
         input.description = "   ";
         step.refusal = "validation_failed";  // a correction needs its note
+        step.field = "description";
       }
     }
     step.run = [this, &book, input] { return engine().recordCashMovement(sql(), book.id, input); };
@@ -397,6 +423,7 @@ class PostingPropertyTest : public EngineTest {
     if (!sameCurrency || most < 1 || chance(0.1)) {
       a = std::max<std::int64_t>(most, 0) + between(1, 100'000'000);
       step.refusal = "validation_failed";
+      step.field = sameCurrency ? "amount" : "customerId";
     } else {
       a = chance(0.3) ? most : between(1, most);
     }
@@ -482,7 +509,10 @@ class PostingPropertyTest : public EngineTest {
     if (chance(0.8)) input.clientRequestId = uuid::v4();
 
     Step step = makeStep(walkIn ? "walk-in invoice" : "invoice", {});
-    if (total < 1) step.refusal = "validation_failed";
+    if (total < 1) {
+      step.refusal = "validation_failed";
+      step.field = "amount";
+    }
     step.run = [this, &book, input] { return engine().recordInvoice(sql(), book.id, input); };
     step.learn = [this, total, paid, lineCount, discount](const std::vector<std::string>& ids) {
       if (!expectEqual(ids.size(), paid > 0 ? 2u : 1u, "the sale and its payment now")) return;
@@ -856,6 +886,9 @@ TEST_F(PostingPropertyTest, RandomRequestsKeepEntriesTrialBalanceAndPartyAccount
     if (step.refusal) {
       const LocalLedgerException refusal = refusalOf(step.run);
       EXPECT_EQ(refusal.code(), *step.refusal) << refusal.toString();
+      if (step.field) {
+        EXPECT_EQ(refusal.field(), step.field) << refusal.toString();
+      }
       EXPECT_EQ(fingerprint(), before) << "a refused " << step.label << " wrote something";
       ++seen_["refused " + refusal.code()];
       if (::testing::Test::HasFailure()) return;
