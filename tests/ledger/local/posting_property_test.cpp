@@ -700,6 +700,22 @@ class PostingPropertyTest : public EngineTest {
     creditsOf_[partyId].push_back(transactionId);
   }
 
+  // What a later posting must not change in a transaction: its row (but for the status and the
+  // reversal mark) and its lines.
+  std::string digest(const std::string& id) {
+    const auto row = sql().selectSingle(
+        "SELECT t.type || '|' || t.date || '|' || t.currency_code || '|' || t.exchange_rate || "
+        "'|' || t.amount_minor || '|' || COALESCE(t.number, '') || '|' || "
+        "COALESCE(t.customer_id, '') || '|' || COALESCE(t.supplier_id, '') || '|' || "
+        "(SELECT GROUP_CONCAT(x, ';') FROM (SELECT l.line_number || ':' || l.account_id || ':' || "
+        "l.debit_minor || ':' || l.credit_minor || ':' || l.foreign_debit_minor || ':' || "
+        "l.foreign_credit_minor || ':' || l.exchange_rate || ':' || COALESCE(l.customer_id, '') "
+        "|| ':' || COALESCE(l.supplier_id, '') AS x FROM ledger_lines l WHERE l.transaction_id = "
+        "t.id ORDER BY l.line_number)) AS d FROM ledger_transactions t WHERE t.id = ?",
+        {id});
+    return row.text("d");
+  }
+
   // Records the new transactions in the model: their type, business and the charges they settle.
   void learnNew(const std::string& businessId, const std::vector<std::string>& ids) {
     for (const auto& id : ids) {
@@ -712,6 +728,7 @@ class PostingPropertyTest : public EngineTest {
       }
       entries_.emplace(id, std::move(entry));
       order_.push_back(id);
+      digests_[id] = digest(id);
     }
   }
 
@@ -847,7 +864,8 @@ class PostingPropertyTest : public EngineTest {
 
   std::mt19937_64 random_{kSeed};
   std::map<std::string, Entry> entries_;
-  std::vector<std::string> order_;  // transaction ids in the order they were posted
+  std::vector<std::string> order_;              // transaction ids in the order they were posted
+  std::map<std::string, std::string> digests_;  // as each transaction was first seen
   std::map<std::string, std::vector<std::string>> settledBy_;  // charge -> payments and offsets
   std::map<std::string, std::vector<std::string>> creditsOf_;  // party -> its unsettled credits
   std::map<std::string, int> seen_;
@@ -939,7 +957,9 @@ TEST_F(PostingPropertyTest, RandomRequestsKeepEntriesTrialBalanceAndPartyAccount
     EXPECT_EQ(row.integer("n"), lineCount.at(row.text("transaction_id")));
   }
   for (const auto& row : sql().select("SELECT id, status FROM ledger_transactions")) {
-    EXPECT_EQ(row.text("status"), entries_.at(row.text("id")).reversed ? "Reversed" : "Posted");
+    const std::string id = row.text("id");
+    EXPECT_EQ(row.text("status"), entries_.at(id).reversed ? "Reversed" : "Posted");
+    EXPECT_EQ(digest(id), digests_.at(id));
   }
   // Every number of a business and prefix was given once, without gaps.
   for (const auto& row : sql().select(
