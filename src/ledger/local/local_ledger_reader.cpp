@@ -1,12 +1,17 @@
-// The asynchronous forms of LocalLedgerReader: each runs its synchronous form as one job on the
-// database worker. The job holds a copy of the reader (two shared pointers), and the coroutine a
+// LocalLedgerReader's construction, the stored-date reader its queries share, and the
+// asynchronous forms: each runs its synchronous form as one job on the database worker.
+// The queries themselves are grouped by source file:
+//   local_ledger_reader_parties.cpp       parties, their statements and open items; cash ledgers
+//   local_ledger_reader_transactions.cpp  the transaction list and the transaction detail
+//   local_ledger_reader_catalogue.cpp     cash accounts, categories, items and sales by item
+// The job holds a copy of the reader (two shared pointers), and the coroutine a
 // reference to the database, so a reader dropped while a query runs leaves nothing dangling.
 #include "ledger/local/local_ledger_reader.h"
 
 #include "database/app_database.h"
 #include "ledger/local/local_posting_engine.h"
+#include "platform/clock.h"
 
-#include <stdexcept>
 #include <utility>
 
 namespace quenvar {
@@ -19,51 +24,16 @@ QCoro::Task<JobResult<F>> onWorker(std::shared_ptr<AppDatabase> db, F job) {
   co_return co_await std::move(running);
 }
 
-[[noreturn]] void notBuilt() { throw std::runtime_error("LocalLedgerReader: not built yet"); }
-
 }  // namespace
 
 LocalLedgerReader::LocalLedgerReader(std::shared_ptr<AppDatabase> db,
                                      std::shared_ptr<LocalPostingEngine> engine)
     : db_(std::move(db)), engine_(std::move(engine)) {}
 
-Paged<Party> LocalLedgerReader::parties(Sql&, const std::string&, PartyKind, int,
-                                        const PartyListFilter&) const {
-  notBuilt();
-}
-Party LocalLedgerReader::party(Sql&, const std::string&, PartyKind, const std::string&) const {
-  notBuilt();
-}
-LedgerData LocalLedgerReader::partyLedger(Sql&, const std::string&, PartyKind,
-                                          const std::string&) const {
-  notBuilt();
-}
-std::vector<OpenItem> LocalLedgerReader::openItems(Sql&, const std::string&, PartyKind,
-                                                   const std::string&) const {
-  notBuilt();
-}
-LedgerData LocalLedgerReader::cashLedger(Sql&, const std::string&, const std::string&) const {
-  notBuilt();
-}
-std::vector<CashAccountInfo> LocalLedgerReader::cashAccounts(Sql&, const std::string&) const {
-  notBuilt();
-}
-Paged<TransactionSummary> LocalLedgerReader::transactions(Sql&, const std::string&,
-                                                          const TransactionsQueryArgs&) const {
-  notBuilt();
-}
-TransactionDetails LocalLedgerReader::transaction(Sql&, const std::string&,
-                                                  const std::string&) const {
-  notBuilt();
-}
-std::vector<CategoryInfo> LocalLedgerReader::categories(Sql&, const std::string&) const {
-  notBuilt();
-}
-std::vector<ItemInfo> LocalLedgerReader::items(Sql&, const std::string&) const { notBuilt(); }
-std::vector<ItemSales> LocalLedgerReader::itemSales(Sql&, const std::string&,
-                                                    std::chrono::year_month_day,
-                                                    std::chrono::year_month_day) const {
-  notBuilt();
+Date LocalLedgerReader::storedDate(const std::string& text) {
+  Date date;
+  if (!parseIsoDate(text, date)) throw RowReadError("unreadable stored date \"" + text + "\"");
+  return date;
 }
 
 // ---- the asynchronous forms ----

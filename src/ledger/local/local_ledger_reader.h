@@ -36,19 +36,22 @@
 #include "ledger/ledger_bodies.h"
 #include "ledger/ledger_records.h"
 #include "ledger/ledger_types.h"
+#include "platform/sql.h"
 
 #include <QCoroTask>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quenvar {
 
 class AppDatabase;
 class LocalPostingEngine;
-class Sql;
 
 class LocalLedgerReader {
  public:
@@ -133,6 +136,20 @@ class LocalLedgerReader {
                                                 std::chrono::year_month_day to) const;
 
  private:
+  // A party row (the columns of the party queries) with its two balances in minor units,
+  // completed with its linked record and that record's balance.
+  Party withLink(Sql& sql, const std::string& businessId, const SqlRow& row, PartyKind kind,
+                 std::int64_t balanceMinor, std::int64_t baseBalanceMinor) const;
+  // The statement of the journal lines the query selects (one row per transaction with its
+  // foreign debits "d" and credits "c"), its running balance growing by sign × (d - c).
+  static LedgerData statement(Sql& sql, std::string_view query, const SqlArgs& args,
+                              std::string currencyCode, int sign);
+  // The invoice of a transaction, none when it has no invoice header.
+  static std::optional<InvoiceInfo> invoice(Sql& sql, const std::string& businessId,
+                                            const std::string& transactionId);
+  // A stored "YYYY-MM-DD" date; RowReadError for a text that is not one.
+  static Date storedDate(const std::string& text);
+
   std::shared_ptr<AppDatabase> db_;
   std::shared_ptr<LocalPostingEngine> engine_;
 };
