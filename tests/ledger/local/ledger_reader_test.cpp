@@ -6,6 +6,7 @@
 #include "ledger/ledger_inputs.h"
 #include "ledger/local/local_ledger_reader.h"
 #include "ledger/local/minor.h"
+#include "platform/async.h"
 
 #include <functional>
 #include <memory>
@@ -683,6 +684,88 @@ TEST_F(LedgerReaderTest, CatalogueListsWithTheirNamesAndBalances) {
   EXPECT_TRUE(categories.front().isIncome);
   EXPECT_EQ(categories.back().ledgerAccountCode, "5106");
   EXPECT_FALSE(categories.back().isIncome);
+}
+
+}  // namespace
+}  // namespace quenvar::testing
+
+namespace quenvar::testing {
+namespace {
+
+// The asynchronous forms: each query is one job of the database worker; its value, or its
+// refusal, comes back to the caller.
+TEST(LedgerReaderAsyncTest, QueriesRunAsJobsOfTheDatabase) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  auto db = std::make_shared<AppDatabase>(dir.filePath("books.sqlite").toStdString());
+  FakeClock clock(std::chrono::sys_days{ymd(2024, 5, 10)});
+  auto engine = std::make_shared<LocalPostingEngine>(*db, clock);
+
+  struct Books {
+    std::string business, customer, sale;
+  };
+  const Books books = runToCompletion(db->transaction([engine](Sql& sql) {
+    Books b;
+    b.business = engine->createBusiness(sql, "Shop", "AFN", 1);
+    PartyInput in;
+    in.name = "Karim";
+    in.currencyCode = "AFN";
+    in.phone = "0700 123 456";
+    b.customer = engine->createParty(sql, b.business, LocalPartyKind::customer, "c-1", in);
+    MoneyInput sale;
+    sale.date = ymd(2024, 5, 2);
+    sale.amount = dec("75");
+    sale.customerId = b.customer;
+    sale.categoryId = sql.selectSingle(
+                             "SELECT id FROM ledger_categories WHERE business_id = ? "
+                             "AND name = 'Sales'",
+                             {b.business})
+                          .text("id");
+    b.sale = engine->recordSale(sql, b.business, sale);
+    return b;
+  }));
+
+  auto reader = std::make_unique<LocalLedgerReader>(db, engine);
+  EXPECT_EQ(
+      runToCompletion(reader->party(books.business, PartyKind::customer, books.customer)).balance,
+      dec("75"));
+  EXPECT_EQ(runToCompletion(reader->parties(books.business, PartyKind::customer, 10, {}))
+                .items.at(0)
+                .balance,
+            dec("75"));
+  EXPECT_EQ(runToCompletion(reader->transaction(books.business, books.sale)).summary.number,
+            "INV-000001");
+  EXPECT_EQ(
+      runToCompletion(reader->partyLedger(books.business, PartyKind::customer, books.customer))
+          .closingBalance,
+      dec("75"));
+  EXPECT_EQ(runToCompletion(reader->openItems(books.business, PartyKind::customer, books.customer))
+                .size(),
+            1u);
+  EXPECT_EQ(runToCompletion(reader->cashAccounts(books.business)).size(), 1u);
+  EXPECT_EQ(runToCompletion(reader->categories(books.business)).size(), 9u);
+  EXPECT_TRUE(runToCompletion(reader->items(books.business)).empty());
+  EXPECT_TRUE(runToCompletion(reader->itemSales(books.business, ymd(2024, 1, 1), ymd(2024, 12, 31)))
+                  .empty());
+  TransactionsQueryArgs all;
+  EXPECT_EQ(runToCompletion(reader->transactions(books.business, all)).totalCount, 1);
+  try {
+    runToCompletion(reader->party(books.business, PartyKind::customer, "missing"));
+    ADD_FAILURE() << "no refusal";
+  } catch (const LocalLedgerException& refusal) {
+    EXPECT_EQ(refusal.code(), "party_not_found");
+  }
+
+  // A reader dropped while its query waits for the worker leaves the query whole.
+  auto pending = reader->cashLedger(books.business,
+                                    runToCompletion(reader->cashAccounts(books.business)).at(0).id);
+  reader.reset();
+  EXPECT_TRUE(runToCompletion(std::move(pending)).lines.empty());
+
+  // A closed database fails the query instead of crashing.
+  LocalLedgerReader late(db, engine);
+  db->close();
+  EXPECT_THROW(runToCompletion(late.items(books.business)), DatabaseClosedError);
 }
 
 }  // namespace
