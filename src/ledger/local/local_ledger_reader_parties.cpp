@@ -16,26 +16,36 @@ namespace quenvar {
 
 namespace {
 
-// The parties of a business, kind and archive flag whose name, code or phone matches the pattern
-// (?4; none matches all), each with its balance in its own currency and over all its lines in
-// base currency (before the sign), cut to the first ?6 after ?5 (outstanding only) drops the
-// zero balances. "total" counts the rows before the cut.
-#define QUENVAR_PARTY_LIST(column)                                                            \
-  "SELECT p.id, p.code, p.name, p.phone, p.email, p.address, p.notes, p.credit_limit_minor, " \
-  "p.currency_code, p.is_archived, p.server_row_version, p.linked_party_id, "                 \
-  "COALESCE(SUM(CASE WHEN l.currency_code = p.currency_code "                                 \
-  "THEN l.foreign_debit_minor - l.foreign_credit_minor END), 0) AS own, "                     \
-  "COALESCE(SUM(l.debit_minor - l.credit_minor), 0) AS base, COUNT(*) OVER () AS total "      \
-  "FROM ledger_parties p "                                                                    \
-  "LEFT JOIN ledger_lines l ON l." column                                                     \
-  " = p.id AND l.business_id = p.business_id "                                                \
-  "WHERE p.business_id = ?1 AND p.kind = ?2 AND p.is_archived = ?3 "                          \
-  "AND (?4 IS NULL OR p.name LIKE ?4 OR p.code LIKE ?4 OR COALESCE(p.phone, '') LIKE ?4) "    \
-  "GROUP BY p.id HAVING ?5 = 0 OR own <> 0 ORDER BY p.name, p.rowid LIMIT ?6"
+// The parties of a business, kind and archive flag (?1, ?2, ?3) whose name, code or phone
+// matches the pattern ?4 (none matches all), each with its balance in its own currency and over
+// all its lines in base currency (before the sign); with ?5 (outstanding only) those whose own
+// balance is not zero; ordered by name and cut to the first ?6. "total" counts the rows before
+// the cut.
+//
+// The balances come from one grouped pass over the lines of the listed parties: with an index on
+// the party column it reads only their lines, without one it reads the business's lines once -
+// never once per party.
+#define QUENVAR_LISTED(p)                                                                    \
+  p ".business_id = ?1 AND " p ".kind = ?2 AND " p ".is_archived = ?3 AND (?4 IS NULL OR " p \
+    ".name LIKE ?4 OR " p ".code LIKE ?4 OR COALESCE(" p ".phone, '') LIKE ?4)"
+#define QUENVAR_PARTY_LIST(column) \
+  "SELECT p.id, p.code, p.name, p.phone, p.email, p.address, p.notes, p.credit_limit_minor, "   \
+  "p.currency_code, p.is_archived, p.server_row_version, p.linked_party_id, "                   \
+  "COALESCE(SUM(CASE WHEN s.currency_code = p.currency_code THEN s.fx END), 0) AS own, "        \
+  "COALESCE(SUM(s.base), 0) AS base, COUNT(*) OVER () AS total "                                \
+  "FROM ledger_parties p LEFT JOIN ("                                                           \
+  "SELECT l." column " AS party_id, l.currency_code, "                                          \
+  "SUM(l.foreign_debit_minor - l.foreign_credit_minor) AS fx, "                                 \
+  "SUM(l.debit_minor - l.credit_minor) AS base FROM ledger_lines l "                            \
+  "WHERE l.business_id = ?1 AND l." column " IN (SELECT q.id FROM ledger_parties q WHERE "      \
+  QUENVAR_LISTED("q") ") GROUP BY l." column ", l.currency_code) s ON s.party_id = p.id "       \
+  "WHERE " QUENVAR_LISTED("p") " GROUP BY p.id HAVING ?5 = 0 OR own <> 0 "                      \
+  "ORDER BY p.name, p.rowid LIMIT ?6"
 
 constexpr std::string_view kCustomerList = QUENVAR_PARTY_LIST("customer_id");
 constexpr std::string_view kSupplierList = QUENVAR_PARTY_LIST("supplier_id");
 #undef QUENVAR_PARTY_LIST
+#undef QUENVAR_LISTED
 
 constexpr std::string_view kPartyRow =
     "SELECT id, code, name, phone, email, address, notes, credit_limit_minor, currency_code, "

@@ -46,6 +46,12 @@ namespace {
 constexpr std::string_view kPage = QUENVAR_SUMMARY_COLUMNS QUENVAR_LIST_CONDITIONS
     "ORDER BY t.date DESC, t.created_at DESC, t.rowid DESC LIMIT ?6 OFFSET ?7";
 constexpr std::string_view kCount = "SELECT COUNT(*) AS n " QUENVAR_LIST_CONDITIONS;
+// The count without conditions: every transaction less those of other businesses. SQLite counts
+// a whole table from its pages without stepping through its rows, and the other businesses'
+// rows are ranges of the business index - far faster than stepping through a large book.
+constexpr std::string_view kCountAll =
+    "SELECT (SELECT COUNT(*) FROM ledger_transactions) - (SELECT COUNT(*) FROM "
+    "ledger_transactions WHERE business_id < ?1 OR business_id > ?1) AS n";
 constexpr std::string_view kOne =
     QUENVAR_SUMMARY_COLUMNS "FROM ledger_transactions t WHERE t.business_id = ? AND t.id = ?";
 #undef QUENVAR_LIST_CONDITIONS
@@ -116,7 +122,10 @@ Paged<TransactionSummary> LocalLedgerReader::transactions(
   Paged<TransactionSummary> page;
   page.page = query.page;
   page.pageSize = query.pageSize;
-  page.totalCount = sql.selectSingle(kCount, {businessId, from, to, type, pattern}).integer("n");
+  const bool unfiltered = from.isNull() && to.isNull() && type.isNull() && pattern.isNull();
+  page.totalCount =
+      unfiltered ? sql.selectSingle(kCountAll, {businessId}).integer("n")
+                 : sql.selectSingle(kCount, {businessId, from, to, type, pattern}).integer("n");
 
   // A negative LIMIT would read the whole book; a page before the first is the first.
   const std::int64_t limit = std::max(query.pageSize, 0);

@@ -362,6 +362,17 @@ TEST_F(LedgerReaderTest, TransactionPagesRunNewestFirst) {
   std::chrono::sys_days day = std::chrono::sys_days{ymd(2024, 1, 1)};
   for (int i = 0; i < 130; ++i) sale(c, "1", Date{day + std::chrono::days{i}});
 
+  // Another business's transactions count only there (one business id sorts before the other).
+  const std::string other = engine().createBusiness(sql(), "Other", "AFN", 1);
+  MoneyInput elsewhere = money("5");
+  elsewhere.categoryId = categoryId(other, "Other income");
+  elsewhere.cashAccountId = cashBoxId(other);
+  const std::string income = engine().recordIncome(sql(), other, elsewhere);
+  auto there = reader().transactions(sql(), other, Query{});
+  EXPECT_EQ(there.totalCount, 1);
+  ASSERT_EQ(there.items.size(), 1u);
+  EXPECT_EQ(there.items[0].id, income);
+
   auto third = reader().transactions(sql(), business_, Query{.page = 3, .pageSize = 50});
   EXPECT_EQ(third.totalCount, 130);
   EXPECT_EQ(third.page, 3);
