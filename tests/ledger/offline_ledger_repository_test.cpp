@@ -155,15 +155,16 @@ class OfflineLedgerRepositoryTest : public ::testing::Test {
     return n;
   }
   void expectQueued(const SyncQueueEntry& row, const std::string& operation,
-                    const std::string& entityType, const std::string& entityId,
-                    const Json& payload) {
+                    const std::string& entityType, const std::string& entityId, const Json& payload,
+                    bool untried = true) {
     EXPECT_EQ(row.operation, operation);
     EXPECT_EQ(row.entityType, entityType);
     EXPECT_EQ(row.entityId, entityId);
     EXPECT_EQ(row.payloadJson, payload.dump());
+    EXPECT_EQ(row.id, row.idempotencyKey);
+    if (!untried) return;
     EXPECT_EQ(row.status, SyncStatus::pendingUpload);
     EXPECT_EQ(row.attempts, 0);
-    EXPECT_EQ(row.id, row.idempotencyKey);
   }
 
   QTemporaryDir dir_;
@@ -464,6 +465,162 @@ TEST_F(OfflineLedgerRepositoryTest, OfflineReversalIsQueuedUnderTheReversedTrans
   expectQueued(rows[1], "transaction.reverse", "FinancialTransaction", posted.summary.id,
                Json::parse(R"({"date": "2024-06-02", "reason": "Typed twice"})"));
   EXPECT_EQ(reverseBody(std::string(" Typed twice "), ymd(2024, 6, 2)).dump(), rows[1].payloadJson);
+}
+
+// Every offline write queues its own operation, entity type, entity id and request body.
+TEST_F(OfflineLedgerRepositoryTest, EveryOfflineWriteQueuesItsOperationEntityAndBody) {
+  const std::string shop = business("cloud");
+  auto ledger = offline();
+  struct Expected {
+    std::string operation;
+    std::string entityType;
+    std::string entityId;
+    Json payload;
+  };
+  std::vector<Expected> expected;
+  auto next = [this] { clock_.advance(1s); };  // keeps the queue's order that of the writes
+
+  OperationBodyArgs sold = sale(shop);
+  const std::string customerId = *sold.customerId;
+  sold.clientRequestId = "";  // no identifier: the new transaction's id is queued as one
+  const TransactionDetails saleDone =
+      runToCompletion(ledger->recordOperation(shop, OperationKind::sale, sold));
+  sold.clientRequestId = saleDone.summary.id;
+  expected.push_back(
+      {"transaction.sale", "FinancialTransaction", saleDone.summary.id, operationBody(sold)});
+  next();
+
+  PartyInput supplier;
+  supplier.name = "Kam Air";
+  supplier.currencyCode = "AFN";
+  supplier.clientRequestId = uuid::v4();
+  const Party supplierDone =
+      runToCompletion(ledger->saveParty(shop, PartyKind::supplier, supplier));
+  EXPECT_EQ(supplierDone.id, *supplier.clientRequestId);
+  PartyBodyArgs supplierBody{};
+  supplierBody.name = "Kam Air";
+  supplierBody.currencyCode = "AFN";
+  supplierBody.clientRequestId = supplierDone.id;
+  expected.push_back({"supplier.create", "Supplier", supplierDone.id, partyBody(supplierBody)});
+  next();
+
+  OperationBodyArgs bought{};
+  bought.date = ymd(2024, 5, 10);
+  bought.amount = Decimal::parse("80");
+  bought.supplierId = supplierDone.id;
+  bought.categoryId = job([shop](Sql& sql) {
+    return sql
+        .selectSingle(
+            "SELECT id FROM ledger_categories WHERE business_id = ? AND kind = "
+            "'Expense' ORDER BY name LIMIT 1",
+            {shop})
+        .text("id");
+  });
+  bought.clientRequestId = uuid::v4();
+  runToCompletion(ledger->recordOperation(shop, OperationKind::purchase, bought));
+  expected.push_back({"transaction.purchase", "FinancialTransaction", bought.clientRequestId,
+                      operationBody(bought)});
+  next();
+
+  const Party linked = runToCompletion(ledger->linkParty(shop, customerId, supplierDone.id));
+  EXPECT_EQ(linked.linkedPartyId, supplierDone.id);
+  expected.push_back({"customer.link", "Customer", customerId, linkBody(supplierDone.id)});
+  next();
+
+  OffsetBodyArgs offset{customerId, ymd(2024, 5, 11), Decimal::parse("20"), "Net", uuid::v4()};
+  const TransactionDetails offsetDone = runToCompletion(ledger->recordOffset(shop, offset));
+  expected.push_back(
+      {"transaction.offset", "FinancialTransaction", offsetDone.summary.id, offsetBody(offset)});
+  next();
+
+  const std::string cashBox = runToCompletion(ledger->cashAccounts(shop)).at(0).id;
+  PaymentBodyArgs payment{};
+  payment.date = ymd(2024, 5, 12);
+  payment.amount = Decimal::parse("50");
+  payment.cashAccountId = cashBox;
+  payment.partyId = customerId;
+  payment.allocations = AllocationMap{{saleDone.summary.id, Decimal::parse("50")},
+                                      {"nothing-owed", Decimal::parse("0")}};
+  payment.clientRequestId = uuid::v4();
+  const TransactionDetails paid =
+      runToCompletion(ledger->recordPayment(shop, PartyKind::customer, payment));
+  EXPECT_EQ(paid.allocations.size(), 1u);
+  expected.push_back({"transaction.customerPayment", "FinancialTransaction",
+                      payment.clientRequestId, paymentBody(payment)});
+  next();
+
+  CashMovement deposit{};
+  deposit.kind = "Deposit";
+  deposit.cashAccountId = cashBox;
+  deposit.clientRequestId = uuid::v4();
+  deposit.date = ymd(2024, 5, 12);
+  deposit.amount = Decimal::parse("500");
+  runToCompletion(ledger->recordCashMovement(shop, deposit));
+  expected.push_back({"transaction.cashMovement", "FinancialTransaction", deposit.clientRequestId,
+                      cashMovementBody(deposit)});
+  next();
+
+  InvoiceInput invoice{};
+  invoice.date = ymd(2024, 5, 13);
+  invoice.customerId = customerId;
+  invoice.clientRequestId = uuid::v7();
+  InvoiceLineInput line{};
+  line.description = "Ticket KBL-DXB";
+  line.quantity = Decimal::parse("1");
+  line.unitPrice = Decimal::parse("300");
+  line.categoryId = sold.categoryId;
+  invoice.lines.push_back(line);
+  runToCompletion(ledger->recordInvoice(shop, invoice));
+  expected.push_back({"transaction.invoice", "FinancialTransaction", *invoice.clientRequestId,
+                      invoiceBody(invoice)});
+  next();
+
+  ItemInput rice{};
+  rice.name = "Rice 25kg";
+  rice.kind = "Goods";
+  const std::string itemId = uuid::v7();
+  const ItemInfo created = runToCompletion(ledger->saveItem(shop, rice, itemId, std::nullopt));
+  EXPECT_EQ(created.id, itemId);
+  expected.push_back({"item.create", "Item", itemId, itemBody(rice, itemId, std::nullopt)});
+  next();
+  rice.salePrice = Decimal::parse("1850");
+  rice.priceCurrencyCode = "AFN";
+  const ItemInfo updated = runToCompletion(ledger->saveItem(shop, rice, uuid::v7(), created));
+  EXPECT_EQ(updated.salePrice, Decimal::parse("1850"));
+  expected.push_back(
+      {"item.update", "Item", itemId, itemBody(rice, std::nullopt, created.rowVersion)});
+  next();
+
+  PartyInput renamed = supplier;
+  renamed.id = supplierDone.id;
+  renamed.clientRequestId.reset();
+  renamed.name = "Kam Air Kabul";
+  renamed.rowVersion = "7";
+  runToCompletion(ledger->saveParty(shop, PartyKind::supplier, renamed));
+  PartyBodyArgs renamedBody = supplierBody;
+  renamedBody.name = "Kam Air Kabul";
+  renamedBody.rowVersion = "7";
+  expected.push_back({"supplier.update", "Supplier", supplierDone.id, partyBody(renamedBody)});
+  next();
+
+  const std::string spare = job([this, shop](Sql& sql) {
+    PartyInput input;
+    input.name = "Spare";
+    input.currencyCode = "AFN";
+    return engine_->createParty(sql, shop, LocalPartyKind::supplier, uuid::v4(), input);
+  });
+  runToCompletion(ledger->archiveParty(shop, PartyKind::supplier, spare));
+  expected.push_back({"supplier.archive", "Supplier", spare, Json::object()});
+
+  const auto rows = queueRows(shop);
+  ASSERT_EQ(rows.size(), expected.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(expected[i].operation);
+    // Each write tried to push the changes before it first; only the last is still untried.
+    expectQueued(rows[i], expected[i].operation, expected[i].entityType, expected[i].entityId,
+                 expected[i].payload, i + 1 == rows.size());
+  }
+  EXPECT_TRUE(server_.requests().empty());
 }
 
 TEST_F(OfflineLedgerRepositoryTest, OfflineNewPartyWithoutIdentifiersTakesAVersion7Id) {
