@@ -1,0 +1,237 @@
+// Customers and suppliers as the views read them: the party list with every balance from one
+// grouped query, one party with its linked record, statements of parties and of cash and bank
+// accounts with their running balances, and a party's open charges.
+//
+// A line names a customer through its customer column and a supplier through its supplier
+// column; a party's side carries the sign +1 for a customer and -1 for a supplier.
+#include "ledger/ledger_bodies.h"
+#include "ledger/local/local_ledger_reader.h"
+#include "ledger/local/local_posting_engine.h"
+#include "ledger/local/minor.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace quenvar {
+
+namespace {
+
+// The parties of a business, kind and archive flag (?1, ?2, ?3) whose name, code or phone
+// matches the pattern ?4 (none matches all), each with its balance in its own currency and over
+// all its lines in base currency (before the sign); with ?5 (outstanding only) those whose own
+// balance is not zero; ordered by name and cut to the first ?6. "total" counts the rows before
+// the cut.
+//
+// The balances come from one grouped pass over the lines of the listed parties: with an index on
+// the party column it reads only their lines, without one it reads the business's lines once -
+// never once per party.
+#define QUENVAR_LISTED(p)                                                                    \
+  p ".business_id = ?1 AND " p ".kind = ?2 AND " p ".is_archived = ?3 AND (?4 IS NULL OR " p \
+    ".name LIKE ?4 OR " p ".code LIKE ?4 OR COALESCE(" p ".phone, '') LIKE ?4)"
+#define QUENVAR_PARTY_LIST(column) \
+  "SELECT p.id, p.code, p.name, p.phone, p.email, p.address, p.notes, p.credit_limit_minor, "   \
+  "p.currency_code, p.is_archived, p.server_row_version, p.linked_party_id, "                   \
+  "COALESCE(SUM(CASE WHEN s.currency_code = p.currency_code THEN s.fx END), 0) AS own, "        \
+  "COALESCE(SUM(s.base), 0) AS base, COUNT(*) OVER () AS total "                                \
+  "FROM ledger_parties p LEFT JOIN ("                                                           \
+  "SELECT l." column " AS party_id, l.currency_code, "                                          \
+  "SUM(l.foreign_debit_minor - l.foreign_credit_minor) AS fx, "                                 \
+  "SUM(l.debit_minor - l.credit_minor) AS base FROM ledger_lines l "                            \
+  "WHERE l.business_id = ?1 AND l." column " IN (SELECT q.id FROM ledger_parties q WHERE "      \
+  QUENVAR_LISTED("q") ") GROUP BY l." column ", l.currency_code) s ON s.party_id = p.id "       \
+  "WHERE " QUENVAR_LISTED("p") " GROUP BY p.id HAVING ?5 = 0 OR own <> 0 "                      \
+  "ORDER BY p.name, p.rowid LIMIT ?6"
+
+constexpr std::string_view kCustomerList = QUENVAR_PARTY_LIST("customer_id");
+constexpr std::string_view kSupplierList = QUENVAR_PARTY_LIST("supplier_id");
+#undef QUENVAR_PARTY_LIST
+#undef QUENVAR_LISTED
+
+constexpr std::string_view kPartyRow =
+    "SELECT id, code, name, phone, email, address, notes, credit_limit_minor, currency_code, "
+    "is_archived, server_row_version, linked_party_id FROM ledger_parties "
+    "WHERE business_id = ? AND kind = ? AND id = ?";
+
+// A supplier's linked record: the first customer whose link points to it.
+constexpr std::string_view kLinkedToSupplier =
+    "SELECT id, name, currency_code FROM ledger_parties "
+    "WHERE business_id = ? AND kind = 'Customer' AND linked_party_id = ? ORDER BY rowid LIMIT 1";
+// A customer's linked record: the supplier its link names.
+constexpr std::string_view kLinkedSupplier =
+    "SELECT id, name, currency_code FROM ledger_parties "
+    "WHERE business_id = ? AND kind = 'Supplier' AND id = ?";
+
+// One row per transaction with lines that meet the condition: the sums of their foreign debits
+// and credits, oldest first (same date: created first).
+#define QUENVAR_STATEMENT(condition)                                           \
+  "SELECT t.id, t.date, t.number, t.type, t.status, t.description, "           \
+  "SUM(l.foreign_debit_minor) AS d, SUM(l.foreign_credit_minor) AS c "         \
+  "FROM ledger_lines l JOIN ledger_transactions t ON t.id = l.transaction_id " \
+  "WHERE l.business_id = ?1 AND " condition                                    \
+  " AND t.business_id = ?1 GROUP BY t.id "                                     \
+  "ORDER BY t.date, t.created_at, t.rowid"
+
+constexpr std::string_view kCustomerStatement =
+    QUENVAR_STATEMENT("l.customer_id = ?2 AND l.currency_code = ?3");
+constexpr std::string_view kSupplierStatement =
+    QUENVAR_STATEMENT("l.supplier_id = ?2 AND l.currency_code = ?3");
+constexpr std::string_view kAccountStatement = QUENVAR_STATEMENT("l.account_id = ?2");
+#undef QUENVAR_STATEMENT
+
+constexpr std::string_view kCashAccountRow =
+    "SELECT currency_code, ledger_account_id FROM ledger_cash_accounts "
+    "WHERE business_id = ? AND id = ?";
+
+LocalPartyKind localKind(PartyKind kind) {
+  return kind == PartyKind::supplier ? LocalPartyKind::supplier : LocalPartyKind::customer;
+}
+
+PartyKind oppositeKind(PartyKind kind) {
+  return kind == PartyKind::supplier ? PartyKind::customer : PartyKind::supplier;
+}
+
+int signOf(PartyKind kind) { return kind == PartyKind::supplier ? -1 : 1; }
+
+LocalLedgerException partyNotFound() {
+  return LocalLedgerException("party_not_found", "Record not found.");
+}
+
+// The values of the linked record of a party.
+struct LinkValues {
+  std::optional<Decimal> balance;
+  OptionalText currencyCode;
+  OptionalText id;
+  OptionalText name;
+};
+
+Party partyOf(const SqlRow& row, PartyKind kind, std::int64_t balanceMinor,
+              std::int64_t baseBalanceMinor, LinkValues link) {
+  Party party;
+  party.id = row.text("id");
+  party.kind = kind;
+  party.linkedPartyId = std::move(link.id);
+  party.linkedPartyName = std::move(link.name);
+  party.linkedPartyCurrencyCode = std::move(link.currencyCode);
+  party.linkedBalance = std::move(link.balance);
+  party.code = row.text("code");
+  party.name = row.text("name");
+  party.phone = row.optionalText("phone");
+  party.email = row.optionalText("email");
+  party.address = row.optionalText("address");
+  party.notes = row.optionalText("notes");
+  if (auto limit = row.optionalInteger("credit_limit_minor")) {
+    party.creditLimit = Minor::toDecimal(*limit);
+  }
+  party.currencyCode = row.text("currency_code");
+  party.isArchived = row.boolean("is_archived");
+  party.balance = Minor::toDecimal(balanceMinor);
+  party.baseBalance = Minor::toDecimal(baseBalanceMinor);
+  party.rowVersion = row.optionalText("server_row_version").value_or("");
+  return party;
+}
+
+}  // namespace
+
+Party LocalLedgerReader::withLink(Sql& sql, const std::string& businessId, const SqlRow& row,
+                                  PartyKind kind, std::int64_t balanceMinor,
+                                  std::int64_t baseBalanceMinor) const {
+  std::optional<SqlRow> linked;
+  if (kind == PartyKind::supplier) {
+    linked = sql.selectOptional(kLinkedToSupplier, {businessId, row.text("id")});
+  } else if (auto linkedId = row.optionalText("linked_party_id")) {
+    linked = sql.selectOptional(kLinkedSupplier, {businessId, *linkedId});
+  }
+  if (!linked) return partyOf(row, kind, balanceMinor, baseBalanceMinor, {});
+
+  const std::string linkedId = linked->text("id");
+  const LocalBalance balance =
+      engine_->partyBalance(sql, businessId, localKind(oppositeKind(kind)), linkedId);
+  return partyOf(row, kind, balanceMinor, baseBalanceMinor,
+                 {Minor::toDecimal(balance.balanceMinor), linked->text("currency_code"), linkedId,
+                  linked->text("name")});
+}
+
+Paged<Party> LocalLedgerReader::parties(Sql& sql, const std::string& businessId, PartyKind kind,
+                                        int pageSize, const PartyListFilter& filter) const {
+  SqlValue pattern;
+  if (filter.search) {
+    const std::string text = trimText(*filter.search);
+    if (!text.empty()) pattern = "%" + text + "%";
+  }
+  const int sign = signOf(kind);
+  Paged<Party> page;
+  page.page = 1;
+  page.pageSize = pageSize;
+  // The window count needs at least one row to report; a page of none still counts.
+  const std::int64_t limit = std::max(pageSize, 1);
+  sql.forEach(
+      kind == PartyKind::supplier ? kSupplierList : kCustomerList,
+      {businessId, partyEntityType(kind), filter.archived, pattern, filter.outstandingOnly, limit},
+      [&](const SqlRow& row) {
+        page.totalCount = row.integer("total");
+        if (static_cast<int>(page.items.size()) >= pageSize) return;
+        page.items.push_back(withLink(sql, businessId, row, kind, sign * row.integer("own"),
+                                      sign * row.integer("base")));
+      });
+  return page;
+}
+
+Party LocalLedgerReader::party(Sql& sql, const std::string& businessId, PartyKind kind,
+                               const std::string& partyId) const {
+  auto row = sql.selectOptional(kPartyRow, {businessId, partyEntityType(kind), partyId});
+  if (!row) throw partyNotFound();
+  const LocalBalance balance = engine_->partyBalance(sql, businessId, localKind(kind), partyId);
+  return withLink(sql, businessId, *row, kind, balance.balanceMinor, balance.baseBalanceMinor);
+}
+
+LedgerData LocalLedgerReader::partyLedger(Sql& sql, const std::string& businessId, PartyKind kind,
+                                          const std::string& partyId) const {
+  const SqlRow row = sql.selectSingle(kPartyRow, {businessId, partyEntityType(kind), partyId});
+  std::string currencyCode = row.text("currency_code");
+  return statement(sql, kind == PartyKind::supplier ? kSupplierStatement : kCustomerStatement,
+                   {businessId, partyId, currencyCode}, currencyCode, signOf(kind));
+}
+
+LedgerData LocalLedgerReader::cashLedger(Sql& sql, const std::string& businessId,
+                                         const std::string& cashAccountId) const {
+  const SqlRow row = sql.selectSingle(kCashAccountRow, {businessId, cashAccountId});
+  return statement(sql, kAccountStatement, {businessId, row.text("ledger_account_id")},
+                   row.text("currency_code"), 1);
+}
+
+LedgerData LocalLedgerReader::statement(Sql& sql, std::string_view query, const SqlArgs& args,
+                                        std::string currencyCode, int sign) {
+  LedgerData data;
+  data.currencyCode = std::move(currencyCode);
+  std::int64_t running = 0;
+  sql.forEach(query, args, [&](const SqlRow& row) {
+    const std::int64_t net = row.integer("d") - row.integer("c");
+    running += sign * net;
+    StatementLine line;
+    line.date = storedDate(row.text("date"));
+    line.transactionId = row.text("id");
+    line.number = row.optionalText("number");
+    line.type = row.text("type");
+    line.description = row.optionalText("description");
+    line.debit = Minor::toDecimal(net > 0 ? net : 0);
+    line.credit = Minor::toDecimal(net < 0 ? -net : 0);
+    line.balance = Minor::toDecimal(running);
+    line.isReversed = row.text("status") == "Reversed";
+    data.lines.push_back(std::move(line));
+  });
+  data.closingBalance = Minor::toDecimal(running);
+  return data;
+}
+
+std::vector<OpenItem> LocalLedgerReader::openItems(Sql& sql, const std::string& businessId,
+                                                   PartyKind kind,
+                                                   const std::string& partyId) const {
+  std::vector<OpenItem> items;
+  for (const LocalOpenItem& item : engine_->openItems(sql, businessId, localKind(kind), partyId)) {
+    items.push_back({item.transactionId, item.number, storedDate(item.date),
+                     Minor::toDecimal(item.openMinor())});
+  }
+  return items;
+}
+
+}  // namespace quenvar
