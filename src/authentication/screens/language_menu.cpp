@@ -57,6 +57,8 @@ LanguageMenu::LanguageMenu(StateContainer& container, QWidget* parent)
   setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   setIconSize(QSize(20, 20));
   setMenu(menu_);
+  // The face is the language's name; the pop-up needs no arrow beside it.
+  setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
   menu_->setObjectName(QStringLiteral("languageMenu.menu"));
 
   auto* group = new QActionGroup(this);

@@ -132,7 +132,13 @@ QScrollArea* scrollingPage(QWidget* content, int padding, QWidget* parent) {
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(padding, padding, padding, padding);
   column->addStretch(1);
-  column->addWidget(content, 0, Qt::AlignHCenter);
+  // As wide as the page allows, up to the content's maximum width, in the middle.
+  auto* row = new QHBoxLayout();
+  content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+  row->addStretch(1);
+  row->addWidget(content, 100);
+  row->addStretch(1);
+  column->addLayout(row);
   column->addStretch(1);
   scroll->setWidget(body);
   return scroll;
@@ -155,6 +161,8 @@ WelcomeScreen::WelcomeScreen(StateContainer& container, Router& router, QWidget*
     QWidget* built = page == kOwnerPage ? buildOwnerPage() : buildIntroPage(page);
     built->setParent(viewport_);
     built->setObjectName(QStringLiteral("welcome.page.%1").arg(page));
+    // Fonts and sizes of the style sheet now, not when the page first slides into view.
+    built->ensurePolished();
     pages_.push_back(built);
   }
   layout->addWidget(viewport_, 1);
@@ -239,9 +247,14 @@ QWidget* WelcomeScreen::buildOwnerPage() {
   form->setContentsMargins(28, 28, 28, 28);
   form->setSpacing(0);
 
-  auto* brand = new QuenvarBrand(QString(), card);
-  translate(brand->subtitleLabel(), texts::onboarding::brandSubtitle);
-  form->addWidget(brand, 0, Qt::AlignHCenter);
+  // The brand block, its subtitle kept apart so that it wraps with the card's width.
+  form->addWidget(new QuenvarBrand(std::nullopt, card), 0, Qt::AlignHCenter);
+  form->addSpacing(4);
+  QLabel* subtitle = styledLabel("bodyMedium", card);
+  subtitle->setObjectName(QStringLiteral("brand.subtitle"));
+  subtitle->setProperty("tone", QStringLiteral("muted"));
+  translate(subtitle, texts::onboarding::brandSubtitle);
+  form->addWidget(subtitle);
   form->addSpacing(24);
 
   QLabel* title = styledLabel("titleLarge", card);
