@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -110,6 +112,48 @@ class PageDots final : public QWidget {
  private:
   int count_;
   int current_ = 0;
+};
+
+// A push button that draws its icon and text side by side in the middle, the icon at the start
+// side in both reading directions (the style sheet's own drawing spreads them apart in right to
+// left).
+class IconTextButton final : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    option.icon = QIcon();
+    painter.drawControl(QStyle::CE_PushButton, option);
+
+    constexpr int kGap = 8;
+    const QSize iconBox = icon().isNull() ? QSize() : iconSize();
+    const int textWidth = fontMetrics().horizontalAdvance(text());
+    const int total = iconBox.width() + (iconBox.isEmpty() ? 0 : kGap) + textWidth;
+    int x = (width() - total) / 2;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    QRect iconRect, textRect;
+    if (rtl) {
+      textRect = QRect(x, 0, textWidth, height());
+      x += textWidth + kGap;
+      iconRect = QRect(QPoint(x, (height() - iconBox.height()) / 2), iconBox);
+    } else {
+      iconRect = QRect(QPoint(x, (height() - iconBox.height()) / 2), iconBox);
+      x += iconBox.width() + (iconBox.isEmpty() ? 0 : kGap);
+      textRect = QRect(x, 0, textWidth, height());
+    }
+    if (!iconBox.isEmpty()) {
+      icon().paint(&painter, iconRect, Qt::AlignCenter,
+                   isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    }
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, text());
+  }
 };
 
 QLabel* styledLabel(const char* textStyle, QWidget* parent) {
@@ -311,7 +355,7 @@ QWidget* WelcomeScreen::buildOwnerPage() {
   dividerLayout->addWidget(divider, 0, Qt::AlignVCenter);
   form->addWidget(dividerBox);
 
-  server_ = new QPushButton(card);
+  server_ = new IconTextButton(card);
   server_->setObjectName(QStringLiteral("welcome.server"));
   server_->setProperty("variant", QStringLiteral("outlined"));
   server_->setAutoDefault(false);
