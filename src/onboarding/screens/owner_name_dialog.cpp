@@ -95,7 +95,7 @@ OwnerNameDialog::OwnerNameDialog(QWidget* parent) : QDialog(parent) {
     }
   });
 
-  setMinimumWidth(320);
+  setMinimumWidth(400);
   setMaximumWidth(560);
 }
 
