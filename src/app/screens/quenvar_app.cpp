@@ -5,6 +5,7 @@
 #include "app/screens/quenvar_brand.h"
 #include "app/account_providers.h"
 #include "app/shared_providers.h"
+#include "onboarding/screens/welcome_screen.h"
 
 #include <QGuiApplication>
 #include <QStyleHints>
@@ -128,6 +129,9 @@ QuenvarApp::~QuenvarApp() {
 void QuenvarApp::registerPages() {
   router_->registerPage(QStringLiteral("SplashScreen"),
                         [](const PageRequest&) -> QWidget* { return new SplashScreen; });
+  router_->registerPage(QStringLiteral("WelcomeScreen"), [this](const PageRequest&) -> QWidget* {
+    return new WelcomeScreen(container_, *router_);
+  });
 }
 
 void QuenvarApp::applySettings(const AppSettings& settings) {

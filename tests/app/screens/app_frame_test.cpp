@@ -85,12 +85,12 @@ AppSettings deviceOwner(AppLanguage language = AppLanguage::english) {
 
 TEST_F(AppFrameTest, StartsOnTheSplashThenTheFirstScreenTheRedirectAllows) {
   // The router starts at "/" (the splash page); with no server and no owner name the redirect
-  // decides the welcome page, which is not built yet: the router's placeholder shows it.
+  // decides the welcome page.
   AppRootView* view = start(AppSettings().withServerUrl(std::string()));
   ASSERT_NE(view->app(), nullptr);
   EXPECT_EQ(router(view)->currentLocation(), "/welcome");
-  EXPECT_TRUE(exists("router.placeholder"));
-  EXPECT_TRUE(textOf("router.message").contains("WelcomeScreen"));
+  EXPECT_TRUE(exists("welcome"));
+  EXPECT_FALSE(exists("router.placeholder"));
 
   // The splash is the page of "/" while the session loads: a navigation there shows it.
   EXPECT_EQ(view->app()->settings().language(), AppLanguage::dari);

@@ -1,0 +1,117 @@
+#include "authentication/screens/language_menu.h"
+
+#include "app/screens/app_language.h"
+#include "app/screens/quenvar_theme.h"
+#include "app/shared_providers.h"
+#include "localization/texts/authentication_language_texts.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace quenvar {
+namespace {
+
+constexpr AppLanguage kLanguages[] = {AppLanguage::dari, AppLanguage::pashto, AppLanguage::english};
+
+// A globe: the outline, the central meridian as an ellipse and two parallels.
+QIcon globeIcon(const QColor& color, int size = 20) {
+  QPixmap pixmap(size * 2, size * 2);
+  pixmap.setDevicePixelRatio(2.0);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(size / 24.0, size / 24.0);
+  p.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(QRectF(3, 3, 18, 18));
+  p.drawEllipse(QRectF(8, 3, 8, 18));
+  p.drawLine(QPointF(3.5, 9), QPointF(20.5, 9));
+  p.drawLine(QPointF(3.5, 15), QPointF(20.5, 15));
+  p.end();
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+QString nativeLanguageName(AppLanguage language) {
+  switch (language) {
+    case AppLanguage::dari:
+      return QString::fromUtf8("دری");
+    case AppLanguage::pashto:
+      return QString::fromUtf8("پښتو");
+    case AppLanguage::english:
+      break;
+  }
+  return QStringLiteral("English");
+}
+
+LanguageMenu::LanguageMenu(StateContainer& container, QWidget* parent)
+    : QToolButton(parent), container_(container), menu_(new QMenu(this)) {
+  setObjectName(QStringLiteral("languageMenu"));
+  setPopupMode(QToolButton::InstantPopup);
+  setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  setIconSize(QSize(20, 20));
+  setMenu(menu_);
+  // The face is the language's name; the pop-up needs no arrow beside it.
+  setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+  menu_->setObjectName(QStringLiteral("languageMenu.menu"));
+
+  auto* group = new QActionGroup(this);
+  group->setExclusive(true);
+  for (AppLanguage language : kLanguages) {
+    QAction* action = menu_->addAction(nativeLanguageName(language));
+    action->setObjectName(QStringLiteral("languageMenu.") +
+                          QString::fromUtf8(languageCode(language).data(),
+                                            static_cast<qsizetype>(languageCode(language).size())));
+    action->setCheckable(true);
+    action->setData(static_cast<int>(language));
+    group->addAction(action);
+    connect(action, &QAction::triggered, this, [this, language] { choose(language); });
+  }
+  connect(menu_, &QMenu::aboutToShow, this, [this] { markCurrent(); });
+  refresh();
+}
+
+void LanguageMenu::choose(AppLanguage language) {
+  QCoro::Task<void> saving =
+      container_.read(settingsProvider.notifier())->update([language](const AppSettings& settings) {
+        return settings.withLanguage(language).withReportLanguage(language);
+      });
+  Q_UNUSED(saving);
+}
+
+void LanguageMenu::markCurrent() {
+  const AppLanguage current = container_.read(settingsProvider).language();
+  for (QAction* action : menu_->actions()) {
+    action->setChecked(action->data().toInt() == static_cast<int>(current));
+  }
+}
+
+void LanguageMenu::refresh() {
+  const AppLanguage current = container_.read(settingsProvider).language();
+  setText(nativeLanguageName(current));
+  setToolTip(textFor(this, texts::languageMenu::tooltip));
+  setIcon(globeIcon(themeOf(this).scheme.onSurfaceVariant));
+  markCurrent();
+}
+
+void LanguageMenu::changeEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::LocaleChange:
+    case QEvent::LanguageChange:
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+      refresh();
+      break;
+    default:
+      break;
+  }
+  QToolButton::changeEvent(event);
+}
+
+}  // namespace quenvar
