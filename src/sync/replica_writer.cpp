@@ -347,6 +347,12 @@ class Applier {
     row.startDate = r.text("startDate");
     row.endDate = r.text("endDate");
     row.isClosed = r.boolean("isClosed");
+    // A posting made offline opens the year of its date on this device under an id of its own;
+    // the server's year takes its place, or every later posting in that span would find two.
+    sql_.execute(
+        "DELETE FROM ledger_fiscal_years WHERE business_id = ? AND id <> ? AND start_date <= ? "
+        "AND end_date >= ?",
+        {businessId_, id, row.endDate.value(), row.startDate.value()});
     LedgerFiscalYears().upsert(sql_, row);
   }
 

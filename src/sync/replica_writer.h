@@ -16,7 +16,9 @@
 //   "data" writes nothing; "FinancialTransaction" is upserted with its children rewritten (lines,
 //   invoice with its lines, payment with its allocations), or removed when "data" is null or its
 //   status is "Draft" (unless an allocation targets it); a reversal removes the offline
-//   placeholder reversals (no number) of the same transaction; other entity types are ignored.
+//   placeholder reversals (no number) of the same transaction; a "FiscalYear" replaces the
+//   years of the business under other ids whose span overlaps its own (the year an offline
+//   posting opened on this device); other entity types are ignored.
 // The first change that cannot be applied (a required key missing or of the wrong type, a rate
 // that is null, money that is no decimal or does not fit 64-bit minor units, a createdAt that is
 // no ISO-8601 time) fails the whole page with ReplicaApplyError naming the change; a foreign key
