@@ -39,9 +39,26 @@ struct Books {
   std::vector<Transaction> transactions;  // by id
   std::vector<TrialBalanceRow> trialBalance;
   std::map<std::string, LocalBalance> balances;  // party id -> balance
-  std::vector<std::string> parties;              // "id kind code name"
+  std::vector<std::string> parties;    // id, kind, code, name, phone, currency, archived, link
+  std::vector<std::string> documents;  // invoices, invoice lines, payments and allocations
+  std::vector<std::string> items;
   bool operator==(const Books&) const = default;
 };
+
+// The rows of a statement, each as its values joined by blanks.
+std::vector<std::string> rowsAsText(Sql& sql, std::string_view statement,
+                                    const std::string& businessId) {
+  std::vector<std::string> out;
+  for (const SqlRow& row : sql.select(statement, {businessId})) {
+    std::string text;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      if (i) text += " ";
+      text += row[i].debugText();
+    }
+    out.push_back(std::move(text));
+  }
+  return out;
+}
 
 void PrintTo(const Books::Transaction& t, std::ostream* os) {
   *os << t.id << " " << t.type << " " << t.status << " " << t.number.value_or("-") << " "
@@ -73,14 +90,37 @@ Books readBooks(Sql& sql, const LocalPostingEngine& engine, const std::string& b
   }
   books.trialBalance = engine.trialBalance(sql, businessId);
   for (const SqlRow& row : sql.select(
-           "SELECT id, kind, code, name FROM ledger_parties WHERE business_id = ? ORDER BY id",
-           {businessId})) {
+           "SELECT id, kind FROM ledger_parties WHERE business_id = ? ORDER BY id", {businessId})) {
     const LocalPartyKind kind =
         row.text("kind") == "Customer" ? LocalPartyKind::customer : LocalPartyKind::supplier;
     books.balances[row.text("id")] = engine.partyBalance(sql, businessId, kind, row.text("id"));
-    books.parties.push_back(row.text("id") + " " + row.text("kind") + " " + row.text("code") + " " +
-                            row.text("name"));
   }
+  books.parties =
+      rowsAsText(sql,
+                 "SELECT id, kind, code, name, phone, currency_code, is_archived, "
+                 "linked_party_id FROM ledger_parties WHERE business_id = ? ORDER BY id",
+                 businessId);
+  for (std::string_view statement : {
+           "SELECT transaction_id, subtotal_minor, discount_minor, tax_rate, tax_minor, "
+           "walk_in_name FROM ledger_invoices WHERE business_id = ? ORDER BY transaction_id",
+           "SELECT transaction_id, line_number, item_id, description, quantity_minor, "
+           "unit_price_minor, discount_minor, amount_minor, category_id, supplier_id, cost_minor "
+           "FROM ledger_invoice_lines WHERE business_id = ? ORDER BY transaction_id, line_number",
+           "SELECT transaction_id, party_id, amount_minor FROM ledger_payments "
+           "WHERE business_id = ? ORDER BY transaction_id",
+           "SELECT p.transaction_id, a.target_transaction_id, a.amount_minor "
+           "FROM ledger_allocations a JOIN ledger_payments p ON p.id = a.payment_id "
+           "WHERE p.business_id = ? ORDER BY p.transaction_id, a.target_transaction_id",
+       }) {
+    for (std::string& row : rowsAsText(sql, statement, businessId)) {
+      books.documents.push_back(std::move(row));
+    }
+  }
+  books.items = rowsAsText(sql,
+                           "SELECT id, name, kind, unit, code, sale_price_minor, "
+                           "price_currency_code, category_id, default_supplier_id, cost_minor, "
+                           "is_active FROM ledger_items WHERE business_id = ? ORDER BY id",
+                           businessId);
   return books;
 }
 
@@ -115,13 +155,19 @@ class OfflineSaleEndToEndTest : public SyncFixture {
           "SELECT id FROM ledger_categories WHERE business_id = ? AND kind = 'Income' "
           "ORDER BY rowid LIMIT 1",
           {id});
+      auto expense = sql.selectSingle(
+          "SELECT id FROM ledger_categories WHERE business_id = ? AND kind = 'Expense' "
+          "ORDER BY rowid LIMIT 1",
+          {id});
       auto cash = sql.selectSingle(
           "SELECT id FROM ledger_cash_accounts WHERE business_id = ? ORDER BY rowid LIMIT 1", {id});
-      return std::vector<std::string>{mode.text("mode"), category.text("id"), cash.text("id")};
+      return std::vector<std::string>{mode.text("mode"), category.text("id"), cash.text("id"),
+                                      expense.text("id")};
     });
     ASSERT_EQ(ids[0], "cloud");
     incomeCategoryId_ = ids[1];
     cashAccountId_ = ids[2];
+    expenseCategoryId_ = ids[3];
   }
 
   // Posts into the replica and queues the change in one transaction, as the ledger repository
@@ -139,8 +185,10 @@ class OfflineSaleEndToEndTest : public SyncFixture {
     });
   }
 
-  std::string newCustomer(const std::string& name, std::optional<Decimal> opening = std::nullopt) {
+  std::string newCustomer(const std::string& name, std::optional<Decimal> opening = std::nullopt,
+                          LocalPartyKind kind = LocalPartyKind::customer) {
     const std::string id = uuid::v7();
+    const bool customer = kind == LocalPartyKind::customer;
     PartyInput input;
     input.name = name;
     input.phone = "0700111222";
@@ -154,9 +202,9 @@ class OfflineSaleEndToEndTest : public SyncFixture {
     body.clientRequestId = id;
     const std::string businessId = businessId_;
     return offline(
-        "Customer", "customer.create",
+        customer ? "Customer" : "Supplier", customer ? "customer.create" : "supplier.create",
         [=](Sql& s, LocalPostingEngine& engine) {
-          return engine.createParty(s, businessId, LocalPartyKind::customer, id, input);
+          return engine.createParty(s, businessId, kind, id, input);
         },
         [=](const std::string&) { return partyBody(body); });
   }
@@ -243,6 +291,8 @@ class OfflineSaleEndToEndTest : public SyncFixture {
     const Books server = serverBooks();
     EXPECT_EQ(device.transactions, server.transactions);
     EXPECT_EQ(device.parties, server.parties);
+    EXPECT_EQ(device.documents, server.documents);
+    EXPECT_EQ(device.items, server.items);
     EXPECT_EQ(device.balances, server.balances);
     EXPECT_EQ(device.trialBalance, server.trialBalance);
     expectBalanced(device.trialBalance);
@@ -259,6 +309,7 @@ class OfflineSaleEndToEndTest : public SyncFixture {
   std::string businessId_;
   std::string incomeCategoryId_;
   std::string cashAccountId_;
+  std::string expenseCategoryId_;
 };
 
 TEST_F(OfflineSaleEndToEndTest, OfflineCustomerSaleAndPaymentEndEqualToTheServersBooks) {
@@ -432,6 +483,175 @@ TEST_F(OfflineSaleEndToEndTest, AChangeTheServersEngineRefusesIsRejectedWithItsC
                   .text("rate");
             }),
             "70");
+}
+
+TEST_F(OfflineSaleEndToEndTest, EveryKindOfChangeMadeOfflineEndsEqualOnBothSides) {
+  const std::string b = businessId_;
+  const std::string income = incomeCategoryId_;
+  const std::string expense = expenseCategoryId_;
+  const std::string cash = cashAccountId_;
+  const auto today = day(2025, 3, 1);
+  fake_.failPushes(1, Reply::dropped());
+
+  const std::string customer = newCustomer("Nasir Ahmadi");
+  const std::string supplier =
+      newCustomer("Ariana Wholesale", Decimal::parse("400"), LocalPartyKind::supplier);
+  offline(
+      "Customer", "customer.link",
+      [=](Sql& s, LocalPostingEngine& engine) {
+        engine.linkParties(s, b, customer, supplier);
+        return customer;
+      },
+      [=](const std::string&) { return linkBody(supplier); });
+
+  const std::string itemId = uuid::v7();
+  ItemInput item;
+  item.name = "Rice sack";
+  item.kind = "Goods";
+  item.unit = "sack";
+  item.code = "RICE-50";
+  item.salePrice = Decimal::parse("1500");
+  item.priceCurrencyCode = "AFN";
+  item.categoryId = income;
+  item.cost = Decimal::parse("1200.25");
+  offline(
+      "Item", "item.create",
+      [=](Sql& s, LocalPostingEngine& engine) { return engine.createItem(s, b, item, itemId); },
+      [=](const std::string& id) { return itemBody(item, id); });
+
+  // An invoice with a discount, tax and a payment now.
+  InvoiceInput invoice;
+  invoice.date = today;
+  InvoiceLineInput line;
+  line.description = "Rice sack";
+  line.quantity = Decimal::parse("3");
+  line.unitPrice = Decimal::parse("1500");
+  line.itemId = itemId;
+  line.unit = "sack";
+  line.discount = Decimal::parse("50");
+  invoice.lines = {line};
+  invoice.customerId = customer;
+  invoice.cashAccountId = cash;
+  invoice.discount = Decimal::parse("100");
+  invoice.taxRate = Decimal::parse("5");
+  invoice.paidAmount = Decimal::parse("1000");
+  invoice.paymentRequestId = uuid::v7();
+  invoice.clientRequestId = uuid::v7();
+  const std::string invoiceId = offline(
+      "FinancialTransaction", "transaction.invoice",
+      [=](Sql& s, LocalPostingEngine& engine) { return engine.recordInvoice(s, b, invoice); },
+      [=](const std::string&) { return invoiceBody(invoice); });
+  EXPECT_EQ(invoiceId, *invoice.clientRequestId);
+
+  // A purchase on account, cash income and expense.
+  const auto operation = [&](const char* name, MoneyInput input) {
+    input.date = today;
+    input.clientRequestId = uuid::v7();
+    OperationBodyArgs body;
+    body.date = input.date;
+    body.amount = input.amount;
+    body.categoryId = input.categoryId;
+    body.cashAccountId = input.cashAccountId;
+    body.supplierId = input.supplierId;
+    body.clientRequestId = *input.clientRequestId;
+    const std::string op = name;
+    return offline(
+        "FinancialTransaction", "transaction." + op,
+        [=](Sql& s, LocalPostingEngine& engine) {
+          if (op == "purchase") return engine.recordPurchase(s, b, input);
+          if (op == "income") return engine.recordIncome(s, b, input);
+          return engine.recordExpense(s, b, input);
+        },
+        [=](const std::string&) { return operationBody(body); });
+  };
+  MoneyInput purchase;
+  purchase.amount = Decimal::parse("2000");
+  purchase.categoryId = expense;
+  purchase.supplierId = supplier;
+  const std::string purchaseId = operation("purchase", purchase);
+  MoneyInput cashIncome;
+  cashIncome.amount = Decimal::parse("300");
+  cashIncome.categoryId = income;
+  cashIncome.cashAccountId = cash;
+  operation("income", cashIncome);
+  MoneyInput cashExpense;
+  cashExpense.amount = Decimal::parse("120.75");
+  cashExpense.categoryId = expense;
+  cashExpense.cashAccountId = cash;
+  operation("expense", cashExpense);
+
+  // The owner puts money in; the customer's debt is set off against the supplier's.
+  CashMovement deposit;
+  deposit.kind = "Deposit";
+  deposit.cashAccountId = cash;
+  deposit.clientRequestId = uuid::v7();
+  deposit.date = today;
+  deposit.amount = Decimal::parse("5000");
+  offline(
+      "FinancialTransaction", "transaction.cashMovement",
+      [=](Sql& s, LocalPostingEngine& engine) { return engine.recordCashMovement(s, b, deposit); },
+      [=](const std::string&) { return cashMovementBody(deposit); });
+  OffsetBodyArgs offset{customer, today, Decimal::parse("500"), "Netting", uuid::v7()};
+  offline(
+      "FinancialTransaction", "transaction.offset",
+      [=](Sql& s, LocalPostingEngine& engine) { return engine.recordOffset(s, b, offset); },
+      [=](const std::string&) { return offsetBody(offset); });
+
+  // The supplier is paid part of the purchase.
+  PaymentInput paid;
+  paid.date = today;
+  paid.partyId = supplier;
+  paid.cashAccountId = cash;
+  paid.amount = Decimal::parse("1000");
+  paid.allocations = {{purchaseId, Decimal::parse("1000")}};
+  paid.clientRequestId = uuid::v7();
+  PaymentBodyArgs paidBody{today,
+                           paid.amount,
+                           cash,
+                           supplier,
+                           std::nullopt,
+                           std::nullopt,
+                           {{purchaseId, Decimal::parse("1000")}},
+                           *paid.clientRequestId};
+  offline(
+      "FinancialTransaction", "transaction.supplierPayment",
+      [=](Sql& s, LocalPostingEngine& engine) { return engine.recordSupplierPayment(s, b, paid); },
+      [=](const std::string&) { return paymentBody(paidBody); });
+
+  // The item's price changes; a customer made by mistake is archived.
+  item.salePrice = Decimal::parse("1550");
+  offline(
+      "Item", "item.update",
+      [=](Sql& s, LocalPostingEngine& engine) {
+        engine.updateItem(s, b, itemId, item);
+        return itemId;
+      },
+      [=](const std::string&) { return itemBody(item); });
+  const std::string mistake = newCustomer("Duplicate entry");
+  offline(
+      "Customer", "customer.archive",
+      [=](Sql& s, LocalPostingEngine& engine) {
+        engine.archiveParty(s, b, mistake);
+        return mistake;
+      },
+      [=](const std::string&) { return Json::object(); });
+
+  const std::int64_t queued = outstanding();
+  EXPECT_EQ(queued, 14);
+  EXPECT_TRUE(run(engine_.syncNow(businessId_)).offline);
+  clock_.advance(10min);
+  const SyncReport report = run(engine_.syncNow(businessId_));
+  EXPECT_FALSE(report.errorCode) << report.errorCode.value_or("");
+  EXPECT_EQ(report.pushed, queued);
+  EXPECT_TRUE(job([b](Sql& sql) { return SyncQueueRepository::issues(sql, b); }).empty());
+
+  expectDeviceEqualsServer();
+  const Books device = deviceBooks();
+  // Invoice, its payment now, purchase, income, expense, deposit, offset, supplier payment and
+  // the supplier's opening entry.
+  EXPECT_EQ(device.transactions.size(), 9u);
+  EXPECT_EQ(device.items.size(), 1u);
+  EXPECT_EQ(device.documents.size(), 2u + 3u + 5u);
 }
 
 }  // namespace
