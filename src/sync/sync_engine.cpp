@@ -411,9 +411,13 @@ SyncQueueEntry requireRow(Sql& sql, const std::string& rowId) {
 void sendAgain(Sql& sql, const std::string& rowId, const DateTime& now) {
   const SyncQueueEntry row = requireRow(sql, rowId);
   Json payload = json::parseObject(row.payloadJson);
-  if (auto party = sql.selectOptional("SELECT server_row_version FROM ledger_parties WHERE id = ?",
-                                      {row.entityId})) {
-    auto version = party->optionalText("server_row_version");
+  // The newest version this device knows: the server's record of a conflict was written there.
+  const std::string_view known =
+      row.entityType == "Item"
+          ? "SELECT server_row_version FROM ledger_items WHERE id = ? AND business_id = ?"
+          : "SELECT server_row_version FROM ledger_parties WHERE id = ? AND business_id = ?";
+  if (auto record = sql.selectOptional(known, {row.entityId, row.businessId})) {
+    auto version = record->optionalText("server_row_version");
     payload["rowVersion"] = version ? Json(*version) : Json(nullptr);
   }
   SyncQueueCompanion changes;
@@ -445,6 +449,21 @@ void keepServer(Sql& sql, const std::string& rowId) {
           "WHERE id = ? AND business_id = ?",
           {row.entityId, row.businessId});
     } else if (isTransaction) {
+      if (row.operation == "transaction.invoice") {
+        // The money received with the invoice was posted by the same change, as a payment
+        // allocated to it alone: it goes with the invoice.
+        const Json payload = json::parseObject(row.payloadJson);
+        auto paymentId = payload.find("paymentRequestId");
+        if (paymentId != payload.end() && paymentId->is_string() &&
+            sql.selectOptional(
+                "SELECT 1 AS found FROM ledger_transactions t WHERE t.id = ? AND "
+                "t.business_id = ? AND (t.number IS NULL OR t.number = '') AND NOT EXISTS "
+                "(SELECT 1 FROM ledger_payments p JOIN ledger_allocations a ON a.payment_id = "
+                "p.id WHERE p.transaction_id = t.id AND a.target_transaction_id <> ?)",
+                {paymentId->get<std::string>(), row.businessId, row.entityId})) {
+          ReplicaWriter::removeLocalTransaction(sql, paymentId->get<std::string>());
+        }
+      }
       const bool removable =
           sql.selectOptional(
                  "SELECT 1 AS found FROM ledger_transactions WHERE id = ? AND business_id = ? AND "

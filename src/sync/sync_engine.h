@@ -32,9 +32,9 @@
 // database error, an answer of the wrong shape to a push) are raised to the callers of the run.
 //
 // sendMineAgain(rowId) queues a change in conflict again under a fresh change id (old key, ":"
-// and the attempts count), with the party's newest known row version in its payload.
-// keepServerVersion(rowId) undoes what a refused change left on this device where it can and
-// deletes the queue row.
+// and the attempts count), with the party's (or the item's) newest known row version in its
+// payload. keepServerVersion(rowId) undoes what a refused change left on this device where it can
+// (a refused invoice takes its payment now with it) and deletes the queue row.
 //
 // Everything runs on the UI thread; database work runs on the database worker. The engine's state
 // is shared with the runs it started, so a run may outlive the engine object; the database must
