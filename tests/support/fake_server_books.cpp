@@ -572,7 +572,10 @@ PushVerdict FakeServerBooks::judge(const std::string& businessId, const Json& ch
 
   // An edit that started from another version than the server's meets the server's record.
   if ((isParty || word == "item") && operation.ends_with(".update")) {
-    if (const Json* given = p.find("rowVersion")) {
+    // No version (null or blank) means the edit was made before the record reached the device.
+    const Json* given = p.find("rowVersion");
+    if (given && given->is_string() && given->get<std::string>().empty()) given = nullptr;
+    if (given) {
       const std::string type = word == "item" ? "Item" : std::string(storedKind(kind));
       auto current = record(businessId, type, entityId);
       if (current && Json((*current)["rowVersion"]) != *given) {

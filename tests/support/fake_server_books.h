@@ -13,7 +13,7 @@
 //   leaves the books as they were; a payload that cannot be read is rejected as
 //   "validation_failed";
 // - an ".update" of a party or an item whose "rowVersion" is not the one the server holds is a
-//   "conflict" with the server's record as "current";
+//   "conflict" with the server's record as "current" (a null or blank one is not checked);
 // - after an applied change, every record of the business whose server form changed is added to
 //   the change feed, in the shapes the replica writer maps ("Business", "Account", "CashAccount",
 //   "Category", "FiscalYear", "ExchangeRate", "Customer", "Supplier", "Item",

@@ -1,12 +1,16 @@
-// A server business with its replica on the device: a customer, a sale and a payment are posted
-// while the server cannot be reached, go up when it can again, and the device's books end equal to
-// the server's, which the real posting engine keeps. Also: the answer to a push that the server
-// committed is lost, the same changes go again, and nothing is posted twice.
+// A server business with its replica on the device: customers, sales, payments and the rest are
+// posted through the offline-capable ledger while the server cannot be reached, go up when it can
+// again, and the device's books end equal to the server's, which the real posting engine keeps.
+// Also: the answer to a push that the server committed is lost, the same changes go again, and
+// nothing is posted twice; a change the server's engine refuses, and an edit that meets another.
 #include "sync_fixture.h"
 
 #include "ledger/ledger_api.h"
 #include "ledger/ledger_bodies.h"
+#include "ledger/ledger_repository.h"
+#include "ledger/local/local_ledger_reader.h"
 #include "ledger/local/local_posting_engine.h"
+#include "ledger/offline_ledger_repository.h"
 #include "platform/uuid.h"
 #include "support/fake_server_books.h"
 
@@ -139,7 +143,20 @@ void expectBalanced(const std::vector<TrialBalanceRow>& rows) {
 class OfflineSaleEndToEndTest : public SyncFixture {
  protected:
   OfflineSaleEndToEndTest()
-      : books_(fake_, dir_.filePath("server.sqlite").toStdString(), clock_), device_(db_, clock_) {}
+      : books_(fake_, dir_.filePath("server.sqlite").toStdString(), clock_),
+        device_(std::make_shared<LocalPostingEngine>(db_, clock_)) {
+    // The ledger the screens use, over a server that cannot be reached: every write of the
+    // replica's business takes the offline way. The sync engine of the fixture reaches the
+    // server once it is back.
+    TestServer gone;
+    ApiClient unreachable(gone.url(), quickClientOptions());
+    std::shared_ptr<AppDatabase> db(std::shared_ptr<void>(), &db_);
+    ledger_ = std::make_shared<OfflineLedgerRepository>(
+        LedgerRepository(unreachable), db, device_,
+        std::make_shared<LocalLedgerReader>(db, device_),
+        std::shared_ptr<SyncQueueRepository>(std::shared_ptr<void>(), &queue_),
+        std::make_shared<SyncEngine>(db_, std::make_shared<ApiSyncTransport>(unreachable), clock_));
+  }
 
   // The server business, and its replica as the first pull brings it.
   void SetUp() override {
@@ -170,68 +187,31 @@ class OfflineSaleEndToEndTest : public SyncFixture {
     expenseCategoryId_ = ids[3];
   }
 
-  // Posts into the replica and queues the change in one transaction, as the ledger repository
-  // does for a server business it cannot reach. Returns what the posting returned.
-  std::string offline(const std::string& entityType, const std::string& operation,
-                      const std::function<std::string(Sql&, LocalPostingEngine&)>& post,
-                      const std::function<Json(const std::string& id)>& payload) {
-    const std::string businessId = businessId_;
-    return job([this, businessId, entityType, operation, post, payload](Sql& sql) {
-      return sql.transaction([&](Sql& s) {
-        const std::string id = post(s, device_);
-        queue_.enqueue(s, QueuedChange{businessId, id, entityType, operation}, payload(id));
-        return id;
-      });
-    });
-  }
-
-  std::string newCustomer(const std::string& name, std::optional<Decimal> opening = std::nullopt,
-                          LocalPartyKind kind = LocalPartyKind::customer) {
-    const std::string id = uuid::v7();
-    const bool customer = kind == LocalPartyKind::customer;
+  std::string newParty(const std::string& name, std::optional<Decimal> opening = std::nullopt,
+                       PartyKind kind = PartyKind::customer) {
     PartyInput input;
+    input.clientRequestId = uuid::v7();
     input.name = name;
     input.phone = "0700111222";
     input.currencyCode = "AFN";
     input.openingBalance = opening;
-    PartyBodyArgs body;
-    body.name = name;
-    body.phone = input.phone;
-    body.currencyCode = "AFN";
-    body.openingBalance = opening;
-    body.clientRequestId = id;
-    const std::string businessId = businessId_;
-    return offline(
-        customer ? "Customer" : "Supplier", customer ? "customer.create" : "supplier.create",
-        [=](Sql& s, LocalPostingEngine& engine) {
-          return engine.createParty(s, businessId, kind, id, input);
-        },
-        [=](const std::string&) { return partyBody(body); });
+    return run(ledger_->saveParty(businessId_, kind, input)).id;
+  }
+
+  std::string operation(OperationKind kind, OperationBodyArgs body) {
+    if (body.clientRequestId.empty()) body.clientRequestId = uuid::v7();
+    return run(ledger_->recordOperation(businessId_, kind, body)).summary.id;
   }
 
   std::string sale(const std::string& customerId, const char* amount,
                    std::chrono::year_month_day date = day(2025, 3, 1)) {
-    MoneyInput input;
-    input.date = date;
-    input.amount = Decimal::parse(amount);
-    input.categoryId = incomeCategoryId_;
-    input.customerId = customerId;
-    input.clientRequestId = uuid::v7();
-    input.description = "Rice, 20 sacks";
     OperationBodyArgs body;
-    body.date = input.date;
-    body.amount = input.amount;
-    body.categoryId = input.categoryId;
+    body.date = date;
+    body.amount = Decimal::parse(amount);
+    body.categoryId = incomeCategoryId_;
     body.customerId = customerId;
-    body.description = input.description;
-    const std::string businessId = businessId_;
-    return offline(
-        "FinancialTransaction", "transaction.sale",
-        [=](Sql& s, LocalPostingEngine& engine) { return engine.recordSale(s, businessId, input); },
-        [=](const std::string& id) mutable {
-          body.clientRequestId = id;
-          return operationBody(body);
-        });
+    body.description = "Rice, 20 sacks";
+    return operation(OperationKind::sale, body);
   }
 
   // An itemised sale on the customer's account with part of it paid now.
@@ -250,58 +230,30 @@ class OfflineSaleEndToEndTest : public SyncFixture {
     input.paidAmount = Decimal::parse(paidNow);
     input.paymentRequestId = uuid::v7();
     input.clientRequestId = uuid::v7();
-    const std::string businessId = businessId_;
-    return offline(
-        "FinancialTransaction", "transaction.invoice",
-        [=](Sql& s, LocalPostingEngine& engine) {
-          return engine.recordInvoice(s, businessId, input);
-        },
-        [=](const std::string&) { return invoiceBody(input); });
+    return run(ledger_->recordInvoice(businessId_, input)).summary.id;
   }
 
-  std::string payment(const std::string& customerId, const std::string& saleId,
-                      const char* amount) {
-    PaymentInput input;
-    input.date = day(2025, 3, 1);
-    input.partyId = customerId;
-    input.cashAccountId = cashAccountId_;
-    input.amount = Decimal::parse(amount);
-    input.allocations = {{saleId, Decimal::parse(amount)}};
-    input.clientRequestId = uuid::v7();
+  std::string payment(const std::string& partyId, const std::string& chargeId, const char* amount,
+                      PartyKind kind = PartyKind::customer) {
     PaymentBodyArgs body;
-    body.date = input.date;
-    body.amount = input.amount;
+    body.date = day(2025, 3, 1);
+    body.amount = Decimal::parse(amount);
     body.cashAccountId = cashAccountId_;
-    body.partyId = customerId;
-    body.allocations = {{saleId, Decimal::parse(amount)}};
-    const std::string businessId = businessId_;
-    return offline(
-        "FinancialTransaction", "transaction.customerPayment",
-        [=](Sql& s, LocalPostingEngine& engine) {
-          return engine.recordCustomerPayment(s, businessId, input);
-        },
-        [=](const std::string& id) mutable {
-          body.clientRequestId = id;
-          return paymentBody(body);
-        });
+    body.partyId = partyId;
+    body.allocations = {{chargeId, Decimal::parse(amount)}};
+    body.clientRequestId = uuid::v7();
+    return run(ledger_->recordPayment(businessId_, kind, body)).summary.id;
   }
 
   std::string reverse(const std::string& transactionId) {
-    const std::string businessId = businessId_;
-    return offline(
-        "FinancialTransaction", "transaction.reverse",
-        [=](Sql& s, LocalPostingEngine& engine) {
-          engine.reverse(s, businessId, transactionId, std::string("Entered twice"));
-          return transactionId;
-        },
-        [today = clock_.today()](const std::string&) {
-          return reverseBody("Entered twice", today);
-        });
+    return run(ledger_->reverse(businessId_, transactionId, std::string("Entered twice")))
+        .summary.id;
   }
 
   Books deviceBooks() {
     const std::string id = businessId_;
-    return job([this, id](Sql& sql) { return readBooks(sql, device_, id); });
+    auto engine = device_;
+    return job([engine, id](Sql& sql) { return readBooks(sql, *engine, id); });
   }
   Books serverBooks() {
     const std::string id = businessId_;
@@ -309,6 +261,16 @@ class OfflineSaleEndToEndTest : public SyncFixture {
         [id](Sql& sql, LocalPostingEngine& engine) { return readBooks(sql, engine, id); });
   }
   std::int64_t outstanding() { return run(queue_.outstandingCount(businessId_)); }
+  // The server can be reached again: once the queue's retry time has come (each offline write
+  // tried to push the changes before it first), a sync run goes through.
+  SyncReport reconnect() {
+    clock_.advance(16min);
+    return run(engine_.syncNow(businessId_));
+  }
+  std::vector<SyncQueueEntry> issues() {
+    const std::string id = businessId_;
+    return job([id](Sql& sql) { return SyncQueueRepository::issues(sql, id); });
+  }
 
   // Both sides hold the same books, balanced, and nothing waits to go up.
   void expectDeviceEqualsServer() {
@@ -330,7 +292,8 @@ class OfflineSaleEndToEndTest : public SyncFixture {
   }
 
   FakeServerBooks books_;
-  LocalPostingEngine device_;
+  std::shared_ptr<LocalPostingEngine> device_;
+  std::shared_ptr<OfflineLedgerRepository> ledger_;
   std::string businessId_;
   std::string incomeCategoryId_;
   std::string cashAccountId_;
@@ -339,23 +302,18 @@ class OfflineSaleEndToEndTest : public SyncFixture {
 
 TEST_F(OfflineSaleEndToEndTest, OfflineCustomerSaleAndPaymentEndEqualToTheServersBooks) {
   // The server cannot be reached: the postings go into the replica and the queue.
-  fake_.failPushes(1, Reply::dropped());
-  const std::string customer = newCustomer("Nasir Ahmadi", Decimal::parse("250"));
+  const std::string customer = newParty("Nasir Ahmadi", Decimal::parse("250"));
   const std::string saleId = sale(customer, "1200.50");
   const std::string paymentId = payment(customer, saleId, "700");
   EXPECT_EQ(outstanding(), 3);
-  const SyncReport unreachable = run(engine_.syncNow(businessId_));
-  EXPECT_TRUE(unreachable.offline);
-  EXPECT_EQ(fake_.appliedChanges(businessId_).size(), 0u);
+  EXPECT_EQ(pushRequests(), 0u);
   // Without the server nothing is numbered yet, and the opening balance waits for the server.
   Books device = deviceBooks();
   ASSERT_EQ(device.transactions.size(), 2u);
   for (const auto& t : device.transactions) EXPECT_FALSE(t.number);
   EXPECT_EQ(device.balances[customer].balanceMinor, (12005000 - 7000000));
 
-  // Reconnect once the retry time has come.
-  clock_.advance(10min);
-  const SyncReport report = run(engine_.syncNow(businessId_));
+  const SyncReport report = reconnect();
   EXPECT_FALSE(report.offline);
   EXPECT_FALSE(report.errorCode) << report.errorCode.value_or("");
   EXPECT_EQ(report.pushed, 3);
@@ -381,12 +339,9 @@ TEST_F(OfflineSaleEndToEndTest, OfflineCustomerSaleAndPaymentEndEqualToTheServer
 
   // The replica goes on working offline after the sync: a second sale in the same year, then a
   // reversal of it, each numbered by the server on the next sync.
-  fake_.failPushes(1, Reply::dropped());
   const std::string second = sale(customer, "99.99", day(2025, 3, 2));
   reverse(second);
-  EXPECT_TRUE(run(engine_.syncNow(businessId_)).offline);
-  clock_.advance(10min);
-  const SyncReport again = run(engine_.syncNow(businessId_));
+  const SyncReport again = reconnect();
   EXPECT_FALSE(again.errorCode) << again.errorCode.value_or("");
   EXPECT_EQ(again.pushed, 2);
   expectDeviceEqualsServer();
@@ -396,7 +351,7 @@ TEST_F(OfflineSaleEndToEndTest, OfflineCustomerSaleAndPaymentEndEqualToTheServer
 }
 
 TEST_F(OfflineSaleEndToEndTest, LostPushAnswerSendsTheSameChangesAgainAndPostsNothingTwice) {
-  const std::string customer = newCustomer("Farida Noori");
+  const std::string customer = newParty("Farida Noori");
   const std::string saleId = sale(customer, "500");
   const std::string paymentId = payment(customer, saleId, "500");
   const std::vector<SyncQueueEntry> queued = rows(businessId_);
@@ -404,15 +359,14 @@ TEST_F(OfflineSaleEndToEndTest, LostPushAnswerSendsTheSameChangesAgainAndPostsNo
 
   // The server commits the push, then the connection drops before the answer arrives.
   fake_.dropPushAnswers(1);
-  const SyncReport lost = run(engine_.syncNow(businessId_));
+  const SyncReport lost = reconnect();
   EXPECT_TRUE(lost.offline);
   EXPECT_EQ(fake_.appliedChanges(businessId_).size(), 3u);
   EXPECT_EQ(outstanding(), 3);
   EXPECT_EQ(serverBooks().transactions.size(), 2u);
 
   // The next run sends the very same changes under the same idempotency keys.
-  clock_.advance(10min);
-  const SyncReport report = run(engine_.syncNow(businessId_));
+  const SyncReport report = reconnect();
   EXPECT_FALSE(report.offline);
   EXPECT_FALSE(report.errorCode) << report.errorCode.value_or("");
   EXPECT_EQ(report.pushed, 3);
@@ -436,39 +390,25 @@ TEST_F(OfflineSaleEndToEndTest, LostPushAnswerSendsTheSameChangesAgainAndPostsNo
 
 TEST_F(OfflineSaleEndToEndTest, SameRequestUnderANewChangeIdGivesTheEarlierTransaction) {
   // The form was saved twice offline: two queue rows, one client request identifier.
-  const std::string customer = newCustomer("Karim Jan");
-  MoneyInput input;
-  input.date = day(2025, 3, 1);
-  input.amount = Decimal::parse("80");
-  input.categoryId = incomeCategoryId_;
-  input.customerId = customer;
-  input.clientRequestId = uuid::v7();
+  const std::string customer = newParty("Karim Jan");
   OperationBodyArgs body;
-  body.date = input.date;
-  body.amount = input.amount;
-  body.categoryId = input.categoryId;
+  body.date = day(2025, 3, 1);
+  body.amount = Decimal::parse("80");
+  body.categoryId = incomeCategoryId_;
   body.customerId = customer;
-  body.clientRequestId = *input.clientRequestId;
-  const std::string businessId = businessId_;
-  for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(offline(
-                  "FinancialTransaction", "transaction.sale",
-                  [=](Sql& s, LocalPostingEngine& engine) {
-                    return engine.recordSale(s, businessId, input);
-                  },
-                  [=](const std::string&) { return operationBody(body); }),
-              *input.clientRequestId);
-  }
+  body.clientRequestId = uuid::v7();
+  EXPECT_EQ(operation(OperationKind::sale, body), body.clientRequestId);
+  EXPECT_EQ(operation(OperationKind::sale, body), body.clientRequestId);
   EXPECT_EQ(outstanding(), 3);
-  const SyncReport report = run(engine_.syncNow(businessId_));
+  const SyncReport report = reconnect();
   EXPECT_EQ(report.pushed, 3);
   EXPECT_EQ(serverBooks().transactions.size(), 1u);
   expectDeviceEqualsServer();
 }
 
 TEST_F(OfflineSaleEndToEndTest, AChangeTheServersEngineRefusesIsRejectedWithItsCodeAndMessage) {
-  const std::string customer = newCustomer("Zahra Rahimi");
-  ASSERT_EQ(run(engine_.syncNow(businessId_)).pushed, 1);
+  const std::string customer = newParty("Zahra Rahimi");
+  ASSERT_EQ(reconnect().pushed, 1);
   // Meanwhile the server's year is closed; the device posts into it before it hears of that.
   books_.write(businessId_, [](Sql& sql, LocalPostingEngine& engine) {
     engine.setRate(sql, sql.selectSingle("SELECT id FROM ledger_businesses").text("id"), "USD",
@@ -481,13 +421,12 @@ TEST_F(OfflineSaleEndToEndTest, AChangeTheServersEngineRefusesIsRejectedWithItsC
   const std::string saleId = sale(customer, "40", day(2024, 12, 30));
   const std::string invoiceId = invoice(customer, day(2024, 12, 31), "60", "20");
   EXPECT_EQ(deviceBooks().transactions.size(), 3u);  // the sale, the invoice and its payment now
-  const SyncReport report = run(engine_.syncNow(businessId_));
+  const SyncReport report = reconnect();
   EXPECT_EQ(report.pushed, 0);
-  const auto issues =
-      job([this](Sql& sql) { return SyncQueueRepository::issues(sql, businessId_); });
-  ASSERT_EQ(issues.size(), 2u);
+  const auto refusedRows = issues();
+  ASSERT_EQ(refusedRows.size(), 2u);
   std::set<std::string> refused;
-  for (const auto& issue : issues) {
+  for (const auto& issue : refusedRows) {
     refused.insert(issue.entityId);
     EXPECT_EQ(issue.status, SyncStatus::rejected);
     EXPECT_EQ(issue.lastError,
@@ -498,25 +437,26 @@ TEST_F(OfflineSaleEndToEndTest, AChangeTheServersEngineRefusesIsRejectedWithItsC
 
   // The user keeps the server's version: what the refused changes posted on the device goes,
   // the invoice's payment now with it, and the books are the server's again.
-  for (const auto& issue : issues) run(engine_.keepServerVersion(issue.id));
+  for (const auto& issue : refusedRows) run(engine_.keepServerVersion(issue.id));
   EXPECT_TRUE(deviceBooks().transactions.empty());
   expectDeviceEqualsServer();
   // The server's other records still reached the replica: the rate and the closed year.
-  EXPECT_EQ(job([this](Sql& sql) {
+  const std::string b = businessId_;
+  EXPECT_EQ(job([b](Sql& sql) {
               return sql
                   .selectSingle(
                       "SELECT COUNT(*) AS n FROM ledger_fiscal_years WHERE business_id = "
                       "? AND is_closed = 1",
-                      {businessId_})
+                      {b})
                   .integer("n");
             }),
             1);
-  EXPECT_EQ(job([this](Sql& sql) {
+  EXPECT_EQ(job([b](Sql& sql) {
               return sql
                   .selectSingle(
                       "SELECT rate FROM ledger_rates WHERE business_id = ? AND "
                       "currency_code = 'USD'",
-                      {businessId_})
+                      {b})
                   .text("rate");
             }),
             "70");
@@ -524,22 +464,12 @@ TEST_F(OfflineSaleEndToEndTest, AChangeTheServersEngineRefusesIsRejectedWithItsC
 
 TEST_F(OfflineSaleEndToEndTest, EveryKindOfChangeMadeOfflineEndsEqualOnBothSides) {
   const std::string b = businessId_;
-  const std::string income = incomeCategoryId_;
-  const std::string expense = expenseCategoryId_;
-  const std::string cash = cashAccountId_;
   const auto today = day(2025, 3, 1);
-  fake_.failPushes(1, Reply::dropped());
 
-  const std::string customer = newCustomer("Nasir Ahmadi");
+  const std::string customer = newParty("Nasir Ahmadi");
   const std::string supplier =
-      newCustomer("Ariana Wholesale", Decimal::parse("400"), LocalPartyKind::supplier);
-  offline(
-      "Customer", "customer.link",
-      [=](Sql& s, LocalPostingEngine& engine) {
-        engine.linkParties(s, b, customer, supplier);
-        return customer;
-      },
-      [=](const std::string&) { return linkBody(supplier); });
+      newParty("Ariana Wholesale", Decimal::parse("400"), PartyKind::supplier);
+  run(ledger_->linkParty(b, customer, supplier));
 
   const std::string itemId = uuid::v7();
   ItemInput item;
@@ -549,16 +479,13 @@ TEST_F(OfflineSaleEndToEndTest, EveryKindOfChangeMadeOfflineEndsEqualOnBothSides
   item.code = "RICE-50";
   item.salePrice = Decimal::parse("1500");
   item.priceCurrencyCode = "AFN";
-  item.categoryId = income;
+  item.categoryId = incomeCategoryId_;
   item.cost = Decimal::parse("1200.25");
-  offline(
-      "Item", "item.create",
-      [=](Sql& s, LocalPostingEngine& engine) { return engine.createItem(s, b, item, itemId); },
-      [=](const std::string& id) { return itemBody(item, id); });
+  EXPECT_EQ(run(ledger_->saveItem(b, item, itemId, std::nullopt)).id, itemId);
 
-  // An invoice with a discount, tax and a payment now.
-  InvoiceInput invoice;
-  invoice.date = today;
+  // An invoice with a line discount, an invoice discount, tax and a payment now.
+  InvoiceInput sold;
+  sold.date = today;
   InvoiceLineInput line;
   line.description = "Rice sack";
   line.quantity = Decimal::parse("3");
@@ -566,121 +493,62 @@ TEST_F(OfflineSaleEndToEndTest, EveryKindOfChangeMadeOfflineEndsEqualOnBothSides
   line.itemId = itemId;
   line.unit = "sack";
   line.discount = Decimal::parse("50");
-  invoice.lines = {line};
-  invoice.customerId = customer;
-  invoice.cashAccountId = cash;
-  invoice.discount = Decimal::parse("100");
-  invoice.taxRate = Decimal::parse("5");
-  invoice.paidAmount = Decimal::parse("1000");
-  invoice.paymentRequestId = uuid::v7();
-  invoice.clientRequestId = uuid::v7();
-  const std::string invoiceId = offline(
-      "FinancialTransaction", "transaction.invoice",
-      [=](Sql& s, LocalPostingEngine& engine) { return engine.recordInvoice(s, b, invoice); },
-      [=](const std::string&) { return invoiceBody(invoice); });
-  EXPECT_EQ(invoiceId, *invoice.clientRequestId);
+  sold.lines = {line};
+  sold.customerId = customer;
+  sold.cashAccountId = cashAccountId_;
+  sold.discount = Decimal::parse("100");
+  sold.taxRate = Decimal::parse("5");
+  sold.paidAmount = Decimal::parse("1000");
+  sold.paymentRequestId = uuid::v7();
+  sold.clientRequestId = uuid::v7();
+  EXPECT_EQ(run(ledger_->recordInvoice(b, sold)).summary.id, *sold.clientRequestId);
 
   // A purchase on account, cash income and expense.
-  const auto operation = [&](const char* name, MoneyInput input) {
-    input.date = today;
-    input.clientRequestId = uuid::v7();
-    OperationBodyArgs body;
-    body.date = input.date;
-    body.amount = input.amount;
-    body.categoryId = input.categoryId;
-    body.cashAccountId = input.cashAccountId;
-    body.supplierId = input.supplierId;
-    body.clientRequestId = *input.clientRequestId;
-    const std::string op = name;
-    return offline(
-        "FinancialTransaction", "transaction." + op,
-        [=](Sql& s, LocalPostingEngine& engine) {
-          if (op == "purchase") return engine.recordPurchase(s, b, input);
-          if (op == "income") return engine.recordIncome(s, b, input);
-          return engine.recordExpense(s, b, input);
-        },
-        [=](const std::string&) { return operationBody(body); });
-  };
-  MoneyInput purchase;
+  OperationBodyArgs purchase;
+  purchase.date = today;
   purchase.amount = Decimal::parse("2000");
-  purchase.categoryId = expense;
+  purchase.categoryId = expenseCategoryId_;
   purchase.supplierId = supplier;
-  const std::string purchaseId = operation("purchase", purchase);
-  MoneyInput cashIncome;
+  const std::string purchaseId = operation(OperationKind::purchase, purchase);
+  OperationBodyArgs cashIncome;
+  cashIncome.date = today;
   cashIncome.amount = Decimal::parse("300");
-  cashIncome.categoryId = income;
-  cashIncome.cashAccountId = cash;
-  operation("income", cashIncome);
-  MoneyInput cashExpense;
+  cashIncome.categoryId = incomeCategoryId_;
+  cashIncome.cashAccountId = cashAccountId_;
+  operation(OperationKind::income, cashIncome);
+  OperationBodyArgs cashExpense = cashIncome;
   cashExpense.amount = Decimal::parse("120.75");
-  cashExpense.categoryId = expense;
-  cashExpense.cashAccountId = cash;
-  operation("expense", cashExpense);
+  cashExpense.categoryId = expenseCategoryId_;
+  operation(OperationKind::expense, cashExpense);
 
   // The owner puts money in; the customer's debt is set off against the supplier's.
   CashMovement deposit;
   deposit.kind = "Deposit";
-  deposit.cashAccountId = cash;
+  deposit.cashAccountId = cashAccountId_;
   deposit.clientRequestId = uuid::v7();
   deposit.date = today;
   deposit.amount = Decimal::parse("5000");
-  offline(
-      "FinancialTransaction", "transaction.cashMovement",
-      [=](Sql& s, LocalPostingEngine& engine) { return engine.recordCashMovement(s, b, deposit); },
-      [=](const std::string&) { return cashMovementBody(deposit); });
-  OffsetBodyArgs offset{customer, today, Decimal::parse("500"), "Netting", uuid::v7()};
-  offline(
-      "FinancialTransaction", "transaction.offset",
-      [=](Sql& s, LocalPostingEngine& engine) { return engine.recordOffset(s, b, offset); },
-      [=](const std::string&) { return offsetBody(offset); });
+  run(ledger_->recordCashMovement(b, deposit));
+  run(ledger_->recordOffset(
+      b, OffsetBodyArgs{customer, today, Decimal::parse("500"), "Netting", uuid::v7()}));
 
   // The supplier is paid part of the purchase.
-  PaymentInput paid;
-  paid.date = today;
-  paid.partyId = supplier;
-  paid.cashAccountId = cash;
-  paid.amount = Decimal::parse("1000");
-  paid.allocations = {{purchaseId, Decimal::parse("1000")}};
-  paid.clientRequestId = uuid::v7();
-  PaymentBodyArgs paidBody{today,
-                           paid.amount,
-                           cash,
-                           supplier,
-                           std::nullopt,
-                           std::nullopt,
-                           {{purchaseId, Decimal::parse("1000")}},
-                           *paid.clientRequestId};
-  offline(
-      "FinancialTransaction", "transaction.supplierPayment",
-      [=](Sql& s, LocalPostingEngine& engine) { return engine.recordSupplierPayment(s, b, paid); },
-      [=](const std::string&) { return paymentBody(paidBody); });
+  payment(supplier, purchaseId, "1000", PartyKind::supplier);
 
   // The item's price changes; a customer made by mistake is archived.
+  const auto items = run(ledger_->items(b));
+  ASSERT_EQ(items.size(), 1u);
   item.salePrice = Decimal::parse("1550");
-  offline(
-      "Item", "item.update",
-      [=](Sql& s, LocalPostingEngine& engine) {
-        engine.updateItem(s, b, itemId, item);
-        return itemId;
-      },
-      [=](const std::string&) { return itemBody(item); });
-  const std::string mistake = newCustomer("Duplicate entry");
-  offline(
-      "Customer", "customer.archive",
-      [=](Sql& s, LocalPostingEngine& engine) {
-        engine.archiveParty(s, b, mistake);
-        return mistake;
-      },
-      [=](const std::string&) { return Json::object(); });
+  run(ledger_->saveItem(b, item, uuid::v7(), items[0]));
+  const std::string mistake = newParty("Duplicate entry");
+  run(ledger_->archiveParty(b, PartyKind::customer, mistake));
 
   const std::int64_t queued = outstanding();
   EXPECT_EQ(queued, 14);
-  EXPECT_TRUE(run(engine_.syncNow(businessId_)).offline);
-  clock_.advance(10min);
-  const SyncReport report = run(engine_.syncNow(businessId_));
+  const SyncReport report = reconnect();
   EXPECT_FALSE(report.errorCode) << report.errorCode.value_or("");
   EXPECT_EQ(report.pushed, queued);
-  EXPECT_TRUE(job([b](Sql& sql) { return SyncQueueRepository::issues(sql, b); }).empty());
+  EXPECT_TRUE(issues().empty());
 
   expectDeviceEqualsServer();
   const Books device = deviceBooks();
@@ -691,12 +559,9 @@ TEST_F(OfflineSaleEndToEndTest, EveryKindOfChangeMadeOfflineEndsEqualOnBothSides
   EXPECT_EQ(device.documents.size(), 2u + 3u + 5u);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(OfflineSaleEndToEndTest, ItemEditedOnBothSidesIsSentAgainWithTheServersNewestVersion) {
   // The item is on the server and the device.
+  const std::string b = businessId_;
   const std::string itemId = uuid::v7();
   ItemInput item;
   item.name = "Green tea";
@@ -704,12 +569,8 @@ TEST_F(OfflineSaleEndToEndTest, ItemEditedOnBothSidesIsSentAgainWithTheServersNe
   item.salePrice = Decimal::parse("90");
   item.priceCurrencyCode = "AFN";
   item.categoryId = incomeCategoryId_;
-  const std::string b = businessId_;
-  offline(
-      "Item", "item.create",
-      [=](Sql& s, LocalPostingEngine& engine) { return engine.createItem(s, b, item, itemId); },
-      [=](const std::string& id) { return itemBody(item, id); });
-  ASSERT_EQ(run(engine_.syncNow(b)).pushed, 1);
+  run(ledger_->saveItem(b, item, itemId, std::nullopt));
+  ASSERT_EQ(reconnect().pushed, 1);
   const auto version = [this, itemId] {
     return job([itemId](Sql& sql) {
       return sql.selectSingle("SELECT server_row_version FROM ledger_items WHERE id = ?", {itemId})
@@ -727,27 +588,20 @@ TEST_F(OfflineSaleEndToEndTest, ItemEditedOnBothSidesIsSentAgainWithTheServersNe
   });
   ItemInput repriced = item;
   repriced.salePrice = Decimal::parse("95");
-  const auto editOffline = [&](const ItemInput& input) {
-    offline(
-        "Item", "item.update",
-        [=](Sql& s, LocalPostingEngine& engine) {
-          engine.updateItem(s, b, itemId, input);
-          return itemId;
-        },
-        [=](const std::string&) { return itemBody(input, std::nullopt, std::string("1")); });
-  };
-  editOffline(repriced);
-  run(engine_.syncNow(b));
-  auto issues = job([b](Sql& sql) { return SyncQueueRepository::issues(sql, b); });
-  ASSERT_EQ(issues.size(), 1u);
-  EXPECT_EQ(issues[0].status, SyncStatus::conflict);
+  const auto items = run(ledger_->items(b));
+  ASSERT_EQ(items.size(), 1u);
+  run(ledger_->saveItem(b, repriced, uuid::v7(), items[0]));
+  reconnect();
+  auto conflicts = issues();
+  ASSERT_EQ(conflicts.size(), 1u);
+  EXPECT_EQ(conflicts[0].status, SyncStatus::conflict);
   EXPECT_EQ(version(), "2");  // the server's record replaced the local one
 
   // "Send my version" goes with the version the server holds now, and is applied.
-  run(engine_.sendMineAgain(issues[0].id));
-  const SyncReport report = run(engine_.syncNow(b));
+  run(engine_.sendMineAgain(conflicts[0].id));
+  const SyncReport report = reconnect();
   EXPECT_EQ(report.pushed, 1);
-  EXPECT_TRUE(job([b](Sql& sql) { return SyncQueueRepository::issues(sql, b); }).empty());
+  EXPECT_TRUE(issues().empty());
   EXPECT_EQ(version(), "3");
   const Json server = *books_.record(b, "Item", itemId);
   EXPECT_EQ(server["salePrice"], "95");
