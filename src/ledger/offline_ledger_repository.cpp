@@ -684,8 +684,12 @@ QCoro::Task<ItemInfo> OfflineLedgerRepository::saveItem(std::string businessId, 
     } else {
       p->engine->createItem(sql, businessId, input, itemId);
     }
-    // A new item carries its creation's identifier, an edit the version it started from.
-    Json payload = existing ? itemBody(input, std::nullopt, existing->rowVersion)
+    // A new item carries its creation's identifier, an edit the version it started from; an item
+    // the server has not seen yet has no version (the reader gives it as the empty text), which
+    // travels as null rather than as a version that no server row can match.
+    std::optional<std::string> startedFrom;
+    if (existing && !existing->rowVersion.empty()) startedFrom = existing->rowVersion;
+    Json payload = existing ? itemBody(input, std::nullopt, startedFrom)
                             : itemBody(input, itemId, std::nullopt);
     enqueueIfCloud(
         sql, *p, QueuedChange{businessId, itemId, "Item", existing ? "item.update" : "item.create"},

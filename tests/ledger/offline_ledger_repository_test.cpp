@@ -587,8 +587,9 @@ TEST_F(OfflineLedgerRepositoryTest, EveryOfflineWriteQueuesItsOperationEntityAnd
   rice.priceCurrencyCode = "AFN";
   const ItemInfo updated = runToCompletion(ledger->saveItem(shop, rice, uuid::v7(), created));
   EXPECT_EQ(updated.salePrice, Decimal::parse("1850"));
-  expected.push_back(
-      {"item.update", "Item", itemId, itemBody(rice, std::nullopt, created.rowVersion)});
+  // Never synced, so the item has no version yet: the edit names none (null, not "").
+  ASSERT_EQ(created.rowVersion, "");
+  expected.push_back({"item.update", "Item", itemId, itemBody(rice, std::nullopt, std::nullopt)});
   next();
 
   PartyInput renamed = supplier;
