@@ -176,6 +176,70 @@ QToolButton* tabButton(int index, const char* where, QWidget* parent) {
   return button;
 }
 
+// The business selector's button: the storefront icon (the button's icon), a gap of 8, the name
+// cut with an ellipsis when the room is too small, and an expand-more icon. Its text is the whole
+// name; it may shrink down to a few letters.
+class SelectorButton final : public QToolButton {
+ public:
+  using QToolButton::QToolButton;
+
+  // A little more than the text's advance: eliding measures it slightly wider.
+  QSize sizeHint() const override { return sizeFor(fontMetrics().horizontalAdvance(text()) + 4); }
+  QSize minimumSizeHint() const override {
+    return sizeFor(fontMetrics().horizontalAdvance(QStringLiteral("MMM\u2026")));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const QuenvarTheme theme = themeOf(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (isDown() || underMouse()) {
+      QColor overlay = theme.scheme.onSurface;
+      overlay.setAlphaF(isDown() ? 0.12 : 0.08);
+      p.setPen(Qt::NoPen);
+      p.setBrush(overlay);
+      p.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+    const int edge = iconSize().width();
+    const QRect inner = rect().adjusted(kPadding, 0, -kPadding, 0);
+    const QRect iconRect(inner.left(), (height() - edge) / 2, edge, edge);
+    const QRect moreRect(inner.right() - edge + 1, (height() - edge) / 2, edge, edge);
+    const QRect textRect(iconRect.right() + 1 + kGap, 0,
+                         moreRect.left() - kSmallGap - (iconRect.right() + 1 + kGap), height());
+    auto visual = [this](const QRect& r) {
+      return QStyle::visualRect(layoutDirection(), rect(), r);
+    };
+    icon().paint(&p, visual(iconRect));
+    drawIcon(Glyph::expandMore, theme.scheme.onSurfaceVariant, false, edge)
+        .paint(&p, visual(moreRect));
+    p.setPen(theme.scheme.onSurface);
+    p.setFont(font());
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width());
+    p.drawText(visual(textRect), Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, shown);
+  }
+
+  void enterEvent(QEnterEvent* event) override {
+    update();
+    QToolButton::enterEvent(event);
+  }
+  void leaveEvent(QEvent* event) override {
+    update();
+    QToolButton::leaveEvent(event);
+  }
+
+ private:
+  static constexpr int kPadding = 8;
+  static constexpr int kGap = 8;
+  static constexpr int kSmallGap = 4;
+
+  QSize sizeFor(int textWidth) const {
+    const int edge = iconSize().width();
+    return {kPadding + edge + kGap + textWidth + kSmallGap + edge + kPadding,
+            std::max(40, fontMetrics().height() + 12)};
+  }
+};
+
 // One entry of the business menu, 48 high: for a business a radio mark (in the secondary colour,
 // checked for the selected one), its name and below it a detail line; otherwise a single text.
 // A click, Enter or Space closes the menu and then triggers the entry's action (from the event
@@ -196,7 +260,13 @@ class BusinessMenuEntry final : public QWidget {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 0, 24, 0);
     row->setSpacing(12);
-    if (checked_) row->addSpacing(kMark);
+    if (checked_) {
+      // The column of the radio mark, which paintEvent draws.
+      mark_ = new QWidget(this);
+      mark_->setFixedSize(kMark, kMark);
+      mark_->setAttribute(Qt::WA_TransparentForMouseEvents);
+      row->addWidget(mark_);
+    }
     auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -226,10 +296,8 @@ class BusinessMenuEntry final : public QWidget {
       hover.setAlphaF(0.08);
       p.fillRect(rect(), hover);
     }
-    if (!checked_) return;
-    // The radio mark at the start side, centred in its column.
-    const int start = layoutDirection() == Qt::RightToLeft ? width() - 16 - kMark : 16;
-    const QRectF mark(start + 1, (height() - kMark) / 2.0 + 1, kMark - 2, kMark - 2);
+    if (mark_ == nullptr) return;
+    const QRectF mark = QRectF(mark_->geometry()).adjusted(1, 1, -1, -1);
     p.setPen(QPen(theme.scheme.secondary, 2));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(mark);
@@ -281,6 +349,7 @@ class BusinessMenuEntry final : public QWidget {
 
   QPointer<QAction> action_;
   std::optional<bool> checked_;
+  QWidget* mark_ = nullptr;
 };
 
 // Adds an entry to the business menu; its key is the entry's widget's.
@@ -404,7 +473,7 @@ void AppShell::buildTopBar() {
   layout->setContentsMargins(16, 0, 8, 0);
   layout->setSpacing(0);
 
-  selector_ = new QToolButton(topBar_);
+  selector_ = new SelectorButton(topBar_);
   selector_->setObjectName(QStringLiteral("shell.businessSelector"));
   selector_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   selector_->setPopupMode(QToolButton::InstantPopup);
@@ -413,7 +482,7 @@ void AppShell::buildTopBar() {
   selectorMenu_ = new QMenu(selector_);
   selectorMenu_->setObjectName(QStringLiteral("shell.businessMenu"));
   selector_->setMenu(selectorMenu_);
-  selector_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+  selector_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 
   search_ = new QToolButton(topBar_);
   search_->setObjectName(QStringLiteral("shell.search"));
@@ -495,13 +564,13 @@ void AppShell::refreshBusinesses() {
       businesses_.visible ? businesses_.visible() : std::vector<BusinessSummary>{};
   const QuenvarTheme theme = themeOf(this);
   const QString none = textFor(this, texts::app_frame::selectBusiness);
-  selectorName_ = selected ? QString::fromStdString(selected->name) : none;
   selector_->setProperty("businessId", selected ? QString::fromStdString(selected->id) : QString());
   selector_->setToolTip(textFor(this, texts::app_frame::switchBusiness));
   QFont selectorFont = theme.textStyle(wide_ ? TextRole::titleLarge : TextRole::titleMedium);
   selectorFont.setWeight(QFont::DemiBold);
   selector_->setFont(selectorFont);
-  updateSelectorText();
+  selector_->setText(selected ? QString::fromStdString(selected->name) : none);
+  selector_->updateGeometry();
 
   selectorMenu_->clear();
   const AppLocalizations& l10n = l10nOf(this);
@@ -520,19 +589,6 @@ void AppShell::refreshBusinesses() {
                                      QString(), std::nullopt);
   connect(noneAction, &QAction::triggered, this,
           [this] { router_.go(QStringLiteral("/businesses")); });
-}
-
-void AppShell::updateSelectorText() {
-  if (selector_ == nullptr) return;
-  // The name is cut with an ellipsis when the bar leaves too little room for it.
-  int room = topBar_->width() - 16 - 8 - search_->sizeHint().width() - 8 -
-             chip_->sizeHint().width() - 8 - 16;
-  room -= selector_->iconSize().width() + 8 + 24 + 16;  // the icons, the gap, the padding
-  const QFontMetrics metrics(selector_->font());
-  const QString text = room > metrics.averageCharWidth() * 4
-                           ? metrics.elidedText(selectorName_, Qt::ElideRight, room)
-                           : selectorName_;
-  if (selector_->text() != text) selector_->setText(text);
 }
 
 void AppShell::scheduleSelectionCheck() {
@@ -586,6 +642,7 @@ void AppShell::retranslate() {
   }
   railName_->setText(appDisplayName(languageOf(this)));
   search_->setToolTip(textFor(this, texts::app_frame::search));
+  styleRail();
   setOnline(online_);
   refreshBusinesses();
   refreshIcons();
@@ -609,6 +666,9 @@ void AppShell::applyLayout(int width) {
   } else {
     rail_->setFixedWidth(80);
   }
+  // The narrow rail leaves its labels the whole width under the icons.
+  const int side = extended ? 12 : 4;
+  rail_->layout()->setContentsMargins(side, 16, side, 16);
   for (QToolButton* button : railButtons_) {
     button->setToolButtonStyle(extended ? Qt::ToolButtonTextBesideIcon
                                         : Qt::ToolButtonTextUnderIcon);
@@ -616,14 +676,21 @@ void AppShell::applyLayout(int width) {
                           QSizePolicy::Fixed);
     button->setMinimumHeight(extended ? 48 : 56);
   }
+  styleRail();
   if (wideChanged) refreshBusinesses();
+}
+
+void AppShell::styleRail() {
+  const QuenvarTheme theme = themeOf(this);
+  const QFont label = theme.textStyle(extended_ ? TextRole::labelLarge : TextRole::labelMedium);
+  for (QToolButton* button : railButtons_) {
+    if (button->font() != label) button->setFont(label);
+  }
 }
 
 void AppShell::resizeEvent(QResizeEvent* event) {
   applyLayout(event->size().width());
   ShellHost::resizeEvent(event);
-  // The top bar has its new width once the layout ran.
-  QTimer::singleShot(0, this, [this] { updateSelectorText(); });
 }
 
 void AppShell::changeEvent(QEvent* event) {

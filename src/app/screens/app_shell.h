@@ -110,7 +110,7 @@ class QUENVAR_APP_EXPORT AppShell final : public ShellHost {
   void setOnline(bool online);
   void refreshBusinesses();
   void refreshIcons();
-  void updateSelectorText();
+  void styleRail();
   void scheduleSelectionCheck();
   void checkSelection();
   void select(std::optional<std::string> id);
@@ -127,7 +127,6 @@ class QUENVAR_APP_EXPORT AppShell final : public ShellHost {
   QFrame* topBar_ = nullptr;
   QToolButton* selector_ = nullptr;
   QMenu* selectorMenu_ = nullptr;
-  QString selectorName_;  // the selector's whole text, before eliding
   QToolButton* search_ = nullptr;
   QToolButton* chip_ = nullptr;
   QFrame* divider_ = nullptr;
