@@ -3,23 +3,30 @@
 #include "app/screens/app_language.h"
 #include "app/screens/quenvar_brand.h"
 #include "app/screens/quenvar_theme.h"
+#include "app/screens/show_message.h"
 #include "app/shared_providers.h"
+#include "core/describe_error.h"
 #include "localization/permission_labels.h"
 #include "localization/texts/app_frame_texts.h"
 
-#include <QActionGroup>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
+#include <algorithm>
 #include <array>
 
 namespace quenvar {
@@ -169,6 +176,206 @@ QToolButton* tabButton(int index, const char* where, QWidget* parent) {
   return button;
 }
 
+// The business selector's button: the storefront icon (the button's icon), a gap of 8, the name
+// cut with an ellipsis when the room is too small, and an expand-more icon. Its text is the whole
+// name; it may shrink down to a few letters.
+class SelectorButton final : public QToolButton {
+ public:
+  using QToolButton::QToolButton;
+
+  // A little more than the text's advance: eliding measures it slightly wider.
+  QSize sizeHint() const override { return sizeFor(fontMetrics().horizontalAdvance(text()) + 4); }
+  QSize minimumSizeHint() const override {
+    return sizeFor(fontMetrics().horizontalAdvance(QStringLiteral("MMM\u2026")));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const QuenvarTheme theme = themeOf(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (isDown() || underMouse()) {
+      QColor overlay = theme.scheme.onSurface;
+      overlay.setAlphaF(isDown() ? 0.12 : 0.08);
+      p.setPen(Qt::NoPen);
+      p.setBrush(overlay);
+      p.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+    const int edge = iconSize().width();
+    const QRect inner = rect().adjusted(kPadding, 0, -kPadding, 0);
+    const QRect iconRect(inner.left(), (height() - edge) / 2, edge, edge);
+    const QRect moreRect(inner.right() - edge + 1, (height() - edge) / 2, edge, edge);
+    const QRect textRect(iconRect.right() + 1 + kGap, 0,
+                         moreRect.left() - kSmallGap - (iconRect.right() + 1 + kGap), height());
+    auto visual = [this](const QRect& r) {
+      return QStyle::visualRect(layoutDirection(), rect(), r);
+    };
+    icon().paint(&p, visual(iconRect));
+    drawIcon(Glyph::expandMore, theme.scheme.onSurfaceVariant, false, edge)
+        .paint(&p, visual(moreRect));
+    p.setPen(theme.scheme.onSurface);
+    p.setFont(font());
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width());
+    p.drawText(visual(textRect), Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, shown);
+  }
+
+  void enterEvent(QEnterEvent* event) override {
+    update();
+    QToolButton::enterEvent(event);
+  }
+  void leaveEvent(QEvent* event) override {
+    update();
+    QToolButton::leaveEvent(event);
+  }
+
+ private:
+  static constexpr int kPadding = 8;
+  static constexpr int kGap = 8;
+  static constexpr int kSmallGap = 4;
+
+  QSize sizeFor(int textWidth) const {
+    const int edge = iconSize().width();
+    return {kPadding + edge + kGap + textWidth + kSmallGap + edge + kPadding,
+            std::max(40, fontMetrics().height() + 12)};
+  }
+};
+
+// One entry of the business menu, 48 high: for a business a radio mark (in the secondary colour,
+// checked for the selected one), its name and below it a detail line; otherwise a single text.
+// A click, Enter or Space closes the menu and then triggers the entry's action (from the event
+// loop: the action may rebuild the menu and with it this entry).
+class BusinessMenuEntry final : public QWidget {
+ public:
+  static constexpr int kHeight = 48;
+
+  BusinessMenuEntry(QAction* action, const QString& title, const QString& detail,
+                    std::optional<bool> checked, QWidget* parent)
+      : QWidget(parent), action_(action), checked_(checked) {
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setFixedHeight(kHeight);
+    setProperty("checked", checked.value_or(false));
+    const QuenvarTheme theme = themeOf(parent);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 0, 24, 0);
+    row->setSpacing(12);
+    if (checked_) {
+      // The column of the radio mark, which paintEvent draws.
+      mark_ = new QWidget(this);
+      mark_->setFixedSize(kMark, kMark);
+      mark_->setAttribute(Qt::WA_TransparentForMouseEvents);
+      row->addWidget(mark_);
+    }
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* name = new QLabel(title, this);
+    name->setObjectName(QStringLiteral("shell.business.name"));
+    name->setFont(theme.textStyle(detail.isEmpty() ? TextRole::labelLarge : TextRole::bodyLarge));
+    column->addWidget(name);
+    if (!detail.isEmpty()) {
+      auto* line = new QLabel(detail, this);
+      line->setObjectName(QStringLiteral("shell.business.detail"));
+      line->setFont(theme.textStyle(TextRole::bodySmall));
+      setStyleRole(line, "tone", QStringLiteral("muted"));
+      column->addWidget(line);
+    }
+    row->addLayout(column, 1);
+  }
+
+  bool isChecked() const { return checked_.value_or(false); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const QuenvarTheme theme = themeOf(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (underMouse() || hasFocus()) {
+      QColor hover = theme.scheme.onSurface;
+      hover.setAlphaF(0.08);
+      p.fillRect(rect(), hover);
+    }
+    if (mark_ == nullptr) return;
+    const QRectF mark = QRectF(mark_->geometry()).adjusted(1, 1, -1, -1);
+    p.setPen(QPen(theme.scheme.secondary, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(mark);
+    if (*checked_) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(theme.scheme.secondary);
+      p.drawEllipse(mark.adjusted(4, 4, -4, -4));
+    }
+  }
+
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+      activate();
+      return;
+    }
+    QWidget::mouseReleaseEvent(event);
+  }
+
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+        event->key() == Qt::Key_Space) {
+      activate();
+      return;
+    }
+    QWidget::keyPressEvent(event);
+  }
+
+  void enterEvent(QEnterEvent* event) override {
+    update();
+    QWidget::enterEvent(event);
+  }
+  void leaveEvent(QEvent* event) override {
+    update();
+    QWidget::leaveEvent(event);
+  }
+
+ private:
+  static constexpr int kMark = 20;
+
+  void activate() {
+    for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget()) {
+      if (auto* menu = qobject_cast<QMenu*>(w)) {
+        menu->hide();
+        break;
+      }
+    }
+    if (action_) QMetaObject::invokeMethod(action_, &QAction::trigger, Qt::QueuedConnection);
+  }
+
+  QPointer<QAction> action_;
+  std::optional<bool> checked_;
+  QWidget* mark_ = nullptr;
+};
+
+// Adds an entry to the business menu; its key is the entry's widget's.
+QAction* addMenuEntry(QMenu* menu, const QString& key, const QString& title, const QString& detail,
+                      std::optional<bool> checked) {
+  auto* action = new QWidgetAction(menu);
+  action->setObjectName(key);
+  auto* entry = new BusinessMenuEntry(action, title, detail, checked, menu);
+  entry->setObjectName(key);
+  action->setDefaultWidget(entry);
+  menu->addAction(action);
+  return action;
+}
+
+// Awaits the storing of a selection; a failure is shown in the shell's window.
+QCoro::Task<void> storeSelection(QPointer<AppShell> shell, QCoro::Task<void> storing) {
+  try {
+    co_await std::move(storing);
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    if (shell) {
+      showMessage(shell, QString::fromStdString(describeError(l10nOf(shell), error)), true);
+    }
+  }
+}
+
 }  // namespace
 
 AppShell::AppShell(Router& router, StateContainer* container, ShellBusinessSource businesses,
@@ -215,8 +422,15 @@ AppShell::AppShell(Router& router, StateContainer* container, ShellBusinessSourc
       subscriptions_.push_back(std::move(s));
     }
   }
+  if (businesses_.listenToList) {
+    for (Subscription& s : businesses_.listenToList([this] { scheduleSelectionCheck(); })) {
+      subscriptions_.push_back(std::move(s));
+    }
+  }
   retranslate();
   applyLayout(width());
+  // The list may have settled before the shell was made: check what it holds now as well.
+  scheduleSelectionCheck();
 }
 
 AppShell::~AppShell() = default;
@@ -259,7 +473,7 @@ void AppShell::buildTopBar() {
   layout->setContentsMargins(16, 0, 8, 0);
   layout->setSpacing(0);
 
-  selector_ = new QToolButton(topBar_);
+  selector_ = new SelectorButton(topBar_);
   selector_->setObjectName(QStringLiteral("shell.businessSelector"));
   selector_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   selector_->setPopupMode(QToolButton::InstantPopup);
@@ -268,7 +482,7 @@ void AppShell::buildTopBar() {
   selectorMenu_ = new QMenu(selector_);
   selectorMenu_->setObjectName(QStringLiteral("shell.businessMenu"));
   selector_->setMenu(selectorMenu_);
-  selector_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+  selector_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 
   search_ = new QToolButton(topBar_);
   search_->setObjectName(QStringLiteral("shell.search"));
@@ -282,6 +496,7 @@ void AppShell::buildTopBar() {
   chip_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   chip_->setIconSize(QSize(18, 18));
   chip_->setFocusPolicy(Qt::NoFocus);
+  setStyleRole(chip_, "role", QStringLiteral("chip"));
 
   layout->addWidget(selector_, 1);
   layout->addStretch(0);
@@ -295,6 +510,7 @@ void AppShell::buildBottomBar() {
   bottomBar_ = new QFrame(this);
   bottomBar_->setObjectName(QStringLiteral("shell.bottomBar"));
   bottomBar_->setFixedHeight(80);
+  setStyleRole(bottomBar_, "role", QStringLiteral("bottomBar"));
   auto* layout = new QHBoxLayout(bottomBar_);
   layout->setContentsMargins(8, 4, 8, 4);
   layout->setSpacing(0);
@@ -334,14 +550,11 @@ void AppShell::setOnline(bool online) {
   if (chip_ == nullptr) return;
   const QuenvarTheme theme = themeOf(this);
   const QColor color = online ? theme.scheme.secondary : theme.colors.warning;
-  QColor border = color;
-  border.setAlphaF(0.5);
   chip_->setIcon(drawIcon(online ? Glyph::cloudDone : Glyph::cloudOff, color, false, 18));
   chip_->setText(textFor(this, online ? texts::app_frame::online : texts::app_frame::offline));
-  chip_->setProperty("online", online);
-  chip_->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: 1px solid %2; "
-                                      "border-radius: 8px; padding: 2px 8px; }")
-                           .arg(cssColor(color), cssColor(border)));
+  // The style sheet colours the label and the border by this property.
+  const QString state = online ? QStringLiteral("true") : QStringLiteral("false");
+  if (chip_->property("online").toString() != state) setStyleRole(chip_, "online", state);
 }
 
 void AppShell::refreshBusinesses() {
@@ -351,37 +564,55 @@ void AppShell::refreshBusinesses() {
       businesses_.visible ? businesses_.visible() : std::vector<BusinessSummary>{};
   const QuenvarTheme theme = themeOf(this);
   const QString none = textFor(this, texts::app_frame::selectBusiness);
-  selector_->setText(selected ? QString::fromStdString(selected->name) : none);
+  selector_->setProperty("businessId", selected ? QString::fromStdString(selected->id) : QString());
   selector_->setToolTip(textFor(this, texts::app_frame::switchBusiness));
-  selector_->setIcon(drawIcon(Glyph::storefront, theme.scheme.primary, false));
   QFont selectorFont = theme.textStyle(wide_ ? TextRole::titleLarge : TextRole::titleMedium);
   selectorFont.setWeight(QFont::DemiBold);
   selector_->setFont(selectorFont);
+  selector_->setText(selected ? QString::fromStdString(selected->name) : none);
+  selector_->updateGeometry();
 
   selectorMenu_->clear();
-  auto* group = new QActionGroup(selectorMenu_);
-  group->setExclusive(true);
   const AppLocalizations& l10n = l10nOf(this);
   for (const BusinessSummary& business : visible) {
     const QString detail = QString::fromStdString(business.baseCurrencyCode) +
                            QStringLiteral(" · ") +
                            QString::fromStdString(roleLabel(l10n, business.roleName));
-    QAction* action = selectorMenu_->addAction(QString::fromStdString(business.name) +
-                                               QLatin1Char('\n') + detail);
-    action->setObjectName(QStringLiteral("shell.business.") + QString::fromStdString(business.id));
-    action->setCheckable(true);
-    action->setChecked(selected && selected->id == business.id);
-    group->addAction(action);
+    QAction* action = addMenuEntry(
+        selectorMenu_, QStringLiteral("shell.business.") + QString::fromStdString(business.id),
+        QString::fromStdString(business.name), detail, selected && selected->id == business.id);
     const std::string id = business.id;
-    connect(action, &QAction::triggered, this, [this, id] {
-      if (businesses_.select) businesses_.select(id);
-    });
+    connect(action, &QAction::triggered, this, [this, id] { select(id); });
   }
   selectorMenu_->addSeparator();
-  QAction* noneAction = selectorMenu_->addAction(none);
-  noneAction->setObjectName(QStringLiteral("shell.business.none"));
+  QAction* noneAction = addMenuEntry(selectorMenu_, QStringLiteral("shell.business.none"), none,
+                                     QString(), std::nullopt);
   connect(noneAction, &QAction::triggered, this,
           [this] { router_.go(QStringLiteral("/businesses")); });
+}
+
+void AppShell::scheduleSelectionCheck() {
+  if (selectionCheckQueued_) return;
+  selectionCheckQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    selectionCheckQueued_ = false;
+    checkSelection();
+  });
+}
+
+void AppShell::checkSelection() {
+  if (!businesses_.listedIds || !businesses_.selectedId || !businesses_.select) return;
+  const std::optional<std::vector<std::string>> ids = businesses_.listedIds();
+  const std::optional<std::string> selected = businesses_.selectedId();
+  if (!ids || !selected) return;
+  if (std::find(ids->begin(), ids->end(), *selected) != ids->end()) return;
+  select(std::nullopt);
+}
+
+void AppShell::select(std::optional<std::string> id) {
+  if (!businesses_.select) return;
+  QCoro::Task<void> storing = storeSelection(this, businesses_.select(std::move(id)));
+  Q_UNUSED(storing);
 }
 
 void AppShell::refreshIcons() {
@@ -395,6 +626,9 @@ void AppShell::refreshIcons() {
         selected));
   }
   search_->setIcon(drawIcon(Glyph::search, theme.scheme.onSurfaceVariant, false));
+  selector_->setIcon(drawIcon(Glyph::storefront, theme.scheme.primary, false));
+  chip_->setIcon(drawIcon(online_ ? Glyph::cloudDone : Glyph::cloudOff,
+                          online_ ? theme.scheme.secondary : theme.colors.warning, false, 18));
 }
 
 void AppShell::retranslate() {
@@ -408,8 +642,7 @@ void AppShell::retranslate() {
   }
   railName_->setText(appDisplayName(languageOf(this)));
   search_->setToolTip(textFor(this, texts::app_frame::search));
-  bottomBar_->setStyleSheet(QStringLiteral("QFrame#shell\\.bottomBar { background-color: %1; }")
-                                .arg(cssColor(themeOf(this).scheme.surfaceContainer)));
+  styleRail();
   setOnline(online_);
   refreshBusinesses();
   refreshIcons();
@@ -433,6 +666,9 @@ void AppShell::applyLayout(int width) {
   } else {
     rail_->setFixedWidth(80);
   }
+  // The narrow rail leaves its labels the whole width under the icons.
+  const int side = extended ? 12 : 4;
+  rail_->layout()->setContentsMargins(side, 16, side, 16);
   for (QToolButton* button : railButtons_) {
     button->setToolButtonStyle(extended ? Qt::ToolButtonTextBesideIcon
                                         : Qt::ToolButtonTextUnderIcon);
@@ -440,7 +676,16 @@ void AppShell::applyLayout(int width) {
                           QSizePolicy::Fixed);
     button->setMinimumHeight(extended ? 48 : 56);
   }
+  styleRail();
   if (wideChanged) refreshBusinesses();
+}
+
+void AppShell::styleRail() {
+  const QuenvarTheme theme = themeOf(this);
+  const QFont label = theme.textStyle(extended_ ? TextRole::labelLarge : TextRole::labelMedium);
+  for (QToolButton* button : railButtons_) {
+    if (button->font() != label) button->setFont(label);
+  }
 }
 
 void AppShell::resizeEvent(QResizeEvent* event) {
@@ -451,6 +696,9 @@ void AppShell::resizeEvent(QResizeEvent* event) {
 void AppShell::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange) {
     retranslate();
+  } else if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+    // A new theme, or a step of its animation: the drawn icons take its colours.
+    if (bottomBar_ != nullptr && stack_ != nullptr) refreshIcons();
   }
   ShellHost::changeEvent(event);
 }

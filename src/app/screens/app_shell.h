@@ -18,8 +18,17 @@
 // "shell.connectivity".
 //
 // Data: the connectivity chip follows connectivityProvider (online until the first answer); the
-// business selector and the selection check read the business list through the hooks of
-// ShellBusinessSource (empty until the business providers are wired in).
+// business selector reads the selected and the visible businesses through ShellBusinessSource
+// (quenvar_app.h gives the one over the shared providers). The menu lists every visible business
+// (a radio mark, checked for the selected one; the name; the base currency code, " · " and the
+// role's label), a divider and "Select a business", which goes to "/businesses". Choosing a
+// business stores it as the selected one; a failure to store it shows the described error.
+//
+// Keeping the selection valid: when the shell starts and on every new state of the business list
+// (the list before while it reloads or after it failed), a selected id that no business of the
+// list has (hidden businesses count as listed) is cleared; the redirect then leads to
+// "/businesses". Without a known list nothing is cleared. The check runs from the event loop,
+// never inside a navigation or a provider's notification.
 #pragma once
 
 #include "app/screens/app_export.h"
@@ -27,6 +36,7 @@
 #include "platform/screens/router.h"
 #include "platform/state_container.h"
 
+#include <QCoroTask>
 #include <QPointer>
 
 #include <functional>
@@ -53,8 +63,15 @@ struct ShellBusinessSource {
   std::function<std::vector<BusinessSummary>()> visible;
   // Subscribes `changed` to changes of either; the subscriptions end with the shell.
   std::function<std::vector<Subscription>(std::function<void()> changed)> listen;
-  // Makes `id` (none: no business) the selected business.
-  std::function<void(std::optional<std::string> id)> select;
+  // The ids of every business of the list, hidden ones included (while the list reloads or after
+  // it failed, the list before), or none while no list is known.
+  std::function<std::optional<std::vector<std::string>>()> listedIds;
+  // The selected business id as stored, whether or not the list holds it.
+  std::function<std::optional<std::string>()> selectedId;
+  // Subscribes `changed` to every new state of the business list.
+  std::function<std::vector<Subscription>(std::function<void()> changed)> listenToList;
+  // Makes `id` (none: no business) the selected business; the task ends once it is stored.
+  std::function<QCoro::Task<void>(std::optional<std::string> id)> select;
 };
 
 class QUENVAR_APP_EXPORT AppShell final : public ShellHost {
@@ -75,6 +92,8 @@ class QUENVAR_APP_EXPORT AppShell final : public ShellHost {
   bool wide() const { return wide_; }
   bool railExtended() const { return extended_; }
   bool online() const { return online_; }
+  // The menu of the business selector.
+  QMenu* businessMenu() const { return selectorMenu_; }
   // Shows the texts in the current language again.
   void retranslate();
 
@@ -91,6 +110,10 @@ class QUENVAR_APP_EXPORT AppShell final : public ShellHost {
   void setOnline(bool online);
   void refreshBusinesses();
   void refreshIcons();
+  void styleRail();
+  void scheduleSelectionCheck();
+  void checkSelection();
+  void select(std::optional<std::string> id);
 
   Router& router_;
   StateContainer* container_;
@@ -116,6 +139,7 @@ class QUENVAR_APP_EXPORT AppShell final : public ShellHost {
   bool extended_ = false;
   bool online_ = true;
   bool laidOut_ = false;
+  bool selectionCheckQueued_ = false;
 };
 
 }  // namespace quenvar

@@ -1,9 +1,9 @@
 #include "app/screens/quenvar_app.h"
 
+#include "app/account_providers.h"
 #include "app/screens/app_language.h"
 #include "app/screens/display_prefs.h"
 #include "app/screens/quenvar_brand.h"
-#include "app/account_providers.h"
 #include "app/shared_providers.h"
 #include "onboarding/screens/welcome_screen.h"
 
@@ -29,20 +29,80 @@ std::vector<Subscription> listenToSession(StateContainer& container,
                                           std::function<void()> changed) {
   std::vector<Subscription> subscriptions;
   subscriptions.push_back(container.listen(
-      sessionProvider,
-      [changed](const AsyncValue<std::optional<Session>>&) { changed(); }));
+      sessionProvider, [changed](const AsyncValue<std::optional<Session>>&) { changed(); }));
   return subscriptions;
 }
+
+namespace {
+
+QCoro::Task<void> storeSelectedBusiness(std::shared_ptr<SettingsController> settings,
+                                        std::optional<std::string> id) {
+  QCoro::Task<void> storing = settings->selectBusiness(std::move(id));
+  co_await std::move(storing);
+}
+
+QCoro::Task<std::string> createBusinessOf(StateContainer* container, std::string baseCurrencyCode,
+                                          int fiscalYearStartMonth, std::string name) {
+  QCoro::Task<std::string> creating = createLocalBusiness(*container, std::move(baseCurrencyCode),
+                                                          fiscalYearStartMonth, std::move(name));
+  co_return co_await std::move(creating);
+}
+
+QCoro::Task<void> reloadBusinessesOf(StateContainer* container) {
+  container->read(localBusinessesRevisionProvider.notifier())->update([](int v) { return v + 1; });
+  QCoro::Task<BusinessList> reloading = container->read(businessListProvider.future());
+  try {
+    co_await std::move(reloading);
+  } catch (const std::exception&) {
+    // The list keeps its own error state.
+  }
+}
+
+}  // namespace
 
 ShellBusinessSource shellBusinessSource(StateContainer& container) {
   ShellBusinessSource source;
   StateContainer* c = &container;
+  source.selected = [c] { return c->read(selectedBusinessProvider); };
+  source.visible = [c] { return c->read(visibleBusinessesProvider); };
+  source.listen = [c](std::function<void()> changed) {
+    std::vector<Subscription> subscriptions;
+    subscriptions.push_back(c->listen(
+        selectedBusinessProvider, [changed](const std::optional<BusinessSummary>&) { changed(); }));
+    subscriptions.push_back(c->listen(
+        visibleBusinessesProvider, [changed](const std::vector<BusinessSummary>&) { changed(); }));
+    return subscriptions;
+  };
+  source.listedIds = [c]() -> std::optional<std::vector<std::string>> {
+    // An AsyncValue keeps the list before while it reloads and after a failure.
+    const AsyncValue<BusinessList> list = c->read(businessListProvider);
+    if (!list.hasValue()) return std::nullopt;
+    std::vector<std::string> ids;
+    for (const BusinessSummary& business : list.value()->items) ids.push_back(business.id);
+    return ids;
+  };
+  source.selectedId = [c] { return c->read(settingsProvider).selectedBusinessId(); };
+  source.listenToList = [c](std::function<void()> changed) {
+    std::vector<Subscription> subscriptions;
+    subscriptions.push_back(
+        c->listen(businessListProvider, [changed](const AsyncValue<BusinessList>&) { changed(); }));
+    return subscriptions;
+  };
   source.select = [c](std::optional<std::string> id) {
-    auto controller = c->read(settingsProvider.notifier());
-    QCoro::Task<void> task = controller->selectBusiness(std::move(id));
-    Q_UNUSED(task);
+    return storeSelectedBusiness(c->read(settingsProvider.notifier()), std::move(id));
   };
   return source;
+}
+
+QCoro::Task<std::string> createAppLocalBusiness(StateContainer& container,
+                                                std::string baseCurrencyCode,
+                                                int fiscalYearStartMonth, std::string name) {
+  return createBusinessOf(&container, std::move(baseCurrencyCode), fiscalYearStartMonth,
+                          std::move(name));
+}
+
+QCoro::Task<void> reloadAppBusinesses(StateContainer& container) {
+  return reloadBusinessesOf(&container);
 }
 
 RedirectInput redirectInputOf(StateContainer& container, const std::string& location) {
@@ -138,8 +198,16 @@ void QuenvarApp::applySettings(const AppSettings& settings) {
   settings_ = settings;
   const AppLanguage language = settings.language();
   applyLanguage(language);
-  applyTheme(
-      buildTheme(language, brightnessOf(settings.themeMode()), textScale(settings.textSize())));
+  // The first theme at once; a change moves the colours over kThemeAnimationDuration. Nothing
+  // is rebuilt: pages and the router keep their state.
+  QuenvarTheme theme =
+      buildTheme(language, brightnessOf(settings.themeMode()), textScale(settings.textSize()));
+  if (themeShown_) {
+    animateTheme(theme);
+  } else {
+    applyTheme(theme);
+    themeShown_ = true;
+  }
   setWidgetLanguage(this, language);
   displayPrefs_->set(settings.calendar(), settings.latinDigits());
   router_->setLocalizations(lookupAppLocalizations(language));

@@ -1,7 +1,8 @@
 // QuenvarApp: the one child of a generation's state container. It turns the current settings into
 // the running application:
 //   - the theme (buildTheme of the settings' language; light or dark by the theme mode, the
-//     platform's brightness for "system"), the text scale of the text size, the language (locale
+//     platform's brightness for "system"; a change after the first moves the colours over
+//     200 ms, animateTheme), the text scale of the text size, the language (locale
 //     and layout direction: right to left for Dari and Pashto), the window title, and the display
 //     preferences (calendar, Latin digits) - applied again at once on every settings change,
 //     without restarting the router;
@@ -28,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace quenvar {
@@ -56,7 +58,10 @@ QUENVAR_APP_EXPORT std::vector<Subscription> listenToSession(StateContainer& con
 // The brightness a theme mode gives (system: the platform's).
 QUENVAR_APP_EXPORT Brightness brightnessOf(ThemeMode mode);
 
-// The data of the shell's business selector from the container.
+// The data of the shell's business selector from the container: selectedBusinessProvider and
+// visibleBusinessesProvider (listening to both), the ids of businessListProvider's list (listening
+// to its every state), the stored selected id, and selecting through
+// SettingsController::selectBusiness.
 QUENVAR_APP_EXPORT ShellBusinessSource shellBusinessSource(StateContainer& container);
 
 // Containers and providers must be used from the application library's side: its provider
@@ -65,11 +70,20 @@ QUENVAR_APP_EXPORT ShellBusinessSource shellBusinessSource(StateContainer& conta
 //   makeAppRoot        an AppRootState made by the library (its container uses its providers)
 //   updateAppSettings  SettingsController::update of the container's settings
 //   appRestore         the restore routine the container gives (restoreDatabaseProvider)
+//   createAppLocalBusiness  createLocalBusiness (account_providers.h) over the container: a new
+//                      device-mode business, in the list once the task ends; gives its id
+//   reloadAppBusinesses     raises localBusinessesRevisionProvider (as a move of a business to a
+//                      server does) and waits for the business list read again
 QUENVAR_APP_EXPORT std::unique_ptr<AppRootState> makeAppRoot(AppStartup startup,
                                                              AppRootState::Options options);
 QUENVAR_APP_EXPORT QCoro::Task<void> updateAppSettings(StateContainer& container,
                                                        SettingsController::Change change);
 QUENVAR_APP_EXPORT RestoreDatabase appRestore(StateContainer& container);
+QUENVAR_APP_EXPORT QCoro::Task<std::string> createAppLocalBusiness(StateContainer& container,
+                                                                   std::string baseCurrencyCode,
+                                                                   int fiscalYearStartMonth,
+                                                                   std::string name);
+QUENVAR_APP_EXPORT QCoro::Task<void> reloadAppBusinesses(StateContainer& container);
 
 class QUENVAR_APP_EXPORT QuenvarApp final : public QWidget {
   Q_OBJECT
@@ -91,6 +105,7 @@ class QUENVAR_APP_EXPORT QuenvarApp final : public QWidget {
   Router* router_;
   DisplayPrefs* displayPrefs_;
   AppSettings settings_;
+  bool themeShown_ = false;
   std::vector<Subscription> subscriptions_;
 };
 

@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <algorithm>
@@ -298,6 +299,11 @@ QFrame[role="navigationRail"] QLabel { color: {railForeground}; background: tran
 QFrame[role="navigationRail"] QToolButton { color: {railForeground}; background: transparent; }
 QFrame[role="navigationRail"] QToolButton:hover { background-color: {railHover}; }
 QFrame[role="navigationRail"] QToolButton:checked { color: {railSelected}; }
+QFrame[role="bottomBar"] { background-color: {surfaceContainer}; border: none; }
+
+QToolButton[role="chip"] { color: {secondary}; border: 1px solid {secondary50};
+  border-radius: 8px; padding: 2px 8px; background-color: transparent; }
+QToolButton[role="chip"][online="false"] { color: {warning}; border-color: {warning50}; }
 
 QMenu { background-color: {surfaceContainer}; color: {onSurface};
   border: 1px solid {outlineVariant}; border-radius: 8px; padding: 4px 0px; }
@@ -351,6 +357,7 @@ QString buildStyleSheet(const QuenvarTheme& t) {
       {"primary8", cssColor(withAlpha(s.primary, 0.08))},
       {"primary12", cssColor(withAlpha(s.primary, 0.12))},
       {"secondary", cssColor(s.secondary)},
+      {"secondary50", cssColor(withAlpha(s.secondary, 0.5))},
       {"secondaryContainer", cssColor(s.secondaryContainer)},
       {"onSecondaryContainer", cssColor(s.onSecondaryContainer)},
       {"tonalHover", cssColor(blend(s.secondaryContainer, s.onSecondaryContainer, 0.08))},
@@ -374,6 +381,7 @@ QString buildStyleSheet(const QuenvarTheme& t) {
       {"income", cssColor(t.colors.income)},
       {"expense", cssColor(t.colors.expense)},
       {"warning", cssColor(t.colors.warning)},
+      {"warning50", cssColor(withAlpha(t.colors.warning, 0.5))},
   };
   QString sheet = QString::fromUtf8(kStyleSheet);
   for (auto it = values.cbegin(); it != values.cend(); ++it) {
@@ -387,17 +395,110 @@ QString buildStyleSheet(const QuenvarTheme& t) {
   return sheet;
 }
 
-// Holds the application's theme, as a child of the application object.
+// Every colour of a scheme, for interpolating and comparing schemes.
+constexpr QColor ColorScheme::*kSchemeColours[] = {
+    &ColorScheme::primary,
+    &ColorScheme::onPrimary,
+    &ColorScheme::primaryContainer,
+    &ColorScheme::onPrimaryContainer,
+    &ColorScheme::secondary,
+    &ColorScheme::onSecondary,
+    &ColorScheme::secondaryContainer,
+    &ColorScheme::onSecondaryContainer,
+    &ColorScheme::tertiary,
+    &ColorScheme::onTertiary,
+    &ColorScheme::error,
+    &ColorScheme::onError,
+    &ColorScheme::errorContainer,
+    &ColorScheme::onErrorContainer,
+    &ColorScheme::surface,
+    &ColorScheme::onSurface,
+    &ColorScheme::surfaceVariant,
+    &ColorScheme::onSurfaceVariant,
+    &ColorScheme::surfaceContainerLow,
+    &ColorScheme::surfaceContainer,
+    &ColorScheme::surfaceContainerHigh,
+    &ColorScheme::outline,
+    &ColorScheme::outlineVariant,
+    &ColorScheme::inverseSurface,
+    &ColorScheme::onInverseSurface,
+    &ColorScheme::inversePrimary,
+    &ColorScheme::shadow,
+    &ColorScheme::scrim,
+};
+
+// The colours of a theme apart from its scheme's.
+constexpr QColor QuenvarTheme::*kThemeColours[] = {
+    &QuenvarTheme::seed, &QuenvarTheme::railBackground, &QuenvarTheme::railForeground,
+    &QuenvarTheme::railSelected, &QuenvarTheme::disabledText};
+
+bool sameColours(const QuenvarTheme& a, const QuenvarTheme& b) {
+  for (auto member : kSchemeColours) {
+    if (a.scheme.*member != b.scheme.*member) return false;
+  }
+  for (auto member : kThemeColours) {
+    if (a.*member != b.*member) return false;
+  }
+  return a.colors == b.colors;
+}
+
+// Makes the theme's palette, font and style sheet the application's, setting only what differs
+// from what is set (each of them restyles every widget).
+void install(const QuenvarTheme& theme) {
+  if (QApplication::palette() != theme.palette) QApplication::setPalette(theme.palette);
+  if (QApplication::font() != theme.font) QApplication::setFont(theme.font);
+  if (qApp->styleSheet() != theme.styleSheet) qApp->setStyleSheet(theme.styleSheet);
+}
+
+// Holds the application's theme, as a child of the application object, and moves its colours
+// when it changes.
 class ThemeScope final : public QObject {
  public:
-  ThemeScope(QObject* owner, QuenvarTheme theme) : QObject(owner), theme_(std::move(theme)) {
+  explicit ThemeScope(QObject* owner) : QObject(owner), animation_(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("quenvar.themeScope"));
+    animation_->setObjectName(QStringLiteral("quenvar.themeAnimation"));
+    animation_->setEasingCurve(QEasingCurve::Linear);
+    animation_->setStartValue(0.0);
+    animation_->setEndValue(1.0);
+    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+      if (animation_->state() != QAbstractAnimation::Running) return;
+      show(lerpTheme(from_, target_, value.toDouble()));
+    });
+    connect(animation_, &QVariantAnimation::finished, this, [this] { show(target_); });
   }
-  const QuenvarTheme& theme() const { return theme_; }
-  void setTheme(QuenvarTheme theme) { theme_ = std::move(theme); }
+
+  bool hasTheme() const { return shown_.has_value(); }
+  // The theme shown now, and the one the colours move to.
+  const QuenvarTheme& theme() const { return *shown_; }
+  const QuenvarTheme& target() const { return target_; }
+  bool animating() const { return animation_->state() == QAbstractAnimation::Running; }
+
+  void setTheme(const QuenvarTheme& theme) {
+    animation_->stop();
+    target_ = theme;
+    show(theme);
+  }
+
+  void animateTo(const QuenvarTheme& theme, std::chrono::milliseconds duration) {
+    animation_->stop();
+    from_ = *shown_;
+    target_ = theme;
+    show(lerpTheme(from_, target_, 0.0));
+    animation_->setDuration(static_cast<int>(duration.count()));
+    animation_->start();
+  }
 
  private:
-  QuenvarTheme theme_;
+  void show(const QuenvarTheme& theme) {
+    // The theme first: widgets that repaint on the palette's change read it.
+    shown_ = theme;
+    install(theme);
+  }
+
+  QVariantAnimation* animation_;
+  std::optional<QuenvarTheme> shown_;
+  QuenvarTheme from_;
+  QuenvarTheme target_;
 };
 
 ThemeScope* appScope() {
@@ -423,16 +524,18 @@ QuenvarColors QuenvarColors::standard() {
   return {QColor(0x15, 0x80, 0x3D), QColor(0xDC, 0x26, 0x26), QColor(0xEA, 0x58, 0x0C)};
 }
 
+QColor QuenvarColors::lerpColor(const QColor& a, const QColor& b, double t) {
+  auto channel = [t](int x, int y) {
+    return std::clamp(static_cast<int>(std::lround(x + (y - x) * t)), 0, 255);
+  };
+  return QColor(channel(a.red(), b.red()), channel(a.green(), b.green()),
+                channel(a.blue(), b.blue()), channel(a.alpha(), b.alpha()));
+}
+
 QuenvarColors QuenvarColors::lerp(const std::optional<QuenvarColors>& other, double t) const {
   if (!other) return *this;
-  auto mix = [t](const QColor& a, const QColor& b) {
-    auto channel = [t](int x, int y) {
-      return std::clamp(static_cast<int>(std::lround(x + (y - x) * t)), 0, 255);
-    };
-    return QColor(channel(a.red(), b.red()), channel(a.green(), b.green()),
-                  channel(a.blue(), b.blue()), channel(a.alpha(), b.alpha()));
-  };
-  return {mix(income, other->income), mix(expense, other->expense), mix(warning, other->warning)};
+  return {lerpColor(income, other->income, t), lerpColor(expense, other->expense, t),
+          lerpColor(warning, other->warning, t)};
 }
 
 Qt::LayoutDirection QuenvarTheme::layoutDirection() const {
@@ -477,29 +580,58 @@ QuenvarTheme buildTheme(AppLanguage language, Brightness brightness, double text
   return t;
 }
 
+QuenvarTheme lerpTheme(const QuenvarTheme& from, const QuenvarTheme& to, double t) {
+  QuenvarTheme out = to;
+  for (auto member : kSchemeColours) {
+    out.scheme.*member = QuenvarColors::lerpColor(from.scheme.*member, to.scheme.*member, t);
+  }
+  for (auto member : kThemeColours) {
+    out.*member = QuenvarColors::lerpColor(from.*member, to.*member, t);
+  }
+  out.colors = from.colors.lerp(to.colors, t);
+  out.palette = buildPalette(out);
+  out.styleSheet = buildStyleSheet(out);
+  return out;
+}
+
 void applyTheme(const QuenvarTheme& theme) {
   if (qApp == nullptr) return;
   ensureFusion();
   // Palettes and fonts that the style sheet does not set keep propagating from the application
   // to every widget, so that a change of theme reaches widgets made earlier.
   QCoreApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles, true);
-  QApplication::setPalette(theme.palette);
-  QApplication::setFont(theme.font);
-  qApp->setStyleSheet(theme.styleSheet);
-  if (ThemeScope* scope = appScope()) {
-    scope->setTheme(theme);
-  } else {
-    new ThemeScope(qApp, theme);
+  ThemeScope* scope = appScope();
+  if (scope == nullptr) scope = new ThemeScope(qApp);
+  scope->setTheme(theme);
+}
+
+void animateTheme(const QuenvarTheme& theme, std::chrono::milliseconds duration) {
+  ThemeScope* scope = appScope();
+  if (scope == nullptr || !scope->hasTheme() || duration.count() <= 0 ||
+      sameColours(scope->theme(), theme)) {
+    applyTheme(theme);
+    return;
   }
+  scope->animateTo(theme, duration);
+}
+
+bool themeAnimating() {
+  ThemeScope* scope = appScope();
+  return scope != nullptr && scope->animating();
 }
 
 std::optional<QuenvarTheme> appliedTheme() {
-  if (ThemeScope* scope = appScope()) return scope->theme();
+  if (ThemeScope* scope = appScope(); scope != nullptr && scope->hasTheme()) return scope->theme();
+  return std::nullopt;
+}
+
+std::optional<QuenvarTheme> targetTheme() {
+  if (ThemeScope* scope = appScope(); scope != nullptr && scope->hasTheme()) return scope->target();
   return std::nullopt;
 }
 
 QuenvarTheme themeOf(const QWidget* /*widget*/) {
-  if (ThemeScope* scope = appScope()) return scope->theme();
+  if (ThemeScope* scope = appScope(); scope != nullptr && scope->hasTheme()) return scope->theme();
   return buildTheme(AppLanguage::english, Brightness::light);
 }
 

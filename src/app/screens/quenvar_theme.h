@@ -7,10 +7,12 @@
 // fallback Noto Sans for Dari and Pashto, the reverse for English), a QPalette and an application
 // style sheet.
 //
-// `applyTheme(theme)` makes it the application's (palette, font, style sheet, Fusion style), and
-// `themeOf(widget)` gives the theme that applies to a widget. The theme is one for the whole
-// application: Qt does not let a palette set on a window reach widgets styled by a style sheet
-// reliably, so windows do not carry themes of their own.
+// `applyTheme(theme)` makes it the application's (palette, font, style sheet, Fusion style) at
+// once, `animateTheme(theme)` moves the application's colours from those shown to the theme's
+// over 200 ms, linearly (fonts, text scale and language switch at once), and `themeOf(widget)`
+// gives the theme that applies to a widget (while the colours move, the theme between the two). The
+// theme is one for the whole application: Qt does not let a palette set on a window reach widgets
+// styled by a style sheet reliably, so windows do not carry themes of their own.
 //
 // The style sheet is flat: fields, cards and bars have thin borders and rounded corners and no
 // shadow; a focused field is outlined in the secondary green and a field with an error in the
@@ -43,6 +45,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <optional>
 
 class QWidget;
@@ -58,6 +61,8 @@ struct QUENVAR_APP_EXPORT QuenvarColors {
   QColor warning;  // 0xFFEA580C orange: warnings, the offline chip
 
   static QuenvarColors standard();
+  // One colour interpolated channel by channel (alpha, red, green, blue) from a to b at t.
+  static QColor lerpColor(const QColor& a, const QColor& b, double t);
   // This value when `other` is absent; else each colour interpolated channel by channel (alpha,
   // red, green, blue) from this value's to the other's at t (0 gives this, 1 the other).
   QuenvarColors lerp(const std::optional<QuenvarColors>& other, double t) const;
@@ -125,11 +130,34 @@ struct QUENVAR_APP_EXPORT QuenvarTheme {
 QUENVAR_APP_EXPORT QuenvarTheme buildTheme(AppLanguage language, Brightness brightness,
                                            double textScale = 1.0);
 
+// The theme between `from` and `to` at t (0 gives from's colours, 1 to's): each colour of the
+// scheme, the money colours (QuenvarColors::lerp), the rail's and the disabled text colour
+// interpolated linearly; language, brightness, fonts and text scale are to's. Palette and style
+// sheet are built from the interpolated colours.
+QUENVAR_APP_EXPORT QuenvarTheme lerpTheme(const QuenvarTheme& from, const QuenvarTheme& to,
+                                          double t);
+
 // Makes the theme the application's: Fusion style, palette, font and style sheet. Widgets made
-// before and after follow it; applying another theme restyles every widget.
+// before and after follow it; applying another theme restyles every widget. It ends a running
+// theme animation.
 QUENVAR_APP_EXPORT void applyTheme(const QuenvarTheme& theme);
-// The theme last applied, or none.
+
+// How long a change of theme takes to move the colours.
+inline constexpr std::chrono::milliseconds kThemeAnimationDuration{200};
+// Makes the theme the application's, moving the colours from those shown now to the theme's over
+// `duration`, linearly (a QVariantAnimation owned by the application object, driven by Qt's
+// animation timer). Fonts, text scale and language take effect at once; widgets keep their state
+// (nothing is rebuilt: every frame sets the application's palette and style sheet). Applies at
+// once when no theme is shown yet, when the colours do not differ or when the duration is 0. A
+// change while the colours move starts from the colours shown at that moment.
+QUENVAR_APP_EXPORT void animateTheme(const QuenvarTheme& theme,
+                                     std::chrono::milliseconds duration = kThemeAnimationDuration);
+// True while a theme animation runs.
+QUENVAR_APP_EXPORT bool themeAnimating();
+// The theme last applied, or none. While the colours move, the theme between the two.
 QUENVAR_APP_EXPORT std::optional<QuenvarTheme> appliedTheme();
+// The theme the application shows or moves to, or none.
+QUENVAR_APP_EXPORT std::optional<QuenvarTheme> targetTheme();
 // The theme that applies to `widget`: the application's, else the light English theme.
 QUENVAR_APP_EXPORT QuenvarTheme themeOf(const QWidget* widget);
 

@@ -8,6 +8,7 @@
 #include "app/screens/render_command.h"
 #include "app/shared_providers.h"
 #include "database/app_database.h"
+#include "ledger/local/engine_device_ledger.h"
 #include "platform/async.h"
 #include "platform/channels.h"
 #include "settings/settings_repository.h"
@@ -70,18 +71,27 @@ class AppFrameTest : public ::testing::Test {
 
   Router* router(AppRootView* view) const { return view->app()->router(); }
 
+  // Settings of a device owner with a device-mode business of this database selected (the shell
+  // clears a selection that the business list does not hold).
+  AppSettings deviceOwner(AppLanguage language = AppLanguage::english) {
+    std::string id;
+    {
+      auto db = std::make_shared<AppDatabase>(path());
+      EngineDeviceLedger ledger(*db);
+      id = runToCompletion(ledger.createBusiness("AFN", 1, std::nullopt, "Kabul Traders"));
+      db->close();
+    }
+    return AppSettings()
+        .withLanguage(language)
+        .withServerUrl(std::string())
+        .withDeviceOwnerName(std::string("Owner"))
+        .withSelectedBusinessId(id);
+  }
+
   QTemporaryDir dir_;
   std::unique_ptr<AppRootState> root_;
   std::unique_ptr<ScreenWindow> window_;
 };
-
-AppSettings deviceOwner(AppLanguage language = AppLanguage::english) {
-  return AppSettings()
-      .withLanguage(language)
-      .withServerUrl(std::string())
-      .withDeviceOwnerName(std::string("Owner"))
-      .withSelectedBusinessId(std::string("b-1"));
-}
 
 TEST_F(AppFrameTest, StartsOnTheSplashThenTheFirstScreenTheRedirectAllows) {
   // The router starts at "/" (the splash page); with no server and no owner name the redirect
@@ -109,7 +119,9 @@ TEST_F(AppFrameTest, SettingsChangesReachTheRedirectAndTheTheme) {
   // An owner name re-runs the redirect: home without a business is the business list.
   update([](const AppSettings& s) { return s.withDeviceOwnerName(std::string("Owner")); });
   EXPECT_EQ(router(view)->currentLocation(), "/businesses");
-  update([](const AppSettings& s) { return s.withSelectedBusinessId(std::string("b-1")); });
+  const std::string business =
+      runToCompletion(createAppLocalBusiness(*root_->container(), "AFN", 1, "Kabul Traders"));
+  update([business](const AppSettings& s) { return s.withSelectedBusinessId(business); });
   router(view)->go("/customers");
   pump();
   EXPECT_EQ(router(view)->currentLocation(), "/customers");
@@ -152,7 +164,7 @@ TEST_F(AppFrameTest, TheShellShowsARailFrom840AndABottomBarBelow) {
     EXPECT_EQ(findAll<QToolButton>("shell.tab.").size(), 6);
     EXPECT_TRUE(exists("shell.search"));
     EXPECT_TRUE(exists("shell.connectivity"));
-    EXPECT_EQ(textOf("shell.businessSelector"), "Select a business");
+    EXPECT_EQ(textOf("shell.businessSelector"), "Kabul Traders");
   }
   // Online until the platform says otherwise (no plug-in here).
   EXPECT_TRUE(shell->online());
