@@ -12,6 +12,8 @@
 #include "app/screens/quenvar_theme.h"
 #include "app/screens/show_message.h"
 #include "database/app_database.h"
+#include "ledger/local/engine_device_ledger.h"
+#include "platform/async.h"
 #include "platform/clock.h"
 
 #include <QApplication>
@@ -73,7 +75,16 @@ QImage renderRoute(const RenderRequest& request) {
   if (!request.owner.isEmpty())
     settings = settings.withDeviceOwnerName(request.owner.toStdString());
   if (!request.business.isEmpty()) {
-    settings = settings.withSelectedBusinessId(request.business.toStdString());
+    // A device-mode business of that name, made in the fresh database and selected.
+    std::string id;
+    {
+      auto db = std::make_shared<AppDatabase>(path);
+      EngineDeviceLedger ledger(*db);
+      id = runToCompletion(ledger.createBusiness(
+          "AFN", 1, std::string(languageCode(request.language)), request.business.toStdString()));
+      db->close();
+    }
+    settings = settings.withSelectedBusinessId(id);
   }
   const std::optional<QuenvarTheme> themeBefore = appliedTheme();
   const AppLanguage languageBefore = languageOfLocale(QLocale());

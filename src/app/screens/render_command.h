@@ -10,10 +10,10 @@
 // --calendar), "shamsi-picker", "gregorian-picker" (both open on --date, "today" being --today),
 // "confirm" (the confirmation dialog with --text), "message" and "message-error" (a snack bar
 // with --text over an empty page), "route" (the whole application over a fresh database at
-// --route, after its redirect; --owner NAME sets the device owner's name and --business ID the
-// selected business, and the device has no server). Pages are drawn at --size (default 800x600),
-// dialogs at their own size. Defaults: --out render.png, --lang fa, --theme light, --calendar
-// shamsi, --scale 1,
+// --route, after its redirect; --owner NAME sets the device owner's name and --business NAME makes
+// a device-mode business of that name and selects it, and the device has no server). Pages are
+// drawn at --size (default 800x600), dialogs at their own size. Defaults: --out render.png, --lang
+// fa, --theme light, --calendar shamsi, --scale 1,
 // --date and --today today.
 //
 // Until the program has its own developer executable, the screen tests run it:
@@ -49,7 +49,7 @@ struct RenderRequest {
   QString text;
   QString route;     // "route": the location to show
   QString owner;     // "route": the device owner's name
-  QString business;  // "route": the selected business id
+  QString business;  // "route": the name of a device-mode business to make and select
 };
 
 // The names of the targets, in the order of the list above.
