@@ -19,11 +19,15 @@
 //
 // The comparison with ledger-cli (Debian package "ledger"; scripts/install-deps.sh installs it):
 //   build/bench/bench/bench_ledger_reader --compare [--book-size=1000000] [--journal-out=FILE]
-// writes the book as a ledger-cli journal (to FILE, or beside the book) and times, in one run, our
-// trial balance (LocalPostingEngine::trialBalance) against "ledger balance" and the busy
-// customer's statement (partyLedger) against "ledger register" of that customer's account,
-// printing both times, their ratio and whether the totals agree. Without ledger-cli on the PATH it
-// prints a skip line. "--journal-out=FILE" alone only writes the journal.
+// writes the book as a ledger-cli journal (to FILE, or beside the book, where it is kept for the
+// next run) and times, in one run, our trial balance (LocalPostingEngine::trialBalance) against
+// "ledger balance" and the busy customer's statement (partyLedger) against "ledger register" of
+// that customer's account, printing both times, their ratio and whether the totals agree (the
+// balance of every account, and the customer's closing balance and number of lines). Our times
+// are the median of 5 runs, ledger-cli's of 3 (1 above 100,000 transactions: each run reads the
+// whole journal, about a minute at 1,000,000). Without ledger-cli on the PATH it prints a skip
+// line. "--journal-out=FILE" alone only writes the journal. scripts/bench.sh runs the comparison
+// at 100,000 after the benchmarks (BENCH_COMPARE_SIZE sets the size, 0 skips it).
 #include "engine_book.h"
 #include "ledger_cli.h"
 
@@ -230,12 +234,24 @@ bool ledgerFailed(const char* what, const bench::LedgerRun& run) {
 
 int compare(int size, std::string journal, bool onlyJournal) {
   OpenBook open(size);
-  if (journal.empty()) journal = open.book.path + ".journal";
-  const auto started = std::chrono::steady_clock::now();
-  const std::int64_t entries = bench::writeJournal(open.sql, open.book.businessId, journal);
-  std::printf("book of %d transactions: journal %s, %lld entries, written in %.1f s\n", size,
-              journal.c_str(), static_cast<long long>(entries),
-              std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  // The journal beside the book is kept with it and written again only when the book is newer.
+  bool reuse = false;
+  if (journal.empty()) {
+    journal = open.book.path + ".journal";
+    std::error_code error;
+    const auto journalTime = std::filesystem::last_write_time(journal, error);
+    reuse = !error && journalTime >= std::filesystem::last_write_time(open.book.path);
+  }
+  if (reuse) {
+    std::printf("book of %d transactions: journal %s (kept from an earlier run)\n", size,
+                journal.c_str());
+  } else {
+    const auto started = std::chrono::steady_clock::now();
+    const std::int64_t entries = bench::writeJournal(open.sql, open.book.businessId, journal);
+    std::printf("book of %d transactions: journal %s, %lld entries, written in %.1f s\n", size,
+                journal.c_str(), static_cast<long long>(entries),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  }
   if (onlyJournal) return 0;
 
   const QString program = bench::ledgerProgram();
@@ -245,7 +261,9 @@ int compare(int size, std::string journal, bool onlyJournal) {
     return 0;
   }
   const QString file = QString::fromStdString(journal);
-  const int runs = size <= 100000 ? 5 : 3;
+  // ledger-cli reads the whole journal in each run (about a minute at 1,000,000 transactions).
+  const int runs = 5;
+  const int ledgerRuns = size <= 100000 ? 3 : 1;
   const bench::JournalNames names = bench::journalNames(open.sql, open.book.businessId);
   bool allAgree = true;
 
@@ -254,7 +272,7 @@ int compare(int size, std::string journal, bool onlyJournal) {
   const double ourBalance = medianMilliseconds(
       runs, [&] { rows = open.engine->trialBalance(open.sql, open.book.businessId); });
   const bench::LedgerRun balance =
-      medianLedgerRun(runs, program,
+      medianLedgerRun(ledgerRuns, program,
                       {"-f", file, "balance", "--flat", "--no-total", "--balance-format",
                        "%(scrub(display_total))|%(account)\n"});
   if (!ledgerFailed("trial balance", balance)) {
@@ -306,7 +324,7 @@ int compare(int size, std::string journal, bool onlyJournal) {
           .text("id");
   const std::string account = bench::partyJournalAccount(names, receivable, open.book.busyCustomer);
   const bench::LedgerRun reg =
-      medianLedgerRun(runs, program,
+      medianLedgerRun(ledgerRuns, program,
                       {"-f", file, "register", exactAccountPattern(account), "--register-format",
                        "%(scrub(display_total))\n"});
   if (!ledgerFailed("party register", reg)) {
