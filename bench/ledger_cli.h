@@ -27,6 +27,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace quenvar::bench {
 
@@ -259,22 +260,20 @@ inline LedgerBalances parseFlatBalance(const std::string& output, const JournalN
   return balances;
 }
 
-// The running total of the last line of a register printed with "%(scrub(display_total))\n".
-inline std::optional<std::int64_t> lastRegisterTotal(const std::string& output, int& lines) {
-  lines = 0;
-  std::optional<std::int64_t> last;
+// The running totals of a register printed with "%(scrub(display_total))\n", one per posting;
+// none for a line that does not parse.
+inline std::vector<std::optional<std::int64_t>> registerTotals(const std::string& output) {
+  std::vector<std::optional<std::int64_t>> totals;
   std::size_t start = 0;
   while (start < output.size()) {
     std::size_t end = output.find('\n', start);
     if (end == std::string::npos) end = output.size();
-    std::string_view line(output.data() + start, end - start);
+    const std::string_view line(output.data() + start, end - start);
     start = end + 1;
     if (line.empty()) continue;
-    ++lines;
-    const std::size_t space = line.find(' ');
-    last = minorOf(line.substr(0, space));
+    totals.push_back(minorOf(line.substr(0, line.find(' '))));
   }
-  return last;
+  return totals;
 }
 
 }  // namespace quenvar::bench

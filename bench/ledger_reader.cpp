@@ -275,7 +275,9 @@ int compare(int size, std::string journal, bool onlyJournal) {
       medianLedgerRun(ledgerRuns, program,
                       {"-f", file, "balance", "--flat", "--no-total", "--balance-format",
                        "%(scrub(display_total))|%(account)\n"});
-  if (!ledgerFailed("trial balance", balance)) {
+  if (ledgerFailed("trial balance", balance)) {
+    allAgree = false;
+  } else {
     printTimes("trial balance", ourBalance, balance);
     std::map<std::string, std::int64_t> ours;
     std::int64_t debits = 0, credits = 0;
@@ -327,19 +329,26 @@ int compare(int size, std::string journal, bool onlyJournal) {
       medianLedgerRun(ledgerRuns, program,
                       {"-f", file, "register", exactAccountPattern(account), "--register-format",
                        "%(scrub(display_total))\n"});
-  if (!ledgerFailed("party register", reg)) {
+  if (ledgerFailed("party register", reg)) {
+    allAgree = false;
+  } else {
     printTimes("party register", ourRegister, reg);
-    int lines = 0;
-    const auto closing = bench::lastRegisterTotal(reg.output, lines);
-    const bool agree = closing && Decimal::fromScaled(*closing, 4) == statement.closingBalance &&
-                       static_cast<std::size_t>(lines) == statement.lines.size();
+    // Same transactions in the same order: every running balance agrees, the last one is the
+    // closing balance.
+    const auto totals = bench::registerTotals(reg.output);
+    bool agree = totals.size() == statement.lines.size() && !totals.empty();
+    for (std::size_t i = 0; agree && i < totals.size(); ++i) {
+      agree = totals[i] && Decimal::fromScaled(*totals[i], 4) == statement.lines[i].balance;
+    }
+    agree = agree && Decimal::fromScaled(*totals.back(), 4) == statement.closingBalance;
     allAgree = allAgree && agree;
     std::printf(
-        "%-16s closing balance agrees: %s (quenvar %s in %zu lines, ledger-cli %s in %d lines, "
-        "account \"%s\")\n",
+        "%-16s running and closing balances agree: %s (quenvar %s in %zu lines, ledger-cli %s "
+        "in %zu lines, account \"%s\")\n",
         "party register", agree ? "yes" : "NO", statement.closingBalance.toString().c_str(),
-        statement.lines.size(), closing ? bench::minorText(*closing).c_str() : "none", lines,
-        account.c_str());
+        statement.lines.size(),
+        !totals.empty() && totals.back() ? bench::minorText(*totals.back()).c_str() : "none",
+        totals.size(), account.c_str());
   }
   return allAgree ? 0 : 1;
 }
