@@ -10,11 +10,13 @@
 // Each uses the reader's synchronous forms on one connection opened as the application opens its
 // database (AppDatabase::migrate: its pragmas and indexes). One untimed run first brings the book
 // into the operating system's file cache. The counter peak_rss_MB is the process's peak resident
-// memory (VmHWM, reset just before that first run), so it covers only this read, memory-mapped
-// pages of the book included; rss_anon_MB is the heap and stack resident after it. Neither should
-// grow with the book: nothing reads the whole book into memory.
+// memory (VmHWM, reset just before that first run), so it covers only this read, the book's
+// memory-mapped pages included: at most the connection's map of 256 MB plus SQLite's small page
+// cache, and close to the size of the book (or to that cap) when a read touches the whole book.
+// rss_anon_MB, the heap and stack resident after the read, shows that nothing loads the book into
+// memory: it should stay the same for both sizes.
 //
-// Run them (the books are written to the temporary folder on first use, about 1 minute for 1M):
+// Run them (the books are written to the temporary folder on first use, about 2 minutes for 1M):
 //   scripts/bench.sh BM_PartyStatement          or           build/bench/bench/bench_ledger_reader
 //
 // The comparison with ledger-cli (Debian package "ledger"; scripts/install-deps.sh installs it):
