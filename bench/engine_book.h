@@ -1,12 +1,18 @@
-// Books for the engine benchmarks: a device-mode business with a given number of posted
-// transactions, written fast with direct inserts in one transaction and kept in the temporary
-// folder between runs ("quenvar_bench_book_<n>.sqlite"). A book that is there and complete is
-// reused; a new one is written under a temporary name and renamed when it is whole.
+// Books for the engine and reader benchmarks: a device-mode business with a given number of posted
+// transactions, written fast with direct inserts in batches and kept in the temporary folder
+// between runs ("quenvar_bench_book_v<version>_<n>.sqlite"). A book that is there and complete is
+// reused; a new one is written under a temporary name and renamed when it is whole. Raise
+// kBookVersion whenever the generator changes, so that books written by an older generator are
+// not reused (the file of the previous version is removed when the new one is written).
 //
 // The business is made by the engine itself (chart, categories, cash box); the generated
 // transactions look like what the engine posts: sales with and without a supplier share (some in
-// dollars at a rate), purchases, income and expenses, over five years, with their numbers, fiscal
-// years and counters.
+// dollars at a rate), customer and supplier payments (with their payment rows), purchases, income
+// and expenses, with their numbers, fiscal years and counters. They are entered day by day over
+// six years (2020-2025), several a day, in the order a shop enters them (creation times rise with
+// the date), with varied descriptions; one customer (the busy customer, CUS-000001) takes part in
+// about 2 % of the sales and payments, and one day (kBusyDay) has about twice the usual number of
+// transactions.
 #pragma once
 
 #include "database/app_database.h"
@@ -16,6 +22,7 @@
 
 #include <QDir>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -27,19 +34,30 @@
 
 namespace quenvar::bench {
 
+// Raise when the generated book changes.
+inline constexpr int kBookVersion = 2;
+// The busiest day of every book.
+inline constexpr std::string_view kBusyDay = "2025-06-14";
+// Words of the generated descriptions; each describes about one transaction in twelve.
+inline constexpr std::array<std::string_view, 12> kGoods = {
+    "Flour",  "Rice", "Cement", "Tea",         "Sugar",   "Cooking oil",
+    "Fabric", "Soap", "Tyres",  "Phone cards", "Saffron", "Dried fruit"};
+
 struct Book {
   std::string path;
   std::string businessId;
+  std::string busyCustomer;               // AFN, in about 2 % of the sales and payments
   std::vector<std::string> customers;     // AFN
   std::vector<std::string> usdCustomers;  // USD
   std::vector<std::string> suppliers;     // AFN
   std::string salesCategory;
 };
 
-inline std::string bookPath(int transactions) {
-  return QDir(QDir::tempPath())
-      .filePath(QString("quenvar_bench_book_%1.sqlite").arg(transactions))
-      .toStdString();
+inline std::string bookPath(int transactions, int version = kBookVersion) {
+  const QString name =
+      version == 1 ? QString("quenvar_bench_book_%1.sqlite").arg(transactions)
+                   : QString("quenvar_bench_book_v%1_%2.sqlite").arg(version).arg(transactions);
+  return QDir(QDir::tempPath()).filePath(name).toStdString();
 }
 
 inline std::vector<std::string> idsOf(Sql& sql, const char* query, const SqlArgs& args) {
@@ -65,6 +83,7 @@ inline Book describeBook(Sql& sql, const std::string& path) {
       idsOf(sql, "SELECT id FROM ledger_parties WHERE kind = 'Supplier' ORDER BY code", {});
   book.salesCategory =
       sql.selectSingle("SELECT id FROM ledger_categories WHERE name = 'Sales'").text("id");
+  book.busyCustomer = book.customers.front();
   return book;
 }
 
@@ -125,82 +144,141 @@ inline void writeBook(const std::string& path, int transactions) {
   auto between = [&random](std::int64_t low, std::int64_t high) {
     return std::uniform_int_distribution<std::int64_t>(low, high)(random);
   };
+  auto pick = [&between](const std::vector<std::string>& ids) {
+    return ids[static_cast<std::size_t>(between(0, static_cast<std::int64_t>(ids.size()) - 1))];
+  };
+  // The busy customer in about one sale or payment in fifty, otherwise any AFN customer.
+  auto afnCustomer = [&] { return between(0, 49) == 0 ? book.busyCustomer : pick(book.customers); };
   std::map<std::string, std::int64_t> counters;
+
+  // The days of the book, each weighing one and the busy day two: transaction i falls on the day
+  // that holds the point i * totalWeight / transactions.
+  using namespace std::chrono;
+  const sys_days first = sys_days(year{2020} / January / 1);
+  const sys_days last = sys_days(year{2025} / December / 31);
+  const sys_days busy = sys_days(year{2025} / June / 14);
+  const std::int64_t dayCount = (last - first).count() + 1;
+  const std::int64_t totalWeight = dayCount + 1;  // the busy day counts twice
+  auto dayOf = [&](std::int64_t i) {
+    const std::int64_t point = i * totalWeight / std::max(transactions, 1);
+    const std::int64_t busyIndex = (busy - first).count();
+    std::int64_t index = point;
+    if (point > busyIndex) index = point - 1;  // the busy day's second share
+    return first + days{index};
+  };
 
   constexpr std::string_view kTransaction =
       "INSERT INTO ledger_transactions (id, business_id, type, status, number, date, "
       "description, reference, currency_code, exchange_rate, amount_minor, customer_id, "
       "supplier_id, category_id, cash_account_id, reversal_of_id, sale_kind, client_request_id, "
-      "created_at) VALUES (?, ?, ?, 'Posted', ?, ?, ?, NULL, ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?, ?)";
+      "created_at) VALUES (?, ?, ?, 'Posted', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?, ?)";
   constexpr std::string_view kLine =
       "INSERT INTO ledger_lines (id, transaction_id, business_id, line_number, account_id, "
       "debit_minor, credit_minor, currency_code, exchange_rate, foreign_debit_minor, "
       "foreign_credit_minor, description, customer_id, supplier_id) VALUES (?, ?, ?, ?, ?, ?, ?, "
       "?, ?, ?, ?, NULL, ?, ?)";
+  constexpr std::string_view kPayment =
+      "INSERT INTO ledger_payments (id, business_id, transaction_id, party_id, amount_minor) "
+      "VALUES (?, ?, ?, ?, ?)";
 
   constexpr int kBatch = 50000;
+  sys_days currentDay = first;
+  std::int64_t secondOfDay = 0;
   for (int done = 0; done < transactions;) {
     sql.transaction([&] {
       for (int i = 0; i < kBatch && done < transactions; ++i, ++done) {
         const std::string id = uuid::v7();
+        const sys_days day = dayOf(done);
+        if (day != currentDay) {
+          currentDay = day;
+          secondOfDay = 0;
+        }
+        // Entered from 07:00 on, a few seconds apart: later entries of a day are created later.
+        const DateTime created = DateTime::fromTimePoint(system_clock::time_point(day) + hours{7} +
+                                                         seconds{secondOfDay++ * 3});
+        const year_month_day ymd(day);
         char date[16];
-        std::snprintf(date, sizeof date, "%04d-%02d-%02d", static_cast<int>(between(2020, 2025)),
-                      static_cast<int>(between(1, 12)), static_cast<int>(between(1, 28)));
-        const std::int64_t amount = between(1, 5000) * 10000;
-        const int kind = static_cast<int>(between(0, 9));
+        std::snprintf(date, sizeof date, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
+                      static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+        const std::int64_t amount = between(1, 5000) * 10000 + between(0, 3) * 2500;
+        const std::string_view goods = kGoods[static_cast<std::size_t>(between(0, 11))];
+        // 0-8 sale, 9-11 customer payment, 12-13 purchase, 14 supplier payment, 15-16 income,
+        // 17-19 expense.
+        const int kind = static_cast<int>(between(0, 19));
         struct Line {
           std::string account;
           std::int64_t debit, credit;
           std::optional<std::string> customer, supplier;
         };
         std::vector<Line> lines;
-        std::string type, currency = "AFN", rate = "1";
-        std::optional<std::string> customer, supplier, categoryId, cashAccount, saleKind;
-        if (kind < 5) {
+        std::string type, currency = "AFN", rate = "1", description;
+        std::optional<std::string> customer, supplier, categoryId, cashAccount, saleKind, reference,
+            paymentParty;
+        if (kind < 9) {
           type = "Sale";
           saleKind = "Goods";
-          const bool dollars = kind == 4;
-          customer = dollars ? book.usdCustomers[between(0, book.usdCustomers.size() - 1)]
-                             : book.customers[between(0, book.customers.size() - 1)];
+          const bool dollars = kind == 8;
+          customer = dollars ? pick(book.usdCustomers) : afnCustomer();
           if (dollars) {
             currency = "USD";
             rate = "70.12345678";
           }
           categoryId = salesCategory;
+          description = std::string(goods) + " sold";
           lines.push_back({receivable, amount, 0, customer, {}});
-          if (kind < 2 && !dollars) {
-            supplier = book.suppliers[between(0, book.suppliers.size() - 1)];
+          if (kind < 3) {
+            supplier = pick(book.suppliers);
             const std::int64_t share = amount / 2;
             lines.push_back({payable, 0, share, {}, supplier});
             lines.push_back({sales, 0, amount - share, {}, {}});
           } else {
             lines.push_back({sales, 0, amount, {}, {}});
           }
-        } else if (kind < 7) {
+        } else if (kind < 12) {
+          type = "CustomerPayment";
+          customer = afnCustomer();
+          paymentParty = customer;
+          cashAccount = cashBox;
+          description = "Received on account";
+          reference = "R" + std::to_string(done);
+          lines.push_back({cash, amount, 0, {}, {}});
+          lines.push_back({receivable, 0, amount, customer, {}});
+        } else if (kind < 14) {
+          type = "Purchase";
+          supplier = pick(book.suppliers);
+          categoryId = purchasesCategory;
+          description = std::string(goods) + " bought";
+          lines.push_back({purchases, amount, 0, {}, {}});
+          lines.push_back({payable, 0, amount, {}, supplier});
+        } else if (kind < 15) {
+          type = "SupplierPayment";
+          supplier = pick(book.suppliers);
+          paymentParty = supplier;
+          cashAccount = cashBox;
+          description = "Paid on account";
+          lines.push_back({payable, amount, 0, {}, supplier});
+          lines.push_back({cash, 0, amount, {}, {}});
+        } else if (kind < 17) {
           type = "Income";
           categoryId = servicesCategory;
           cashAccount = cashBox;
+          description = "Delivery of " + std::string(goods);
           lines.push_back({cash, amount, 0, {}, {}});
           lines.push_back({services, 0, amount, {}, {}});
-        } else if (kind < 9) {
+        } else {
           type = "Expense";
           categoryId = rentCategory;
           cashAccount = cashBox;
+          description = "Shop rent and upkeep";
           lines.push_back({rent, amount, 0, {}, {}});
           lines.push_back({cash, 0, amount, {}, {}});
-        } else {
-          type = "Purchase";
-          supplier = book.suppliers[between(0, book.suppliers.size() - 1)];
-          categoryId = purchasesCategory;
-          lines.push_back({purchases, amount, 0, {}, {}});
-          lines.push_back({payable, 0, amount, {}, supplier});
         }
         const std::string prefix(TxType::prefixOf(type));
         const std::string number = documentNumber(prefix, ++counters[prefix]);
         const Decimal rateValue = Decimal::parse(rate);
-        sql.execute(kTransaction,
-                    {id, business, type, number, std::string(date), "Bench", currency, rate, amount,
-                     customer, supplier, categoryId, cashAccount, saleKind, id, now});
+        sql.execute(kTransaction, {id, business, type, number, std::string(date), description,
+                                   reference, currency, rate, amount, customer, supplier,
+                                   categoryId, cashAccount, saleKind, id, created.toSqlText()});
         std::int64_t lineNumber = 0;
         std::int64_t baseDebit = 0, baseCredit = 0;
         for (std::size_t l = 0; l < lines.size(); ++l) {
@@ -214,6 +292,7 @@ inline void writeBook(const std::string& path, int transactions) {
               kLine, {uuid::v7(), id, business, ++lineNumber, line.account, debit, credit, currency,
                       rate, line.debit, line.credit, line.customer, line.supplier});
         }
+        if (paymentParty) sql.execute(kPayment, {uuid::v7(), business, id, *paymentParty, amount});
       }
     });
   }
@@ -241,6 +320,8 @@ inline Book cachedBook(int transactions) {
     } catch (const std::exception&) {
     }
   }
+  // A book of the previous generator is of no further use.
+  std::filesystem::remove(bookPath(transactions, kBookVersion - 1));
   std::fprintf(stderr, "writing a book of %d transactions to %s ...\n", transactions, path.c_str());
   const auto started = std::chrono::steady_clock::now();
   const std::string partial = path + ".partial";

@@ -11,6 +11,7 @@ PACKAGES=(
   libsecret-1-dev
   fonts-noto-core
   xvfb xauth dbus
+  ledger
 )
 
 missing=()

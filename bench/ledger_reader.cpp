@@ -1,0 +1,394 @@
+// The ledger reader's heaviest reads on books of 100,000 and 1,000,000 transactions (the goal:
+// each under 50 ms at 1,000,000), and the side-by-side timing against ledger-cli.
+//
+//   BM_PartyStatement   partyLedger of the busy customer (about 2 % of the sales and payments)
+//   BM_TransactionPage  one page of 50 of `transactions`: the first page or the middle page of
+//                       the list, without and with the search text "Cement"
+//   BM_DaySummary       what the day summary reads: every transaction of the busiest day in pages
+//                       of 200 (from = to = the day) and then `cashAccounts`
+//
+// Each uses the reader's synchronous forms on one connection opened as the application opens its
+// database (AppDatabase::migrate: its pragmas and indexes). One untimed run first brings the book
+// into the operating system's file cache. The counter peak_rss_MB is the process's peak resident
+// memory (VmHWM, reset just before that first run), so it covers only this read, the book's
+// memory-mapped pages included: at most the connection's map of 256 MB plus SQLite's small page
+// cache, and close to the size of the book (or to that cap) when a read touches the whole book.
+// rss_anon_MB, the heap and stack resident after the read, shows that nothing loads the book into
+// memory: it should stay the same for both sizes.
+//
+// Run them (the books are written to the temporary folder on first use, about 2 minutes for 1M):
+//   scripts/bench.sh BM_PartyStatement          or           build/bench/bench/bench_ledger_reader
+//
+// The comparison with ledger-cli (Debian package "ledger"; scripts/install-deps.sh installs it):
+//   build/bench/bench/bench_ledger_reader --compare [--book-size=1000000] [--journal-out=FILE]
+// writes the book as a ledger-cli journal (to FILE, or beside the book, where it is kept for the
+// next run) and times, in one run, our trial balance (LocalPostingEngine::trialBalance) against
+// "ledger balance" and the busy customer's statement (partyLedger) against "ledger register" of
+// that customer's account, printing both times, their ratio and whether the totals agree (the
+// balance of every account, and the customer's closing balance and number of lines). Our times
+// are the median of 5 runs, ledger-cli's of 3 (1 above 100,000 transactions: each run reads the
+// whole journal, about a minute at 1,000,000). Without ledger-cli on the PATH it prints a skip
+// line. "--journal-out=FILE" alone only writes the journal. scripts/bench.sh runs the comparison
+// at 100,000 after the benchmarks (BENCH_COMPARE_SIZE sets the size, 0 skips it).
+#include "engine_book.h"
+#include "ledger_cli.h"
+
+#include "ledger/local/local_ledger_reader.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+using namespace quenvar;
+
+// ---- memory of this process (Linux) ----
+
+// Resets the peak resident size (VmHWM) to the current one.
+void resetPeakResident() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
+
+// A "<Name>: <n> kB" field of /proc/self/status in MB, 0 when it cannot be read.
+double statusMegabytes(std::string_view field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':') {
+      return std::strtod(line.c_str() + field.size() + 1, nullptr) / 1024.0;
+    }
+  }
+  return 0;
+}
+
+// ---- the open book ----
+
+std::chrono::year_month_day dateOf(std::string_view text) {
+  const int y = std::stoi(std::string(text.substr(0, 4)));
+  const unsigned m = static_cast<unsigned>(std::stoi(std::string(text.substr(5, 2))));
+  const unsigned d = static_cast<unsigned>(std::stoi(std::string(text.substr(8, 2))));
+  return std::chrono::year{y} / std::chrono::month{m} / std::chrono::day{d};
+}
+
+// A cached book on a connection set up as the application's, with an engine and a reader. The
+// reader gets no AppDatabase: only its synchronous forms are used.
+struct OpenBook {
+  bench::Book book;
+  Sql sql;
+  DatabaseTables tables{nullptr};
+  std::shared_ptr<LocalPostingEngine> engine;
+  LocalLedgerReader reader;
+
+  explicit OpenBook(int size)
+      : book(bench::cachedBook(size)),
+        sql(book.path),
+        engine(std::make_shared<LocalPostingEngine>(tables)),
+        reader(nullptr, engine) {
+    AppDatabase::migrate(sql);
+  }
+};
+
+// Runs `read` once untimed, then timed, and sets the memory counters.
+template <typename Read>
+void measure(benchmark::State& state, Read&& read) {
+  resetPeakResident();
+  read();
+  for (auto _ : state) read();
+  state.counters["peak_rss_MB"] = statusMegabytes("VmHWM");
+  state.counters["rss_anon_MB"] = statusMegabytes("RssAnon");
+}
+
+// ---- benchmarks ----
+
+void BM_PartyStatement(benchmark::State& state) {
+  OpenBook open(static_cast<int>(state.range(0)));
+  std::size_t lines = 0;
+  measure(state, [&] {
+    const LedgerData statement = open.reader.partyLedger(
+        open.sql, open.book.businessId, PartyKind::customer, open.book.busyCustomer);
+    lines = statement.lines.size();
+    benchmark::DoNotOptimize(statement.closingBalance);
+  });
+  state.counters["lines"] = static_cast<double>(lines);
+}
+
+void BM_TransactionPage(benchmark::State& state) {
+  OpenBook open(static_cast<int>(state.range(0)));
+  const bool middle = state.range(1) != 0;
+  TransactionsQueryArgs query;
+  query.pageSize = 50;
+  if (state.range(2) != 0) query.search = "Cement";
+  // The middle page of the list (the total comes from a first, untimed read).
+  const auto first = open.reader.transactions(open.sql, open.book.businessId, query);
+  if (middle) query.page = static_cast<int>(std::max<std::int64_t>(1, first.totalCount / 50 / 2));
+  std::size_t items = 0;
+  measure(state, [&] {
+    const auto page = open.reader.transactions(open.sql, open.book.businessId, query);
+    items = page.items.size();
+    benchmark::DoNotOptimize(page.totalCount);
+  });
+  state.counters["page"] = query.page;
+  state.counters["items"] = static_cast<double>(items);
+  state.counters["matching"] = static_cast<double>(first.totalCount);
+}
+
+void BM_DaySummary(benchmark::State& state) {
+  OpenBook open(static_cast<int>(state.range(0)));
+  const auto day = dateOf(bench::kBusyDay);
+  std::size_t loaded = 0;
+  int pages = 0;
+  measure(state, [&] {
+    std::vector<TransactionSummary> all;
+    TransactionsQueryArgs query;
+    query.from = day;
+    query.to = day;
+    query.pageSize = 200;
+    pages = 0;
+    for (query.page = 1;; ++query.page) {
+      auto page = open.reader.transactions(open.sql, open.book.businessId, query);
+      ++pages;
+      const bool empty = page.items.empty();
+      std::move(page.items.begin(), page.items.end(), std::back_inserter(all));
+      if (static_cast<std::int64_t>(all.size()) >= page.totalCount || empty) break;
+    }
+    const auto accounts = open.reader.cashAccounts(open.sql, open.book.businessId);
+    loaded = all.size();
+    benchmark::DoNotOptimize(accounts.size());
+  });
+  state.counters["transactions"] = static_cast<double>(loaded);
+  state.counters["pages"] = pages;
+}
+
+BENCHMARK(BM_PartyStatement)
+    ->ArgName("transactions")
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransactionPage)
+    ->ArgNames({"transactions", "middle", "search"})
+    ->ArgsProduct({{100000, 1000000}, {0, 1}, {0, 1}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DaySummary)
+    ->ArgName("transactions")
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// ---- the comparison with ledger-cli ----
+
+template <typename F>
+double medianMilliseconds(int runs, F&& f) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    const auto started = std::chrono::steady_clock::now();
+    f();
+    times.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+            .count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+// The ledger-cli run of the median time among `runs` runs; a failed run ends the series.
+bench::LedgerRun medianLedgerRun(int runs, const QString& program, const QStringList& arguments) {
+  std::vector<bench::LedgerRun> done;
+  for (int i = 0; i < runs; ++i) {
+    done.push_back(bench::runLedger(program, arguments));
+    if (!done.back().started || done.back().exitCode != 0) return done.back();
+  }
+  std::sort(done.begin(), done.end(),
+            [](const auto& a, const auto& b) { return a.milliseconds < b.milliseconds; });
+  return done[done.size() / 2];
+}
+
+// An account name as a regular expression that matches exactly it.
+QString exactAccountPattern(const std::string& account) {
+  std::string pattern = "^";
+  for (char c : account) {
+    if (std::strchr(".^$|()[]{}*+?\\", c) != nullptr) pattern.push_back('\\');
+    pattern.push_back(c);
+  }
+  pattern.push_back('$');
+  return QString::fromStdString(pattern);
+}
+
+void printTimes(const char* what, double ours, const bench::LedgerRun& theirs) {
+  std::printf("%-16s quenvar %9.1f ms   ledger-cli %9.1f ms   ledger-cli / quenvar %7.1fx\n", what,
+              ours, theirs.milliseconds, ours > 0 ? theirs.milliseconds / ours : 0.0);
+}
+
+bool ledgerFailed(const char* what, const bench::LedgerRun& run) {
+  if (run.started && run.exitCode == 0) return false;
+  std::printf("%-16s ledger-cli failed (exit %d): %s\n", what, run.exitCode, run.errors.c_str());
+  return true;
+}
+
+int compare(int size, std::string journal, bool onlyJournal) {
+  OpenBook open(size);
+  // The journal beside the book is kept with it and written again only when the book is newer.
+  bool reuse = false;
+  if (journal.empty()) {
+    journal = open.book.path + ".journal";
+    std::error_code error;
+    const auto journalTime = std::filesystem::last_write_time(journal, error);
+    reuse = !error && journalTime >= std::filesystem::last_write_time(open.book.path);
+  }
+  if (reuse) {
+    std::printf("book of %d transactions: journal %s (kept from an earlier run)\n", size,
+                journal.c_str());
+  } else {
+    const auto started = std::chrono::steady_clock::now();
+    const std::int64_t entries = bench::writeJournal(open.sql, open.book.businessId, journal);
+    std::printf("book of %d transactions: journal %s, %lld entries, written in %.1f s\n", size,
+                journal.c_str(), static_cast<long long>(entries),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  }
+  if (onlyJournal) return 0;
+
+  const QString program = bench::ledgerProgram();
+  if (program.isEmpty()) {
+    std::printf(
+        "ledger-cli not found on the PATH (Debian package \"ledger\"): comparison skipped\n");
+    return 0;
+  }
+  const QString file = QString::fromStdString(journal);
+  // ledger-cli reads the whole journal in each run (about a minute at 1,000,000 transactions).
+  const int runs = 5;
+  const int ledgerRuns = size <= 100000 ? 3 : 1;
+  const bench::JournalNames names = bench::journalNames(open.sql, open.book.businessId);
+  bool allAgree = true;
+
+  // Trial balance: every account's debits minus credits.
+  std::vector<TrialBalanceRow> rows;
+  const double ourBalance = medianMilliseconds(
+      runs, [&] { rows = open.engine->trialBalance(open.sql, open.book.businessId); });
+  const bench::LedgerRun balance =
+      medianLedgerRun(ledgerRuns, program,
+                      {"-f", file, "balance", "--flat", "--no-total", "--balance-format",
+                       "%(scrub(display_total))|%(account)\n"});
+  if (ledgerFailed("trial balance", balance)) {
+    allAgree = false;
+  } else {
+    printTimes("trial balance", ourBalance, balance);
+    std::map<std::string, std::int64_t> ours;
+    std::int64_t debits = 0, credits = 0;
+    for (const auto& row : rows) {
+      debits += row.debitMinor;
+      credits += row.creditMinor;
+      if (row.debitMinor != row.creditMinor) ours[row.code] += row.debitMinor - row.creditMinor;
+    }
+    bench::LedgerBalances theirs = bench::parseFlatBalance(balance.output, names);
+    std::erase_if(theirs.byCode, [](const auto& entry) { return entry.second == 0; });
+    const bool agree = ours == theirs.byCode && theirs.unreadable == 0 && debits == credits;
+    allAgree = allAgree && agree;
+    std::printf("%-16s totals agree: %s (%zu accounts with a balance; debits %s, credits %s)\n",
+                "trial balance", agree ? "yes" : "NO", ours.size(),
+                bench::minorText(debits).c_str(), bench::minorText(credits).c_str());
+    if (!agree) {
+      for (const auto& [code, amount] : ours) {
+        const auto other = theirs.byCode.find(code);
+        const std::int64_t them = other == theirs.byCode.end() ? 0 : other->second;
+        if (them != amount) {
+          std::printf("    %s: quenvar %s, ledger-cli %s\n", code.c_str(),
+                      bench::minorText(amount).c_str(), bench::minorText(them).c_str());
+        }
+      }
+      if (theirs.unreadable)
+        std::printf("    %d lines of ledger-cli not read\n", theirs.unreadable);
+    }
+  }
+
+  // The busy customer's statement against the register of its account.
+  LedgerData statement;
+  double ourRegister = 0;
+  try {
+    ourRegister = medianMilliseconds(runs, [&] {
+      statement = open.reader.partyLedger(open.sql, open.book.businessId, PartyKind::customer,
+                                          open.book.busyCustomer);
+    });
+  } catch (const std::exception& error) {
+    std::printf("%-16s quenvar failed: %s\n", "party register", error.what());
+    return 1;
+  }
+  const std::string receivable =
+      open.sql
+          .selectSingle("SELECT id FROM ledger_accounts WHERE business_id = ? AND code = '1300'",
+                        {open.book.businessId})
+          .text("id");
+  const std::string account = bench::partyJournalAccount(names, receivable, open.book.busyCustomer);
+  const bench::LedgerRun reg =
+      medianLedgerRun(ledgerRuns, program,
+                      {"-f", file, "register", exactAccountPattern(account), "--register-format",
+                       "%(scrub(display_total))\n"});
+  if (ledgerFailed("party register", reg)) {
+    allAgree = false;
+  } else {
+    printTimes("party register", ourRegister, reg);
+    // Same transactions in the same order: every running balance agrees, the last one is the
+    // closing balance.
+    const auto totals = bench::registerTotals(reg.output);
+    bool agree = totals.size() == statement.lines.size() && !totals.empty();
+    for (std::size_t i = 0; agree && i < totals.size(); ++i) {
+      agree = totals[i] && Decimal::fromScaled(*totals[i], 4) == statement.lines[i].balance;
+    }
+    agree = agree && Decimal::fromScaled(*totals.back(), 4) == statement.closingBalance;
+    allAgree = allAgree && agree;
+    std::printf(
+        "%-16s running and closing balances agree: %s (quenvar %s in %zu lines, ledger-cli %s "
+        "in %zu lines, account \"%s\")\n",
+        "party register", agree ? "yes" : "NO", statement.closingBalance.toString().c_str(),
+        statement.lines.size(),
+        !totals.empty() && totals.back() ? bench::minorText(*totals.back()).c_str() : "none",
+        totals.size(), account.c_str());
+  }
+  return allAgree ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  // Our own flags are taken out before Google Benchmark reads the rest.
+  bool compareMode = false;
+  std::string journal;
+  int size = 100000;
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (i > 0 && argument == "--compare") {
+      compareMode = true;
+    } else if (i > 0 && argument.starts_with("--journal-out=")) {
+      journal = argument.substr(std::strlen("--journal-out="));
+    } else if (i > 0 && argument.starts_with("--book-size=")) {
+      size = std::atoi(argv[i] + std::strlen("--book-size="));
+      if (size <= 0) {
+        std::fprintf(stderr, "--book-size needs a positive number of transactions\n");
+        return 2;
+      }
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  if (compareMode || !journal.empty()) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    return compare(size, journal, !compareMode);
+  }
+
+  int count = static_cast<int>(rest.size());
+  rest.push_back(nullptr);
+  benchmark::Initialize(&count, rest.data());
+  if (benchmark::ReportUnrecognizedArguments(count, rest.data())) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
