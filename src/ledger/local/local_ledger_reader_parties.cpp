@@ -61,14 +61,15 @@ constexpr std::string_view kLinkedSupplier =
     "SELECT id, name, currency_code FROM ledger_parties "
     "WHERE business_id = ? AND kind = 'Supplier' AND id = ?";
 
-// One row per transaction with lines that meet the condition: the sums of their foreign debits
-// and credits, oldest first (same date: created first).
+// The lines that meet the condition with their transaction's values, oldest transaction first
+// (same date: created first); the lines of one transaction come together, so the statement sums
+// them as they stream by instead of sorting them twice.
 #define QUENVAR_STATEMENT(condition)                                           \
   "SELECT t.id, t.date, t.number, t.type, t.status, t.description, "           \
-  "SUM(l.foreign_debit_minor) AS d, SUM(l.foreign_credit_minor) AS c "         \
+  "l.foreign_debit_minor AS d, l.foreign_credit_minor AS c "                   \
   "FROM ledger_lines l JOIN ledger_transactions t ON t.id = l.transaction_id " \
   "WHERE l.business_id = ?1 AND " condition                                    \
-  " AND t.business_id = ?1 GROUP BY t.id "                                     \
+  " AND t.business_id = ?1 "                                                   \
   "ORDER BY t.date, t.created_at, t.rowid"
 
 constexpr std::string_view kCustomerStatement =
@@ -204,21 +205,38 @@ LedgerData LocalLedgerReader::statement(Sql& sql, std::string_view query, const 
   LedgerData data;
   data.currencyCode = std::move(currencyCode);
   std::int64_t running = 0;
-  sql.forEach(query, args, [&](const SqlRow& row) {
-    const std::int64_t net = row.integer("d") - row.integer("c");
+  // The transaction whose lines are streaming by, with the sums of their foreign amounts.
+  std::optional<StatementLine> current;
+  std::int64_t debits = 0;
+  std::int64_t credits = 0;
+  auto close = [&] {
+    if (!current) return;
+    const std::int64_t net = debits - credits;
     running += sign * net;
-    StatementLine line;
-    line.date = storedDate(row.text("date"));
-    line.transactionId = row.text("id");
-    line.number = row.optionalText("number");
-    line.type = row.text("type");
-    line.description = row.optionalText("description");
-    line.debit = Minor::toDecimal(net > 0 ? net : 0);
-    line.credit = Minor::toDecimal(net < 0 ? -net : 0);
-    line.balance = Minor::toDecimal(running);
-    line.isReversed = row.text("status") == "Reversed";
-    data.lines.push_back(std::move(line));
+    if (net > 0) current->debit = Minor::toDecimal(net);
+    if (net < 0) current->credit = Minor::toDecimal(-net);
+    current->balance = Minor::toDecimal(running);
+    data.lines.push_back(std::move(*current));
+    current.reset();
+  };
+  sql.forEach(query, args, [&](const SqlRow& row) {
+    std::string id = row.text("id");
+    if (!current || current->transactionId != id) {
+      close();
+      current.emplace();
+      current->date = storedDate(row.text("date"));
+      current->transactionId = std::move(id);
+      current->number = row.optionalText("number");
+      current->type = row.text("type");
+      current->description = row.optionalText("description");
+      current->isReversed = row.text("status") == "Reversed";
+      debits = 0;
+      credits = 0;
+    }
+    debits += row.integer("d");
+    credits += row.integer("c");
   });
+  close();
   data.closingBalance = Minor::toDecimal(running);
   return data;
 }

@@ -537,6 +537,13 @@ TEST_F(LedgerReaderTest, PaymentDetailListsTheChargesItPaid) {
   EXPECT_TRUE(details.attachments.empty());
   EXPECT_FALSE(details.invoice.has_value());
 
+  // On the statement the payment's two lines on the customer are one movement.
+  LedgerData statement = reader().partyLedger(sql(), business_, PartyKind::customer, c);
+  ASSERT_EQ(statement.lines.size(), 3u);
+  EXPECT_EQ(statement.lines[2].transactionId, paid);
+  EXPECT_EQ(statement.lines[2].credit, dec("100"));
+  EXPECT_EQ(statement.lines[2].balance, dec("40"));
+
   TransactionDetails charge = reader().transaction(sql(), business_, second);
   EXPECT_TRUE(charge.allocations.empty());
   EXPECT_EQ(charge.summary.number, "INV-000002");
