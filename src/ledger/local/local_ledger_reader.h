@@ -27,8 +27,14 @@
 // for a missing row. Every lookup is scoped to the business asked for. An empty business gives
 // empty lists, pages with totalCount 0 and statements without lines and a closing balance of 0.
 //
-// The reader keeps no state between calls; copies of it share the database and the engine. Every
-// statement binds its values and is answered from indexes (see the benchmarks in bench/).
+// The reader keeps no state between calls; copies of it share the database and the engine.
+//
+// Every answer is computed in SQL with bound values, streaming its rows: a page of transactions is
+// cut by LIMIT and OFFSET and counted by a second statement, the computed columns of a summary come
+// from the page's own statement, the party list's balances from one grouped pass over the lines of
+// the listed parties, and the item list's names from joins. A party's statement reads the lines
+// by the line's party column and a page or a range of dates reads the transactions by business
+// and date: on a large book they need indexes on those columns to stay fast.
 #pragma once
 
 #include "administration/paged.h"
