@@ -37,10 +37,16 @@ void createTable(Sql& sql, const TableSpec& spec) {
   for (const IndexSpec& index : spec.indexes) sql.execute(spec.createIndexStatement(index));
 }
 
+// Indexes that earlier builds made and a wider index has replaced: they only cost writes.
+constexpr const char* kRetiredIndexes[] = {"ledger_lines_business_account"};
+
 // Every index of the current schema, on a file that is already at the current version: a file
 // written before an index joined the schema gains it here ("IF NOT EXISTS": nothing is written
 // when it is there).
 void ensureIndexes(Sql& sql) {
+  for (const char* name : kRetiredIndexes) {
+    sql.execute(std::string("DROP INDEX IF EXISTS \"") + name + "\"");
+  }
   for (const TableSpec* spec : allTableSpecs()) {
     for (const IndexSpec& index : spec->indexes) sql.execute(spec->createIndexStatement(index));
   }

@@ -85,7 +85,8 @@ std::string TableSpec::addColumnStatement(std::string_view name) const {
 std::string TableSpec::createIndexStatement(const IndexSpec& index) const {
   for (const auto& name : index.columns) requireColumn(name);
   return "CREATE INDEX IF NOT EXISTS " + quoteIdentifier(index.name) + " ON " +
-         quoteIdentifier(sqlName) + " (" + quotedList(index.columns) + ");";
+         quoteIdentifier(sqlName) + " (" + quotedList(index.columns) + ")" +
+         (index.where.empty() ? "" : " WHERE " + index.where) + ";";
 }
 
 // ---- column maps and validation ---------------------------------------------------------------

@@ -84,6 +84,7 @@ struct IndexSpec {
   std::string name;
   std::vector<std::string> columns;
   int addedInVersion = 0;  // schema version that added it to an existing table (0: with its table)
+  std::string where;       // condition of a partial index; empty for an index of every row
 };
 
 struct TableSpec {

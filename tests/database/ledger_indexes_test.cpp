@@ -1,6 +1,6 @@
-// The two indexes of the ledger that version 6 added: a new file has them, an older file gains
-// them in its upgrade, a version-6 file written without them gains them when it opens, and the
-// queries they serve use them.
+// The indexes of the ledger that version 6 added: a new file has them, an older file gains them in
+// its upgrade, a version-6 file written without them gains them when it opens (and loses the
+// narrower index of earlier builds), and the queries they serve use them.
 #include "database/app_database.h"
 
 #include "old_schemas.h"
@@ -18,7 +18,13 @@ using quenvar::testing::createFileOfVersion;
 
 namespace {
 
-const std::set<std::string> kLedgerIndexes = {"ledger_lines_business_account",
+const std::set<std::string> kLedgerIndexes = {"ledger_allocations_payment",
+                                              "ledger_allocations_target",
+                                              "ledger_lines_business_account_amounts",
+                                              "ledger_lines_business_customer",
+                                              "ledger_lines_business_supplier",
+                                              "ledger_invoice_lines_transaction",
+                                              "ledger_transactions_business_date",
                                               "ledger_transactions_business_request"};
 
 std::set<std::string> indexesOf(Sql& sql) {
@@ -49,8 +55,9 @@ class LedgerIndexesTest : public ::testing::Test {
 
 TEST_F(LedgerIndexesTest, ANewFileHasThemAndTheDeclarationsNameTheirColumns) {
   EXPECT_EQ(LedgerLines::tableSpec().createIndexStatement(LedgerLines::tableSpec().indexes.at(0)),
-            "CREATE INDEX IF NOT EXISTS \"ledger_lines_business_account\" ON \"ledger_lines\" "
-            "(\"business_id\", \"account_id\", \"debit_minor\", \"credit_minor\");");
+            "CREATE INDEX IF NOT EXISTS \"ledger_lines_business_account_amounts\" ON "
+            "\"ledger_lines\" (\"business_id\", \"account_id\", \"debit_minor\", "
+            "\"credit_minor\", \"foreign_debit_minor\", \"foreign_credit_minor\");");
   EXPECT_EQ(LedgerTransactions::tableSpec().indexes.at(0).addedInVersion, 6);
   Sql sql(file("new.sqlite"));
   AppDatabase::migrate(sql);
@@ -79,9 +86,12 @@ TEST_F(LedgerIndexesTest, AVersionSixFileWithoutThemGainsThemWhenItOpens) {
   {
     Sql sql(path);
     AppDatabase::migrate(sql);
-    sql.execute("DROP INDEX ledger_lines_business_account");
-    sql.execute("DROP INDEX ledger_transactions_business_request");
+    for (const std::string& name : kLedgerIndexes) sql.execute("DROP INDEX " + name);
     ASSERT_TRUE(indexesOf(sql).empty());
+    // The narrower index of earlier builds, which the wider one replaces.
+    sql.execute(
+        "CREATE INDEX ledger_lines_business_account ON ledger_lines (business_id, account_id, "
+        "debit_minor, credit_minor)");
   }
   AppDatabase db(path);
   auto names = runToCompletion(db.run([](Sql& sql) { return indexesOf(sql); }));
@@ -101,7 +111,7 @@ TEST_F(LedgerIndexesTest, TheTrialBalanceAndTheIdempotencyLookupUseThem) {
              "ledger_lines l WHERE l.business_id = ? AND l.account_id = a.id) AS sums FROM "
              "ledger_accounts a",
              {"b1"});
-  EXPECT_NE(trial.find("COVERING INDEX ledger_lines_business_account (business_id=? AND "
+  EXPECT_NE(trial.find("COVERING INDEX ledger_lines_business_account_amounts (business_id=? AND "
                        "account_id=?)"),
             std::string::npos)
       << trial;
@@ -109,6 +119,35 @@ TEST_F(LedgerIndexesTest, TheTrialBalanceAndTheIdempotencyLookupUseThem) {
       sql, "SELECT id FROM ledger_transactions WHERE business_id = ? AND client_request_id = ?",
       {"b1", "r1"});
   EXPECT_NE(lookup.find("INDEX ledger_transactions_business_request"), std::string::npos) << lookup;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LedgerIndexesTest, StatementsAndPagesReadTheirIndexesWithoutSortingTheBook) {
+  EXPECT_EQ(LedgerLines::tableSpec().createIndexStatement(LedgerLines::tableSpec().indexes.at(1)),
+            "CREATE INDEX IF NOT EXISTS \"ledger_lines_business_customer\" ON \"ledger_lines\" "
+            "(\"business_id\", \"customer_id\", \"currency_code\", \"transaction_id\", "
+            "\"foreign_debit_minor\", \"foreign_credit_minor\", \"debit_minor\", "
+            "\"credit_minor\") WHERE customer_id IS NOT NULL;");
+  Sql sql(file("plans.sqlite"));
+  AppDatabase::migrate(sql);
+  const std::string statement = planOf(
+      sql,
+      "SELECT transaction_id, SUM(foreign_debit_minor), SUM(foreign_credit_minor) FROM "
+      "ledger_lines WHERE business_id = ? AND customer_id = ? AND currency_code = ? GROUP BY "
+      "transaction_id",
+      {"b1", "c1", "AFN"});
+  EXPECT_NE(statement.find("COVERING INDEX ledger_lines_business_customer"), std::string::npos)
+      << statement;
+  const std::string page = planOf(sql,
+                                  "SELECT id FROM ledger_transactions WHERE business_id = ? AND "
+                                  "date BETWEEN ? AND ? ORDER BY date DESC, created_at DESC "
+                                  "LIMIT 50 OFFSET 100",
+                                  {"b1", "2025-01-01", "2025-01-31"});
+  EXPECT_NE(page.find("INDEX ledger_transactions_business_date"), std::string::npos) << page;
+  EXPECT_EQ(page.find("TEMP B-TREE"), std::string::npos) << page;
 }
 
 }  // namespace

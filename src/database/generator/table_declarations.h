@@ -154,7 +154,11 @@ inline std::vector<TableDecl> tableDeclarations() {
                        .primaryKey({"id"})
                        // The idempotency lookup of every posting.
                        .index("ledger_transactions_business_request",
-                              {"business_id", "client_request_id"}, 6));
+                              {"business_id", "client_request_id"}, 6)
+                       // Lists of a business newest first, and the transactions of a date range,
+                       // read in order from the index and paged without sorting the book.
+                       .index("ledger_transactions_business_date",
+                              {"business_id", "date", "created_at"}, 6));
 
   tables.push_back(
       table("ledger_lines", "LedgerLine", 2)
@@ -174,9 +178,24 @@ inline std::vector<TableDecl> tableDeclarations() {
           .text("supplier_id").nullable()
           .primaryKey({"id"})
           .uniqueKey({"transaction_id", "line_number"})
-          // Covers the trial balance: the sums per account of one business read the index alone.
-          .index("ledger_lines_business_account",
-                 {"business_id", "account_id", "debit_minor", "credit_minor"}, 6)
+          // Covers the trial balance and the balances of cash accounts: the sums per account of
+          // one business, in base and in the line's currency, read the index alone.
+          .index("ledger_lines_business_account_amounts",
+                 {"business_id", "account_id", "debit_minor", "credit_minor", "foreign_debit_minor",
+                  "foreign_credit_minor"},
+                 6)
+          // A party's statement, balance and open items, and the balances of a party list, read
+          // only the party's own lines, from the index alone.
+          .partialIndex("ledger_lines_business_customer",
+                        {"business_id", "customer_id", "currency_code", "transaction_id",
+                         "foreign_debit_minor", "foreign_credit_minor", "debit_minor",
+                         "credit_minor"},
+                        6, "customer_id IS NOT NULL")
+          .partialIndex("ledger_lines_business_supplier",
+                        {"business_id", "supplier_id", "currency_code", "transaction_id",
+                         "foreign_debit_minor", "foreign_credit_minor", "debit_minor",
+                         "credit_minor"},
+                        6, "supplier_id IS NOT NULL")
           .check("CHECK (debit_minor >= 0 AND credit_minor >= 0 AND foreign_debit_minor >= 0 AND "
                  "foreign_credit_minor >= 0)")
           .check("CHECK ((debit_minor = 0 AND foreign_debit_minor = 0) OR (credit_minor = 0 AND "
@@ -195,7 +214,10 @@ inline std::vector<TableDecl> tableDeclarations() {
                        .text("payment_id").references("ledger_payments")
                        .text("target_transaction_id").references("ledger_transactions")
                        .integer("amount_minor")
-                       .primaryKey({"id"}));
+                       .primaryKey({"id"})
+                       // What has been paid of a charge, and what a payment settled.
+                       .index("ledger_allocations_target", {"target_transaction_id"}, 6)
+                       .index("ledger_allocations_payment", {"payment_id"}, 6));
 
   tables.push_back(table("ledger_rates", "LedgerRate", 2)
                        .text("business_id")
@@ -268,7 +290,10 @@ inline std::vector<TableDecl> tableDeclarations() {
                        .text("passenger").nullable()
                        .text("ticket_number").nullable()
                        .text("travel_date").nullable()
-                       .primaryKey({"id"}));
+                       .primaryKey({"id"})
+                       // The lines of one invoice in their order (details, sales by item).
+                       .index("ledger_invoice_lines_transaction",
+                              {"transaction_id", "line_number"}, 6));
 
   return tables;
 }

@@ -30,6 +30,7 @@ struct IndexDecl {
   std::string name;
   std::vector<std::string> columns;
   int addedIn = 0;
+  std::string where;  // the condition of a partial index (empty: every row)
 };
 
 struct TableDecl {
@@ -111,7 +112,13 @@ struct TableDecl {
   // An index over `columns`, in this order; `since` is the schema version that added it to a
   // table that existed before (0: it comes with its table).
   TableDecl& index(std::string name, std::vector<std::string> columns, int since = 0) {
-    indexes.push_back(IndexDecl{std::move(name), std::move(columns), since});
+    indexes.push_back(IndexDecl{std::move(name), std::move(columns), since, {}});
+    return *this;
+  }
+  // An index of only the rows that meet `where` (a fixed condition over this table's columns).
+  TableDecl& partialIndex(std::string name, std::vector<std::string> columns, int since,
+                          std::string where) {
+    indexes.push_back(IndexDecl{std::move(name), std::move(columns), since, std::move(where)});
     return *this;
   }
   TableDecl& withoutValueSet() {

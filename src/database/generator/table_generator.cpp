@@ -320,11 +320,13 @@ void writeSource(std::ostream& s, const std::vector<TableDecl>& tables) {
       s << "    s.customConstraints.push_back(" << cppString(constraint) << ");\n";
     }
     for (const auto& index : t.indexes) {
-      s << "    s.indexes.push_back(IndexSpec{.name = " << cppString(index.name) << ", .columns = {";
+      s << "    s.indexes.push_back(IndexSpec{.name = " << cppString(index.name)
+        << ", .columns = {";
       for (std::size_t i = 0; i < index.columns.size(); ++i) {
         s << (i ? ", " : "") << cppString(index.columns[i]);
       }
-      s << "}, .addedInVersion = " << index.addedIn << "});\n";
+      s << "}, .addedInVersion = " << index.addedIn << ", .where = " << cppString(index.where)
+        << "});\n";
     }
     s << "    return s;\n  }());\n  return spec;\n}\n\n";
 
@@ -422,7 +424,8 @@ void writeSource(std::ostream& s, const std::vector<TableDecl>& tables) {
   }
 
   s << "const std::vector<const TableSpec*>& allTableSpecs() {\n"
-       "  static const std::vector<const TableSpec*>& specs = *new std::vector<const TableSpec*>{\n";
+       "  static const std::vector<const TableSpec*>& specs = *new std::vector<const "
+       "TableSpec*>{\n";
   for (const auto& t : tables) s << "      &" << descriptionName(t) << "::tableSpec(),\n";
   s << "  };\n  return specs;\n}\n\n";
 
