@@ -68,9 +68,8 @@ QCoro::Task<std::vector<OpenItem>> LedgerRepository::openItems(std::string busin
   co_return recordsFromJson<OpenItem>(answer);
 }
 
-QCoro::Task<Party> LedgerRepository::saveParty(std::string businessId, PartyKind kind,
-                                               PartyInput input) {
-  Json body = partyBody({
+PartyBodyArgs partyBodyArgs(const PartyInput& input, std::optional<std::string> clientRequestId) {
+  return PartyBodyArgs{
       .code = input.code,
       .name = input.name,
       .phone = input.phone,
@@ -81,8 +80,13 @@ QCoro::Task<Party> LedgerRepository::saveParty(std::string businessId, PartyKind
       .currencyCode = input.currencyCode,
       .openingBalance = input.openingBalance,
       .rowVersion = input.rowVersion,
-      .clientRequestId = input.clientRequestId,
-  });
+      .clientRequestId = std::move(clientRequestId),
+  };
+}
+
+QCoro::Task<Party> LedgerRepository::saveParty(std::string businessId, PartyKind kind,
+                                               PartyInput input) {
+  Json body = partyBody(partyBodyArgs(input, input.clientRequestId));
   auto saving =
       input.id ? apiClient_.put(businessPath(businessId, {partyKindPath(kind), *input.id}),
                                 std::move(body))

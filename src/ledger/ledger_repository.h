@@ -37,8 +37,13 @@
 
 #include "core/api_client.h"
 #include "ledger/ledger_api.h"
+#include "ledger/ledger_bodies.h"
 
 namespace quenvar {
+
+// The body arguments of a party form's input, with the given client request identifier (the
+// server call and the queued change of an offline save send the same body).
+PartyBodyArgs partyBodyArgs(const PartyInput& input, std::optional<std::string> clientRequestId);
 
 class LedgerRepository : public LedgerApi {
  public:

@@ -227,22 +227,6 @@ QueuedChange transactionChange(const std::string& businessId, const std::string&
   return QueuedChange{businessId, id, std::string(kTransactionEntity), std::move(operation)};
 }
 
-PartyBodyArgs partyBodyArgs(const PartyInput& input, std::optional<std::string> clientRequestId) {
-  return PartyBodyArgs{
-      .code = input.code,
-      .name = input.name,
-      .phone = input.phone,
-      .email = input.email,
-      .address = input.address,
-      .notes = input.notes,
-      .creditLimit = input.creditLimit,
-      .currencyCode = input.currencyCode,
-      .openingBalance = input.openingBalance,
-      .rowVersion = input.rowVersion,
-      .clientRequestId = std::move(clientRequestId),
-  };
-}
-
 template <typename Record>
 Record entryWithId(std::vector<Record> records, const std::string& id, const char* what) {
   for (auto& record : records) {
