@@ -13,6 +13,7 @@
 #include "platform/channels.h"
 #include "settings/settings_repository.h"
 #include "support/screens/screen_harness.h"
+#include "support/screens/started_app.h"
 
 #include <gtest/gtest.h>
 
@@ -54,19 +55,10 @@ class AppFrameTest : public ::testing::Test {
 
   // Starts the application as the entry point does: settings stored, start-up, root, view.
   AppRootView* start(const AppSettings& stored, QSize size = {1000, 700}) {
-    {
-      auto db = std::make_shared<AppDatabase>(path());
-      runToCompletion(SettingsRepository(db).save(stored));
-      db->close();
-    }
-    AppStartup startup = runToCompletion(startApplication(path()));
-    AppRootState::Options options;
-    options.databasePath = path();
-    root_ = makeAppRoot(std::move(startup), std::move(options));
-    window_ = std::make_unique<ScreenWindow>(stored.language(), Brightness::light, size);
-    auto* view = window_->setContent(new AppRootView(*root_));
-    pump();
-    return view;
+    StartedApp app = startApp(path(), stored, size);
+    root_ = std::move(app.root);
+    window_ = std::move(app.window);
+    return app.view;
   }
 
   Router* router(AppRootView* view) const { return view->app()->router(); }

@@ -9,6 +9,7 @@
 #include "platform/sql.h"
 #include "settings/settings_repository.h"
 #include "support/screens/screen_harness.h"
+#include "support/screens/started_app.h"
 
 #include <gtest/gtest.h>
 
@@ -40,19 +41,10 @@ class ShellBusinessTest : public ::testing::Test {
                                    .withServerUrl(std::string())
                                    .withDeviceOwnerName(std::string("Owner"))
                                    .withSelectedBusinessId(std::move(selected));
-    {
-      auto db = std::make_shared<AppDatabase>(path());
-      runToCompletion(SettingsRepository(db).save(stored));
-      db->close();
-    }
-    AppStartup startup = runToCompletion(startApplication(path()));
-    AppRootState::Options options;
-    options.databasePath = path();
-    root_ = makeAppRoot(std::move(startup), std::move(options));
-    window_ =
-        std::make_unique<ScreenWindow>(AppLanguage::english, Brightness::light, QSize(1200, 700));
-    view_ = window_->setContent(new AppRootView(*root_));
-    pump();
+    StartedApp app = startApp(path(), stored, QSize(1200, 700));
+    root_ = std::move(app.root);
+    window_ = std::move(app.window);
+    view_ = app.view;
   }
 
   StateContainer& container() { return *root_->container(); }

@@ -8,6 +8,7 @@
 #include "platform/async.h"
 #include "settings/settings_repository.h"
 #include "support/screens/screen_harness.h"
+#include "support/screens/started_app.h"
 
 #include <gtest/gtest.h>
 
@@ -38,18 +39,10 @@ class OwnerNameDialogTest : public ::testing::Test {
                                    .withServerUrl(std::string("http://127.0.0.1:9"))
                                    .withLanguage(AppLanguage::english)
                                    .withDeviceOwnerName(owner);
-    {
-      auto db = std::make_shared<AppDatabase>(path());
-      runToCompletion(SettingsRepository(db).save(stored));
-      db->close();
-    }
-    AppStartup startup = runToCompletion(startApplication(path()));
-    AppRootState::Options options;
-    options.databasePath = path();
-    root_ = makeAppRoot(std::move(startup), std::move(options));
-    window_ = std::make_unique<ScreenWindow>(AppLanguage::english, Brightness::light);
-    view_ = window_->setContent(new AppRootView(*root_));
-    pump();
+    StartedApp app = startApp(path(), stored, QSize(800, 600));
+    root_ = std::move(app.root);
+    window_ = std::move(app.window);
+    view_ = app.view;
     router()->go("/login");
     pump();
     ASSERT_EQ(router()->currentLocation(), "/login");

@@ -9,6 +9,7 @@
 #include "platform/async.h"
 #include "settings/settings_repository.h"
 #include "support/screens/screen_harness.h"
+#include "support/screens/started_app.h"
 
 #include <gtest/gtest.h>
 
@@ -42,18 +43,10 @@ class WelcomeScreenTest : public ::testing::Test {
   // Starts the application as the entry point does, on a device without a server.
   AppRootView* start(AppLanguage language = AppLanguage::english) {
     const AppSettings stored = AppSettings().withServerUrl(std::string()).withLanguage(language);
-    {
-      auto db = std::make_shared<AppDatabase>(path());
-      runToCompletion(SettingsRepository(db).save(stored));
-      db->close();
-    }
-    AppStartup startup = runToCompletion(startApplication(path()));
-    AppRootState::Options options;
-    options.databasePath = path();
-    root_ = makeAppRoot(std::move(startup), std::move(options));
-    window_ = std::make_unique<ScreenWindow>(language, Brightness::light, QSize(900, 760));
-    view_ = window_->setContent(new AppRootView(*root_));
-    pump();
+    StartedApp app = startApp(path(), stored, QSize(900, 760));
+    root_ = std::move(app.root);
+    window_ = std::move(app.window);
+    view_ = app.view;
     return view_;
   }
 

@@ -1,0 +1,27 @@
+#include "support/screens/started_app.h"
+
+#include "app/screens/quenvar_app.h"
+#include "database/app_database.h"
+#include "platform/async.h"
+#include "settings/settings_repository.h"
+
+namespace quenvar::testing {
+
+StartedApp startApp(const std::string& path, const AppSettings& stored, QSize size) {
+  {
+    auto db = std::make_shared<AppDatabase>(path);
+    runToCompletion(SettingsRepository(db).save(stored));
+    db->close();
+  }
+  AppStartup startup = runToCompletion(startApplication(path));
+  AppRootState::Options options;
+  options.databasePath = path;
+  StartedApp app;
+  app.root = makeAppRoot(std::move(startup), std::move(options));
+  app.window = std::make_unique<ScreenWindow>(stored.language(), Brightness::light, size);
+  app.view = app.window->setContent(new AppRootView(*app.root));
+  pump();
+  return app;
+}
+
+}  // namespace quenvar::testing

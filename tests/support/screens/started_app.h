@@ -1,0 +1,33 @@
+// The application started in a screen test as the entry point starts it: the settings stored in
+// a new database file, the start-up run, the root made by the application library (so its
+// container knows the library's providers) and its view shown in a ScreenWindow.
+//
+//   StartedApp app = startApp(path, AppSettings().withServerUrl(std::string()), {900, 700});
+//   app.view->app()->router()->currentLocation();
+//
+// The window goes before the root (members are destroyed in reverse order).
+#pragma once
+
+#include "app/app_root.h"
+#include "app/screens/app_root_view.h"
+#include "settings/app_settings.h"
+#include "support/screens/screen_harness.h"
+
+#include <QSize>
+
+#include <memory>
+#include <string>
+
+namespace quenvar::testing {
+
+struct StartedApp {
+  std::unique_ptr<AppRootState> root;
+  std::unique_ptr<ScreenWindow> window;
+  AppRootView* view = nullptr;
+};
+
+// Starts over the database file at `path` with `stored` saved first; the window takes the
+// settings' language. Pending events have run when it returns.
+StartedApp startApp(const std::string& path, const AppSettings& stored, QSize size);
+
+}  // namespace quenvar::testing
