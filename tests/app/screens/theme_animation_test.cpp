@@ -8,6 +8,7 @@
 #include "platform/async.h"
 #include "settings/settings_repository.h"
 #include "support/screens/screen_harness.h"
+#include "support/screens/started_app.h"
 
 #include <gtest/gtest.h>
 
@@ -80,19 +81,10 @@ class ThemeAnimationAppTest : public ::testing::Test {
 
   AppRootView* start(const AppSettings& stored) {
     const std::string path = dir_.filePath("quenvar.sqlite").toStdString();
-    {
-      auto db = std::make_shared<AppDatabase>(path);
-      runToCompletion(SettingsRepository(db).save(stored));
-      db->close();
-    }
-    AppStartup startup = runToCompletion(startApplication(path));
-    AppRootState::Options options;
-    options.databasePath = path;
-    root_ = makeAppRoot(std::move(startup), std::move(options));
-    window_ = std::make_unique<ScreenWindow>(stored.language(), Brightness::light);
-    auto* view = window_->setContent(new AppRootView(*root_));
-    pump();
-    return view;
+    StartedApp app = startApp(path, stored, QSize(800, 600));
+    root_ = std::move(app.root);
+    window_ = std::move(app.window);
+    return app.view;
   }
 
   void update(SettingsController::Change change) {
