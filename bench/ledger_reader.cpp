@@ -1,7 +1,8 @@
 // The ledger reader's heaviest reads on books of 100,000 and 1,000,000 transactions (the goal:
 // each under 50 ms at 1,000,000), and the side-by-side timing against ledger-cli.
 //
-//   BM_PartyStatement   partyLedger of the busy customer (about 2 % of the sales and payments)
+//   BM_PartyStatement   partyLedger of the busy customer (about 2 % of the sales and payments;
+//                       busy:1) or of an ordinary one of the 400 customers (busy:0)
 //   BM_TransactionPage  one page of 50 of `transactions`: the first page or the middle page of
 //                       the list, without and with the search text "Cement"
 //   BM_DaySummary       what the day summary reads: every transaction of the busiest day in pages
@@ -108,10 +109,12 @@ void measure(benchmark::State& state, Read&& read) {
 
 void BM_PartyStatement(benchmark::State& state) {
   OpenBook open(static_cast<int>(state.range(0)));
+  const std::string& customer =
+      state.range(1) != 0 ? open.book.busyCustomer : open.book.customers.at(1);
   std::size_t lines = 0;
   measure(state, [&] {
-    const LedgerData statement = open.reader.partyLedger(
-        open.sql, open.book.businessId, PartyKind::customer, open.book.busyCustomer);
+    const LedgerData statement =
+        open.reader.partyLedger(open.sql, open.book.businessId, PartyKind::customer, customer);
     lines = statement.lines.size();
     benchmark::DoNotOptimize(statement.closingBalance);
   });
@@ -166,9 +169,8 @@ void BM_DaySummary(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PartyStatement)
-    ->ArgName("transactions")
-    ->Arg(100000)
-    ->Arg(1000000)
+    ->ArgNames({"transactions", "busy"})
+    ->ArgsProduct({{100000, 1000000}, {0, 1}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransactionPage)
