@@ -200,10 +200,6 @@ std::optional<std::string> nonEmpty(const std::optional<std::string>& text) {
   return std::nullopt;
 }
 
-LocalPartyKind localKind(PartyKind kind) {
-  return kind == PartyKind::customer ? LocalPartyKind::customer : LocalPartyKind::supplier;
-}
-
 std::string partyOperation(PartyKind kind, std::string_view action) {
   return std::string(kind == PartyKind::customer ? "customer." : "supplier.") + std::string(action);
 }

@@ -83,10 +83,6 @@ constexpr std::string_view kCashAccountRow =
     "SELECT currency_code, ledger_account_id FROM ledger_cash_accounts "
     "WHERE business_id = ? AND id = ?";
 
-LocalPartyKind localKind(PartyKind kind) {
-  return kind == PartyKind::supplier ? LocalPartyKind::supplier : LocalPartyKind::customer;
-}
-
 PartyKind oppositeKind(PartyKind kind) {
   return kind == PartyKind::supplier ? PartyKind::customer : PartyKind::supplier;
 }

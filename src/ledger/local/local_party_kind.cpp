@@ -2,6 +2,10 @@
 
 namespace quenvar {
 
+LocalPartyKind localKind(PartyKind kind) {
+  return kind == PartyKind::supplier ? LocalPartyKind::supplier : LocalPartyKind::customer;
+}
+
 std::string_view storedKind(LocalPartyKind kind) {
   return kind == LocalPartyKind::customer ? "Customer" : "Supplier";
 }

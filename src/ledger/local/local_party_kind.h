@@ -2,11 +2,16 @@
 // and the request field a posting names a party of that kind by.
 #pragma once
 
+#include "ledger/ledger_types.h"
+
 #include <string_view>
 
 namespace quenvar {
 
 enum class LocalPartyKind { customer, supplier };
+
+// The engine's kind of a party of the ledger interface.
+LocalPartyKind localKind(PartyKind kind);
 
 // The `kind` column of ledger_parties: "Customer", "Supplier".
 std::string_view storedKind(LocalPartyKind kind);
