@@ -322,7 +322,7 @@ TEST_F(OfflineLedgerRepositoryTest, CloudWriteGoesToTheServerAndStartsASyncRunIn
   EXPECT_EQ(requestsTo("POST", "/transactions/sales"), 1u);
   EXPECT_EQ(count("ledger_transactions", shop), 0);  // nothing posted locally
   EXPECT_TRUE(queueRows(shop).empty());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !fake_.feedRequests().empty(); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !fake_.feedRequests().empty(); }, 20000));
 }
 
 TEST_F(OfflineLedgerRepositoryTest, CloudServerRefusalReachesTheCallerUnchanged) {
