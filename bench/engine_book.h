@@ -333,4 +333,28 @@ inline Book cachedBook(int transactions) {
   return describeBook(sql, path);
 }
 
+// A copy of the cached book for a benchmark that writes ("<book>.work", made anew each time).
+inline Book workingCopy(const Book& cached) {
+  Book book = cached;
+  book.path = cached.path + ".work";
+  std::filesystem::remove(book.path);
+  std::filesystem::remove(book.path + "-journal");
+  std::filesystem::copy_file(cached.path, book.path);
+  return book;
+}
+
+// The `n`th of the sales a benchmark posts between its reads: an ordinary customer's sale on the
+// busy day.
+inline MoneyInput benchSale(const Book& book, int n) {
+  MoneyInput input;
+  const auto day = std::chrono::sys_days{std::chrono::year{2025} / 6 / 14};
+  input.date = std::chrono::year_month_day{day};
+  input.amount = Decimal::fromScaled(static_cast<std::int64_t>(1000 + n % 900) * 100, 4);
+  input.categoryId = book.salesCategory;
+  input.customerId = book.customers.at(static_cast<std::size_t>(n) % book.customers.size());
+  input.clientRequestId = uuid::v4();
+  input.description = "Bench sale";
+  return input;
+}
+
 }  // namespace quenvar::bench

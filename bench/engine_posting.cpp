@@ -37,11 +37,7 @@ void BM_PostSale(benchmark::State& state) {
   // costs without the disk, for reference only).
   const int mode = static_cast<int>(state.range(0));
   const bench::Book cached = bench::cachedBook(kBookSize);
-  const std::string work = cached.path + ".work";
-  std::filesystem::remove(work);
-  std::filesystem::remove(work + "-journal");
-  std::filesystem::copy_file(cached.path, work);
-
+  const std::string work = bench::workingCopy(cached).path;
   Sql sql(work);
   AppDatabase::migrate(sql);  // journal DELETE, synchronous EXTRA: what the application runs
   if (mode == 1) sql.execute("PRAGMA synchronous = NORMAL");

@@ -1,10 +1,13 @@
 // The trial balance of books of 100,000 and 1,000,000 transactions (about 2.2 lines each).
 //
-//   BM_TrialBalance            the engine's query on a connection set up as the application's
-//                              (AppDatabase::migrate: journal DELETE, synchronous EXTRA, SQLite's
-//                              default page cache of 2 MB)
-//   BM_TrialBalanceMmap        the same with "PRAGMA mmap_size" of 2 GiB: pages are read from the
-//                              operating system's cache without a copy per page
+//   BM_TrialBalance            the engine's trial balance summing every line afresh (inside a
+//                              transaction, where the account sums kept with the connection are
+//                              not used), on a connection set up as the application's
+//                              (AppDatabase::migrate: journal DELETE, synchronous EXTRA, pages
+//                              memory-mapped)
+//   BM_TrialBalanceKept        the same after each posting of a sale (untimed) into a working copy
+//                              of the book: the kept account sums brought up to date, as the
+//                              trial balance screen loads again after every posting
 //   BM_TrialBalancePlainJoin   for comparison, the query that joins every line with its account
 //                              before grouping (one account lookup per line)
 //
@@ -22,14 +25,14 @@ constexpr std::string_view kPlainJoin =
     "COALESCE(SUM(l.credit_minor), 0) AS c FROM ledger_lines l JOIN ledger_accounts a ON a.id = "
     "l.account_id WHERE l.business_id = ? GROUP BY a.code, a.name ORDER BY a.code";
 
-enum class Variant { engine, mmap, plainJoin };
+enum class Variant { engine, kept, plainJoin };
 
 void run(benchmark::State& state, Variant variant) {
   const int size = static_cast<int>(state.range(0));
-  const bench::Book book = bench::cachedBook(size);
+  const bench::Book cached = bench::cachedBook(size);
+  const bench::Book book = variant == Variant::kept ? bench::workingCopy(cached) : cached;
   Sql sql(book.path);
   AppDatabase::migrate(sql);
-  if (variant == Variant::mmap) sql.execute("PRAGMA mmap_size = 2147483648");
   DatabaseTables tables(nullptr);
   LocalPostingEngine engine(tables);
   const auto lines = sql.selectSingle("SELECT COUNT(*) AS n FROM ledger_lines").integer("n");
@@ -38,20 +41,32 @@ void run(benchmark::State& state, Variant variant) {
     if (variant == Variant::plainJoin) {
       sql.forEach(kPlainJoin, {book.businessId},
                   [&debit](const SqlRow& row) { debit += row.integer("d"); });
-    } else {
+    } else if (variant == Variant::kept) {
       for (const auto& row : engine.trialBalance(sql, book.businessId)) debit += row.debitMinor;
+    } else {
+      sql.transaction([&] {
+        for (const auto& row : engine.trialBalance(sql, book.businessId)) debit += row.debitMinor;
+      });
     }
     return debit;
   };
   once();  // brings the book into the operating system's file cache
-  for (auto _ : state) benchmark::DoNotOptimize(once());
+  int posted = 0;
+  for (auto _ : state) {
+    if (variant == Variant::kept) {
+      state.PauseTiming();
+      engine.recordSale(sql, book.businessId, bench::benchSale(book, ++posted));
+      state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(once());
+  }
   state.counters["lines"] = static_cast<double>(lines);
   state.counters["lines_per_s"] =
       benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_TrialBalance(benchmark::State& state) { run(state, Variant::engine); }
-void BM_TrialBalanceMmap(benchmark::State& state) { run(state, Variant::mmap); }
+void BM_TrialBalanceKept(benchmark::State& state) { run(state, Variant::kept); }
 void BM_TrialBalancePlainJoin(benchmark::State& state) { run(state, Variant::plainJoin); }
 
 BENCHMARK(BM_TrialBalance)
@@ -61,7 +76,7 @@ BENCHMARK(BM_TrialBalance)
     ->UseRealTime()
     ->MinTime(2)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TrialBalanceMmap)
+BENCHMARK(BM_TrialBalanceKept)
     ->ArgName("transactions")
     ->Arg(100000)
     ->Arg(1000000)

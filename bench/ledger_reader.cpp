@@ -6,14 +6,17 @@
 //   BM_TransactionPage  one page of 50 of `transactions`: the first page or the middle page of
 //                       the list, without and with the search text "Cement"
 //   BM_DaySummary       what the day summary reads: every transaction of the busiest day in pages
-//                       of 200 (from = to = the day) and then `cashAccounts`
+//                       of 200 (from = to = the day) and then `cashAccounts`; kept:0 sums the
+//                       cash accounts' lines afresh (the first read on a connection), kept:1 reads
+//                       again after each posting of a sale (untimed) into a working copy of the
+//                       book, with the account sums kept with the connection brought up to date
 //
 // Each uses the reader's synchronous forms on one connection opened as the application opens its
 // database (AppDatabase::migrate: its pragmas and indexes). One untimed run first brings the book
 // into the operating system's file cache. The counter peak_rss_MB is the process's peak resident
 // memory (VmHWM, reset just before that first run), so it covers only this read, the book's
-// memory-mapped pages included: at most the connection's map of 256 MB plus SQLite's small page
-// cache, and close to the size of the book (or to that cap) when a read touches the whole book.
+// memory-mapped pages included: at most the connection's map of 2 GB plus SQLite's small page
+// cache, and close to the size of the part of the book a read touches.
 // rss_anon_MB, the heap and stack resident after the read, shows that nothing loads the book into
 // memory: it should stay the same for both sizes.
 //
@@ -23,7 +26,8 @@
 // The comparison with ledger-cli (Debian package "ledger"; scripts/install-deps.sh installs it):
 //   build/bench/bench/bench_ledger_reader --compare [--book-size=1000000] [--journal-out=FILE]
 // writes the book as a ledger-cli journal (to FILE, or beside the book, where it is kept for the
-// next run) and times, in one run, our trial balance (LocalPostingEngine::trialBalance) against
+// next run) and times, in one run, our trial balance (LocalPostingEngine::trialBalance, inside a
+// transaction so that it sums every line afresh rather than use the kept account sums) against
 // "ledger balance" and the busy customer's statement (partyLedger) against "ledger register" of
 // that customer's account, printing both times, their ratio and whether the totals agree (the
 // balance of every account, and the customer's closing balance and number of lines). Our times
@@ -86,8 +90,9 @@ struct OpenBook {
   std::shared_ptr<LocalPostingEngine> engine;
   LocalLedgerReader reader;
 
-  explicit OpenBook(int size)
-      : book(bench::cachedBook(size)),
+  // With `working`, a copy of the cached book that the benchmark may write.
+  explicit OpenBook(int size, bool working = false)
+      : book(working ? bench::workingCopy(bench::cachedBook(size)) : bench::cachedBook(size)),
         sql(book.path),
         engine(std::make_shared<LocalPostingEngine>(tables)),
         reader(nullptr, engine) {
@@ -95,12 +100,18 @@ struct OpenBook {
   }
 };
 
-// Runs `read` once untimed, then timed, and sets the memory counters.
-template <typename Read>
-void measure(benchmark::State& state, Read&& read) {
+// Runs `read` once untimed, then timed, and sets the memory counters; `between` runs untimed
+// before each timed read.
+template <typename Read, typename Between = void (*)()>
+void measure(benchmark::State& state, Read&& read, Between&& between = [] {}) {
   resetPeakResident();
   read();
-  for (auto _ : state) read();
+  for (auto _ : state) {
+    state.PauseTiming();
+    between();
+    state.ResumeTiming();
+    read();
+  }
   state.counters["peak_rss_MB"] = statusMegabytes("VmHWM");
   state.counters["rss_anon_MB"] = statusMegabytes("RssAnon");
 }
@@ -142,11 +153,12 @@ void BM_TransactionPage(benchmark::State& state) {
 }
 
 void BM_DaySummary(benchmark::State& state) {
-  OpenBook open(static_cast<int>(state.range(0)));
+  const bool kept = state.range(1) != 0;
+  OpenBook open(static_cast<int>(state.range(0)), kept);
   const auto day = dateOf(bench::kBusyDay);
   std::size_t loaded = 0;
   int pages = 0;
-  measure(state, [&] {
+  auto read = [&] {
     std::vector<TransactionSummary> all;
     TransactionsQueryArgs query;
     query.from = day;
@@ -163,7 +175,18 @@ void BM_DaySummary(benchmark::State& state) {
     const auto accounts = open.reader.cashAccounts(open.sql, open.book.businessId);
     loaded = all.size();
     benchmark::DoNotOptimize(accounts.size());
-  });
+  };
+  if (kept) {
+    // What the summary costs when it loads again after each posting, as the application does.
+    int posted = 0;
+    measure(state, read, [&] {
+      open.engine->recordSale(open.sql, open.book.businessId, bench::benchSale(open.book, ++posted));
+    });
+  } else {
+    // Inside a transaction the account sums kept with the connection are not used: every read
+    // sums the cash accounts' lines afresh, as the first read after opening the book does.
+    measure(state, [&] { open.sql.transaction([&] { read(); }); });
+  }
   state.counters["transactions"] = static_cast<double>(loaded);
   state.counters["pages"] = pages;
 }
@@ -179,9 +202,8 @@ BENCHMARK(BM_TransactionPage)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DaySummary)
-    ->ArgName("transactions")
-    ->Arg(100000)
-    ->Arg(1000000)
+    ->ArgNames({"transactions", "kept"})
+    ->ArgsProduct({{100000, 1000000}, {0, 1}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -272,8 +294,10 @@ int compare(int size, std::string journal, bool onlyJournal) {
 
   // Trial balance: every account's debits minus credits.
   std::vector<TrialBalanceRow> rows;
-  const double ourBalance = medianMilliseconds(
-      runs, [&] { rows = open.engine->trialBalance(open.sql, open.book.businessId); });
+  // Inside a transaction, so that every run sums the lines afresh as ledger-cli does.
+  const double ourBalance = medianMilliseconds(runs, [&] {
+    open.sql.transaction([&] { rows = open.engine->trialBalance(open.sql, open.book.businessId); });
+  });
   const bench::LedgerRun balance =
       medianLedgerRun(ledgerRuns, program,
                       {"-f", file, "balance", "--flat", "--no-total", "--balance-format",

@@ -162,8 +162,10 @@ void AppDatabase::migrate(Sql& sql) {
   sql.execute("PRAGMA journal_mode = DELETE");
   sql.execute("PRAGMA synchronous = EXTRA");
   // Reads of large books (trial balance, statements) go through memory-mapped pages instead of
-  // copying every page through the small page cache; writes still go through the journal.
-  sql.execute("PRAGMA mmap_size = 268435456");
+  // copying every page through the small page cache; writes still go through the journal. The map
+  // covers books up to the largest size this SQLite build allows (about 2 GB), so that the pages
+  // of a large book stay in the operating system's file cache rather than being read one by one.
+  sql.execute("PRAGMA mmap_size = 2147418112");
 
   if (stored != kSchemaVersion) {
     // One transaction for every step and the version: an interrupted upgrade leaves the file as

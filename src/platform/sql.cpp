@@ -240,6 +240,9 @@ Sql::Sql(const std::string& path, OpenMode mode) : path_(path) {
   // Double-quoted text in queries is an identifier, never a string literal.
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_set_authorizer(db_, &Sql::authorize, this);
+#ifdef QUENVAR_SQLITE_PREUPDATE_HOOK
+  sqlite3_preupdate_hook(db_, &Sql::rowChanging, this);
+#endif
 }
 
 Sql::~Sql() {
@@ -256,6 +259,29 @@ int Sql::authorize(void* self, int action, const char* a1, const char*, const ch
     if (table.substr(0, 7) != "sqlite_") sql->collecting_->insert(std::string(table));
   }
   return SQLITE_OK;
+}
+
+void Sql::rowChanging(void* self, sqlite3*, int op, const char* database, const char* table,
+                      long long, long long) {
+  if (op == SQLITE_INSERT || !table || !database || std::string_view(database) != "main") return;
+  auto& counts = static_cast<Sql*>(self)->rewritten_;
+  auto it = counts.find(std::string_view(table));
+  if (it == counts.end()) it = counts.emplace(table, 0).first;
+  ++it->second;
+}
+
+bool Sql::tracksRowChanges() {
+#ifdef QUENVAR_SQLITE_PREUPDATE_HOOK
+  return true;
+#else
+  return false;
+#endif
+}
+
+std::uint64_t Sql::rowsRewritten(std::string_view table) {
+  if (!tracksRowChanges()) return ++untracked_;
+  auto it = rewritten_.find(table);
+  return it == rewritten_.end() ? 0 : it->second;
 }
 
 void Sql::fail(int rc, std::string_view sql) const {

@@ -11,6 +11,10 @@
 // - Every statement that changes rows records the tables it wrote; the names become "committed
 //   changes" when the outermost transaction commits (or at once outside a transaction) and are
 //   dropped when it rolls back. The worker hands them on as its table-changed signal.
+// - rowsRewritten(table) counts the rows of a table that this connection updated or deleted, and
+//   attachment<T>() keeps state of other layers with the connection: together they let a cache of
+//   sums over an append-mostly table add the rows appended since it was filled and start over when
+//   older rows changed.
 // - Errors are SqlError (SQLite's extended result code and message, and the statement text without
 //   any values).
 //
@@ -29,6 +33,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeindex>
 #include <variant>
 #include <vector>
 
@@ -189,6 +194,19 @@ class Sql {
   using StatementHook = std::function<void(std::string_view sql)>;
   void setStatementHook(StatementHook hook) { hook_ = std::move(hook); }
 
+  // How many rows of `table` (in the main database) this connection has updated or deleted since
+  // it was opened, whether or not those changes were later rolled back; inserts are not counted.
+  // Deletions that conflict resolution (INSERT OR REPLACE) makes count too. Without the row hook
+  // in the SQLite library every call reports a new number, so no cache relies on the count.
+  std::uint64_t rowsRewritten(std::string_view table);
+  // Whether rowsRewritten follows the rows (the SQLite library reports each row change).
+  static bool tracksRowChanges();
+
+  // The object of type T kept with this connection, made (default-constructed) on first use and
+  // destroyed with the connection.
+  template <typename T>
+  T& attachment();
+
  private:
   friend class TransactionGuard;
   struct Prepared;
@@ -202,6 +220,8 @@ class Sql {
   void plain(const char* sql);  // BEGIN, COMMIT and the like, without the hook
   static int authorize(void* self, int action, const char* a1, const char* a2, const char* db,
                        const char* trigger);
+  static void rowChanging(void* self, sqlite3* db, int op, const char* database, const char* table,
+                          long long oldRowid, long long newRowid);
 
   // Transaction levels, driven by TransactionGuard.
   int beginLevel();
@@ -215,7 +235,17 @@ class Sql {
   std::set<std::string>* collecting_ = nullptr;
   std::vector<std::set<std::string>> levels_;  // tables written at each open level
   std::set<std::string> committed_;
+  std::map<std::string, std::uint64_t, std::less<>> rewritten_;
+  std::uint64_t untracked_ = 0;  // the count reported when rows are not tracked
+  std::map<std::type_index, std::shared_ptr<void>> attachments_;
 };
+
+template <typename T>
+T& Sql::attachment() {
+  auto& slot = attachments_[std::type_index(typeid(T))];
+  if (!slot) slot = std::make_shared<T>();
+  return *static_cast<T*>(slot.get());
+}
 
 // Begins a transaction (or a savepoint inside one) and ends it when it goes out of scope: it
 // commits when no exception is on its way out of the scope and rolls back otherwise. commit() and

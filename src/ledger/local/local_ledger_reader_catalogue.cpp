@@ -1,6 +1,7 @@
 // Cash and bank accounts with their balances, categories, the item catalogue with the names of
 // its categories and suppliers, and sales by item over a period.
 #include "ledger/ledger_bodies.h"
+#include "ledger/local/account_totals.h"
 #include "ledger/local/local_ledger_reader.h"
 #include "ledger/local/minor.h"
 
@@ -10,17 +11,13 @@ namespace quenvar {
 
 namespace {
 
-// Each account's balances from the lines on its own ledger account (keyed by business and
-// account), in the account's currency and in base currency.
+// The cash and bank accounts of a business with the code of their ledger accounts; their balances
+// are the sums of the lines on those ledger accounts.
 constexpr std::string_view kCashAccounts =
     "SELECT c.id, c.name, c.kind, c.currency_code, c.bank_name, c.bank_account_reference, "
-    "c.is_active, a.code, "
-    "COALESCE(SUM(l.foreign_debit_minor - l.foreign_credit_minor), 0) AS balance, "
-    "COALESCE(SUM(l.debit_minor - l.credit_minor), 0) AS base_balance "
+    "c.is_active, c.ledger_account_id, a.code "
     "FROM ledger_cash_accounts c JOIN ledger_accounts a ON a.id = c.ledger_account_id "
-    "LEFT JOIN ledger_lines l ON l.business_id = c.business_id "
-    "AND l.account_id = c.ledger_account_id "
-    "WHERE c.business_id = ? GROUP BY c.id ORDER BY c.name, c.rowid";
+    "WHERE c.business_id = ? ORDER BY c.name, c.rowid";
 
 constexpr std::string_view kCategories =
     "SELECT g.id, g.name, g.kind, g.is_active, a.code FROM ledger_categories g "
@@ -55,7 +52,8 @@ constexpr std::string_view kItemSales =
 std::vector<CashAccountInfo> LocalLedgerReader::cashAccounts(Sql& sql,
                                                              const std::string& businessId) const {
   std::vector<CashAccountInfo> accounts;
-  sql.forEach(kCashAccounts, {businessId}, [&accounts](const SqlRow& row) {
+  std::vector<std::string> ledgerAccountIds;
+  sql.forEach(kCashAccounts, {businessId}, [&](const SqlRow& row) {
     CashAccountInfo account;
     account.id = row.text("id");
     account.name = row.text("name");
@@ -65,10 +63,15 @@ std::vector<CashAccountInfo> LocalLedgerReader::cashAccounts(Sql& sql,
     account.bankAccountReference = row.optionalText("bank_account_reference");
     account.isActive = row.boolean("is_active");
     account.ledgerAccountCode = row.text("code");
-    account.balance = Minor::toDecimal(row.integer("balance"));
-    account.baseBalance = Minor::toDecimal(row.integer("base_balance"));
     accounts.push_back(std::move(account));
+    ledgerAccountIds.push_back(row.text("ledger_account_id"));
   });
+  const auto totals = accountTotals(sql, businessId, ledgerAccountIds);
+  for (std::size_t i = 0; i < accounts.size(); ++i) {
+    const AccountTotals& sums = totals.at(ledgerAccountIds[i]);
+    accounts[i].balance = Minor::toDecimal(sums.foreignDebitMinor - sums.foreignCreditMinor);
+    accounts[i].baseBalance = Minor::toDecimal(sums.debitMinor - sums.creditMinor);
+  }
   return accounts;
 }
 

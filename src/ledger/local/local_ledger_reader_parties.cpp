@@ -10,6 +10,8 @@
 #include "ledger/local/minor.h"
 
 #include <algorithm>
+#include <tuple>
+#include <unordered_map>
 #include <utility>
 
 namespace quenvar {
@@ -61,16 +63,16 @@ constexpr std::string_view kLinkedSupplier =
     "SELECT id, name, currency_code FROM ledger_parties "
     "WHERE business_id = ? AND kind = 'Supplier' AND id = ?";
 
-// The lines that meet the condition with their transaction's values, oldest transaction first
-// (same date: created first); the lines of one transaction come together, so the statement sums
-// them as they stream by instead of sorting them twice.
+// The lines that meet the condition with their transaction's values and ordering columns. The
+// statement sorts them itself (oldest transaction first; same date: created first): sorting a few
+// keys in memory is several times cheaper than SQLite's sorter over whole rows, which dominated the
+// statement of a party with thousands of lines.
 #define QUENVAR_STATEMENT(condition)                                           \
-  "SELECT t.id, t.date, t.number, t.type, t.status, t.description, "           \
+  "SELECT t.rowid AS seq, t.id, t.date, t.created_at, t.number, t.type, "      \
+  "t.status, t.description, "                                                  \
   "l.foreign_debit_minor AS d, l.foreign_credit_minor AS c "                   \
   "FROM ledger_lines l JOIN ledger_transactions t ON t.id = l.transaction_id " \
-  "WHERE l.business_id = ?1 AND " condition                                    \
-  " AND t.business_id = ?1 "                                                   \
-  "ORDER BY t.date, t.created_at, t.rowid"
+  "WHERE l.business_id = ?1 AND " condition " AND t.business_id = ?1"
 
 constexpr std::string_view kCustomerStatement =
     QUENVAR_STATEMENT("l.customer_id = ?2 AND l.currency_code = ?3");
@@ -198,41 +200,54 @@ LedgerData LocalLedgerReader::cashLedger(Sql& sql, const std::string& businessId
 
 LedgerData LocalLedgerReader::statement(Sql& sql, std::string_view query, const SqlArgs& args,
                                         std::string currencyCode, int sign) {
+  // One entry per transaction, its lines summed as they stream by (a transaction's lines share
+  // its rowid, seq), then put in order.
+  struct Entry {
+    std::int64_t seq;
+    std::string date;
+    std::string createdAt;
+    std::int64_t net = 0;  // foreign debits minus foreign credits
+    StatementLine line;
+  };
+  std::vector<Entry> entries;
+  std::unordered_map<std::int64_t, std::size_t> bySeq;
+  sql.forEach(query, args, [&](const SqlRow& row) {
+    const std::int64_t seq = row.integer("seq");
+    auto [at, added] = bySeq.try_emplace(seq, entries.size());
+    if (added) {
+      Entry& entry = entries.emplace_back();
+      entry.seq = seq;
+      entry.date = row.text("date");
+      entry.createdAt = row.text("created_at");
+      entry.line.transactionId = row.text("id");
+      entry.line.date = storedDate(entry.date);
+      entry.line.number = row.optionalText("number");
+      entry.line.type = row.text("type");
+      entry.line.description = row.optionalText("description");
+      entry.line.isReversed = row.text("status") == "Reversed";
+    }
+    entries[at->second].net += row.integer("d") - row.integer("c");
+  });
+  std::vector<std::size_t> order(entries.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&entries](std::size_t a, std::size_t b) {
+    const Entry& x = entries[a];
+    const Entry& y = entries[b];
+    return std::tie(x.date, x.createdAt, x.seq) < std::tie(y.date, y.createdAt, y.seq);
+  });
+
   LedgerData data;
   data.currencyCode = std::move(currencyCode);
+  data.lines.reserve(entries.size());
   std::int64_t running = 0;
-  // The transaction whose lines are streaming by, with the sums of their foreign amounts.
-  std::optional<StatementLine> current;
-  std::int64_t debits = 0;
-  std::int64_t credits = 0;
-  auto close = [&] {
-    if (!current) return;
-    const std::int64_t net = debits - credits;
-    running += sign * net;
-    if (net > 0) current->debit = Minor::toDecimal(net);
-    if (net < 0) current->credit = Minor::toDecimal(-net);
-    current->balance = Minor::toDecimal(running);
-    data.lines.push_back(std::move(*current));
-    current.reset();
-  };
-  sql.forEach(query, args, [&](const SqlRow& row) {
-    std::string id = row.text("id");
-    if (!current || current->transactionId != id) {
-      close();
-      current.emplace();
-      current->date = storedDate(row.text("date"));
-      current->transactionId = std::move(id);
-      current->number = row.optionalText("number");
-      current->type = row.text("type");
-      current->description = row.optionalText("description");
-      current->isReversed = row.text("status") == "Reversed";
-      debits = 0;
-      credits = 0;
-    }
-    debits += row.integer("d");
-    credits += row.integer("c");
-  });
-  close();
+  for (std::size_t index : order) {
+    Entry& entry = entries[index];
+    running += sign * entry.net;
+    if (entry.net > 0) entry.line.debit = Minor::toDecimal(entry.net);
+    if (entry.net < 0) entry.line.credit = Minor::toDecimal(-entry.net);
+    entry.line.balance = Minor::toDecimal(running);
+    data.lines.push_back(std::move(entry.line));
+  }
   data.closingBalance = Minor::toDecimal(running);
   return data;
 }

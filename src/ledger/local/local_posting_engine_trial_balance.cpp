@@ -1,13 +1,13 @@
 // The trial balance: the base debits and credits of a business's lines, summed per account.
 //
-// The sums are taken account by account, each from the covering index ledger_lines (business_id,
-// account_id, debit_minor, credit_minor) alone, then merged by code and name. This gives what
-// joining every line of the business with its account and grouping by code and name gives,
-// without an account lookup and a grouping step per line - a trial balance of a million
-// transactions reads some two million index entries.
+// The sums per account come from the account sums kept with the connection (account_totals.h),
+// each first taken from the covering index ledger_lines (business_id, account_id, amounts) alone
+// and afterwards brought up to date with the lines added since; they are then merged by code and
+// name. This gives what joining every line of the business with its account and grouping by code
+// and name gives, without reading the business's two million lines again after every posting.
+#include "ledger/local/account_totals.h"
 #include "ledger/local/local_posting_engine.h"
 
-#include <charconv>
 #include <map>
 #include <stdexcept>
 #include <utility>
@@ -16,28 +16,8 @@ namespace quenvar {
 
 namespace {
 
-// For every account, whatever its business (a line counts on the account it names), the sums of
-// its lines in the business, as "debit credit"; null when it has none there. Each pair comes from
-// one pass over the account's range of the covering index.
-constexpr std::string_view kAccountSums =
-    "SELECT a.code, a.name, (SELECT SUM(l.debit_minor) || ' ' || SUM(l.credit_minor) "
-    "FROM ledger_lines l WHERE l.business_id = ? AND l.account_id = a.id) AS sums "
-    "FROM ledger_accounts a";
-
-std::pair<std::int64_t, std::int64_t> parseSums(const std::string& text) {
-  std::int64_t debit = 0;
-  std::int64_t credit = 0;
-  const char* end = text.data() + text.size();
-  auto first = std::from_chars(text.data(), end, debit);
-  if (first.ec != std::errc() || first.ptr == end || *first.ptr != ' ') {
-    throw std::runtime_error("trial balance: unreadable sums \"" + text + "\"");
-  }
-  auto second = std::from_chars(first.ptr + 1, end, credit);
-  if (second.ec != std::errc() || second.ptr != end) {
-    throw std::runtime_error("trial balance: unreadable sums \"" + text + "\"");
-  }
-  return {debit, credit};
-}
+// Every account, whatever its business: a line counts on the account it names.
+constexpr std::string_view kAccounts = "SELECT id, code, name FROM ledger_accounts";
 
 void addTo(std::int64_t& total, std::int64_t amount) {
   if (__builtin_add_overflow(total, amount, &total)) {
@@ -49,16 +29,28 @@ void addTo(std::int64_t& total, std::int64_t amount) {
 
 std::vector<TrialBalanceRow> LocalPostingEngine::trialBalance(Sql& sql,
                                                               const std::string& businessId) const {
-  // By code, then name: accounts of the same code and name make one row.
-  std::map<std::pair<std::string, std::string>, std::pair<std::int64_t, std::int64_t>> sums;
-  sql.forEach(kAccountSums, {businessId}, [&sums](const SqlRow& row) {
-    auto text = row.optionalText("sums");
-    if (!text) return;
-    auto [debit, credit] = parseSums(*text);
-    auto& total = sums[{row.text("code"), row.text("name")}];
-    addTo(total.first, debit);
-    addTo(total.second, credit);
+  struct Named {
+    std::string id;
+    std::string code;
+    std::string name;
+  };
+  std::vector<Named> accounts;
+  std::vector<std::string> ids;
+  sql.forEach(kAccounts, {}, [&](const SqlRow& row) {
+    accounts.push_back({row.text("id"), row.text("code"), row.text("name")});
+    ids.push_back(accounts.back().id);
   });
+  const auto totals = accountTotals(sql, businessId, ids);
+  // By code, then name: accounts of the same code and name make one row; an account without lines
+  // in the business makes none.
+  std::map<std::pair<std::string, std::string>, std::pair<std::int64_t, std::int64_t>> sums;
+  for (const Named& account : accounts) {
+    const AccountTotals& kept = totals.at(account.id);
+    if (kept.lineCount == 0) continue;
+    auto& total = sums[{account.code, account.name}];
+    addTo(total.first, kept.debitMinor);
+    addTo(total.second, kept.creditMinor);
+  }
   std::vector<TrialBalanceRow> rows;
   rows.reserve(sums.size());
   for (auto& [key, value] : sums) {
