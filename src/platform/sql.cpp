@@ -135,8 +135,9 @@ std::string SqlRow::text(std::string_view column) const {
   return std::move(*value);
 }
 
-std::optional<std::int64_t> SqlRow::optionalInteger(std::string_view column) const {
-  const SqlValue& value = at(column);
+namespace {
+
+std::optional<std::int64_t> integerOf(const SqlValue& value, std::string_view column) {
   if (value.isNull()) return std::nullopt;
   if (value.isInteger()) return value.asInteger();
   if (value.isReal()) {
@@ -159,6 +160,33 @@ std::optional<std::int64_t> SqlRow::optionalInteger(std::string_view column) con
     return out;
   }
   throw readError(column, "a blob is not an integer");
+}
+
+// One column of the current row of a stepped statement as a value.
+SqlValue columnValue(sqlite3_stmt* st, int i) {
+  switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+      return SqlValue(static_cast<std::int64_t>(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT:
+      return SqlValue(sqlite3_column_double(st, i));
+    case SQLITE_TEXT: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+      return SqlValue(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(st, i))));
+    }
+    case SQLITE_BLOB: {
+      const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, i));
+      std::size_t size = static_cast<std::size_t>(sqlite3_column_bytes(st, i));
+      return SqlValue(SqlValue::Blob(data, data + size));
+    }
+    default:
+      return SqlValue();
+  }
+}
+
+}  // namespace
+
+std::optional<std::int64_t> SqlRow::optionalInteger(std::string_view column) const {
+  return integerOf(at(column), column);
 }
 
 std::int64_t SqlRow::integer(std::string_view column) const {
@@ -212,6 +240,46 @@ class Sql::Lease {
   Prepared* cached_;
   std::unique_ptr<Prepared> owned_;
 };
+
+int SqlCursor::index(std::string_view column) const {
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    if (names_[i] == column) return static_cast<int>(i);
+  }
+  throw readError(column, "not in the result");
+}
+
+std::optional<std::int64_t> SqlCursor::optionalInteger(std::string_view column) const {
+  const int i = index(column);
+  if (sqlite3_column_type(statement_, i) == SQLITE_INTEGER) {
+    return static_cast<std::int64_t>(sqlite3_column_int64(statement_, i));
+  }
+  return integerOf(columnValue(statement_, i), column);
+}
+
+std::int64_t SqlCursor::integer(std::string_view column) const {
+  auto value = optionalInteger(column);
+  if (!value) throw readError(column, "is NULL");
+  return *value;
+}
+
+std::optional<std::string_view> SqlCursor::optionalText(std::string_view column) const {
+  const int i = index(column);
+  switch (sqlite3_column_type(statement_, i)) {
+    case SQLITE_NULL:
+      return std::nullopt;
+    case SQLITE_TEXT:
+      return std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(statement_, i)),
+                              static_cast<std::size_t>(sqlite3_column_bytes(statement_, i)));
+    default:
+      throw readError(column, "is not stored as text");
+  }
+}
+
+std::string_view SqlCursor::text(std::string_view column) const {
+  auto value = optionalText(column);
+  if (!value) throw readError(column, "is NULL");
+  return *value;
+}
 
 Sql::Sql(const std::string& path, OpenMode mode) : path_(path) {
   int flags = SQLITE_OPEN_FULLMUTEX;
@@ -331,7 +399,8 @@ Sql::Lease Sql::acquire(std::string_view sql) {
   return Lease(nullptr, std::move(prepared));
 }
 
-void Sql::run(Prepared& p, const SqlArgs& args, const std::function<void(const SqlRow&)>* onRow) {
+void Sql::run(Prepared& p, const SqlArgs& args, const std::function<void(const SqlRow&)>* onRow,
+              const std::function<void(const SqlCursor&)>* inPlace) {
   if (hook_) hook_(p.text);
   sqlite3_stmt* st = p.statement;
   int expected = sqlite3_bind_parameter_count(st);
@@ -379,7 +448,7 @@ void Sql::run(Prepared& p, const SqlArgs& args, const std::function<void(const S
       // are still open then only wait for their guards to unwind.
       fail(rc, p.text);
     }
-    if (!onRow) continue;
+    if (!onRow && !inPlace) continue;
     int count = sqlite3_column_count(st);
     if (!names) {
       names = std::make_shared<std::vector<std::string>>();
@@ -389,32 +458,13 @@ void Sql::run(Prepared& p, const SqlArgs& args, const std::function<void(const S
         names->emplace_back(name ? name : "");
       }
     }
+    if (inPlace) {
+      (*inPlace)(SqlCursor(st, *names));
+      continue;
+    }
     std::vector<SqlValue> values;
     values.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-      switch (sqlite3_column_type(st, i)) {
-        case SQLITE_INTEGER:
-          values.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(st, i)));
-          break;
-        case SQLITE_FLOAT:
-          values.emplace_back(sqlite3_column_double(st, i));
-          break;
-        case SQLITE_TEXT: {
-          const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-          values.emplace_back(
-              std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(st, i))));
-          break;
-        }
-        case SQLITE_BLOB: {
-          const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, i));
-          std::size_t size = static_cast<std::size_t>(sqlite3_column_bytes(st, i));
-          values.emplace_back(SqlValue::Blob(data, data + size));
-          break;
-        }
-        default:
-          values.emplace_back();
-      }
-    }
+    for (int i = 0; i < count; ++i) values.push_back(columnValue(st, i));
     (*onRow)(SqlRow(names, std::move(values)));
   }
   if (!p.writes.empty() && sqlite3_total_changes64(db_) != before) {
@@ -445,6 +495,12 @@ void Sql::forEach(std::string_view sql, const SqlArgs& args,
                   const std::function<void(const SqlRow&)>& onRow) {
   Lease lease = acquire(sql);
   run(*lease.get(), args, &onRow);
+}
+
+void Sql::forEachInPlace(std::string_view sql, const SqlArgs& args,
+                         const std::function<void(const SqlCursor&)>& onRow) {
+  Lease lease = acquire(sql);
+  run(*lease.get(), args, nullptr, &onRow);
 }
 
 std::vector<SqlRow> Sql::select(std::string_view sql, const SqlArgs& args) {

@@ -145,6 +145,27 @@ class SqlRow {
   std::vector<SqlValue> values_;
 };
 
+// A row as it is stepped, read in place by column name: its texts are views into SQLite's own
+// buffers, valid only during the call that receives the cursor. For long results read once, where
+// copying every value of every row into an SqlRow would cost more than the query. Texts must be
+// stored as text (a number is not turned into text here); integers read as SqlRow reads them.
+class SqlCursor {
+ public:
+  std::int64_t integer(std::string_view column) const;
+  std::optional<std::int64_t> optionalInteger(std::string_view column) const;
+  std::string_view text(std::string_view column) const;
+  std::optional<std::string_view> optionalText(std::string_view column) const;
+
+ private:
+  friend class Sql;
+  SqlCursor(sqlite3_stmt* statement, const std::vector<std::string>& names)
+      : statement_(statement), names_(names) {}
+  int index(std::string_view column) const;
+
+  sqlite3_stmt* statement_;
+  const std::vector<std::string>& names_;
+};
+
 class Sql {
  public:
   enum class OpenMode { readWriteCreate, readWrite, readOnly };
@@ -171,6 +192,9 @@ class Sql {
   // Calls onRow for every row as it is stepped.
   void forEach(std::string_view sql, const SqlArgs& args,
                const std::function<void(const SqlRow&)>& onRow);
+  // The same with each row read in place (SqlCursor) instead of copied.
+  void forEachInPlace(std::string_view sql, const SqlArgs& args,
+                      const std::function<void(const SqlCursor&)>& onRow);
 
   std::int64_t lastInsertRowid() const;
   // SQLite's user_version of the main database.
@@ -215,7 +239,8 @@ class Sql {
   Lease acquire(std::string_view sql);
   std::unique_ptr<Prepared> prepare(std::string_view sql, const char** tail);
   void run(Prepared& statement, const SqlArgs& args,
-           const std::function<void(const SqlRow&)>* onRow);
+           const std::function<void(const SqlRow&)>* onRow,
+           const std::function<void(const SqlCursor&)>* inPlace = nullptr);
   [[noreturn]] void fail(int rc, std::string_view sql) const;
   void plain(const char* sql);  // BEGIN, COMMIT and the like, without the hook
   static int authorize(void* self, int action, const char* a1, const char* a2, const char* db,

@@ -47,6 +47,52 @@ TEST_F(SqlTest, BindsValuesAndReadsColumnsByName) {
   EXPECT_THROW(row.integer("name"), RowReadError);  // text that is not a number
 }
 
+TEST_F(SqlTest, RowsReadInPlaceGiveTheSameValuesAndRefuseWhatTheyCannotView) {
+  sql_->execute("INSERT INTO t (id, name, note) VALUES (?, ?, ?)", {7, "Ali's shop", nullptr});
+  sql_->execute("INSERT INTO t (id, name, note) VALUES (?, ?, ?)", {8, "Bazaar", "paid"});
+  std::vector<std::string> seen;
+  sql_->forEachInPlace(
+      "SELECT note, name, id, 2.75 AS r, '42' AS s FROM t ORDER BY id", {},
+      [&](const SqlCursor& row) {
+        seen.push_back(std::string(row.text("name")) + "|" +
+                       std::string(row.optionalText("note").value_or("-")) + "|" +
+                       std::to_string(row.integer("id")));
+        EXPECT_EQ(row.integer("r"), 2);   // a stored real is truncated, as SqlRow reads it
+        EXPECT_EQ(row.integer("s"), 42);  // stored text is parsed
+        EXPECT_THROW(row.text("id"), RowReadError);       // a number is not viewed as text
+        EXPECT_THROW(row.text("missing"), RowReadError);  // no such column
+        EXPECT_THROW(row.integer("name"), RowReadError);  // text that is not a number
+        if (!row.optionalText("note")) {
+          EXPECT_EQ(row.optionalInteger("note"), std::nullopt);
+          EXPECT_THROW(row.text("note"), RowReadError);  // NULL where a value is needed
+        }
+      });
+  EXPECT_EQ(seen, (std::vector<std::string>{"Ali's shop|-|7", "Bazaar|paid|8"}));
+}
+
+TEST_F(SqlTest, RowsRewrittenCountUpdatesAndDeletionsOfEachTableButNotInserts) {
+  ASSERT_TRUE(Sql::tracksRowChanges());
+  sql_->execute("INSERT INTO t (id, name) VALUES (1, 'a'), (2, 'b'), (3, 'c')");
+  EXPECT_EQ(sql_->rowsRewritten("t"), 0u);
+  sql_->execute("UPDATE t SET note = 'x' WHERE id <= 2");
+  EXPECT_EQ(sql_->rowsRewritten("t"), 2u);
+  sql_->execute("INSERT OR REPLACE INTO t (id, name) VALUES (3, 'c2')");  // deletes row 3 first
+  EXPECT_EQ(sql_->rowsRewritten("t"), 3u);
+  sql_->execute("DELETE FROM t");  // no WHERE: each row still counts
+  EXPECT_EQ(sql_->rowsRewritten("t"), 6u);
+  EXPECT_EQ(sql_->rowsRewritten("u"), 0u);
+}
+
+TEST_F(SqlTest, AttachmentsLiveWithTheConnection) {
+  struct Counter {
+    int value = 0;
+  };
+  sql_->attachment<Counter>().value = 5;
+  EXPECT_EQ(sql_->attachment<Counter>().value, 5);
+  Sql other(path());
+  EXPECT_EQ(other.attachment<Counter>().value, 0);
+}
+
 TEST_F(SqlTest, ValuesAreBoundNeverSpliced) {
   const std::string hostile = "x'); DROP TABLE t; --";
   sql_->execute("INSERT INTO t (name) VALUES (?)", {hostile});

@@ -211,7 +211,7 @@ LedgerData LocalLedgerReader::statement(Sql& sql, std::string_view query, const 
   };
   std::vector<Entry> entries;
   std::unordered_map<std::int64_t, std::size_t> bySeq;
-  sql.forEach(query, args, [&](const SqlRow& row) {
+  sql.forEachInPlace(query, args, [&](const SqlCursor& row) {
     const std::int64_t seq = row.integer("seq");
     auto [at, added] = bySeq.try_emplace(seq, entries.size());
     if (added) {
@@ -221,9 +221,9 @@ LedgerData LocalLedgerReader::statement(Sql& sql, std::string_view query, const 
       entry.createdAt = row.text("created_at");
       entry.line.transactionId = row.text("id");
       entry.line.date = storedDate(entry.date);
-      entry.line.number = row.optionalText("number");
+      if (auto number = row.optionalText("number")) entry.line.number = std::string(*number);
       entry.line.type = row.text("type");
-      entry.line.description = row.optionalText("description");
+      if (auto text = row.optionalText("description")) entry.line.description = std::string(*text);
       entry.line.isReversed = row.text("status") == "Reversed";
     }
     entries[at->second].net += row.integer("d") - row.integer("c");
