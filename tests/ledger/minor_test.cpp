@@ -81,6 +81,11 @@ TEST(MinorTest, RefusesAmountsBeyondSixtyFourBits) {
               "amount: is outside the supported range")
         << amount;
   }
+  // Sums of amounts refuse the same way.
+  EXPECT_EQ(Minor::add(kInt64Max - 1, 1), kInt64Max);
+  EXPECT_EQ(Minor::add(kInt64Min, kInt64Max), -1);
+  EXPECT_EQ(errorOf([] { Minor::add(kInt64Max, 1); }), "amount: is outside the supported range");
+  EXPECT_EQ(errorOf([] { Minor::add(kInt64Min, -1); }), "amount: is outside the supported range");
 }
 
 TEST(MinorTest, ConvertsToBaseUnitsAtARate) {

@@ -1,11 +1,11 @@
 #include "ledger/local/account_totals.h"
 
+#include "ledger/local/minor.h"
 #include "platform/sql.h"
 
 #include <sqlite3.h>
 
 #include <optional>
-#include <stdexcept>
 #include <utility>
 
 namespace quenvar {
@@ -34,17 +34,11 @@ AccountTotals totalsOf(const SqlRow& row) {
           row.integer("n")};
 }
 
-void addTo(std::int64_t& total, std::int64_t amount) {
-  if (__builtin_add_overflow(total, amount, &total)) {
-    throw std::overflow_error("account sums: a sum is outside the 64-bit range");
-  }
-}
-
 void addTo(AccountTotals& total, const AccountTotals& more) {
-  addTo(total.debitMinor, more.debitMinor);
-  addTo(total.creditMinor, more.creditMinor);
-  addTo(total.foreignDebitMinor, more.foreignDebitMinor);
-  addTo(total.foreignCreditMinor, more.foreignCreditMinor);
+  total.debitMinor = Minor::add(total.debitMinor, more.debitMinor);
+  total.creditMinor = Minor::add(total.creditMinor, more.creditMinor);
+  total.foreignDebitMinor = Minor::add(total.foreignDebitMinor, more.foreignDebitMinor);
+  total.foreignCreditMinor = Minor::add(total.foreignCreditMinor, more.foreignCreditMinor);
   total.lineCount += more.lineCount;
 }
 

@@ -35,15 +35,6 @@ constexpr std::string_view kInsertLine =
     "foreign_credit_minor, description, customer_id, supplier_id) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
-// Sums base amounts, refusing a total beyond 64 bits as Minor does for a single amount.
-std::int64_t checkedSum(std::int64_t total, std::int64_t amount) {
-  std::int64_t sum = 0;
-  if (__builtin_add_overflow(total, amount, &sum)) {
-    throw MinorArgumentError("amount", "is outside the supported range");
-  }
-  return sum;
-}
-
 std::string lowerAscii(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
@@ -136,8 +127,8 @@ std::string LocalPostingEngine::persist(Sql& sql, const LedgerBusiness& business
   std::int64_t debit = 0;
   std::int64_t credit = 0;
   for (const auto& line : draft.lines) {
-    debit = checkedSum(debit, line.debitMinor);
-    credit = checkedSum(credit, line.creditMinor);
+    debit = Minor::add(debit, line.debitMinor);
+    credit = Minor::add(credit, line.creditMinor);
   }
   if (debit < 1) {
     throw LocalLedgerException("zero_amount", "A journal entry must have a non-zero amount.");

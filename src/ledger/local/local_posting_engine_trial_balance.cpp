@@ -7,9 +7,9 @@
 // and name gives, without reading the business's two million lines again after every posting.
 #include "ledger/local/account_totals.h"
 #include "ledger/local/local_posting_engine.h"
+#include "ledger/local/minor.h"
 
 #include <map>
-#include <stdexcept>
 #include <utility>
 
 namespace quenvar {
@@ -18,12 +18,6 @@ namespace {
 
 // Every account, whatever its business: a line counts on the account it names.
 constexpr std::string_view kAccounts = "SELECT id, code, name FROM ledger_accounts";
-
-void addTo(std::int64_t& total, std::int64_t amount) {
-  if (__builtin_add_overflow(total, amount, &total)) {
-    throw std::overflow_error("trial balance: a sum is outside the 64-bit range");
-  }
-}
 
 }  // namespace
 
@@ -48,8 +42,8 @@ std::vector<TrialBalanceRow> LocalPostingEngine::trialBalance(Sql& sql,
     const AccountTotals& kept = totals.at(account.id);
     if (kept.lineCount == 0) continue;
     auto& total = sums[{account.code, account.name}];
-    addTo(total.first, kept.debitMinor);
-    addTo(total.second, kept.creditMinor);
+    total.first = Minor::add(total.first, kept.debitMinor);
+    total.second = Minor::add(total.second, kept.creditMinor);
   }
   std::vector<TrialBalanceRow> rows;
   rows.reserve(sums.size());

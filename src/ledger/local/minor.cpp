@@ -39,6 +39,14 @@ std::int64_t Minor::toBase(std::int64_t minor, const Decimal& rate) {
   return toInt64OrThrow(roundHalfAwayFromZero(Decimal::fromInt64(minor) * rate));
 }
 
+std::int64_t Minor::add(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) {
+    throw MinorArgumentError("amount", "is outside the supported range");
+  }
+  return sum;
+}
+
 Decimal Minor::roundRate(const Decimal& rate) { return rate.rounded(ratePlaces); }
 
 std::string Minor::rateText(const Decimal& rate) { return roundRate(rate).toString(); }

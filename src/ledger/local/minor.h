@@ -52,6 +52,8 @@ class Minor {
   // Throws MinorArgumentError("rate", "must be greater than zero") for a rate at most zero, and
   // the "amount" error when the result does not fit in 64 bits.
   static std::int64_t toBase(std::int64_t minor, const Decimal& rate);
+  // a + b. Throws the "amount" error when the sum does not fit in 64 bits.
+  static std::int64_t add(std::int64_t a, std::int64_t b);
   // The rate rounded half away from zero to eight decimal places.
   static Decimal roundRate(const Decimal& rate);
   // The stored text of a rate: its roundRate in plain decimal form ("1", "74.5", "0.0125").
