@@ -55,24 +55,6 @@ std::vector<BusinessSummary> businessesByHiding(Ref& ref, bool hidden) {
   return result;
 }
 
-QCoro::Task<void> reloadLocalBusinesses(StateContainer* container) {
-  container->read(localBusinessesRevisionProvider.notifier())->update([](int v) { return v + 1; });
-  container->invalidate(businessListProvider);
-  QCoro::Task<BusinessList> reloading = container->read(businessListProvider.future());
-  try {
-    co_await std::move(reloading);
-  } catch (const std::exception&) {
-    // The list shows its own failure; the new business exists all the same.
-  }
-}
-
-QCoro::Task<void> saveOwnerName(StateContainer* container, std::string name) {
-  auto settings = container->read(settingsProvider.notifier());
-  auto saving = settings->update(
-      [name](const AppSettings& s) { return s.withDeviceOwnerName(NullableText(name)); });
-  co_await std::move(saving);
-}
-
 }  // namespace
 
 namespace account_builders {
@@ -210,6 +192,24 @@ QCoro::Task<std::vector<DeviceEntry>> devices(Ref ref) {
 
 }  // namespace account_builders
 
+QCoro::Task<void> reloadLocalBusinesses(StateContainer& container) {
+  container.read(localBusinessesRevisionProvider.notifier())->update([](int v) { return v + 1; });
+  container.invalidate(businessListProvider);
+  QCoro::Task<BusinessList> reloading = container.read(businessListProvider.future());
+  try {
+    co_await std::move(reloading);
+  } catch (const std::exception&) {
+    // The list shows its own failure; the new business exists all the same.
+  }
+}
+
+QCoro::Task<void> saveOwnerName(StateContainer& container, std::string name) {
+  auto settings = container.read(settingsProvider.notifier());
+  auto saving = settings->update(
+      [name](const AppSettings& s) { return s.withDeviceOwnerName(NullableText(name)); });
+  co_await std::move(saving);
+}
+
 QCoro::Task<std::string> createLocalBusiness(StateContainer& container,
                                              std::string baseCurrencyCode, int fiscalYearStartMonth,
                                              std::string name,
@@ -218,7 +218,7 @@ QCoro::Task<std::string> createLocalBusiness(StateContainer& container,
   std::shared_ptr<DeviceLedger> ledger = container.read(deviceLedgerProvider);
   QCoro::Task<std::string> creating = createLocalBusiness(
       std::move(ledger), std::move(baseCurrencyCode), fiscalYearStartMonth, std::move(name),
-      std::move(language), [owner] { return reloadLocalBusinesses(owner); });
+      std::move(language), [owner] { return reloadLocalBusinesses(*owner); });
   co_return co_await std::move(creating);
 }
 
@@ -229,7 +229,7 @@ DeviceStartSteps deviceStartSteps(StateContainer& container,
   DeviceStartSteps steps;
   steps.currentOwnerName = [owner] { return owner->read(settingsProvider).deviceOwnerName(); };
   steps.askOwnerName = std::move(ask);
-  steps.saveOwnerName = [owner](std::string name) { return saveOwnerName(owner, std::move(name)); };
+  steps.saveOwnerName = [owner](std::string name) { return saveOwnerName(*owner, std::move(name)); };
   steps.go = std::move(go);
   return steps;
 }

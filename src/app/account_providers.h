@@ -167,6 +167,13 @@ QCoro::Task<std::string> createLocalBusiness(StateContainer& container,
                                              std::string name,
                                              std::optional<std::string> language = std::nullopt);
 
+// Raises localBusinessesRevisionProvider, invalidates businessListProvider and waits for its new
+// value; a failure of that list is left to the list's own error state.
+QCoro::Task<void> reloadLocalBusinesses(StateContainer& container);
+
+// Stores the device owner's name in the settings of `container` (SettingsController::update).
+QCoro::Task<void> saveOwnerName(StateContainer& container, std::string name);
+
 // The steps of startDeviceMode over the settings of `container`: the stored owner name, and its
 // saving through SettingsController::update. The dialog and the navigation are the screen's.
 DeviceStartSteps deviceStartSteps(StateContainer& container,

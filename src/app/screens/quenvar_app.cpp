@@ -41,23 +41,6 @@ QCoro::Task<void> storeSelectedBusiness(std::shared_ptr<SettingsController> sett
   co_await std::move(storing);
 }
 
-QCoro::Task<std::string> createBusinessOf(StateContainer* container, std::string baseCurrencyCode,
-                                          int fiscalYearStartMonth, std::string name) {
-  QCoro::Task<std::string> creating = createLocalBusiness(*container, std::move(baseCurrencyCode),
-                                                          fiscalYearStartMonth, std::move(name));
-  co_return co_await std::move(creating);
-}
-
-QCoro::Task<void> reloadBusinessesOf(StateContainer* container) {
-  container->read(localBusinessesRevisionProvider.notifier())->update([](int v) { return v + 1; });
-  QCoro::Task<BusinessList> reloading = container->read(businessListProvider.future());
-  try {
-    co_await std::move(reloading);
-  } catch (const std::exception&) {
-    // The list keeps its own error state.
-  }
-}
-
 }  // namespace
 
 ShellBusinessSource shellBusinessSource(StateContainer& container) {
@@ -97,12 +80,12 @@ ShellBusinessSource shellBusinessSource(StateContainer& container) {
 QCoro::Task<std::string> createAppLocalBusiness(StateContainer& container,
                                                 std::string baseCurrencyCode,
                                                 int fiscalYearStartMonth, std::string name) {
-  return createBusinessOf(&container, std::move(baseCurrencyCode), fiscalYearStartMonth,
-                          std::move(name));
+  return createLocalBusiness(container, std::move(baseCurrencyCode), fiscalYearStartMonth,
+                             std::move(name));
 }
 
 QCoro::Task<void> reloadAppBusinesses(StateContainer& container) {
-  return reloadBusinessesOf(&container);
+  return reloadLocalBusinesses(container);
 }
 
 RedirectInput redirectInputOf(StateContainer& container, const std::string& location) {

@@ -72,8 +72,8 @@ QUENVAR_APP_EXPORT ShellBusinessSource shellBusinessSource(StateContainer& conta
 //   appRestore         the restore routine the container gives (restoreDatabaseProvider)
 //   createAppLocalBusiness  createLocalBusiness (account_providers.h) over the container: a new
 //                      device-mode business, in the list once the task ends; gives its id
-//   reloadAppBusinesses     raises localBusinessesRevisionProvider (as a move of a business to a
-//                      server does) and waits for the business list read again
+//   reloadAppBusinesses     reloadLocalBusinesses (account_providers.h) over the container, as a
+//                      move of a business to a server does: the business list read again
 QUENVAR_APP_EXPORT std::unique_ptr<AppRootState> makeAppRoot(AppStartup startup,
                                                              AppRootState::Options options);
 QUENVAR_APP_EXPORT QCoro::Task<void> updateAppSettings(StateContainer& container,
