@@ -158,6 +158,13 @@ QIcon drawIcon(Glyph glyph, const QColor& color, bool filled, int size = kIconSi
   return QIcon(pixmap);
 }
 
+// The connectivity chip's cloud: ticked in the secondary colour online, struck out in the warning
+// colour offline.
+QIcon connectivityIcon(const QuenvarTheme& theme, bool online) {
+  return drawIcon(online ? Glyph::cloudDone : Glyph::cloudOff,
+                  online ? theme.scheme.secondary : theme.colors.warning, false, 18);
+}
+
 Glyph tabGlyph(int index) {
   static constexpr std::array<Glyph, 6> glyphs{Glyph::dashboard, Glyph::people,   Glyph::shipping,
                                                Glyph::receipt,   Glyph::barChart, Glyph::settings};
@@ -219,15 +226,6 @@ class SelectorButton final : public QToolButton {
     p.drawText(visual(textRect), Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, shown);
   }
 
-  void enterEvent(QEnterEvent* event) override {
-    update();
-    QToolButton::enterEvent(event);
-  }
-  void leaveEvent(QEvent* event) override {
-    update();
-    QToolButton::leaveEvent(event);
-  }
-
  private:
   static constexpr int kPadding = 8;
   static constexpr int kGap = 8;
@@ -284,8 +282,6 @@ class BusinessMenuEntry final : public QWidget {
     row->addLayout(column, 1);
   }
 
-  bool isChecked() const { return checked_.value_or(false); }
-
  protected:
   void paintEvent(QPaintEvent*) override {
     const QuenvarTheme theme = themeOf(this);
@@ -325,25 +321,11 @@ class BusinessMenuEntry final : public QWidget {
     QWidget::keyPressEvent(event);
   }
 
-  void enterEvent(QEnterEvent* event) override {
-    update();
-    QWidget::enterEvent(event);
-  }
-  void leaveEvent(QEvent* event) override {
-    update();
-    QWidget::leaveEvent(event);
-  }
-
  private:
   static constexpr int kMark = 20;
 
   void activate() {
-    for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget()) {
-      if (auto* menu = qobject_cast<QMenu*>(w)) {
-        menu->hide();
-        break;
-      }
-    }
+    if (auto* menu = qobject_cast<QMenu*>(parentWidget())) menu->hide();
     if (action_) QMetaObject::invokeMethod(action_, &QAction::trigger, Qt::QueuedConnection);
   }
 
@@ -548,12 +530,14 @@ void AppShell::selectDestination(int index) {
 void AppShell::setOnline(bool online) {
   online_ = online;
   if (chip_ == nullptr) return;
-  const QuenvarTheme theme = themeOf(this);
-  const QColor color = online ? theme.scheme.secondary : theme.colors.warning;
-  chip_->setIcon(drawIcon(online ? Glyph::cloudDone : Glyph::cloudOff, color, false, 18));
-  chip_->setText(textFor(this, online ? texts::app_frame::online : texts::app_frame::offline));
+  chip_->setIcon(connectivityIcon(themeOf(this), online));
+  labelChip();
+}
+
+void AppShell::labelChip() {
+  chip_->setText(textFor(this, online_ ? texts::app_frame::online : texts::app_frame::offline));
   // The style sheet colours the label and the border by this property.
-  const QString state = online ? QStringLiteral("true") : QStringLiteral("false");
+  const QString state = online_ ? QStringLiteral("true") : QStringLiteral("false");
   if (chip_->property("online").toString() != state) setStyleRole(chip_, "online", state);
 }
 
@@ -627,8 +611,7 @@ void AppShell::refreshIcons() {
   }
   search_->setIcon(drawIcon(Glyph::search, theme.scheme.onSurfaceVariant, false));
   selector_->setIcon(drawIcon(Glyph::storefront, theme.scheme.primary, false));
-  chip_->setIcon(drawIcon(online_ ? Glyph::cloudDone : Glyph::cloudOff,
-                          online_ ? theme.scheme.secondary : theme.colors.warning, false, 18));
+  chip_->setIcon(connectivityIcon(theme, online_));
 }
 
 void AppShell::retranslate() {
@@ -643,7 +626,7 @@ void AppShell::retranslate() {
   railName_->setText(appDisplayName(languageOf(this)));
   search_->setToolTip(textFor(this, texts::app_frame::search));
   styleRail();
-  setOnline(online_);
+  labelChip();  // its icon is refreshIcons' below
   refreshBusinesses();
   refreshIcons();
 }

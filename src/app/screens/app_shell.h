@@ -108,6 +108,7 @@ class QUENVAR_APP_EXPORT AppShell final : public ShellHost {
   void applyLayout(int width);
   void selectDestination(int index);
   void setOnline(bool online);
+  void labelChip();
   void refreshBusinesses();
   void refreshIcons();
   void styleRail();
