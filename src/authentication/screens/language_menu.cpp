@@ -4,37 +4,17 @@
 #include "app/screens/quenvar_theme.h"
 #include "app/shared_providers.h"
 #include "localization/texts/authentication_language_texts.h"
+#include "onboarding/screens/welcome_icons.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QEvent>
 #include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
 
 namespace quenvar {
 namespace {
 
 constexpr AppLanguage kLanguages[] = {AppLanguage::dari, AppLanguage::pashto, AppLanguage::english};
-
-// A globe: the outline, the central meridian as an ellipse and two parallels.
-QIcon globeIcon(const QColor& color, int size = 20) {
-  QPixmap pixmap(size * 2, size * 2);
-  pixmap.setDevicePixelRatio(2.0);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.scale(size / 24.0, size / 24.0);
-  p.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  p.setBrush(Qt::NoBrush);
-  p.drawEllipse(QRectF(3, 3, 18, 18));
-  p.drawEllipse(QRectF(8, 3, 8, 18));
-  p.drawLine(QPointF(3.5, 9), QPointF(20.5, 9));
-  p.drawLine(QPointF(3.5, 15), QPointF(20.5, 15));
-  p.end();
-  return QIcon(pixmap);
-}
 
 }  // namespace
 
@@ -96,17 +76,24 @@ void LanguageMenu::refresh() {
   const AppLanguage current = container_.read(settingsProvider).language();
   setText(nativeLanguageName(current));
   setToolTip(textFor(this, texts::languageMenu::tooltip));
-  setIcon(globeIcon(themeOf(this).scheme.onSurfaceVariant));
+  refreshIcon();
   markCurrent();
+}
+
+void LanguageMenu::refreshIcon() {
+  setIcon(welcomeIcon(WelcomeGlyph::globe, themeOf(this).scheme.onSurfaceVariant));
 }
 
 void LanguageMenu::changeEvent(QEvent* event) {
   switch (event->type()) {
     case QEvent::LocaleChange:
     case QEvent::LanguageChange:
+      refresh();
+      break;
     case QEvent::PaletteChange:
     case QEvent::StyleChange:
-      refresh();
+      // Every step of a theme change: only the globe takes the new colour.
+      refreshIcon();
       break;
     default:
       break;

@@ -44,6 +44,7 @@ class QUENVAR_APP_EXPORT LanguageMenu final : public QToolButton {
 
  private:
   void refresh();
+  void refreshIcon();
   void markCurrent();
 
   StateContainer& container_;

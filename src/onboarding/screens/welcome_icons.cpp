@@ -70,6 +70,13 @@ void paintWelcomeGlyph(QPainter& p, WelcomeGlyph glyph, const QColor& color, dou
       p.drawLine(QPointF(11, 7.1), QPointF(18, 7.1));
       p.drawLine(QPointF(11, 17.1), QPointF(18, 17.1));
       break;
+    case WelcomeGlyph::globe:
+      // The outline, the central meridian as an ellipse and two parallels.
+      p.drawEllipse(QRectF(3, 3, 18, 18));
+      p.drawEllipse(QRectF(8, 3, 8, 18));
+      p.drawLine(QPointF(3.5, 9), QPointF(20.5, 9));
+      p.drawLine(QPointF(3.5, 15), QPointF(20.5, 15));
+      break;
   }
   p.restore();
 }

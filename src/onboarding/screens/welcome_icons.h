@@ -1,6 +1,6 @@
 // The drawn icons of the first-start screens, in one colour and outlined: the open book, the
 // lightning bolt and the shield with a tick of the introduction pages, the badge of the owner
-// name and the server rack of "Connect to a server".
+// name, the server rack of "Connect to a server" and the globe of the language menu.
 #pragma once
 
 #include <QColor>
@@ -10,7 +10,7 @@ class QPainter;
 
 namespace quenvar {
 
-enum class WelcomeGlyph { openBook, bolt, verifiedShield, badge, serverRack };
+enum class WelcomeGlyph { openBook, bolt, verifiedShield, badge, serverRack, globe };
 
 // Draws the glyph into the square (0, 0, size, size) of the painter's current coordinates.
 void paintWelcomeGlyph(QPainter& painter, WelcomeGlyph glyph, const QColor& color, double size);
