@@ -1,5 +1,6 @@
 #include "onboarding/screens/owner_name_dialog.h"
 
+#include "app/account_providers.h"
 #include "app/screens/app_language.h"
 #include "app/screens/dialog_result.h"
 #include "app/screens/quenvar_theme.h"
@@ -39,33 +40,18 @@ OwnerNameDialog::OwnerNameDialog(QWidget* parent) : QDialog(parent) {
   layout->addSpacing(16);
 
   // The content scrolls when the window is too low for it.
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
+  QScrollArea* scroll = transparentScrollArea(this);
   auto* content = new QWidget;
   content->setAutoFillBackground(false);
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
-  auto* label = new QLabel(textFor(parent, texts::onboarding::ownerName), content);
-  label->setProperty("textStyle", QStringLiteral("labelLarge"));
-  label->setProperty("tone", QStringLiteral("muted"));
-  column->addWidget(label);
-  field_ = new QLineEdit(content);
-  field_->setObjectName(QStringLiteral("device.ownerName"));
-  field_->addAction(welcomeIcon(WelcomeGlyph::badge, themeOf(parent).scheme.onSurfaceVariant),
-                    QLineEdit::LeadingPosition);
-  label->setBuddy(field_);
-  column->addWidget(field_);
-  error_ = new QLabel(content);
-  error_->setObjectName(QStringLiteral("device.ownerName.error"));
-  error_->setProperty("textStyle", QStringLiteral("bodySmall"));
-  error_->setProperty("tone", QStringLiteral("error"));
-  error_->setContentsMargins(12, 0, 12, 0);
-  error_->hide();
-  column->addWidget(error_);
+  owner_ = makeOwnerNameField(QStringLiteral("device.ownerName"), content);
+  owner_.label->setText(textFor(parent, texts::onboarding::ownerName));
+  owner_.error->setText(textFor(parent, texts::validators::required));
+  column->addWidget(owner_.label);
+  column->addWidget(owner_.edit);
+  column->addWidget(owner_.error);
   scroll->setWidget(content);
   scroll->setMinimumHeight(90);
   layout->addWidget(scroll);
@@ -87,13 +73,7 @@ OwnerNameDialog::OwnerNameDialog(QWidget* parent) : QDialog(parent) {
 
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(proceed, &QPushButton::clicked, this, &OwnerNameDialog::submit);
-  connect(field_, &QLineEdit::returnPressed, this, &OwnerNameDialog::submit);
-  connect(field_, &QLineEdit::textEdited, this, [this] {
-    if (!error_->isHidden()) {
-      error_->hide();
-      setFieldError(field_, false);
-    }
-  });
+  connect(owner_.edit, &QLineEdit::returnPressed, this, &OwnerNameDialog::submit);
 
   setMinimumWidth(400);
   setMaximumWidth(560);
@@ -101,19 +81,15 @@ OwnerNameDialog::OwnerNameDialog(QWidget* parent) : QDialog(parent) {
 
 void OwnerNameDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  field_->setFocus(Qt::OtherFocusReason);
+  owner_.edit->setFocus(Qt::OtherFocusReason);
 }
 
 void OwnerNameDialog::submit() {
-  const QString name = field_->text().trimmed();
-  if (name.isEmpty()) {
-    error_->setText(textFor(this, texts::validators::required));
-    error_->show();
-    setFieldError(field_, true);
-    field_->setFocus();
+  if (!checkOwnerName(owner_)) {
+    owner_.edit->setFocus();
     return;
   }
-  name_ = name;
+  name_ = owner_.edit->text().trimmed();
   accept();
 }
 
@@ -142,19 +118,13 @@ QCoro::Task<std::optional<std::string>> askOwnerNameText(QPointer<QWidget> conte
 }  // namespace
 
 QCoro::Task<void> startDeviceMode(QWidget* context, StateContainer& container, Router& router) {
-  StateContainer* c = &container;
-  DeviceStartSteps steps;
-  steps.currentOwnerName = [c] { return c->read(settingsProvider).deviceOwnerName(); };
-  steps.askOwnerName = [context = QPointer<QWidget>(context)] { return askOwnerNameText(context); };
-  steps.saveOwnerName = [c](std::string name) {
-    return c->read(settingsProvider.notifier())->update([name](const AppSettings& settings) {
-      return settings.withDeviceOwnerName(name);
-    });
-  };
   // Taken now, before the dialog: the calling screen may be gone when the name is stored.
-  steps.go = [r = QPointer<Router>(&router)](std::string location) {
-    if (r) r->go(QString::fromStdString(location));
-  };
+  DeviceStartSteps steps = deviceStartSteps(
+      container,
+      [context = QPointer<QWidget>(context)] { return askOwnerNameText(context); },
+      [r = QPointer<Router>(&router)](std::string location) {
+        if (r) r->go(QString::fromStdString(location));
+      });
   return quenvar::startDeviceMode(std::move(steps));
 }
 

@@ -23,15 +23,13 @@
 #include <QCoroTask>
 
 #include "app/screens/app_export.h"
+#include "onboarding/screens/owner_name_field.h"
 #include "platform/state_container.h"
 
 #include <QDialog>
 #include <QString>
 
 #include <optional>
-
-class QLabel;
-class QLineEdit;
 
 namespace quenvar {
 
@@ -51,8 +49,7 @@ class QUENVAR_APP_EXPORT OwnerNameDialog final : public QDialog {
  private:
   void submit();
 
-  QLineEdit* field_;
-  QLabel* error_;
+  OwnerNameField owner_;
   QString name_;
 };
 

@@ -1,5 +1,6 @@
 #include "onboarding/screens/welcome_screen.h"
 
+#include "app/account_providers.h"
 #include "app/screens/app_language.h"
 #include "app/screens/quenvar_brand.h"
 #include "app/screens/quenvar_theme.h"
@@ -166,11 +167,7 @@ QLabel* styledLabel(const char* textStyle, QWidget* parent) {
 
 // A frameless, transparent scroll area around `content`, which it centres.
 QScrollArea* scrollingPage(QWidget* content, int padding, QWidget* parent) {
-  auto* scroll = new QScrollArea(parent);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
+  QScrollArea* scroll = transparentScrollArea(parent);
   auto* body = new QWidget;
   body->setAutoFillBackground(false);
   auto* column = new QVBoxLayout(body);
@@ -312,31 +309,15 @@ QWidget* WelcomeScreen::buildOwnerPage() {
   form->addWidget(text);
   form->addSpacing(28);
 
-  QLabel* label = new QLabel(card);
-  label->setProperty("textStyle", QStringLiteral("labelLarge"));
-  label->setProperty("tone", QStringLiteral("muted"));
-  translate(label, texts::onboarding::ownerName);
-  form->addWidget(label);
+  owner_ = makeOwnerNameField(QStringLiteral("welcome.ownerName"), card);
+  translate(owner_.label, texts::onboarding::ownerName);
+  form->addWidget(owner_.label);
   form->addSpacing(6);
-  ownerName_ = new QLineEdit(card);
-  ownerName_->setObjectName(QStringLiteral("welcome.ownerName"));
-  badge_ = ownerName_->addAction(QIcon(), QLineEdit::LeadingPosition);
-  label->setBuddy(ownerName_);
-  form->addWidget(ownerName_);
-  ownerError_ = new QLabel(card);
-  ownerError_->setObjectName(QStringLiteral("welcome.ownerName.error"));
-  ownerError_->setProperty("textStyle", QStringLiteral("bodySmall"));
-  ownerError_->setProperty("tone", QStringLiteral("error"));
-  ownerError_->setContentsMargins(12, 4, 12, 0);
-  ownerError_->hide();
-  form->addWidget(ownerError_);
-  connect(ownerName_, &QLineEdit::returnPressed, this, &WelcomeScreen::start);
-  connect(ownerName_, &QLineEdit::textEdited, this, [this] {
-    if (ownerError_->isVisibleTo(this)) {
-      ownerError_->hide();
-      setFieldError(ownerName_, false);
-    }
-  });
+  form->addWidget(owner_.edit);
+  owner_.error->setContentsMargins(12, 4, 12, 0);
+  translate(owner_.error, texts::validators::required);
+  form->addWidget(owner_.error);
+  connect(owner_.edit, &QLineEdit::returnPressed, this, &WelcomeScreen::start);
   form->addSpacing(24);
 
   start_ = new QPushButton(card);
@@ -409,15 +390,12 @@ void WelcomeScreen::retranslate() {
       button->setText(shown);
     }
   }
-  if (ownerError_ != nullptr && !ownerError_->isHidden()) {
-    ownerError_->setText(textFor(this, texts::validators::required));
-  }
 }
 
 void WelcomeScreen::refreshIcons() {
   const QuenvarTheme theme = themeOf(this);
   server_->setIcon(welcomeIcon(WelcomeGlyph::serverRack, theme.scheme.primary));
-  badge_->setIcon(welcomeIcon(WelcomeGlyph::badge, theme.scheme.onSurfaceVariant));
+  owner_.badge->setIcon(welcomeIcon(WelcomeGlyph::badge, theme.scheme.onSurfaceVariant));
 }
 
 void WelcomeScreen::changeEvent(QEvent* event) {
@@ -559,25 +537,18 @@ bool WelcomeScreen::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool WelcomeScreen::validate() {
-  const bool valid = !ownerName_->text().trimmed().isEmpty();
-  ownerError_->setText(valid ? QString() : textFor(this, texts::validators::required));
-  ownerError_->setVisible(!valid);
-  setFieldError(ownerName_, !valid);
-  return valid;
+  return checkOwnerName(owner_);
 }
 
 void WelcomeScreen::start() {
   if (!validate()) {
-    ownerName_->setFocus();
+    owner_.edit->setFocus();
     return;
   }
-  const std::string name = ownerName_->text().trimmed().toStdString();
+  const std::string name = owner_.edit->text().trimmed().toStdString();
   // The controller publishes the new settings before it saves them; the router's redirect then
   // leaves this page. A failed save is the controller's to report, not this screen's.
-  QCoro::Task<void> saving =
-      container_.read(settingsProvider.notifier())->update([name](const AppSettings& settings) {
-        return settings.withDeviceOwnerName(name);
-      });
+  QCoro::Task<void> saving = saveOwnerName(container_, name);
   Q_UNUSED(saving);
 }
 

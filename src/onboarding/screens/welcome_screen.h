@@ -22,6 +22,7 @@
 #include <QCoroTask>
 
 #include "app/screens/app_export.h"
+#include "onboarding/screens/owner_name_field.h"
 #include "platform/state_container.h"
 
 #include <QPoint>
@@ -32,9 +33,6 @@
 #include <vector>
 
 class QAbstractButton;
-class QAction;
-class QLabel;
-class QLineEdit;
 class QPushButton;
 class QVariantAnimation;
 
@@ -97,9 +95,7 @@ class QUENVAR_APP_EXPORT WelcomeScreen final : public QWidget {
   QWidget* dots_ = nullptr;
   QWidget* viewport_ = nullptr;
   std::vector<QWidget*> pages_;
-  QLineEdit* ownerName_ = nullptr;
-  QAction* badge_ = nullptr;
-  QLabel* ownerError_ = nullptr;
+  OwnerNameField owner_;
   QPushButton* start_ = nullptr;
   QPushButton* server_ = nullptr;
   QVariantAnimation* animation_ = nullptr;
