@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -66,17 +67,17 @@ void enqueueIfCloud(Sql& sql, const OfflineLedgerRepository::Parts& parts, Queue
 template <typename Job>
 QCoro::Task<JobResult<Job>> runLocal(PartsPtr parts, Job job, bool inTransaction) {
   using T = JobResult<Job>;
-  std::optional<LocalLedgerException> refusal;
-  std::optional<T> result;
-  try {
-    QCoro::Task<T> running = inTransaction ? parts->database->transaction(std::move(job))
-                                           : parts->database->run(std::move(job));
-    result.emplace(co_await std::move(running));
-  } catch (const LocalLedgerException& e) {
-    refusal.emplace(e);
-  }
-  if (refusal) throw apiExceptionOf(*refusal);
-  co_return std::move(*result);
+  // The refusal is turned inside the job, so it leaves the worker as the caller receives it.
+  auto refusingAsApi = [job = std::move(job)](Sql& sql) mutable -> T {
+    try {
+      return job(sql);
+    } catch (const LocalLedgerException& refusal) {
+      throw apiExceptionOf(refusal);
+    }
+  };
+  QCoro::Task<T> running = inTransaction ? parts->database->transaction(std::move(refusingAsApi))
+                                         : parts->database->run(std::move(refusingAsApi));
+  co_return co_await std::move(running);
 }
 
 // Keeps a sync run going after the write that started it; nothing of it reaches the writer.
@@ -113,6 +114,30 @@ QCoro::Task<T> readThrough(PartsPtr parts, std::string businessId, Remote remote
   }
   auto local = runLocal(parts, std::move(job), false);
   co_return co_await std::move(local);
+}
+
+// The server's `call` with copies of the arguments: the call may start after its caller is gone.
+template <typename Call, typename... Args>
+auto serverCall(const PartsPtr& parts, Call call, std::string businessId, Args... args) {
+  return [server = parts->server, call, businessId = std::move(businessId),
+          ... args = std::move(args)]() mutable {
+    return std::invoke(call, server, businessId, args...);
+  };
+}
+
+// readThrough of the server's `remoteCall`, with the reader's `localCall` of the same name on the
+// replica; both keep copies of the arguments.
+template <typename T, typename... RemoteArgs, typename... LocalArgs, typename... Args>
+QCoro::Task<T> readVia(const PartsPtr& parts,
+                       QCoro::Task<T> (LedgerRepository::*remoteCall)(std::string, RemoteArgs...),
+                       T (LocalLedgerReader::*localCall)(Sql&, const std::string&, LocalArgs...)
+                           const,
+                       std::string businessId, Args... args) {
+  auto remote = serverCall(parts, remoteCall, businessId, args...);
+  auto local = [p = parts, localCall, businessId, args...](Sql& sql) {
+    return std::invoke(localCall, *p->reader, sql, businessId, args...);
+  };
+  return readThrough<T>(parts, std::move(businessId), std::move(remote), std::move(local));
 }
 
 // Whether a write of a "cloud" business must go the offline way before the server is asked:
@@ -223,6 +248,15 @@ QueuedChange transactionChange(const std::string& businessId, const std::string&
   return QueuedChange{businessId, id, std::string(kTransactionEntity), std::move(operation)};
 }
 
+// The end of a transaction's local write: its queue row when the business has a replica, then the
+// transaction as the reader gives it.
+TransactionDetails queuedTransaction(Sql& sql, const OfflineLedgerRepository::Parts& parts,
+                                     const std::string& businessId, const std::string& id,
+                                     std::string operation, const Json& payload) {
+  enqueueIfCloud(sql, parts, transactionChange(businessId, id, std::move(operation)), payload);
+  return parts.reader->transaction(sql, businessId, id);
+}
+
 template <typename Record>
 Record entryWithId(std::vector<Record> records, const std::string& id, const char* what) {
   for (auto& record : records) {
@@ -251,50 +285,27 @@ OfflineLedgerRepository::OfflineLedgerRepository(LedgerRepository server,
 
 QCoro::Task<Paged<Party>> OfflineLedgerRepository::parties(std::string businessId, PartyKind kind,
                                                            int pageSize, PartyListFilter filter) {
-  auto remote = [server = parts_->server, businessId, kind, pageSize, filter]() mutable {
-    return server.parties(businessId, kind, pageSize, filter);
-  };
-  auto local = [p = parts_, businessId, kind, pageSize, filter](Sql& sql) {
-    return p->reader->parties(sql, businessId, kind, pageSize, filter);
-  };
-  return readThrough<Paged<Party>>(parts_, std::move(businessId), std::move(remote),
-                                   std::move(local));
+  return readVia(parts_, &LedgerRepository::parties, &LocalLedgerReader::parties,
+                 std::move(businessId), kind, pageSize, std::move(filter));
 }
 
 QCoro::Task<Party> OfflineLedgerRepository::party(std::string businessId, PartyKind kind,
                                                   std::string partyId) {
-  auto remote = [server = parts_->server, businessId, kind, partyId]() mutable {
-    return server.party(businessId, kind, partyId);
-  };
-  auto local = [p = parts_, businessId, kind, partyId](Sql& sql) {
-    return p->reader->party(sql, businessId, kind, partyId);
-  };
-  return readThrough<Party>(parts_, std::move(businessId), std::move(remote), std::move(local));
+  return readVia(parts_, &LedgerRepository::party, &LocalLedgerReader::party, std::move(businessId),
+                 kind, std::move(partyId));
 }
 
 QCoro::Task<LedgerData> OfflineLedgerRepository::partyLedger(std::string businessId, PartyKind kind,
                                                              std::string partyId) {
-  auto remote = [server = parts_->server, businessId, kind, partyId]() mutable {
-    return server.partyLedger(businessId, kind, partyId);
-  };
-  auto local = [p = parts_, businessId, kind, partyId](Sql& sql) {
-    return p->reader->partyLedger(sql, businessId, kind, partyId);
-  };
-  return readThrough<LedgerData>(parts_, std::move(businessId), std::move(remote),
-                                 std::move(local));
+  return readVia(parts_, &LedgerRepository::partyLedger, &LocalLedgerReader::partyLedger,
+                 std::move(businessId), kind, std::move(partyId));
 }
 
 QCoro::Task<std::vector<OpenItem>> OfflineLedgerRepository::openItems(std::string businessId,
                                                                       PartyKind kind,
                                                                       std::string partyId) {
-  auto remote = [server = parts_->server, businessId, kind, partyId]() mutable {
-    return server.openItems(businessId, kind, partyId);
-  };
-  auto local = [p = parts_, businessId, kind, partyId](Sql& sql) {
-    return p->reader->openItems(sql, businessId, kind, partyId);
-  };
-  return readThrough<std::vector<OpenItem>>(parts_, std::move(businessId), std::move(remote),
-                                            std::move(local));
+  return readVia(parts_, &LedgerRepository::openItems, &LocalLedgerReader::openItems,
+                 std::move(businessId), kind, std::move(partyId));
 }
 
 QCoro::Task<Party> OfflineLedgerRepository::saveParty(std::string businessId, PartyKind kind,
@@ -305,9 +316,7 @@ QCoro::Task<Party> OfflineLedgerRepository::saveParty(std::string businessId, Pa
                                                                 : uuid::v7();
   PartyInput sent = input;
   sent.clientRequestId = nonEmpty(input.clientRequestId).value_or(partyId);
-  auto remote = [server = parts_->server, businessId, kind, sent]() mutable {
-    return server.saveParty(businessId, kind, sent);
-  };
+  auto remote = serverCall(parts_, &LedgerRepository::saveParty, businessId, kind, sent);
   auto local = [p = parts_, businessId, kind, input, partyId](Sql& sql) {
     const bool creating = !input.id || input.id->empty();
     if (creating) {
@@ -357,9 +366,8 @@ QCoro::Task<void> OfflineLedgerRepository::restoreParty(std::string businessId, 
 QCoro::Task<Party> OfflineLedgerRepository::linkParty(std::string businessId,
                                                       std::string customerId,
                                                       std::optional<std::string> supplierId) {
-  auto remote = [server = parts_->server, businessId, customerId, supplierId]() mutable {
-    return server.linkParty(businessId, customerId, supplierId);
-  };
+  auto remote =
+      serverCall(parts_, &LedgerRepository::linkParty, businessId, customerId, supplierId);
   auto local = [p = parts_, businessId, customerId, supplierId](Sql& sql) {
     p->engine->linkParties(sql, businessId, customerId, supplierId);
     enqueueIfCloud(sql, *p,
@@ -375,33 +383,19 @@ QCoro::Task<Party> OfflineLedgerRepository::linkParty(std::string businessId,
 
 QCoro::Task<Paged<TransactionSummary>> OfflineLedgerRepository::transactions(
     std::string businessId, TransactionsQueryArgs query) {
-  auto remote = [server = parts_->server, businessId, query]() mutable {
-    return server.transactions(businessId, query);
-  };
-  auto local = [p = parts_, businessId, query](Sql& sql) {
-    return p->reader->transactions(sql, businessId, query);
-  };
-  return readThrough<Paged<TransactionSummary>>(parts_, std::move(businessId), std::move(remote),
-                                                std::move(local));
+  return readVia(parts_, &LedgerRepository::transactions, &LocalLedgerReader::transactions,
+                 std::move(businessId), std::move(query));
 }
 
 QCoro::Task<TransactionDetails> OfflineLedgerRepository::transaction(std::string businessId,
                                                                      std::string transactionId) {
-  auto remote = [server = parts_->server, businessId, transactionId]() mutable {
-    return server.transaction(businessId, transactionId);
-  };
-  auto local = [p = parts_, businessId, transactionId](Sql& sql) {
-    return p->reader->transaction(sql, businessId, transactionId);
-  };
-  return readThrough<TransactionDetails>(parts_, std::move(businessId), std::move(remote),
-                                         std::move(local));
+  return readVia(parts_, &LedgerRepository::transaction, &LocalLedgerReader::transaction,
+                 std::move(businessId), std::move(transactionId));
 }
 
 QCoro::Task<TransactionDetails> OfflineLedgerRepository::recordOperation(
     std::string businessId, OperationKind kind, OperationBodyArgs operation) {
-  auto remote = [server = parts_->server, businessId, kind, operation]() mutable {
-    return server.recordOperation(businessId, kind, operation);
-  };
+  auto remote = serverCall(parts_, &LedgerRepository::recordOperation, businessId, kind, operation);
   auto local = [p = parts_, businessId, kind, operation](Sql& sql) {
     const MoneyInput input{
         .date = operation.date,
@@ -435,9 +429,7 @@ QCoro::Task<TransactionDetails> OfflineLedgerRepository::recordOperation(
     }
     OperationBodyArgs queued = operation;
     queued.clientRequestId = id;
-    enqueueIfCloud(sql, *p, transactionChange(businessId, id, operationName(kind)),
-                   operationBody(queued));
-    return p->reader->transaction(sql, businessId, id);
+    return queuedTransaction(sql, *p, businessId, id, operationName(kind), operationBody(queued));
   };
   return writeThrough<TransactionDetails>(parts_, std::move(businessId), std::move(remote),
                                           std::move(local));
@@ -446,9 +438,7 @@ QCoro::Task<TransactionDetails> OfflineLedgerRepository::recordOperation(
 QCoro::Task<TransactionDetails> OfflineLedgerRepository::recordPayment(std::string businessId,
                                                                        PartyKind kind,
                                                                        PaymentBodyArgs payment) {
-  auto remote = [server = parts_->server, businessId, kind, payment]() mutable {
-    return server.recordPayment(businessId, kind, payment);
-  };
+  auto remote = serverCall(parts_, &LedgerRepository::recordPayment, businessId, kind, payment);
   auto local = [p = parts_, businessId, kind, payment](Sql& sql) {
     PaymentInput input{
         .date = payment.date,
@@ -468,12 +458,10 @@ QCoro::Task<TransactionDetails> OfflineLedgerRepository::recordPayment(std::stri
                                : p->engine->recordSupplierPayment(sql, businessId, input);
     PaymentBodyArgs queued = payment;
     queued.clientRequestId = id;
-    enqueueIfCloud(sql, *p,
-                   transactionChange(businessId, id,
-                                     kind == PartyKind::customer ? "transaction.customerPayment"
-                                                                 : "transaction.supplierPayment"),
-                   paymentBody(queued));
-    return p->reader->transaction(sql, businessId, id);
+    return queuedTransaction(
+        sql, *p, businessId, id,
+        kind == PartyKind::customer ? "transaction.customerPayment" : "transaction.supplierPayment",
+        paymentBody(queued));
   };
   return writeThrough<TransactionDetails>(parts_, std::move(businessId), std::move(remote),
                                           std::move(local));
@@ -481,14 +469,10 @@ QCoro::Task<TransactionDetails> OfflineLedgerRepository::recordPayment(std::stri
 
 QCoro::Task<TransactionDetails> OfflineLedgerRepository::recordInvoice(std::string businessId,
                                                                        InvoiceInput invoice) {
-  auto remote = [server = parts_->server, businessId, invoice]() mutable {
-    return server.recordInvoice(businessId, invoice);
-  };
+  auto remote = serverCall(parts_, &LedgerRepository::recordInvoice, businessId, invoice);
   auto local = [p = parts_, businessId, invoice](Sql& sql) {
     const std::string id = p->engine->recordInvoice(sql, businessId, invoice);
-    enqueueIfCloud(sql, *p, transactionChange(businessId, id, "transaction.invoice"),
-                   invoiceBody(invoice));
-    return p->reader->transaction(sql, businessId, id);
+    return queuedTransaction(sql, *p, businessId, id, "transaction.invoice", invoiceBody(invoice));
   };
   return writeThrough<TransactionDetails>(parts_, std::move(businessId), std::move(remote),
                                           std::move(local));
@@ -496,16 +480,12 @@ QCoro::Task<TransactionDetails> OfflineLedgerRepository::recordInvoice(std::stri
 
 QCoro::Task<TransactionDetails> OfflineLedgerRepository::recordOffset(std::string businessId,
                                                                       OffsetBodyArgs offset) {
-  auto remote = [server = parts_->server, businessId, offset]() mutable {
-    return server.recordOffset(businessId, offset);
-  };
+  auto remote = serverCall(parts_, &LedgerRepository::recordOffset, businessId, offset);
   auto local = [p = parts_, businessId, offset](Sql& sql) {
     const std::string id = p->engine->recordOffset(sql, businessId, offset);
     OffsetBodyArgs queued = offset;
     queued.clientRequestId = id;
-    enqueueIfCloud(sql, *p, transactionChange(businessId, id, "transaction.offset"),
-                   offsetBody(queued));
-    return p->reader->transaction(sql, businessId, id);
+    return queuedTransaction(sql, *p, businessId, id, "transaction.offset", offsetBody(queued));
   };
   return writeThrough<TransactionDetails>(parts_, std::move(businessId), std::move(remote),
                                           std::move(local));
@@ -513,14 +493,11 @@ QCoro::Task<TransactionDetails> OfflineLedgerRepository::recordOffset(std::strin
 
 QCoro::Task<TransactionDetails> OfflineLedgerRepository::recordCashMovement(std::string businessId,
                                                                             CashMovement movement) {
-  auto remote = [server = parts_->server, businessId, movement]() mutable {
-    return server.recordCashMovement(businessId, movement);
-  };
+  auto remote = serverCall(parts_, &LedgerRepository::recordCashMovement, businessId, movement);
   auto local = [p = parts_, businessId, movement](Sql& sql) {
     const std::string id = p->engine->recordCashMovement(sql, businessId, movement);
-    enqueueIfCloud(sql, *p, transactionChange(businessId, id, "transaction.cashMovement"),
-                   cashMovementBody(movement));
-    return p->reader->transaction(sql, businessId, id);
+    return queuedTransaction(sql, *p, businessId, id, "transaction.cashMovement",
+                             cashMovementBody(movement));
   };
   return writeThrough<TransactionDetails>(parts_, std::move(businessId), std::move(remote),
                                           std::move(local));
@@ -528,9 +505,7 @@ QCoro::Task<TransactionDetails> OfflineLedgerRepository::recordCashMovement(std:
 
 QCoro::Task<TransactionDetails> OfflineLedgerRepository::reverse(
     std::string businessId, std::string transactionId, std::optional<std::string> reason) {
-  auto remote = [server = parts_->server, businessId, transactionId, reason]() mutable {
-    return server.reverse(businessId, transactionId, reason);
-  };
+  auto remote = serverCall(parts_, &LedgerRepository::reverse, businessId, transactionId, reason);
   auto local = [p = parts_, businessId, transactionId, reason](Sql& sql) {
     const std::string reversalId = p->engine->reverse(sql, businessId, transactionId, reason);
     TransactionDetails reversal = p->reader->transaction(sql, businessId, reversalId);
@@ -553,21 +528,13 @@ QCoro::Task<void> OfflineLedgerRepository::attach(std::string businessId, std::s
 
 QCoro::Task<std::vector<CashAccountInfo>> OfflineLedgerRepository::cashAccounts(
     std::string businessId) {
-  auto remote = [server = parts_->server, businessId]() mutable {
-    return server.cashAccounts(businessId);
-  };
-  auto local = [p = parts_, businessId](Sql& sql) {
-    return p->reader->cashAccounts(sql, businessId);
-  };
-  return readThrough<std::vector<CashAccountInfo>>(parts_, std::move(businessId), std::move(remote),
-                                                   std::move(local));
+  return readVia(parts_, &LedgerRepository::cashAccounts, &LocalLedgerReader::cashAccounts,
+                 std::move(businessId));
 }
 
 QCoro::Task<CashAccountInfo> OfflineLedgerRepository::createCashAccount(
     std::string businessId, NewCashAccountBodyArgs account) {
-  auto remote = [server = parts_->server, businessId, account]() mutable {
-    return server.createCashAccount(businessId, account);
-  };
+  auto remote = serverCall(parts_, &LedgerRepository::createCashAccount, businessId, account);
   auto local = [p = parts_, businessId, account](Sql& sql) {
     const LocalCashAccountInput input{
         .name = account.name,
@@ -587,9 +554,7 @@ QCoro::Task<CashAccountInfo> OfflineLedgerRepository::createCashAccount(
 
 QCoro::Task<CashAccountInfo> OfflineLedgerRepository::updateCashAccount(std::string businessId,
                                                                         CashAccountUpdate update) {
-  auto remote = [server = parts_->server, businessId, update]() mutable {
-    return server.updateCashAccount(businessId, update);
-  };
+  auto remote = serverCall(parts_, &LedgerRepository::updateCashAccount, businessId, update);
   auto local = [p = parts_, businessId, update](Sql& sql) {
     p->engine->updateCashAccount(sql, businessId, update.account.id, update.isActive, update.name,
                                  update.bankName, update.reference);
@@ -601,32 +566,18 @@ QCoro::Task<CashAccountInfo> OfflineLedgerRepository::updateCashAccount(std::str
 
 QCoro::Task<LedgerData> OfflineLedgerRepository::cashLedger(std::string businessId,
                                                             std::string cashAccountId) {
-  auto remote = [server = parts_->server, businessId, cashAccountId]() mutable {
-    return server.cashLedger(businessId, cashAccountId);
-  };
-  auto local = [p = parts_, businessId, cashAccountId](Sql& sql) {
-    return p->reader->cashLedger(sql, businessId, cashAccountId);
-  };
-  return readThrough<LedgerData>(parts_, std::move(businessId), std::move(remote),
-                                 std::move(local));
+  return readVia(parts_, &LedgerRepository::cashLedger, &LocalLedgerReader::cashLedger,
+                 std::move(businessId), std::move(cashAccountId));
 }
 
 QCoro::Task<std::vector<CategoryInfo>> OfflineLedgerRepository::categories(std::string businessId) {
-  auto remote = [server = parts_->server, businessId]() mutable {
-    return server.categories(businessId);
-  };
-  auto local = [p = parts_, businessId](Sql& sql) {
-    return p->reader->categories(sql, businessId);
-  };
-  return readThrough<std::vector<CategoryInfo>>(parts_, std::move(businessId), std::move(remote),
-                                                std::move(local));
+  return readVia(parts_, &LedgerRepository::categories, &LocalLedgerReader::categories,
+                 std::move(businessId));
 }
 
 QCoro::Task<CategoryInfo> OfflineLedgerRepository::saveCategory(std::string businessId,
                                                                 CategoryInput category) {
-  auto remote = [server = parts_->server, businessId, category]() mutable {
-    return server.saveCategory(businessId, category);
-  };
+  auto remote = serverCall(parts_, &LedgerRepository::saveCategory, businessId, category);
   auto local = [p = parts_, businessId, category](Sql& sql) {
     std::string id;
     if (category.id) {
@@ -643,20 +594,15 @@ QCoro::Task<CategoryInfo> OfflineLedgerRepository::saveCategory(std::string busi
 }
 
 QCoro::Task<std::vector<ItemInfo>> OfflineLedgerRepository::items(std::string businessId) {
-  auto remote = [server = parts_->server, businessId]() mutable {
-    return server.items(businessId);
-  };
-  auto local = [p = parts_, businessId](Sql& sql) { return p->reader->items(sql, businessId); };
-  return readThrough<std::vector<ItemInfo>>(parts_, std::move(businessId), std::move(remote),
-                                            std::move(local));
+  return readVia(parts_, &LedgerRepository::items, &LocalLedgerReader::items,
+                 std::move(businessId));
 }
 
 QCoro::Task<ItemInfo> OfflineLedgerRepository::saveItem(std::string businessId, ItemInput input,
                                                         std::string clientRequestId,
                                                         std::optional<ItemInfo> existing) {
-  auto remote = [server = parts_->server, businessId, input, clientRequestId, existing]() mutable {
-    return server.saveItem(businessId, input, clientRequestId, existing);
-  };
+  auto remote =
+      serverCall(parts_, &LedgerRepository::saveItem, businessId, input, clientRequestId, existing);
   auto local = [p = parts_, businessId, input, clientRequestId, existing](Sql& sql) {
     const std::string itemId = existing ? existing->id : clientRequestId;
     if (existing) {
@@ -681,14 +627,8 @@ QCoro::Task<ItemInfo> OfflineLedgerRepository::saveItem(std::string businessId, 
 
 QCoro::Task<std::vector<ItemSales>> OfflineLedgerRepository::itemSales(
     std::string businessId, std::chrono::year_month_day from, std::chrono::year_month_day to) {
-  auto remote = [server = parts_->server, businessId, from, to]() mutable {
-    return server.itemSales(businessId, from, to);
-  };
-  auto local = [p = parts_, businessId, from, to](Sql& sql) {
-    return p->reader->itemSales(sql, businessId, from, to);
-  };
-  return readThrough<std::vector<ItemSales>>(parts_, std::move(businessId), std::move(remote),
-                                             std::move(local));
+  return readVia(parts_, &LedgerRepository::itemSales, &LocalLedgerReader::itemSales,
+                 std::move(businessId), from, to);
 }
 
 }  // namespace quenvar

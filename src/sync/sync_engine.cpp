@@ -429,6 +429,24 @@ void sendAgain(Sql& sql, const std::string& rowId, const DateTime& now) {
   SyncQueue().update(sql, changes, Where{"id = ?", {rowId}});
 }
 
+// The money received with a refused invoice was posted by the same change, as a payment
+// allocated to it alone: it goes with the invoice, while it has no number and pays nothing else.
+void removePaymentNowOf(Sql& sql, const SyncQueueEntry& invoiceRow) {
+  const Json payload = json::parseObject(invoiceRow.payloadJson);
+  auto paymentId = payload.find("paymentRequestId");
+  if (paymentId == payload.end() || !paymentId->is_string()) return;
+  const std::string id = paymentId->get<std::string>();
+  const bool removable =
+      sql.selectOptional(
+             "SELECT 1 AS found FROM ledger_transactions t WHERE t.id = ? AND t.business_id = ? "
+             "AND (t.number IS NULL OR t.number = '') AND NOT EXISTS (SELECT 1 FROM "
+             "ledger_payments p JOIN ledger_allocations a ON a.payment_id = p.id WHERE "
+             "p.transaction_id = t.id AND a.target_transaction_id <> ?)",
+             {id, invoiceRow.businessId, invoiceRow.entityId})
+          .has_value();
+  if (removable) ReplicaWriter::removeLocalTransaction(sql, id);
+}
+
 void keepServer(Sql& sql, const std::string& rowId) {
   const SyncQueueEntry row = requireRow(sql, rowId);
   if (row.status == SyncStatus::rejected) {
@@ -449,21 +467,7 @@ void keepServer(Sql& sql, const std::string& rowId) {
           "WHERE id = ? AND business_id = ?",
           {row.entityId, row.businessId});
     } else if (isTransaction) {
-      if (row.operation == "transaction.invoice") {
-        // The money received with the invoice was posted by the same change, as a payment
-        // allocated to it alone: it goes with the invoice.
-        const Json payload = json::parseObject(row.payloadJson);
-        auto paymentId = payload.find("paymentRequestId");
-        if (paymentId != payload.end() && paymentId->is_string() &&
-            sql.selectOptional(
-                "SELECT 1 AS found FROM ledger_transactions t WHERE t.id = ? AND "
-                "t.business_id = ? AND (t.number IS NULL OR t.number = '') AND NOT EXISTS "
-                "(SELECT 1 FROM ledger_payments p JOIN ledger_allocations a ON a.payment_id = "
-                "p.id WHERE p.transaction_id = t.id AND a.target_transaction_id <> ?)",
-                {paymentId->get<std::string>(), row.businessId, row.entityId})) {
-          ReplicaWriter::removeLocalTransaction(sql, paymentId->get<std::string>());
-        }
-      }
+      if (row.operation == "transaction.invoice") removePaymentNowOf(sql, row);
       const bool removable =
           sql.selectOptional(
                  "SELECT 1 AS found FROM ledger_transactions WHERE id = ? AND business_id = ? AND "
