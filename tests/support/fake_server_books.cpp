@@ -6,6 +6,7 @@
 #include "ledger/ledger_bodies.h"
 #include "ledger/ledger_inputs.h"
 #include "ledger/local/minor.h"
+#include "platform/json_read.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,199 +20,165 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-// A payload the server cannot read.
-class PayloadError : public std::runtime_error {
+// A payload the server cannot read: of a kind with the errors of the JSON readers.
+class PayloadError : public json::JsonReadError {
  public:
-  using std::runtime_error::runtime_error;
+  using json::JsonReadError::JsonReadError;
 };
 
 // ---- reading payloads --------------------------------------------------------------------------
+// Texts and lists are read with the JSON readers, which throw json::JsonReadError; decimals and
+// dates on top of them here.
 
-class Payload {
- public:
-  explicit Payload(const Json& data) : data_(data) {}
+std::optional<Decimal> optDecimal(const Json& p, std::string_view key) {
+  const Json* value = json::optionalField(p, key);
+  if (!value) return std::nullopt;
+  try {
+    return DecimalFormat::fromApi(*value);
+  } catch (const std::exception&) {
+    throw PayloadError("\"" + std::string(key) + "\" is not a decimal");
+  }
+}
+Decimal decimal(const Json& p, std::string_view key) {
+  auto value = optDecimal(p, key);
+  if (!value) throw PayloadError("\"" + std::string(key) + "\" is missing");
+  return *value;
+}
+std::optional<std::chrono::year_month_day> optDate(const Json& p, std::string_view key) {
+  auto value = json::optionalString(p, key);
+  if (!value) return std::nullopt;
+  std::chrono::year_month_day day;
+  if (!parseIsoDate(*value, day)) {
+    throw PayloadError("\"" + std::string(key) + "\" is not a date");
+  }
+  return day;
+}
+std::chrono::year_month_day date(const Json& p, std::string_view key) {
+  auto value = optDate(p, key);
+  if (!value) throw PayloadError("\"" + std::string(key) + "\" is missing");
+  return *value;
+}
 
-  const Json* find(std::string_view key) const {
-    auto it = data_.find(key);
-    if (it == data_.end() || it->is_null()) return nullptr;
-    return &*it;
-  }
-  std::optional<std::string> optText(std::string_view key) const {
-    const Json* value = find(key);
-    if (!value) return std::nullopt;
-    if (!value->is_string()) throw PayloadError("\"" + std::string(key) + "\" is not a text");
-    return value->get<std::string>();
-  }
-  std::string text(std::string_view key) const {
-    auto value = optText(key);
-    if (!value) throw PayloadError("\"" + std::string(key) + "\" is missing");
-    return *value;
-  }
-  std::optional<Decimal> optDecimal(std::string_view key) const {
-    const Json* value = find(key);
-    if (!value) return std::nullopt;
-    try {
-      return DecimalFormat::fromApi(*value);
-    } catch (const std::exception&) {
-      throw PayloadError("\"" + std::string(key) + "\" is not a decimal");
-    }
-  }
-  Decimal decimal(std::string_view key) const {
-    auto value = optDecimal(key);
-    if (!value) throw PayloadError("\"" + std::string(key) + "\" is missing");
-    return *value;
-  }
-  std::optional<std::chrono::year_month_day> optDate(std::string_view key) const {
-    auto value = optText(key);
-    if (!value) return std::nullopt;
-    std::chrono::year_month_day day;
-    if (!parseIsoDate(*value, day)) {
-      throw PayloadError("\"" + std::string(key) + "\" is not a date");
-    }
-    return day;
-  }
-  std::chrono::year_month_day date(std::string_view key) const {
-    auto value = optDate(key);
-    if (!value) throw PayloadError("\"" + std::string(key) + "\" is missing");
-    return *value;
-  }
-  bool flag(std::string_view key) const {
-    const Json* value = find(key);
-    return value && value->is_boolean() && value->get<bool>();
-  }
-  const Json& list(std::string_view key) const {
-    const Json* value = find(key);
-    if (!value || !value->is_array()) {
-      throw PayloadError("\"" + std::string(key) + "\" is not a list");
-    }
-    return *value;
-  }
-
- private:
-  const Json& data_;
-};
-
-PartyInput partyInput(const Payload& p) {
+PartyInput partyInput(const Json& p) {
   PartyInput input;
-  input.code = p.optText("code");
-  input.name = p.text("name");
-  input.phone = p.optText("phone");
-  input.email = p.optText("email");
-  input.address = p.optText("address");
-  input.notes = p.optText("notes");
-  input.creditLimit = p.optDecimal("creditLimit");
-  input.currencyCode = p.text("currencyCode");
-  input.openingBalance = p.optDecimal("openingBalance");
+  input.code = json::optionalString(p, "code");
+  input.name = json::requireString(p, "name");
+  input.phone = json::optionalString(p, "phone");
+  input.email = json::optionalString(p, "email");
+  input.address = json::optionalString(p, "address");
+  input.notes = json::optionalString(p, "notes");
+  input.creditLimit = optDecimal(p, "creditLimit");
+  input.currencyCode = json::requireString(p, "currencyCode");
+  input.openingBalance = optDecimal(p, "openingBalance");
   return input;
 }
 
-ItemInput itemInput(const Payload& p) {
+ItemInput itemInput(const Json& p) {
   ItemInput input;
-  input.name = p.text("name");
-  input.kind = p.text("kind");
-  input.unit = p.optText("unit");
-  input.code = p.optText("code");
-  input.salePrice = p.optDecimal("salePrice");
-  input.priceCurrencyCode = p.optText("priceCurrencyCode");
-  input.categoryId = p.optText("categoryId");
-  input.defaultSupplierId = p.optText("defaultSupplierId");
-  input.cost = p.optDecimal("cost");
-  const Json* active = p.find("isActive");
+  input.name = json::requireString(p, "name");
+  input.kind = json::requireString(p, "kind");
+  input.unit = json::optionalString(p, "unit");
+  input.code = json::optionalString(p, "code");
+  input.salePrice = optDecimal(p, "salePrice");
+  input.priceCurrencyCode = json::optionalString(p, "priceCurrencyCode");
+  input.categoryId = json::optionalString(p, "categoryId");
+  input.defaultSupplierId = json::optionalString(p, "defaultSupplierId");
+  input.cost = optDecimal(p, "cost");
+  const Json* active = json::optionalField(p, "isActive");
   input.isActive = !active || !active->is_boolean() || active->get<bool>();
   return input;
 }
 
-MoneyInput moneyInput(const Payload& p) {
+MoneyInput moneyInput(const Json& p) {
   MoneyInput input;
-  input.date = p.date("date");
-  input.amount = p.decimal("amount");
-  input.categoryId = p.optText("categoryId");
-  input.cashAccountId = p.optText("cashAccountId");
-  input.customerId = p.optText("customerId");
-  input.supplierId = p.optText("supplierId");
-  input.exchangeRate = p.optDecimal("exchangeRate");
-  input.description = p.optText("description");
-  input.reference = p.optText("reference");
-  input.clientRequestId = p.optText("clientRequestId");
-  input.saleKind = p.optText("saleKind");
-  input.supplierShare = p.optDecimal("supplierShare");
-  input.fee = p.optDecimal("fee");
+  input.date = date(p, "date");
+  input.amount = decimal(p, "amount");
+  input.categoryId = json::optionalString(p, "categoryId");
+  input.cashAccountId = json::optionalString(p, "cashAccountId");
+  input.customerId = json::optionalString(p, "customerId");
+  input.supplierId = json::optionalString(p, "supplierId");
+  input.exchangeRate = optDecimal(p, "exchangeRate");
+  input.description = json::optionalString(p, "description");
+  input.reference = json::optionalString(p, "reference");
+  input.clientRequestId = json::optionalString(p, "clientRequestId");
+  input.saleKind = json::optionalString(p, "saleKind");
+  input.supplierShare = optDecimal(p, "supplierShare");
+  input.fee = optDecimal(p, "fee");
   return input;
 }
 
-PaymentInput paymentInput(const Payload& p) {
+PaymentInput paymentInput(const Json& p) {
   PaymentInput input;
-  input.date = p.date("date");
-  input.partyId = p.text("partyId");
-  input.cashAccountId = p.text("cashAccountId");
-  input.amount = p.decimal("amount");
-  for (const Json& element : p.list("allocations")) {
-    if (!element.is_object()) throw PayloadError("an allocation is not an object");
-    const Payload a(element);
-    input.allocations.push_back({a.text("transactionId"), a.decimal("amount")});
+  input.date = date(p, "date");
+  input.partyId = json::requireString(p, "partyId");
+  input.cashAccountId = json::requireString(p, "cashAccountId");
+  input.amount = decimal(p, "amount");
+  for (const Json& a : json::requireArray(p, "allocations")) {
+    if (!a.is_object()) throw PayloadError("an allocation is not an object");
+    input.allocations.push_back({json::requireString(a, "transactionId"), decimal(a, "amount")});
   }
-  input.description = p.optText("description");
-  input.reference = p.optText("reference");
-  input.clientRequestId = p.optText("clientRequestId");
+  input.description = json::optionalString(p, "description");
+  input.reference = json::optionalString(p, "reference");
+  input.clientRequestId = json::optionalString(p, "clientRequestId");
   return input;
 }
 
-InvoiceInput invoiceInput(const Payload& p) {
+InvoiceInput invoiceInput(const Json& p) {
   InvoiceInput input;
-  input.date = p.date("date");
-  for (const Json& element : p.list("lines")) {
-    if (!element.is_object()) throw PayloadError("an invoice line is not an object");
-    const Payload l(element);
+  input.date = date(p, "date");
+  for (const Json& l : json::requireArray(p, "lines")) {
+    if (!l.is_object()) throw PayloadError("an invoice line is not an object");
     InvoiceLineInput line;
-    line.description = l.text("description");
-    line.quantity = l.decimal("quantity");
-    line.unitPrice = l.decimal("unitPrice");
-    line.itemId = l.optText("itemId");
-    line.unit = l.optText("unit");
-    line.categoryId = l.optText("categoryId");
-    line.supplierId = l.optText("supplierId");
-    line.passenger = l.optText("passenger");
-    line.ticketNumber = l.optText("ticketNumber");
-    line.discount = l.optDecimal("discount");
-    line.cost = l.optDecimal("cost");
-    line.travelDate = l.optDate("travelDate");
+    line.description = json::requireString(l, "description");
+    line.quantity = decimal(l, "quantity");
+    line.unitPrice = decimal(l, "unitPrice");
+    line.itemId = json::optionalString(l, "itemId");
+    line.unit = json::optionalString(l, "unit");
+    line.categoryId = json::optionalString(l, "categoryId");
+    line.supplierId = json::optionalString(l, "supplierId");
+    line.passenger = json::optionalString(l, "passenger");
+    line.ticketNumber = json::optionalString(l, "ticketNumber");
+    line.discount = optDecimal(l, "discount");
+    line.cost = optDecimal(l, "cost");
+    line.travelDate = optDate(l, "travelDate");
     input.lines.push_back(std::move(line));
   }
-  input.customerId = p.optText("customerId");
-  input.cashAccountId = p.optText("cashAccountId");
-  input.paymentRequestId = p.optText("paymentRequestId");
-  input.walkInName = p.optText("walkInName");
-  input.description = p.optText("description");
-  input.clientRequestId = p.optText("clientRequestId");
-  input.discount = p.optDecimal("discount");
-  input.taxRate = p.optDecimal("taxRate");
-  input.paidAmount = p.optDecimal("paidAmount");
+  input.customerId = json::optionalString(p, "customerId");
+  input.cashAccountId = json::optionalString(p, "cashAccountId");
+  input.paymentRequestId = json::optionalString(p, "paymentRequestId");
+  input.walkInName = json::optionalString(p, "walkInName");
+  input.description = json::optionalString(p, "description");
+  input.clientRequestId = json::optionalString(p, "clientRequestId");
+  input.discount = optDecimal(p, "discount");
+  input.taxRate = optDecimal(p, "taxRate");
+  input.paidAmount = optDecimal(p, "paidAmount");
   return input;
 }
 
-OffsetBodyArgs offsetInput(const Payload& p) {
+OffsetBodyArgs offsetInput(const Json& p) {
   OffsetBodyArgs input;
-  input.customerId = p.text("customerId");
-  input.date = p.date("date");
-  input.amount = p.decimal("amount");
-  input.description = p.optText("description");
-  input.clientRequestId = p.text("clientRequestId");
+  input.customerId = json::requireString(p, "customerId");
+  input.date = date(p, "date");
+  input.amount = decimal(p, "amount");
+  input.description = json::optionalString(p, "description");
+  input.clientRequestId = json::requireString(p, "clientRequestId");
   return input;
 }
 
-CashMovement cashMovementInput(const Payload& p) {
+CashMovement cashMovementInput(const Json& p) {
   CashMovement input;
-  input.kind = p.text("kind");
-  input.cashAccountId = p.text("cashAccountId");
-  input.clientRequestId = p.optText("clientRequestId").value_or("");
-  input.date = p.date("date");
-  input.amount = p.decimal("amount");
-  input.toCashAccountId = p.optText("toCashAccountId");
-  input.reason = p.optText("reason");
-  input.description = p.optText("description");
-  input.reference = p.optText("reference");
-  input.increase = p.flag("increase");
-  input.exchangeRate = p.optDecimal("exchangeRate");
+  input.kind = json::requireString(p, "kind");
+  input.cashAccountId = json::requireString(p, "cashAccountId");
+  input.clientRequestId = json::optionalString(p, "clientRequestId").value_or("");
+  input.date = date(p, "date");
+  input.amount = decimal(p, "amount");
+  input.toCashAccountId = json::optionalString(p, "toCashAccountId");
+  input.reason = json::optionalString(p, "reason");
+  input.description = json::optionalString(p, "description");
+  input.reference = json::optionalString(p, "reference");
+  const Json* increase = json::optionalField(p, "increase");
+  input.increase = increase && increase->is_boolean() && increase->get<bool>();
+  input.exchangeRate = optDecimal(p, "exchangeRate");
   return input;
 }
 
@@ -483,14 +450,27 @@ std::vector<Published> allRecords(Sql& sql, const std::string& businessId) {
 
 // ---- row versions ------------------------------------------------------------------------------
 
-constexpr std::string_view kBumpParty =
-    "UPDATE ledger_parties SET server_row_version = "
-    "CAST(COALESCE(CAST(server_row_version AS INTEGER), 0) + 1 AS TEXT) "
-    "WHERE business_id = ? AND id = ?";
-constexpr std::string_view kBumpItem =
-    "UPDATE ledger_items SET server_row_version = "
-    "CAST(COALESCE(CAST(server_row_version AS INTEGER), 0) + 1 AS TEXT) "
-    "WHERE business_id = ? AND id = ?";
+// Parties and items carry the server's row version; every change of one raises it by one.
+void bumpRowVersion(Sql& sql, std::string_view table, const std::string& businessId,
+                    const std::string& id) {
+  sql.execute("UPDATE " + std::string(table) +
+                  " SET server_row_version = "
+                  "CAST(COALESCE(CAST(server_row_version AS INTEGER), 0) + 1 AS TEXT) "
+                  "WHERE business_id = ? AND id = ?",
+              {businessId, id});
+}
+
+// Creates a party or an item through `create`; only one the server did not hold gets a new row
+// version (a repeated create changes nothing).
+template <typename Create>
+void createVersioned(Sql& sql, std::string_view table, const std::string& businessId,
+                     const std::string& id, Create create) {
+  const bool isNew = !sql.selectOptional(
+      "SELECT 1 FROM " + std::string(table) + " WHERE business_id = ? AND id = ?",
+      {businessId, id});
+  create();
+  if (isNew) bumpRowVersion(sql, table, businessId, id);
+}
 
 }  // namespace
 
@@ -562,25 +542,31 @@ void FakeServerBooks::publish(const std::string& businessId) {
 PushVerdict FakeServerBooks::judge(const std::string& businessId, const Json& change) {
   const std::string operation = change.value("operation", "");
   const std::string entityId = change.value("entityId", "");
-  const Payload p(change.at("payload"));
+  const Json& p = change.at("payload");
   std::lock_guard lock(mutex_);
   Sql& sql = *sql_;
   const std::string word = operation.substr(0, operation.find('.'));
   const bool isParty = word == "customer" || word == "supplier";
   const LocalPartyKind kind =
       word == "supplier" ? LocalPartyKind::supplier : LocalPartyKind::customer;
+  const std::string_view table = isParty ? "ledger_parties" : "ledger_items";
 
   // An edit that started from another version than the server's meets the server's record.
   if ((isParty || word == "item") && operation.ends_with(".update")) {
     // No version (null or blank) means the edit was made before the record reached the device.
-    const Json* given = p.find("rowVersion");
+    const Json* given = json::optionalField(p, "rowVersion");
     if (given && given->is_string() && given->get<std::string>().empty()) given = nullptr;
     if (given) {
-      const std::string type = word == "item" ? "Item" : std::string(storedKind(kind));
-      auto current = record(businessId, type, entityId);
-      if (current && Json((*current)["rowVersion"]) != *given) {
-        return PushVerdict::conflict(*current, "concurrency_conflict",
-                                     "The record was changed by someone else.");
+      auto row = sql.selectOptional(
+          "SELECT * FROM " + std::string(table) + " WHERE business_id = ? AND id = ?",
+          {businessId, entityId});
+      // A party of the other kind is not the record edited.
+      if (row && (!isParty || row->text("kind") == storedKind(kind))) {
+        const Json current = isParty ? partyRecord(*row) : itemRecord(*row);
+        if (current["rowVersion"] != *given) {
+          return PushVerdict::conflict(current, "concurrency_conflict",
+                                       "The record was changed by someone else.");
+        }
       }
     }
   }
@@ -588,28 +574,23 @@ PushVerdict FakeServerBooks::judge(const std::string& businessId, const Json& ch
   try {
     sql.transaction([&](Sql& s) {
       if (isParty && operation.ends_with(".create")) {
-        const bool isNew =
-            !s.selectOptional("SELECT 1 FROM ledger_parties WHERE business_id = ? AND id = ?",
-                              {businessId, entityId});
-        engine_.createParty(s, businessId, kind, entityId, partyInput(p));
-        if (isNew) s.execute(kBumpParty, {businessId, entityId});
+        createVersioned(s, table, businessId, entityId,
+                        [&] { engine_.createParty(s, businessId, kind, entityId, partyInput(p)); });
       } else if (isParty && operation.ends_with(".update")) {
         engine_.updateParty(s, businessId, entityId, partyInput(p));
-        s.execute(kBumpParty, {businessId, entityId});
+        bumpRowVersion(s, table, businessId, entityId);
       } else if (isParty && operation.ends_with(".archive")) {
         engine_.archiveParty(s, businessId, entityId);
-        s.execute(kBumpParty, {businessId, entityId});
+        bumpRowVersion(s, table, businessId, entityId);
       } else if (operation == "customer.link") {
-        engine_.linkParties(s, businessId, entityId, p.optText("supplierId"));
-        s.execute(kBumpParty, {businessId, entityId});
+        engine_.linkParties(s, businessId, entityId, json::optionalString(p, "supplierId"));
+        bumpRowVersion(s, table, businessId, entityId);
       } else if (operation == "item.create") {
-        const bool isNew = !s.selectOptional(
-            "SELECT 1 FROM ledger_items WHERE business_id = ? AND id = ?", {businessId, entityId});
-        engine_.createItem(s, businessId, itemInput(p), entityId);
-        if (isNew) s.execute(kBumpItem, {businessId, entityId});
+        createVersioned(s, table, businessId, entityId,
+                        [&] { engine_.createItem(s, businessId, itemInput(p), entityId); });
       } else if (operation == "item.update") {
         engine_.updateItem(s, businessId, entityId, itemInput(p));
-        s.execute(kBumpItem, {businessId, entityId});
+        bumpRowVersion(s, table, businessId, entityId);
       } else if (operation == "transaction.sale") {
         engine_.recordSale(s, businessId, moneyInput(p));
       } else if (operation == "transaction.purchase") {
@@ -629,14 +610,14 @@ PushVerdict FakeServerBooks::judge(const std::string& businessId, const Json& ch
       } else if (operation == "transaction.cashMovement") {
         engine_.recordCashMovement(s, businessId, cashMovementInput(p));
       } else if (operation == "transaction.reverse") {
-        engine_.reverse(s, businessId, entityId, p.optText("reason"));
+        engine_.reverse(s, businessId, entityId, json::optionalString(p, "reason"));
       } else {
         throw PayloadError("unknown operation \"" + operation + "\"");
       }
     });
   } catch (const LocalLedgerException& refusal) {
     return PushVerdict::rejected(refusal.code(), refusal.message());
-  } catch (const PayloadError& error) {
+  } catch (const json::JsonReadError& error) {
     return PushVerdict::rejected("validation_failed", error.what());
   }
   publish(businessId);
