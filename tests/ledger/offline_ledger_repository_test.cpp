@@ -145,14 +145,9 @@ class OfflineLedgerRepositoryTest : public ::testing::Test {
           .integer("n");
     });
   }
-  std::size_t requestsTo(const std::string& method, const std::string& tail) {
-    std::size_t n = 0;
-    for (const auto& request : server_.requests()) {
-      const auto& path = request.path;
-      n += request.method == method && path.size() >= tail.size() &&
-           path.compare(path.size() - tail.size(), tail.size(), tail) == 0;
-    }
-    return n;
+  // Sales sent to the server for a business.
+  std::size_t salesSent(const std::string& businessId) {
+    return server_.count("POST", "/api/v1/businesses/" + businessId + "/transactions/sales");
   }
   void expectQueued(const SyncQueueEntry& row, const std::string& operation,
                     const std::string& entityType, const std::string& entityId, const Json& payload,
@@ -300,7 +295,7 @@ TEST_F(OfflineLedgerRepositoryTest, BusinessWithoutReplicaGoesToTheServerAloneWi
   EXPECT_EQ(saved.summary.id, "srv-sale-1");
   QTest::qWait(100);
   EXPECT_TRUE(fake_.feedRequests().empty());
-  EXPECT_EQ(requestsTo("POST", "/sync/push"), 0u);
+  EXPECT_EQ(server_.count("POST", "/api/v1/businesses/server-only/sync/push"), 0u);
 }
 
 // ---- a server business with a replica, online
@@ -319,7 +314,7 @@ TEST_F(OfflineLedgerRepositoryTest, CloudWriteGoesToTheServerAndStartsASyncRunIn
   ledger.reset();  // the run outlives the repository that started it
 
   EXPECT_EQ(saved.summary.id, "srv-sale-1");
-  EXPECT_EQ(requestsTo("POST", "/transactions/sales"), 1u);
+  EXPECT_EQ(salesSent(shop), 1u);
   EXPECT_EQ(count("ledger_transactions", shop), 0);  // nothing posted locally
   EXPECT_TRUE(queueRows(shop).empty());
   EXPECT_TRUE(QTest::qWaitFor([&] { return !fake_.feedRequests().empty(); }, 20000));
@@ -361,7 +356,7 @@ TEST_F(OfflineLedgerRepositoryTest, CloudWriteQueuesBehindChangesThePushCannotSe
   const TransactionDetails saved =
       runToCompletion(online()->recordOperation(shop, OperationKind::sale, args));
   EXPECT_EQ(saved.summary.id, args.clientRequestId);  // the local record
-  EXPECT_EQ(requestsTo("POST", "/transactions/sales"), 0u);
+  EXPECT_EQ(salesSent(shop), 0u);
   const auto rows = queueRows(shop);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].id, older);
@@ -387,7 +382,7 @@ TEST_F(OfflineLedgerRepositoryTest, CloudWritePushesTheQueueFirstAndStopsOnAPush
   OperationBodyArgs first = sale(shop);
   EXPECT_EQ(apiFailure(online()->recordOperation(shop, OperationKind::sale, first)).code(),
             "business_locked");
-  EXPECT_EQ(requestsTo("POST", "/transactions/sales"), 0u);
+  EXPECT_EQ(salesSent(shop), 0u);
   EXPECT_EQ(count("ledger_transactions", shop), 0);
 
   // A push that clears the queue lets the write go to the server.
