@@ -161,10 +161,10 @@ LedgerQuery partiesQuery(int pageSize, const std::optional<std::string>& search 
 // A page of transactions: "type", "from", "to" and "search" only when given (and the search not
 // blank), then "page" and "pageSize".
 struct TransactionsQueryArgs {
-  std::optional<std::string> type;
-  std::optional<std::chrono::year_month_day> from;
-  std::optional<std::chrono::year_month_day> to;
-  std::optional<std::string> search;
+  std::optional<std::string> type{};
+  std::optional<std::chrono::year_month_day> from{};
+  std::optional<std::chrono::year_month_day> to{};
+  std::optional<std::string> search{};
   int page = 1;
   int pageSize = 50;
 };

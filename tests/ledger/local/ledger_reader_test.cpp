@@ -16,27 +16,6 @@
 namespace quenvar::testing {
 namespace {
 
-// TransactionsQueryArgs with every member defaulted, for designated initializers.
-struct Query {
-  std::optional<std::string> type{};
-  std::optional<Date> from{};
-  std::optional<Date> to{};
-  std::optional<std::string> search{};
-  int page = 1;
-  int pageSize = 50;
-
-  operator TransactionsQueryArgs() const {  // NOLINT: used in place of the ledger's struct
-    TransactionsQueryArgs args;
-    args.type = type;
-    args.from = from;
-    args.to = to;
-    args.search = search;
-    args.page = page;
-    args.pageSize = pageSize;
-    return args;
-  }
-};
-
 class LedgerReaderTest : public EngineTest {
  protected:
   void SetUp() override {
@@ -368,30 +347,33 @@ TEST_F(LedgerReaderTest, TransactionPagesRunNewestFirst) {
   elsewhere.categoryId = categoryId(other, "Other income");
   elsewhere.cashAccountId = cashBoxId(other);
   const std::string income = engine().recordIncome(sql(), other, elsewhere);
-  auto there = reader().transactions(sql(), other, Query{});
+  auto there = reader().transactions(sql(), other, TransactionsQueryArgs{});
   EXPECT_EQ(there.totalCount, 1);
   ASSERT_EQ(there.items.size(), 1u);
   EXPECT_EQ(there.items[0].id, income);
 
-  auto third = reader().transactions(sql(), business_, Query{.page = 3, .pageSize = 50});
+  auto third =
+      reader().transactions(sql(), business_, TransactionsQueryArgs{.page = 3, .pageSize = 50});
   EXPECT_EQ(third.totalCount, 130);
   EXPECT_EQ(third.page, 3);
   EXPECT_EQ(third.pageSize, 50);
   ASSERT_EQ(third.items.size(), 30u);
   EXPECT_EQ(third.items.front().number, "INV-000030");
   EXPECT_EQ(third.items.back().number, "INV-000001");
-  EXPECT_TRUE(
-      reader().transactions(sql(), business_, Query{.page = 4, .pageSize = 50}).items.empty());
+  EXPECT_TRUE(reader()
+                  .transactions(sql(), business_, TransactionsQueryArgs{.page = 4, .pageSize = 50})
+                  .items.empty());
 
-  auto first = reader().transactions(sql(), business_, Query{.page = 1, .pageSize = 50});
+  auto first =
+      reader().transactions(sql(), business_, TransactionsQueryArgs{.page = 1, .pageSize = 50});
   EXPECT_EQ(first.items.front().number, "INV-000130");
   EXPECT_EQ(first.items.front().date, Date{day + std::chrono::days{129}});
 
   // One day: the two of that date, the later created first.
   clock_.advance(std::chrono::minutes{5});
   const std::string later = sale(c, "2", ymd(2024, 1, 10));
-  auto oneDay = reader().transactions(sql(), business_,
-                                      Query{.from = ymd(2024, 1, 10), .to = ymd(2024, 1, 10)});
+  auto oneDay = reader().transactions(
+      sql(), business_, TransactionsQueryArgs{.from = ymd(2024, 1, 10), .to = ymd(2024, 1, 10)});
   ASSERT_EQ(oneDay.items.size(), 2u);
   EXPECT_EQ(oneDay.totalCount, 2);
   EXPECT_EQ(oneDay.items[0].id, later);
@@ -399,8 +381,8 @@ TEST_F(LedgerReaderTest, TransactionPagesRunNewestFirst) {
   // Equal creation times keep the order of posting, newest first.
   clock_.advance(-std::chrono::minutes{5});
   const std::string same = sale(c, "3", ymd(2024, 1, 11));
-  auto sameTime = reader().transactions(sql(), business_,
-                                        Query{.from = ymd(2024, 1, 11), .to = ymd(2024, 1, 11)});
+  auto sameTime = reader().transactions(
+      sql(), business_, TransactionsQueryArgs{.from = ymd(2024, 1, 11), .to = ymd(2024, 1, 11)});
   ASSERT_EQ(sameTime.items.size(), 2u);
   EXPECT_EQ(sameTime.items[0].id, same);
 }
@@ -448,7 +430,7 @@ TEST_F(LedgerReaderTest, TransactionFiltersAndSearch) {
   using Ids = std::vector<std::string>;
   struct Case {
     const char* label;
-    Query query;
+    TransactionsQueryArgs query;
     Ids expected;
     std::int64_t total;
   };
@@ -610,27 +592,23 @@ TEST_F(LedgerReaderTest, ItemSalesGroupByItemDescriptionAndCurrency) {
     return engine().recordInvoice(sql(), business_, in);
   };
   auto line = [&](std::optional<std::string> itemId, const char* description, const char* qty,
-                  const char* price, const char* cost) {
+                  const char* price) {
     InvoiceLineInput l;
     l.itemId = std::move(itemId);
     l.description = description;
     l.quantity = dec(qty);
     l.unitPrice = dec(price);
     l.categoryId = sales_;
-    if (std::string(cost) != "0") {
-      l.cost = dec(cost);
-    }
     return l;
   };
   engine().setRate(sql(), business_, "USD", ymd(2024, 5, 1), dec("70"));
-  invoice(
-      afn, ymd(2024, 5, 1),
-      {line(item, "Kabul - Dubai", "2", "100", "0"), line(std::nullopt, "Visa", "1", "30", "0")});
-  invoice(afn, ymd(2024, 5, 2), {line(std::nullopt, "Visa", "2", "30", "0")});
-  invoice(usd, ymd(2024, 5, 2), {line(item, "Kabul - Istanbul", "1", "500", "0")});
-  const std::string reversed = invoice(afn, ymd(2024, 5, 3), {line(item, "x", "9", "9", "0")});
+  invoice(afn, ymd(2024, 5, 1),
+          {line(item, "Kabul - Dubai", "2", "100"), line(std::nullopt, "Visa", "1", "30")});
+  invoice(afn, ymd(2024, 5, 2), {line(std::nullopt, "Visa", "2", "30")});
+  invoice(usd, ymd(2024, 5, 2), {line(item, "Kabul - Istanbul", "1", "500")});
+  const std::string reversed = invoice(afn, ymd(2024, 5, 3), {line(item, "x", "9", "9")});
   engine().reverse(sql(), business_, reversed, std::nullopt);
-  invoice(afn, ymd(2024, 6, 1), {line(item, "later", "1", "1", "0")});
+  invoice(afn, ymd(2024, 6, 1), {line(item, "later", "1", "1")});
 
   auto rows = reader().itemSales(sql(), business_, ymd(2024, 5, 1), ymd(2024, 5, 31));
   ASSERT_EQ(rows.size(), 3u);
@@ -703,12 +681,6 @@ TEST_F(LedgerReaderTest, CatalogueListsWithTheirNamesAndBalances) {
   EXPECT_EQ(categories.back().ledgerAccountCode, "5106");
   EXPECT_FALSE(categories.back().isIncome);
 }
-
-}  // namespace
-}  // namespace quenvar::testing
-
-namespace quenvar::testing {
-namespace {
 
 // The asynchronous forms: each query is one job of the database worker; its value, or its
 // refusal, comes back to the caller.
