@@ -18,6 +18,7 @@
 #include "database/app_database.h"
 #include "ledger/local/local_posting_engine.h"
 #include "ledger/local/minor.h"
+#include "platform/clock.h"
 #include "platform/uuid.h"
 
 #include <QDir>
@@ -37,7 +38,7 @@ namespace quenvar::bench {
 // Raise when the generated book changes.
 inline constexpr int kBookVersion = 2;
 // The busiest day of every book.
-inline constexpr std::string_view kBusyDay = "2025-06-14";
+inline constexpr std::chrono::year_month_day kBusyDay = std::chrono::year{2025} / 6 / 14;
 // Words of the generated descriptions; each describes about one transaction in twelve.
 inline constexpr std::array<std::string_view, 12> kGoods = {
     "Flour",  "Rice", "Cement", "Tea",         "Sugar",   "Cooking oil",
@@ -156,7 +157,7 @@ inline void writeBook(const std::string& path, int transactions) {
   using namespace std::chrono;
   const sys_days first = sys_days(year{2020} / January / 1);
   const sys_days last = sys_days(year{2025} / December / 31);
-  const sys_days busy = sys_days(year{2025} / June / 14);
+  const sys_days busy = sys_days(kBusyDay);
   const std::int64_t dayCount = (last - first).count() + 1;
   const std::int64_t totalWeight = dayCount + 1;  // the busy day counts twice
   auto dayOf = [&](std::int64_t i) {
@@ -196,10 +197,7 @@ inline void writeBook(const std::string& path, int transactions) {
         // Entered from 07:00 on, a few seconds apart: later entries of a day are created later.
         const DateTime created = DateTime::fromTimePoint(system_clock::time_point(day) + hours{7} +
                                                          seconds{secondOfDay++ * 3});
-        const year_month_day ymd(day);
-        char date[16];
-        std::snprintf(date, sizeof date, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
-                      static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+        const std::string date = toIsoDate(year_month_day(day));
         const std::int64_t amount = between(1, 5000) * 10000 + between(0, 3) * 2500;
         const std::string_view goods = kGoods[static_cast<std::size_t>(between(0, 11))];
         // 0-8 sale, 9-11 customer payment, 12-13 purchase, 14 supplier payment, 15-16 income,
@@ -276,9 +274,9 @@ inline void writeBook(const std::string& path, int transactions) {
         const std::string prefix(TxType::prefixOf(type));
         const std::string number = documentNumber(prefix, ++counters[prefix]);
         const Decimal rateValue = Decimal::parse(rate);
-        sql.execute(kTransaction, {id, business, type, number, std::string(date), description,
-                                   reference, currency, rate, amount, customer, supplier,
-                                   categoryId, cashAccount, saleKind, id, created.toSqlText()});
+        sql.execute(kTransaction, {id, business, type, number, date, description, reference,
+                                   currency, rate, amount, customer, supplier, categoryId,
+                                   cashAccount, saleKind, id, created.toSqlText()});
         std::int64_t lineNumber = 0;
         std::int64_t baseDebit = 0, baseCredit = 0;
         for (std::size_t l = 0; l < lines.size(); ++l) {
@@ -347,8 +345,7 @@ inline Book workingCopy(const Book& cached) {
 // busy day.
 inline MoneyInput benchSale(const Book& book, int n) {
   MoneyInput input;
-  const auto day = std::chrono::sys_days{std::chrono::year{2025} / 6 / 14};
-  input.date = std::chrono::year_month_day{day};
+  input.date = kBusyDay;
   input.amount = Decimal::fromScaled(static_cast<std::int64_t>(1000 + n % 900) * 100, 4);
   input.categoryId = book.salesCategory;
   input.customerId = book.customers.at(static_cast<std::size_t>(n) % book.customers.size());

@@ -74,13 +74,6 @@ double statusMegabytes(std::string_view field) {
 
 // ---- the open book ----
 
-std::chrono::year_month_day dateOf(std::string_view text) {
-  const int y = std::stoi(std::string(text.substr(0, 4)));
-  const unsigned m = static_cast<unsigned>(std::stoi(std::string(text.substr(5, 2))));
-  const unsigned d = static_cast<unsigned>(std::stoi(std::string(text.substr(8, 2))));
-  return std::chrono::year{y} / std::chrono::month{m} / std::chrono::day{d};
-}
-
 // A cached book on a connection set up as the application's, with an engine and a reader. The
 // reader gets no AppDatabase: only its synchronous forms are used.
 struct OpenBook {
@@ -103,7 +96,8 @@ struct OpenBook {
 // Runs `read` once untimed, then timed, and sets the memory counters; `between` runs untimed
 // before each timed read.
 template <typename Read, typename Between = void (*)()>
-void measure(benchmark::State& state, Read&& read, Between&& between = [] {}) {
+void measure(
+    benchmark::State& state, Read&& read, Between&& between = [] {}) {
   resetPeakResident();
   read();
   for (auto _ : state) {
@@ -155,7 +149,7 @@ void BM_TransactionPage(benchmark::State& state) {
 void BM_DaySummary(benchmark::State& state) {
   const bool kept = state.range(1) != 0;
   OpenBook open(static_cast<int>(state.range(0)), kept);
-  const auto day = dateOf(bench::kBusyDay);
+  const auto day = bench::kBusyDay;
   std::size_t loaded = 0;
   int pages = 0;
   auto read = [&] {
@@ -180,7 +174,8 @@ void BM_DaySummary(benchmark::State& state) {
     // What the summary costs when it loads again after each posting, as the application does.
     int posted = 0;
     measure(state, read, [&] {
-      open.engine->recordSale(open.sql, open.book.businessId, bench::benchSale(open.book, ++posted));
+      open.engine->recordSale(open.sql, open.book.businessId,
+                              bench::benchSale(open.book, ++posted));
     });
   } else {
     // Inside a transaction the account sums kept with the connection are not used: every read
