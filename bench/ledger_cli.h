@@ -9,6 +9,7 @@
 // Supplier SUP-000007". A debit is a positive amount, a credit a negative one.
 #pragma once
 
+#include "ledger/local/minor.h"
 #include "platform/sql.h"
 
 #include <QProcess>
@@ -18,7 +19,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -33,15 +33,7 @@ namespace quenvar::bench {
 
 // Minor units (ten-thousandths) as an exact decimal text: -12345 -> "-1.2345".
 inline std::string minorText(std::int64_t minor) {
-  const bool negative = minor < 0;
-  // Unsigned, so that the smallest int64 is negated without overflow.
-  const std::uint64_t magnitude = negative ? std::uint64_t(0) - static_cast<std::uint64_t>(minor)
-                                           : static_cast<std::uint64_t>(minor);
-  char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "%s%llu.%04llu", negative ? "-" : "",
-                static_cast<unsigned long long>(magnitude / 10000),
-                static_cast<unsigned long long>(magnitude % 10000));
-  return buffer;
+  return Minor::toDecimal(minor).toStringMinPlaces(Minor::scalePlaces);
 }
 
 // An exact decimal text with at most four decimals as minor units; none for anything else.
@@ -214,6 +206,19 @@ inline LedgerRun runLedger(const QString& program, QStringList arguments) {
   return run;
 }
 
+// Calls `each` with every line of `output` that is not empty.
+template <typename Each>
+void forEachLine(const std::string& output, Each each) {
+  std::size_t start = 0;
+  while (start < output.size()) {
+    std::size_t end = output.find('\n', start);
+    if (end == std::string::npos) end = output.size();
+    const std::string_view line(output.data() + start, end - start);
+    start = end + 1;
+    if (!line.empty()) each(line);
+  }
+}
+
 // "1234.5000 AFN|Assets:1101 Cash" lines of a flat balance report, summed by chart code. A flat
 // report lists a chart account only when it has postings of its own, and then with the total of
 // its party sub-accounts included; otherwise only the sub-accounts appear. So a code's balance is
@@ -227,18 +232,12 @@ struct LedgerBalances {
 inline LedgerBalances parseFlatBalance(const std::string& output, const JournalNames& names) {
   LedgerBalances balances;
   std::map<std::string, std::int64_t> own, children;
-  std::size_t start = 0;
-  while (start < output.size()) {
-    std::size_t end = output.find('\n', start);
-    if (end == std::string::npos) end = output.size();
-    const std::string_view line(output.data() + start, end - start);
-    start = end + 1;
-    if (line.empty()) continue;
+  forEachLine(output, [&](std::string_view line) {
     const std::size_t bar = line.find('|');
     const std::size_t space = line.find(' ');
     if (bar == std::string_view::npos || space == std::string_view::npos || space > bar) {
       ++balances.unreadable;
-      continue;
+      return;
     }
     const auto amount = minorOf(line.substr(0, space));
     std::string_view account = line.substr(bar + 1);
@@ -251,10 +250,10 @@ inline LedgerBalances parseFlatBalance(const std::string& output, const JournalN
     const auto code = names.codeOfAccount.find(std::string(account));
     if (!amount || code == names.codeOfAccount.end()) {
       ++balances.unreadable;
-      continue;
+      return;
     }
     (party ? children : own)[code->second] += *amount;
-  }
+  });
   balances.byCode = children;
   for (const auto& [code, amount] : own) balances.byCode[code] = amount;
   return balances;
@@ -264,15 +263,9 @@ inline LedgerBalances parseFlatBalance(const std::string& output, const JournalN
 // none for a line that does not parse.
 inline std::vector<std::optional<std::int64_t>> registerTotals(const std::string& output) {
   std::vector<std::optional<std::int64_t>> totals;
-  std::size_t start = 0;
-  while (start < output.size()) {
-    std::size_t end = output.find('\n', start);
-    if (end == std::string::npos) end = output.size();
-    const std::string_view line(output.data() + start, end - start);
-    start = end + 1;
-    if (line.empty()) continue;
+  forEachLine(output, [&](std::string_view line) {
     totals.push_back(minorOf(line.substr(0, line.find(' '))));
-  }
+  });
   return totals;
 }
 
