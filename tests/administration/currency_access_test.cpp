@@ -17,6 +17,7 @@
 #include "onboarding/device_ledger.h"
 #include "platform/async.h"
 #include "platform/clock.h"
+#include "support/api_failure.h"
 #include "support/test_server.h"
 
 using namespace quenvar;
@@ -26,17 +27,6 @@ using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-template <typename T>
-ApiException apiFailure(QCoro::Task<T>&& task) {
-  try {
-    runToCompletion(std::move(task));
-  } catch (const ApiException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "the call did not fail with ApiException";
-  return ApiException("none");
-}
 
 // Stands in for the posting engine's rate entry: its checks, rounding and replacement.
 class RateBook : public DeviceLedger {

@@ -5,6 +5,7 @@
 #include "platform/async.h"
 #include "platform/channels.h"
 #include "platform/clock.h"
+#include "support/api_failure.h"
 #include "support/fake_accounts_server.h"
 #include "support/in_memory_secure_storage.h"
 #include "support/test_server.h"
@@ -25,23 +26,13 @@ using namespace std::chrono_literals;
 namespace quenvar::account_providers_test {
 
 using Json = nlohmann::ordered_json;
+using testing::apiFailure;
 using testing::FakeAccountsServer;
 using testing::RecordedRequest;
 using testing::Reply;
 using testing::TestServer;
 
 constexpr const char* kPassword = "Secret-Pass-1";
-
-template <typename T>
-ApiException apiFailure(QCoro::Task<T>&& task) {
-  try {
-    runToCompletion(std::move(task));
-  } catch (const ApiException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "the call did not fail with ApiException";
-  return ApiException("none");
-}
 
 // Stands in for the posting engine's business creation: the ledger row and the name check.
 class BusinessMaker : public DeviceLedger {

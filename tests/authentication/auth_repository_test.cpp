@@ -14,6 +14,7 @@
 #include "platform/async.h"
 #include "platform/channels.h"
 #include "platform/clock.h"
+#include "support/api_failure.h"
 #include "support/fake_accounts_server.h"
 #include "support/in_memory_secure_storage.h"
 #include "support/test_server.h"
@@ -26,17 +27,6 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 constexpr const char* kPassword = "Secret-Pass-1";
-
-template <typename T>
-ApiException apiFailure(QCoro::Task<T>&& task) {
-  try {
-    runToCompletion(std::move(task));
-  } catch (const ApiException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "the call did not fail with ApiException";
-  return ApiException("none");
-}
 
 ApiClient::Options quickOptions() {
   ApiClient::Options options;

@@ -13,6 +13,7 @@
 #include "database/app_database.h"
 #include "platform/async.h"
 #include "platform/clock.h"
+#include "support/api_failure.h"
 #include "support/fake_accounts_server.h"
 #include "support/test_server.h"
 
@@ -22,17 +23,6 @@ using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-template <typename T>
-ApiException apiFailure(QCoro::Task<T>&& task) {
-  try {
-    runToCompletion(std::move(task));
-  } catch (const ApiException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "the call did not fail with ApiException";
-  return ApiException("none");
-}
 
 ApiClient::Options quickOptions() {
   ApiClient::Options options;

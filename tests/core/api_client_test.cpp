@@ -20,6 +20,7 @@
 #include "core/server_url.h"
 #include "platform/async.h"
 #include "platform/json_read.h"
+#include "support/api_failure.h"
 #include "support/test_server.h"
 #include "support/test_token_source.h"
 
@@ -35,17 +36,6 @@ ApiClient::Options quickOptions() {
   options.connectTimeout = 2s;
   options.receiveTimeout = 2s;
   return options;
-}
-
-template <typename T>
-ApiException apiFailure(QCoro::Task<T>&& task) {
-  try {
-    runToCompletion(std::move(task));
-  } catch (const ApiException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "the call did not fail with ApiException";
-  return ApiException("none");
 }
 
 template <typename A, typename B>

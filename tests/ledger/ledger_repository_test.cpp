@@ -14,6 +14,7 @@
 
 #include "platform/async.h"
 #include "platform/json_read.h"
+#include "support/api_failure.h"
 #include "support/test_server.h"
 
 namespace quenvar {
@@ -22,6 +23,7 @@ namespace {
 using namespace std::chrono;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
+using testing::apiFailure;
 using testing::RecordedRequest;
 using testing::Reply;
 using testing::TestServer;
@@ -112,17 +114,6 @@ ApiClient quickClient(const std::string& url) {
   options.connectTimeout = 2s;
   options.receiveTimeout = 2s;
   return ApiClient(url, options);
-}
-
-template <typename T>
-ApiException apiFailure(QCoro::Task<T>&& task) {
-  try {
-    runToCompletion(std::move(task));
-  } catch (const ApiException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "the call did not fail with ApiException";
-  return ApiException("none");
 }
 
 class LedgerRepositoryTest : public ::testing::Test {

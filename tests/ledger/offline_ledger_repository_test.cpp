@@ -8,6 +8,7 @@
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "platform/uuid.h"
+#include "support/api_failure.h"
 #include "support/fake_sync_server.h"
 #include "support/test_server.h"
 #include "sync/sync_engine.h"
@@ -31,6 +32,7 @@ namespace {
 
 using namespace std::chrono;
 using namespace std::chrono_literals;
+using testing::apiFailure;
 using testing::FakeSyncServer;
 using testing::Reply;
 using testing::TestServer;
@@ -45,17 +47,6 @@ const Json kServerSale = Json::parse(R"({
               "amount": "150", "baseAmount": "150"},
   "lines": [], "allocations": [], "attachments": []
 })");
-
-template <typename T>
-ApiException apiFailure(QCoro::Task<T>&& task) {
-  try {
-    runToCompletion(std::move(task));
-  } catch (const ApiException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "the call did not fail with ApiException";
-  return ApiException("none");
-}
 
 // A real database file, the real engine, reader and queue, and a loopback server playing the
 // server's ledger and sync endpoints. Repositories are made either over that server (online) or
