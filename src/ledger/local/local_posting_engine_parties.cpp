@@ -41,47 +41,48 @@ constexpr std::string_view kLinkedFrom =
     "SELECT id FROM ledger_parties WHERE business_id = ? AND linked_party_id = ? AND id <> ? "
     "LIMIT 1";
 
-constexpr std::string_view kCustomerLines =
-    "SELECT 1 FROM ledger_lines WHERE business_id = ? AND customer_id = ? LIMIT 1";
-constexpr std::string_view kSupplierLines =
-    "SELECT 1 FROM ledger_lines WHERE business_id = ? AND supplier_id = ? LIMIT 1";
+// Whether a party has lines; and its debits less its credits in its own currency (the first
+// argument) and over all its lines in base currency.
+#define QUENVAR_PARTY_LINES(column) \
+  "SELECT 1 FROM ledger_lines WHERE business_id = ? AND " column " = ? LIMIT 1"
+#define QUENVAR_PARTY_BALANCE(column)                                                      \
+  "SELECT COALESCE(SUM(CASE WHEN currency_code = ? THEN foreign_debit_minor - "            \
+  "foreign_credit_minor ELSE 0 END), 0) AS own, COALESCE(SUM(debit_minor - credit_minor), 0) " \
+  "AS base FROM ledger_lines WHERE business_id = ? AND " column " = ?"
 
-constexpr std::string_view kCustomerBalance =
-    "SELECT COALESCE(SUM(CASE WHEN currency_code = ? THEN foreign_debit_minor - "
-    "foreign_credit_minor ELSE 0 END), 0) AS own, COALESCE(SUM(debit_minor - credit_minor), 0) "
-    "AS base FROM ledger_lines WHERE business_id = ? AND customer_id = ?";
-constexpr std::string_view kSupplierBalance =
-    "SELECT COALESCE(SUM(CASE WHEN currency_code = ? THEN foreign_debit_minor - "
-    "foreign_credit_minor ELSE 0 END), 0) AS own, COALESCE(SUM(debit_minor - credit_minor), 0) "
-    "AS base FROM ledger_lines WHERE business_id = ? AND supplier_id = ?";
+constexpr std::string_view kCustomerLines = QUENVAR_PARTY_LINES("customer_id");
+constexpr std::string_view kSupplierLines = QUENVAR_PARTY_LINES("supplier_id");
+constexpr std::string_view kCustomerBalance = QUENVAR_PARTY_BALANCE("customer_id");
+constexpr std::string_view kSupplierBalance = QUENVAR_PARTY_BALANCE("supplier_id");
+#undef QUENVAR_PARTY_BALANCE
+#undef QUENVAR_PARTY_LINES
 
-// The charges of a party with what posted payments of that party allocated to them, oldest
-// first. A sale can be a charge of two parties at once (the customer owes the whole, a supplier is
-// owed its share), so only the allocations of payments made with this party count: a payment
-// record of the party (a customer's receipt, a supplier's payment), or an offset that names the
-// party on its own side.
+// The charges of a party (?1) of a business (?2) with what posted payments of that party
+// allocated to them, oldest first. A sale can be a charge of two parties at once (the customer
+// owes the whole, a supplier is owed its share), so only the allocations of payments made with
+// this party count: a payment record of the party (a customer's receipt, a supplier's payment),
+// or an offset that names the party on its own side.
+//
+// It starts from the party's own lines (the index on the party column), never from every posted
+// transaction of the business.
+#define QUENVAR_OPEN_ITEMS(column, side, types)                                           \
+  "SELECT t.id, t.number, t.date, t.exchange_rate, "                                      \
+  "SUM(l." side ") AS charged, "                                                          \
+  "(SELECT COALESCE(SUM(a.amount_minor), 0) FROM ledger_allocations a "                   \
+  " JOIN ledger_payments p ON p.id = a.payment_id "                                       \
+  " JOIN ledger_transactions pt ON pt.id = p.transaction_id "                             \
+  " WHERE a.target_transaction_id = t.id AND pt.status = 'Posted' "                       \
+  " AND (p.party_id = ?1 OR pt." column " = ?1)) AS paid "                                \
+  "FROM ledger_lines l JOIN ledger_transactions t ON t.id = l.transaction_id "            \
+  "WHERE l.business_id = ?2 AND l." column " = ?1 AND t.business_id = ?2 "                \
+  "AND t.status = 'Posted' AND t.type IN " types " "                                      \
+  "GROUP BY t.id ORDER BY t.date, t.created_at, t.rowid"
+
 constexpr std::string_view kCustomerItems =
-    "SELECT t.id, t.number, t.date, t.exchange_rate, "
-    "(SELECT COALESCE(SUM(l.foreign_debit_minor), 0) FROM ledger_lines l "
-    " WHERE l.transaction_id = t.id AND l.customer_id = ?1) AS charged, "
-    "(SELECT COALESCE(SUM(a.amount_minor), 0) FROM ledger_allocations a "
-    " JOIN ledger_payments p ON p.id = a.payment_id "
-    " JOIN ledger_transactions pt ON pt.id = p.transaction_id "
-    " WHERE a.target_transaction_id = t.id AND pt.status = 'Posted' "
-    " AND (p.party_id = ?1 OR pt.customer_id = ?1)) AS paid "
-    "FROM ledger_transactions t WHERE t.business_id = ?2 AND t.status = 'Posted' "
-    "AND t.type IN ('Sale', 'OpeningBalance') ORDER BY t.date, t.created_at, t.rowid";
-constexpr std::string_view kSupplierItems =
-    "SELECT t.id, t.number, t.date, t.exchange_rate, "
-    "(SELECT COALESCE(SUM(l.foreign_credit_minor), 0) FROM ledger_lines l "
-    " WHERE l.transaction_id = t.id AND l.supplier_id = ?1) AS charged, "
-    "(SELECT COALESCE(SUM(a.amount_minor), 0) FROM ledger_allocations a "
-    " JOIN ledger_payments p ON p.id = a.payment_id "
-    " JOIN ledger_transactions pt ON pt.id = p.transaction_id "
-    " WHERE a.target_transaction_id = t.id AND pt.status = 'Posted' "
-    " AND (p.party_id = ?1 OR pt.supplier_id = ?1)) AS paid "
-    "FROM ledger_transactions t WHERE t.business_id = ?2 AND t.status = 'Posted' "
-    "AND t.type IN ('Purchase', 'OpeningBalance', 'Sale') ORDER BY t.date, t.created_at, t.rowid";
+    QUENVAR_OPEN_ITEMS("customer_id", "foreign_debit_minor", "('Sale', 'OpeningBalance')");
+constexpr std::string_view kSupplierItems = QUENVAR_OPEN_ITEMS(
+    "supplier_id", "foreign_credit_minor", "('Purchase', 'OpeningBalance', 'Sale')");
+#undef QUENVAR_OPEN_ITEMS
 
 LocalLedgerException notFound() {
   return LocalLedgerException("party_not_found", "Record not found.");
