@@ -33,8 +33,6 @@
 //   local_posting_engine_cash.cpp          cash movements and offsets
 //   local_posting_engine_reversals.cpp     reversals
 //   local_posting_engine_invoices.cpp      itemised sales with their payment now
-// Further groups (, offsets, reversals, invoices) add their own files and
-// declare their members here.
 //
 // Every read or write of a row by id is scoped to the business it is asked for: an id of another
 // business is "not found", never read, changed or returned.
@@ -55,6 +53,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quenvar {
@@ -296,12 +295,32 @@ class LocalPostingEngine {
   static std::string required(std::string_view text, const std::string& message);
   // Refuses an opening balance above Minor::maxAmount ("openingBalance").
   static void checkRange(std::int64_t minor);
+  // The signed minor units of an opening balance, zero for none; one whose size is above
+  // Minor::maxAmount is refused as checkRange refuses it.
+  static std::int64_t openingMinor(const std::optional<Decimal>& balance);
+  // The header of the opening-balance entry of a new record named `name`, dated today, of
+  // `amountMinor` in `currencyCode` at the given rate (else the latest recorded one); the caller
+  // adds the lines.
+  JournalDraft openingDraft(Sql& sql, const LedgerBusiness& business,
+                            const std::string& currencyCode, const std::string& name,
+                            std::int64_t amountMinor, const std::optional<Decimal>& rate) const;
+  // Whether a row of `table` with the caller's id exists in this business already (a repeated
+  // create); one of another business is refused ("id_taken").
+  template <typename Table>
+  static bool createdBefore(Sql& sql, const Table& table, const std::string& businessId,
+                            const std::string& id) {
+    auto existing = table.selectOptional(sql, Where{"id = ?", {id}});
+    if (!existing) return false;
+    if (existing->businessId == businessId) return true;
+    throw LocalLedgerException("id_taken", "This identifier is already used by another business.");
+  }
   // The minor units of a posted amount: above zero, at most Minor::maxAmount, at least one minor
   // unit after rounding; refused otherwise with the given field.
   static std::int64_t amount(const Decimal& value, const std::string& field = "amount");
-  // The active cash or bank account of the business ("cashAccountId").
+  // The active cash or bank account of the business; refused with the given field.
   LedgerCashAccount cashAccount(Sql& sql, const std::string& businessId,
-                                const std::optional<std::string>& cashAccountId) const;
+                                const std::optional<std::string>& cashAccountId,
+                                const std::string& field = "cashAccountId") const;
   // The active category of the business of the kind "Income" or "Expense" ("categoryId").
   LedgerCategory category(Sql& sql, const std::string& businessId,
                           const std::optional<std::string>& categoryId,
@@ -360,6 +379,11 @@ class LocalPostingEngine {
                      const PaymentInput& input, const CheckedPayment& checked);
   std::string payment(Sql& sql, const std::string& businessId, LocalPartyKind kind,
                       const PaymentInput& input);
+  // The after-step that writes the payment row of a party and its allocations (charge id, amount
+  // in the party's currency), in the order given.
+  static AfterStep paymentRows(std::string businessId, std::string partyId,
+                               std::int64_t amountMinor,
+                               std::vector<std::pair<std::string, std::int64_t>> allocations);
 
   // Appends the realized exchange gain (4900) or loss (5900) line that balances an entry whose
   // lines are at several rates.

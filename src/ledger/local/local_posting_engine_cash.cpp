@@ -6,20 +6,12 @@
 #include "ledger/local/chart_of_accounts.h"
 #include "ledger/local/local_posting_engine.h"
 #include "ledger/local/minor.h"
-#include "platform/uuid.h"
 
 #include <algorithm>
 
 namespace quenvar {
 
 namespace {
-
-constexpr std::string_view kInsertPayment =
-    "INSERT INTO ledger_payments (id, business_id, transaction_id, party_id, amount_minor) "
-    "VALUES (?, ?, ?, ?, ?)";
-constexpr std::string_view kInsertAllocation =
-    "INSERT INTO ledger_allocations (id, payment_id, target_transaction_id, amount_minor) "
-    "VALUES (?, ?, ?, ?)";
 
 std::string movementType(std::string_view kind) {
   if (kind == "Deposit") return "OwnerDeposit";
@@ -33,11 +25,6 @@ std::optional<std::string> requestId(const std::string& id) {
   if (trimText(id).empty()) return std::nullopt;
   return id;
 }
-
-struct Allocation {
-  std::string target;
-  std::int64_t amountMinor;
-};
 
 }  // namespace
 
@@ -80,22 +67,14 @@ std::string LocalPostingEngine::recordCashMovement(Sql& sql, const std::string& 
           d.add(in ? own : capital, a, 0, note);
           d.add(in ? capital : own, 0, a, note);
         } else if (input.kind == "Transfer") {
-          std::optional<LedgerCashAccount> to;
-          if (input.toCashAccountId) {
-            to = tables_.ledgerCashAccounts().selectOptional(
-                sql, Where{"business_id = ? AND id = ? AND is_active = 1",
-                           {businessId, *input.toCashAccountId}});
-          }
-          if (!to) {
-            throw LocalLedgerException::validation(
-                "Select an active cash or bank account of this business.", "toCashAccountId");
-          }
-          if (to->id == cash.id) {
+          const LedgerCashAccount to =
+              cashAccount(sql, businessId, input.toCashAccountId, "toCashAccountId");
+          if (to.id == cash.id) {
             throw LocalLedgerException::validation(
                 "Choose a different account to move the money to.", "toCashAccountId");
           }
-          sameCurrency(to->currencyCode, d.currencyCode, "toCashAccountId", "receiving account");
-          d.add(to->ledgerAccountId, a, 0, note);
+          sameCurrency(to.currencyCode, d.currencyCode, "toCashAccountId", "receiving account");
+          d.add(to.ledgerAccountId, a, 0, note);
           d.add(own, 0, a, note);
         } else {
           const std::string_view code = input.reason == "OpeningBalance"
@@ -148,7 +127,7 @@ std::string LocalPostingEngine::recordOffset(Sql& sql, const std::string& busine
         d.customerId = customer.id;
         d.supplierId = supplier.id;
 
-        std::vector<Allocation> allocations;
+        std::vector<std::pair<std::string, std::int64_t>> allocations;
         const LedgerAccount payable = systemAccount(sql, businessId, account_code::payable);
         const LedgerAccount receivable = systemAccount(sql, businessId, account_code::receivable);
         for (const bool supplierSide : {true, false}) {
@@ -167,7 +146,7 @@ std::string LocalPostingEngine::recordOffset(Sql& sql, const std::string& busine
           for (const auto& item : openItems(sql, businessId, kind, p.id)) {
             if (rest <= 0) break;
             const std::int64_t part = std::min(rest, item.openMinor());
-            allocations.push_back({item.transactionId, part});
+            allocations.emplace_back(item.transactionId, part);
             line(item.exchangeRate, part);
             rest -= part;
           }
@@ -175,17 +154,7 @@ std::string LocalPostingEngine::recordOffset(Sql& sql, const std::string& busine
         }
         addExchangeDifference(sql, business, d);
 
-        Built built{std::move(d), {}};
-        built.after = [businessId, customerId = customer.id, a, allocations](
-                          Sql& sql, const std::string& transactionId) {
-          const std::string paymentId = uuid::v7();
-          sql.execute(kInsertPayment, {paymentId, businessId, transactionId, customerId, a});
-          for (const auto& allocation : allocations) {
-            sql.execute(kInsertAllocation,
-                        {uuid::v7(), paymentId, allocation.target, allocation.amountMinor});
-          }
-        };
-        return built;
+        return {std::move(d), paymentRows(businessId, customer.id, a, std::move(allocations))};
       });
 }
 

@@ -93,15 +93,11 @@ std::string LocalPostingEngine::createCashAccount(Sql& sql, const std::string& b
   if (input.kind != "Cash" && input.kind != "Bank") {
     throw LocalLedgerException::validation("Kind must be Cash or Bank.", "kind");
   }
-  std::int64_t opening = 0;
-  if (input.openingBalance) {
-    if (input.openingBalance->sign() < 0) {
-      throw LocalLedgerException::validation("A cash or bank opening balance cannot be negative.",
-                                             "openingBalance");
-    }
-    if (*input.openingBalance > Minor::maxAmount()) checkRange(Minor::maxAmountMinor + 1);
-    opening = Minor::fromDecimal(*input.openingBalance);
+  if (input.openingBalance && input.openingBalance->sign() < 0) {
+    throw LocalLedgerException::validation("A cash or bank opening balance cannot be negative.",
+                                           "openingBalance");
   }
+  const std::int64_t opening = openingMinor(input.openingBalance);
   const LedgerBusiness row = business(sql, businessId);
 
   return sql.transaction([&]() -> std::string {
@@ -112,13 +108,8 @@ std::string LocalPostingEngine::createCashAccount(Sql& sql, const std::string& b
     sql.execute(kInsertCashAccount, {id, businessId, name, input.kind, currencyCode, account.id,
                                      clean(input.bankName), clean(input.bankAccountReference)});
     if (opening > 0 && row.mode == "local") {
-      JournalDraft d;
-      d.type = "OpeningBalance";
-      d.date = dateText(clock_.today());
-      d.currencyCode = currencyCode;
-      d.rate = resolveRate(sql, row, currencyCode, d.date, input.openingExchangeRate);
-      d.amountMinor = opening;
-      d.description = "Opening balance \u2014 " + name;
+      JournalDraft d =
+          openingDraft(sql, row, currencyCode, name, opening, input.openingExchangeRate);
       d.cashAccountId = id;
       d.add(account.id, opening, 0);
       d.add(systemAccount(sql, businessId, account_code::openingBalanceEquity).id, 0, opening);
@@ -184,11 +175,7 @@ LedgerItem LocalPostingEngine::itemRow(Sql& sql, const std::string& businessId,
 std::string LocalPostingEngine::createItem(Sql& sql, const std::string& businessId,
                                            const ItemInput& input, const std::string& id) {
   business(sql, businessId);
-  auto existing = tables_.ledgerItems().selectOptional(sql, Where{"id = ?", {id}});
-  if (existing) {
-    if (existing->businessId == businessId) return id;
-    throw LocalLedgerException("id_taken", "This identifier is already used by another business.");
-  }
+  if (createdBefore(sql, tables_.ledgerItems(), businessId, id)) return id;
   const LedgerItem item = itemRow(sql, businessId, input);
   sql.execute(kInsertItem,
               {id, businessId, item.name, item.kind, item.unit, item.code, item.salePriceMinor,

@@ -221,6 +221,27 @@ void LocalPostingEngine::checkRange(std::int64_t minor) {
   }
 }
 
+std::int64_t LocalPostingEngine::openingMinor(const std::optional<Decimal>& balance) {
+  if (!balance) return 0;
+  const Decimal size = balance->sign() < 0 ? -*balance : *balance;
+  if (size > Minor::maxAmount()) checkRange(Minor::maxAmountMinor + 1);
+  return Minor::fromDecimal(*balance);
+}
+
+JournalDraft LocalPostingEngine::openingDraft(Sql& sql, const LedgerBusiness& business,
+                                              const std::string& currencyCode,
+                                              const std::string& name, std::int64_t amountMinor,
+                                              const std::optional<Decimal>& rate) const {
+  JournalDraft d;
+  d.type = "OpeningBalance";
+  d.date = dateText(clock_.today());
+  d.currencyCode = currencyCode;
+  d.rate = resolveRate(sql, business, currencyCode, d.date, rate);
+  d.amountMinor = amountMinor;
+  d.description = "Opening balance \u2014 " + name;
+  return d;
+}
+
 std::int64_t LocalPostingEngine::amount(const Decimal& value, const std::string& field) {
   auto refuse = [&field] {
     return LocalLedgerException::validation(
@@ -233,8 +254,8 @@ std::int64_t LocalPostingEngine::amount(const Decimal& value, const std::string&
 }
 
 LedgerCashAccount LocalPostingEngine::cashAccount(
-    Sql& sql, const std::string& businessId,
-    const std::optional<std::string>& cashAccountId) const {
+    Sql& sql, const std::string& businessId, const std::optional<std::string>& cashAccountId,
+    const std::string& field) const {
   std::optional<LedgerCashAccount> row;
   if (cashAccountId) {
     row = tables_.ledgerCashAccounts().selectOptional(
@@ -242,7 +263,7 @@ LedgerCashAccount LocalPostingEngine::cashAccount(
   }
   if (!row) {
     throw LocalLedgerException::validation(
-        "Select an active cash or bank account of this business.", "cashAccountId");
+        "Select an active cash or bank account of this business.", field);
   }
   return std::move(*row);
 }

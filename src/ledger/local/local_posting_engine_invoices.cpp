@@ -14,8 +14,6 @@ namespace quenvar {
 
 namespace {
 
-constexpr std::string_view kFindRequest =
-    "SELECT id FROM ledger_transactions WHERE business_id = ? AND client_request_id = ? LIMIT 1";
 constexpr std::string_view kItemCategory =
     "SELECT category_id FROM ledger_items WHERE business_id = ? AND id = ?";
 constexpr std::string_view kInsertInvoice =
@@ -130,13 +128,13 @@ std::string LocalPostingEngine::recordInvoice(Sql& sql, const std::string& busin
   const std::string date = dateText(input.date);
 
   return sql.transaction([&]() -> std::string {
-    // A sale that exists already has had its payment now: a repeated save posts none.
-    const bool repeated =
-        input.clientRequestId &&
-        sql.selectOptional(kFindRequest, {businessId, *input.clientRequestId}).has_value();
+    // A sale that exists already has had its payment now: a repeated save posts none. The core
+    // runs the builder only for a new sale.
+    bool posted = false;
     const std::string saleId = post(
         sql, businessId, input.clientRequestId,
         [&](Sql& sql, const LedgerBusiness& business) -> Built {
+          posted = true;
           std::optional<LedgerParty> customer;
           if (!walkIn)
             customer = party(sql, businessId, LocalPartyKind::customer, input.customerId);
@@ -208,7 +206,7 @@ std::string LocalPostingEngine::recordInvoice(Sql& sql, const std::string& busin
           };
           return built;
         });
-    if (!walkIn && paid > 0 && !repeated) {
+    if (!walkIn && paid > 0 && posted) {
       PaymentInput payment;
       payment.date = input.date;
       payment.partyId = *input.customerId;

@@ -134,20 +134,10 @@ std::string LocalPostingEngine::createParty(Sql& sql, const std::string& busines
   const std::optional<std::string> phone = phoneOf(storedKind(kind), input.phone);
   const std::string currencyCode = currency(input.currencyCode);
 
-  auto existing = tables_.ledgerParties().selectOptional(sql, Where{"id = ?", {id}});
-  if (existing) {
-    if (existing->businessId == businessId) return id;
-    throw LocalLedgerException("id_taken", "This identifier is already used by another business.");
-  }
+  if (createdBefore(sql, tables_.ledgerParties(), businessId, id)) return id;
   const LedgerBusiness row = business(sql, businessId);
   const std::optional<std::int64_t> limit = limitOf(input.creditLimit);
-  std::int64_t opening = 0;
-  if (input.openingBalance) {
-    const Decimal size =
-        input.openingBalance->sign() < 0 ? -*input.openingBalance : *input.openingBalance;
-    if (size > Minor::maxAmount()) checkRange(Minor::maxAmountMinor + 1);
-    opening = Minor::fromDecimal(*input.openingBalance);
-  }
+  const std::int64_t opening = openingMinor(input.openingBalance);
 
   return sql.transaction([&]() -> std::string {
     std::string code = trimText(input.code.value_or(""));
@@ -164,15 +154,9 @@ std::string LocalPostingEngine::createParty(Sql& sql, const std::string& busines
                  clean(input.address), clean(input.notes), limit, currencyCode, stamp, stamp});
 
     if (opening != 0 && row.mode == "local") {
+      // openingMinor keeps the size within Minor::maxAmountMinor.
       const std::int64_t size = std::llabs(opening);
-      checkRange(size);
-      JournalDraft d;
-      d.type = "OpeningBalance";
-      d.date = dateText(clock_.today());
-      d.currencyCode = currencyCode;
-      d.rate = resolveRate(sql, row, currencyCode, d.date, std::nullopt);
-      d.amountMinor = size;
-      d.description = "Opening balance \u2014 " + name;
+      JournalDraft d = openingDraft(sql, row, currencyCode, name, size, std::nullopt);
       const bool customer = kind == LocalPartyKind::customer;
       LineOptions named;
       if (customer) {

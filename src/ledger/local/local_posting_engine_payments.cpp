@@ -23,6 +23,19 @@ constexpr std::string_view kInsertAllocation =
 
 }  // namespace
 
+LocalPostingEngine::AfterStep LocalPostingEngine::paymentRows(
+    std::string businessId, std::string partyId, std::int64_t amountMinor,
+    std::vector<std::pair<std::string, std::int64_t>> allocations) {
+  return [businessId = std::move(businessId), partyId = std::move(partyId), amountMinor,
+          allocations = std::move(allocations)](Sql& sql, const std::string& transactionId) {
+    const std::string paymentId = uuid::v7();
+    sql.execute(kInsertPayment, {paymentId, businessId, transactionId, partyId, amountMinor});
+    for (const auto& [target, allocated] : allocations) {
+      sql.execute(kInsertAllocation, {uuid::v7(), paymentId, target, allocated});
+    }
+  };
+}
+
 std::string LocalPostingEngine::recordCustomerPayment(Sql& sql, const std::string& businessId,
                                                       const PaymentInput& input) {
   return payment(sql, businessId, LocalPartyKind::customer, input);
@@ -117,17 +130,11 @@ LocalPostingEngine::Built LocalPostingEngine::buildPayment(Sql& sql, const Ledge
   }
   addExchangeDifference(sql, business, d);
 
-  Built built{std::move(d), {}};
-  built.after = [businessId = business.id, partyId = party.id, a, input, checked](
-                    Sql& sql, const std::string& transactionId) {
-    const std::string paymentId = uuid::v7();
-    sql.execute(kInsertPayment, {paymentId, businessId, transactionId, partyId, a});
-    for (std::size_t i = 0; i < input.allocations.size(); ++i) {
-      sql.execute(kInsertAllocation, {uuid::v7(), paymentId, input.allocations[i].transactionId,
-                                      checked.allocationMinor[i]});
-    }
-  };
-  return built;
+  std::vector<std::pair<std::string, std::int64_t>> allocations;
+  for (std::size_t i = 0; i < input.allocations.size(); ++i) {
+    allocations.emplace_back(input.allocations[i].transactionId, checked.allocationMinor[i]);
+  }
+  return {std::move(d), paymentRows(business.id, party.id, a, std::move(allocations))};
 }
 
 void LocalPostingEngine::addExchangeDifference(Sql& sql, const LedgerBusiness& business,
