@@ -320,7 +320,7 @@ QCoro::Task<Party> OfflineLedgerRepository::saveParty(std::string businessId, Pa
   auto local = [p = parts_, businessId, kind, input, partyId](Sql& sql) {
     const bool creating = !input.id || input.id->empty();
     if (creating) {
-      p->engine->createParty(sql, businessId, localKind(kind), partyId, input);
+      p->engine->createParty(sql, businessId, kind, partyId, input);
     } else {
       p->engine->updateParty(sql, businessId, partyId, input);
     }

@@ -347,7 +347,7 @@ bool Sql::tracksRowChanges() {
 }
 
 std::uint64_t Sql::rowsRewritten(std::string_view table) {
-  if (!tracksRowChanges()) return ++untracked_;
+  if (!tracksRowChanges()) return 0;
   auto it = rewritten_.find(table);
   return it == rewritten_.end() ? 0 : it->second;
 }

@@ -221,7 +221,8 @@ class Sql {
   // How many rows of `table` (in the main database) this connection has updated or deleted since
   // it was opened, whether or not those changes were later rolled back; inserts are not counted.
   // Deletions that conflict resolution (INSERT OR REPLACE) makes count too. Without the row hook
-  // in the SQLite library every call reports a new number, so no cache relies on the count.
+  // in the SQLite library it is always 0: a cache that relies on the count checks
+  // tracksRowChanges() first.
   std::uint64_t rowsRewritten(std::string_view table);
   // Whether rowsRewritten follows the rows (the SQLite library reports each row change).
   static bool tracksRowChanges();
@@ -261,7 +262,6 @@ class Sql {
   std::vector<std::set<std::string>> levels_;  // tables written at each open level
   std::set<std::string> committed_;
   std::map<std::string, std::uint64_t, std::less<>> rewritten_;
-  std::uint64_t untracked_ = 0;  // the count reported when rows are not tracked
   std::map<std::type_index, std::shared_ptr<void>> attachments_;
 };
 

@@ -143,8 +143,8 @@ Party LocalLedgerReader::withLink(Sql& sql, const std::string& businessId, const
   if (!linked) return partyOf(row, kind, balanceMinor, baseBalanceMinor, {});
 
   const std::string linkedId = linked->text("id");
-  const LocalBalance balance =
-      engine_->partyBalance(sql, businessId, localKind(oppositeKind(kind)), linkedId);
+  const LocalBalance balance = engine_->partyBalance(sql, businessId, oppositeKind(kind), linkedId,
+                                                     linked->text("currency_code"));
   return partyOf(row, kind, balanceMinor, baseBalanceMinor,
                  {Minor::toDecimal(balance.balanceMinor), linked->text("currency_code"), linkedId,
                   linked->text("name")});
@@ -179,7 +179,8 @@ Party LocalLedgerReader::party(Sql& sql, const std::string& businessId, PartyKin
                                const std::string& partyId) const {
   auto row = sql.selectOptional(kPartyRow, {businessId, partyEntityType(kind), partyId});
   if (!row) throw partyNotFound();
-  const LocalBalance balance = engine_->partyBalance(sql, businessId, localKind(kind), partyId);
+  const LocalBalance balance =
+      engine_->partyBalance(sql, businessId, kind, partyId, row->text("currency_code"));
   return withLink(sql, businessId, *row, kind, balance.balanceMinor, balance.baseBalanceMinor);
 }
 
@@ -256,7 +257,7 @@ std::vector<OpenItem> LocalLedgerReader::openItems(Sql& sql, const std::string& 
                                                    PartyKind kind,
                                                    const std::string& partyId) const {
   std::vector<OpenItem> items;
-  for (const LocalOpenItem& item : engine_->openItems(sql, businessId, localKind(kind), partyId)) {
+  for (const LocalOpenItem& item : engine_->openItems(sql, businessId, kind, partyId)) {
     items.push_back({item.transactionId, item.number, storedDate(item.date),
                      Minor::toDecimal(item.openMinor())});
   }

@@ -2,13 +2,7 @@
 
 namespace quenvar {
 
-LocalPartyKind localKind(PartyKind kind) {
-  return kind == PartyKind::supplier ? LocalPartyKind::supplier : LocalPartyKind::customer;
-}
-
-std::string_view storedKind(LocalPartyKind kind) {
-  return kind == LocalPartyKind::customer ? "Customer" : "Supplier";
-}
+std::string_view storedKind(LocalPartyKind kind) { return partyEntityType(kind); }
 
 std::string_view codePrefix(LocalPartyKind kind) {
   return kind == LocalPartyKind::customer ? "CUS" : "SUP";

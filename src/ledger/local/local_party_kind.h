@@ -1,5 +1,5 @@
-// LocalPartyKind: the engine's two kinds of party, with the words the local tables store for them
-// and the request field a posting names a party of that kind by.
+// LocalPartyKind: the engine's two kinds of party (those of the ledger interface), with the words
+// the local tables store for them and the request field a posting names a party of that kind by.
 #pragma once
 
 #include "ledger/ledger_types.h"
@@ -8,12 +8,9 @@
 
 namespace quenvar {
 
-enum class LocalPartyKind { customer, supplier };
+using LocalPartyKind = PartyKind;
 
-// The engine's kind of a party of the ledger interface.
-LocalPartyKind localKind(PartyKind kind);
-
-// The `kind` column of ledger_parties: "Customer", "Supplier".
+// The `kind` column of ledger_parties: "Customer", "Supplier" (the entity type of the kind).
 std::string_view storedKind(LocalPartyKind kind);
 // The prefix of the codes the engine makes for parties of the kind: "CUS", "SUP".
 std::string_view codePrefix(LocalPartyKind kind);

@@ -194,6 +194,10 @@ class LocalPostingEngine {
                    const std::optional<std::string>& supplierId);
   LocalBalance partyBalance(Sql& sql, const std::string& businessId, LocalPartyKind kind,
                             const std::string& partyId) const;
+  // The same for a party of the business whose row the caller holds: `currencyCode` is its own
+  // currency, and the party is not read again.
+  LocalBalance partyBalance(Sql& sql, const std::string& businessId, LocalPartyKind kind,
+                            const std::string& partyId, const std::string& currencyCode) const;
   // The posted charges of a party that are not settled in full, oldest first.
   std::vector<LocalOpenItem> openItems(Sql& sql, const std::string& businessId, LocalPartyKind kind,
                                        const std::string& partyId) const;

@@ -111,8 +111,10 @@ std::string LocalPostingEngine::recordOffset(Sql& sql, const std::string& busine
                   supplier.currencyCode + "; an offset needs one currency.",
               "customerId");
         }
-        const auto owed = partyBalance(sql, businessId, LocalPartyKind::customer, customer.id);
-        const auto owing = partyBalance(sql, businessId, LocalPartyKind::supplier, supplier.id);
+        const auto owed = partyBalance(sql, businessId, LocalPartyKind::customer, customer.id,
+                                       customer.currencyCode);
+        const auto owing = partyBalance(sql, businessId, LocalPartyKind::supplier, supplier.id,
+                                        supplier.currencyCode);
         if (owed.balanceMinor < a || owing.balanceMinor < a) {
           throw LocalLedgerException::validation(
               "An offset can be at most the smaller of the two balances.", "amount");

@@ -253,9 +253,9 @@ std::int64_t LocalPostingEngine::amount(const Decimal& value, const std::string&
   return minor;
 }
 
-LedgerCashAccount LocalPostingEngine::cashAccount(
-    Sql& sql, const std::string& businessId, const std::optional<std::string>& cashAccountId,
-    const std::string& field) const {
+LedgerCashAccount LocalPostingEngine::cashAccount(Sql& sql, const std::string& businessId,
+                                                  const std::optional<std::string>& cashAccountId,
+                                                  const std::string& field) const {
   std::optional<LedgerCashAccount> row;
   if (cashAccountId) {
     row = tables_.ledgerCashAccounts().selectOptional(

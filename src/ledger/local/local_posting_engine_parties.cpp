@@ -45,8 +45,8 @@ constexpr std::string_view kLinkedFrom =
 // argument) and over all its lines in base currency.
 #define QUENVAR_PARTY_LINES(column) \
   "SELECT 1 FROM ledger_lines WHERE business_id = ? AND " column " = ? LIMIT 1"
-#define QUENVAR_PARTY_BALANCE(column)                                                      \
-  "SELECT COALESCE(SUM(CASE WHEN currency_code = ? THEN foreign_debit_minor - "            \
+#define QUENVAR_PARTY_BALANCE(column)                                                          \
+  "SELECT COALESCE(SUM(CASE WHEN currency_code = ? THEN foreign_debit_minor - "                \
   "foreign_credit_minor ELSE 0 END), 0) AS own, COALESCE(SUM(debit_minor - credit_minor), 0) " \
   "AS base FROM ledger_lines WHERE business_id = ? AND " column " = ?"
 
@@ -65,17 +65,21 @@ constexpr std::string_view kSupplierBalance = QUENVAR_PARTY_BALANCE("supplier_id
 //
 // It starts from the party's own lines (the index on the party column), never from every posted
 // transaction of the business.
-#define QUENVAR_OPEN_ITEMS(column, side, types)                                           \
-  "SELECT t.id, t.number, t.date, t.exchange_rate, "                                      \
-  "SUM(l." side ") AS charged, "                                                          \
-  "(SELECT COALESCE(SUM(a.amount_minor), 0) FROM ledger_allocations a "                   \
-  " JOIN ledger_payments p ON p.id = a.payment_id "                                       \
-  " JOIN ledger_transactions pt ON pt.id = p.transaction_id "                             \
-  " WHERE a.target_transaction_id = t.id AND pt.status = 'Posted' "                       \
-  " AND (p.party_id = ?1 OR pt." column " = ?1)) AS paid "                                \
-  "FROM ledger_lines l JOIN ledger_transactions t ON t.id = l.transaction_id "            \
-  "WHERE l.business_id = ?2 AND l." column " = ?1 AND t.business_id = ?2 "                \
-  "AND t.status = 'Posted' AND t.type IN " types " "                                      \
+#define QUENVAR_OPEN_ITEMS(column, side, types)                                \
+  "SELECT t.id, t.number, t.date, t.exchange_rate, "                           \
+  "SUM(l." side                                                                \
+  ") AS charged, "                                                             \
+  "(SELECT COALESCE(SUM(a.amount_minor), 0) FROM ledger_allocations a "        \
+  " JOIN ledger_payments p ON p.id = a.payment_id "                            \
+  " JOIN ledger_transactions pt ON pt.id = p.transaction_id "                  \
+  " WHERE a.target_transaction_id = t.id AND pt.status = 'Posted' "            \
+  " AND (p.party_id = ?1 OR pt." column                                        \
+  " = ?1)) AS paid "                                                           \
+  "FROM ledger_lines l JOIN ledger_transactions t ON t.id = l.transaction_id " \
+  "WHERE l.business_id = ?2 AND l." column                                     \
+  " = ?1 AND t.business_id = ?2 "                                              \
+  "AND t.status = 'Posted' AND t.type IN " types                               \
+  " "                                                                          \
   "GROUP BY t.id ORDER BY t.date, t.created_at, t.rowid"
 
 constexpr std::string_view kCustomerItems =
@@ -214,7 +218,7 @@ void LocalPostingEngine::archiveParty(Sql& sql, const std::string& businessId,
   const LocalPartyKind kind = stored.kind == storedKind(LocalPartyKind::customer)
                                   ? LocalPartyKind::customer
                                   : LocalPartyKind::supplier;
-  if (partyBalance(sql, businessId, kind, id).balanceMinor != 0) {
+  if (partyBalance(sql, businessId, kind, id, stored.currencyCode).balanceMinor != 0) {
     throw LocalLedgerException("balance_not_zero",
                                "Settle the outstanding balance before archiving.");
   }
@@ -258,10 +262,16 @@ void LocalPostingEngine::linkParties(Sql& sql, const std::string& businessId,
 LocalBalance LocalPostingEngine::partyBalance(Sql& sql, const std::string& businessId,
                                               LocalPartyKind kind,
                                               const std::string& partyId) const {
-  const LedgerParty stored = partyById(sql, businessId, partyId);
+  return partyBalance(sql, businessId, kind, partyId,
+                      partyById(sql, businessId, partyId).currencyCode);
+}
+
+LocalBalance LocalPostingEngine::partyBalance(Sql& sql, const std::string& businessId,
+                                              LocalPartyKind kind, const std::string& partyId,
+                                              const std::string& currencyCode) const {
   const bool customer = kind == LocalPartyKind::customer;
   auto sums = sql.selectSingle(customer ? kCustomerBalance : kSupplierBalance,
-                               {stored.currencyCode, businessId, partyId});
+                               {currencyCode, businessId, partyId});
   LocalBalance balance{sums.integer("own"), sums.integer("base")};
   if (!customer) balance = {-balance.balanceMinor, -balance.baseBalanceMinor};
   return balance;
