@@ -65,22 +65,19 @@ constexpr std::string_view kSupplierBalance = QUENVAR_PARTY_BALANCE("supplier_id
 //
 // It starts from the party's own lines (the index on the party column), never from every posted
 // transaction of the business.
-#define QUENVAR_OPEN_ITEMS(column, side, types)                                \
-  "SELECT t.id, t.number, t.date, t.exchange_rate, "                           \
-  "SUM(l." side                                                                \
-  ") AS charged, "                                                             \
-  "(SELECT COALESCE(SUM(a.amount_minor), 0) FROM ledger_allocations a "        \
-  " JOIN ledger_payments p ON p.id = a.payment_id "                            \
-  " JOIN ledger_transactions pt ON pt.id = p.transaction_id "                  \
-  " WHERE a.target_transaction_id = t.id AND pt.status = 'Posted' "            \
-  " AND (p.party_id = ?1 OR pt." column                                        \
-  " = ?1)) AS paid "                                                           \
-  "FROM ledger_lines l JOIN ledger_transactions t ON t.id = l.transaction_id " \
-  "WHERE l.business_id = ?2 AND l." column                                     \
-  " = ?1 AND t.business_id = ?2 "                                              \
-  "AND t.status = 'Posted' AND t.type IN " types                               \
-  " "                                                                          \
+// clang-format off
+#define QUENVAR_OPEN_ITEMS(column, side, types)                                          \
+  "SELECT t.id, t.number, t.date, t.exchange_rate, SUM(l." side ") AS charged, "         \
+  "(SELECT COALESCE(SUM(a.amount_minor), 0) FROM ledger_allocations a "                  \
+  " JOIN ledger_payments p ON p.id = a.payment_id "                                      \
+  " JOIN ledger_transactions pt ON pt.id = p.transaction_id "                            \
+  " WHERE a.target_transaction_id = t.id AND pt.status = 'Posted' "                      \
+  " AND (p.party_id = ?1 OR pt." column " = ?1)) AS paid "                               \
+  "FROM ledger_lines l JOIN ledger_transactions t ON t.id = l.transaction_id "           \
+  "WHERE l.business_id = ?2 AND l." column " = ?1 AND t.business_id = ?2 "               \
+  "AND t.status = 'Posted' AND t.type IN " types " "                                     \
   "GROUP BY t.id ORDER BY t.date, t.created_at, t.rowid"
+// clang-format on
 
 constexpr std::string_view kCustomerItems =
     QUENVAR_OPEN_ITEMS("customer_id", "foreign_debit_minor", "('Sale', 'OpeningBalance')");
