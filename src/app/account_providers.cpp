@@ -13,6 +13,26 @@
 #include <utility>
 
 namespace quenvar {
+
+// The code of the providers declared in the header, compiled once here.
+QUENVAR_INSTANTIATE_PROVIDER(std::shared_ptr<AuthRepository>);
+QUENVAR_INSTANTIATE_PROVIDER(std::shared_ptr<BusinessRepository>);
+QUENVAR_INSTANTIATE_PROVIDER(std::optional<BusinessSummary>);
+QUENVAR_INSTANTIATE_PROVIDER(std::vector<BusinessSummary>);
+QUENVAR_INSTANTIATE_PROVIDER(std::shared_ptr<AdminRepository>);
+QUENVAR_INSTANTIATE_PROVIDER(std::shared_ptr<DeviceLedger>);
+QUENVAR_INSTANTIATE_PROVIDER(std::shared_ptr<KeyedMutex>);
+QUENVAR_INSTANTIATE_PROVIDER(std::shared_ptr<CurrencyAccess>);
+QUENVAR_INSTANTIATE_FUTURE_PROVIDER(BusinessList);
+QUENVAR_INSTANTIATE_FUTURE_PROVIDER(std::vector<CurrencyOption>);
+QUENVAR_INSTANTIATE_FUTURE_PROVIDER(std::vector<std::string>);
+QUENVAR_INSTANTIATE_FUTURE_PROVIDER(std::vector<DeviceEntry>);
+QUENVAR_INSTANTIATE_FUTURE_FAMILY(BusinessDetails, std::string);
+QUENVAR_INSTANTIATE_FUTURE_FAMILY(std::optional<QByteArray>, std::string);
+QUENVAR_INSTANTIATE_FUTURE_FAMILY(std::vector<RoleInfo>, std::string);
+QUENVAR_INSTANTIATE_FUTURE_FAMILY(std::vector<Member>, std::string);
+QUENVAR_INSTANTIATE_FUTURE_FAMILY(std::vector<BusinessCurrencyInfo>, std::string);
+QUENVAR_INSTANTIATE_ASYNC_NOTIFIER_PROVIDER(SessionController);
 namespace {
 
 // The device-mode posting engine over the container's database; it keeps the database object

@@ -79,6 +79,26 @@ QCoro::Task<std::vector<std::string>> permissionCodes(Ref ref);
 QCoro::Task<std::vector<DeviceEntry>> devices(Ref ref);
 }  // namespace account_builders
 
+// Their code is compiled once, in account_providers.cpp (see platform/state_providers.h).
+QUENVAR_EXTERN_PROVIDER(std::shared_ptr<AuthRepository>);
+QUENVAR_EXTERN_PROVIDER(std::shared_ptr<BusinessRepository>);
+QUENVAR_EXTERN_PROVIDER(std::optional<BusinessSummary>);
+QUENVAR_EXTERN_PROVIDER(std::vector<BusinessSummary>);
+QUENVAR_EXTERN_PROVIDER(std::shared_ptr<AdminRepository>);
+QUENVAR_EXTERN_PROVIDER(std::shared_ptr<DeviceLedger>);
+QUENVAR_EXTERN_PROVIDER(std::shared_ptr<KeyedMutex>);
+QUENVAR_EXTERN_PROVIDER(std::shared_ptr<CurrencyAccess>);
+QUENVAR_EXTERN_FUTURE_PROVIDER(BusinessList);
+QUENVAR_EXTERN_FUTURE_PROVIDER(std::vector<CurrencyOption>);
+QUENVAR_EXTERN_FUTURE_PROVIDER(std::vector<std::string>);
+QUENVAR_EXTERN_FUTURE_PROVIDER(std::vector<DeviceEntry>);
+QUENVAR_EXTERN_FUTURE_FAMILY(BusinessDetails, std::string);
+QUENVAR_EXTERN_FUTURE_FAMILY(std::optional<QByteArray>, std::string);
+QUENVAR_EXTERN_FUTURE_FAMILY(std::vector<RoleInfo>, std::string);
+QUENVAR_EXTERN_FUTURE_FAMILY(std::vector<Member>, std::string);
+QUENVAR_EXTERN_FUTURE_FAMILY(std::vector<BusinessCurrencyInfo>, std::string);
+QUENVAR_EXTERN_ASYNC_NOTIFIER_PROVIDER(SessionController);
+
 // ---- sign-in -----------------------------------------------------------------------------------
 
 inline const Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider{

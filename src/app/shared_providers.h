@@ -96,6 +96,24 @@ void connectivity(Ref& ref, StreamSink<bool> sink);
 RouterRefreshInputs routerRefreshInputs(Ref& ref);
 }  // namespace shared_builders
 
+// Their code is compiled once, in shared_providers.cpp (see platform/state_providers.h).
+QUENVAR_EXTERN_PROVIDER(std::shared_ptr<AppDatabase>);
+QUENVAR_EXTERN_PROVIDER(AppSettings);
+QUENVAR_EXTERN_PROVIDER(std::string);
+QUENVAR_EXTERN_PROVIDER(RestoreDatabase);
+QUENVAR_EXTERN_PROVIDER(std::shared_ptr<const ChannelRegistry>);
+QUENVAR_EXTERN_PROVIDER(std::shared_ptr<const Clock>);
+QUENVAR_EXTERN_PROVIDER(std::shared_ptr<SettingsRepository>);
+QUENVAR_EXTERN_PROVIDER(AppConfig);
+QUENVAR_EXTERN_PROVIDER(std::optional<std::string>);
+QUENVAR_EXTERN_PROVIDER(ApiClient);
+QUENVAR_EXTERN_PROVIDER(std::shared_ptr<SecureStore>);
+QUENVAR_EXTERN_PROVIDER(std::shared_ptr<DeviceIdentity>);
+QUENVAR_EXTERN_PROVIDER(std::chrono::milliseconds);
+QUENVAR_EXTERN_PROVIDER(RouterRefreshInputs);
+QUENVAR_EXTERN_FUTURE_PROVIDER(std::vector<BusinessSummary>);
+QUENVAR_EXTERN_NOTIFIER_PROVIDER(SettingsController);
+
 // ---- the root's providers ----------------------------------------------------------------------
 
 inline const Provider<std::shared_ptr<AppDatabase>> databaseProvider{shared_builders::database,

@@ -15,6 +15,14 @@
 
 namespace quenvar {
 
+// The code of the providers declared in the header, compiled once here.
+QUENVAR_INSTANTIATE_PROVIDER(std::shared_ptr<LocalPostingEngine>);
+QUENVAR_INSTANTIATE_PROVIDER(std::shared_ptr<LocalLedgerReader>);
+QUENVAR_INSTANTIATE_PROVIDER(std::shared_ptr<SyncQueueRepository>);
+QUENVAR_INSTANTIATE_PROVIDER(std::shared_ptr<SyncTransport>);
+QUENVAR_INSTANTIATE_PROVIDER(std::shared_ptr<SyncEngine>);
+QUENVAR_INSTANTIATE_PROVIDER(std::shared_ptr<LedgerApi>);
+
 namespace {
 
 // An object that refers to the database and the clock, allocated together with the handles that

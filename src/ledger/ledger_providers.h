@@ -41,6 +41,14 @@ std::shared_ptr<SyncEngine> syncEngine(Ref& ref);
 std::shared_ptr<LedgerApi> ledgerRepository(Ref& ref);
 }  // namespace ledger_builders
 
+// Their code is compiled once, in ledger_providers.cpp (see platform/state_providers.h).
+QUENVAR_EXTERN_PROVIDER(std::shared_ptr<LocalPostingEngine>);
+QUENVAR_EXTERN_PROVIDER(std::shared_ptr<LocalLedgerReader>);
+QUENVAR_EXTERN_PROVIDER(std::shared_ptr<SyncQueueRepository>);
+QUENVAR_EXTERN_PROVIDER(std::shared_ptr<SyncTransport>);
+QUENVAR_EXTERN_PROVIDER(std::shared_ptr<SyncEngine>);
+QUENVAR_EXTERN_PROVIDER(std::shared_ptr<LedgerApi>);
+
 // The one device-mode posting engine of the open database.
 inline const Provider<std::shared_ptr<LocalPostingEngine>> localPostingEngineProvider{
     ledger_builders::localPostingEngine, "localPostingEngine"};

@@ -943,3 +943,125 @@ using AsyncNotifierProviderFamily =
                    std::function<std::shared_ptr<N>(const K&)>>;
 
 }  // namespace quenvar
+
+// ---- compiling a provider's code once ------------------------------------------------------------
+//
+// The code behind a provider (its element, its definition, watch and read of it) is a template of
+// its value type, so every unit that defines, reads or watches a provider compiles that code again;
+// under the sanitizers at -O0 it was most of the time of such a unit. A feature's header declares
+// that its own .cpp compiles the code once (the lines go inside namespace quenvar):
+//
+//   // header, before the providers                  // the feature's .cpp, once
+//   QUENVAR_EXTERN_PROVIDER(AppConfig);              QUENVAR_INSTANTIATE_PROVIDER(AppConfig);
+//   QUENVAR_EXTERN_FUTURE_PROVIDER(BusinessList);    QUENVAR_INSTANTIATE_FUTURE_PROVIDER(...);
+//   QUENVAR_EXTERN_FUTURE_FAMILY(Details, std::string);  QUENVAR_INSTANTIATE_FUTURE_FAMILY(...);
+//   QUENVAR_EXTERN_NOTIFIER_PROVIDER(SettingsController);  ... and so on.
+//
+// One line per value type, not per provider: providers of one type share it. A type with a comma
+// in it needs an alias first. The notifier lines leave the state's own element to the plain or
+// future line of that state, where there is one. The lines are optional: a provider without them
+// works the same and is compiled where it is used. An EXTERN line whose INSTANTIATE line is missing
+// fails at link time.
+
+#define QUENVAR_PROVIDER_CODE_(ext, T)                                                           \
+  ext template class ::quenvar::detail::ValueElement<T>;                                         \
+  ext template class ::quenvar::detail::PlainElement<T>;                                         \
+  ext template class ::quenvar::detail::Watchable<::quenvar::Provider<T>,                        \
+                                                  ::quenvar::detail::PlainElement<T>, T>;        \
+  ext template class ::quenvar::detail::SingleProvider<::quenvar::Provider<T>,                   \
+                                                       ::quenvar::detail::PlainElement<T>, T>;   \
+  ext template class ::quenvar::Provider<T>;                                                     \
+  ext template T (::quenvar::Ref::watch)(const ::quenvar::Provider<T>&) const;                   \
+  ext template T (::quenvar::Ref::read)(const ::quenvar::Provider<T>&) const;                    \
+  ext template T (::quenvar::StateContainer::read)(const ::quenvar::Provider<T>&)
+
+#define QUENVAR_ASYNC_CODE_(ext, T)                                                              \
+  ext template class ::quenvar::AsyncValue<T>;                                                   \
+  ext template class ::quenvar::detail::AsyncElement<T>;                                         \
+  ext template ::QCoro::Task<void>(::quenvar::detail::driveComputation)(                      \
+      ::QCoro::Task<T>, std::weak_ptr<::quenvar::detail::AsyncElement<T>>, std::uint64_t,        \
+      std::shared_ptr<void>);                                                                    \
+  ext template ::QCoro::Task<T>(::quenvar::detail::awaitAsyncResult)(                         \
+      std::weak_ptr<::quenvar::detail::AsyncElement<T>>, std::string)
+
+// Watching and reading a provider-like P with value V and, when asynchronous, its future.
+#define QUENVAR_WATCH_CODE_(ext, P, V)                                                           \
+  ext template V(::quenvar::Ref::watch)(const P&) const;                                         \
+  ext template V(::quenvar::Ref::read)(const P&) const;                                          \
+  ext template V(::quenvar::StateContainer::read)(const P&)
+#define QUENVAR_FUTURE_OF_CODE_(ext, P, T)                                                       \
+  ext template class ::quenvar::FutureOf<P>;                                                     \
+  QUENVAR_WATCH_CODE_(ext, ::quenvar::FutureOf<P>, ::QCoro::Task<T>)
+
+#define QUENVAR_FUTURE_PROVIDER_CODE_(ext, T)                                                    \
+  QUENVAR_ASYNC_CODE_(ext, T);                                                                   \
+  ext template class ::quenvar::detail::FutureElement<T>;                                        \
+  ext template class ::quenvar::detail::Watchable<::quenvar::FutureProvider<T>,                  \
+                                                  ::quenvar::detail::FutureElement<T>,           \
+                                                  ::quenvar::AsyncValue<T>>;                     \
+  ext template class ::quenvar::detail::SingleProvider<::quenvar::FutureProvider<T>,             \
+                                                       ::quenvar::detail::FutureElement<T>,      \
+                                                       ::quenvar::AsyncValue<T>>;                \
+  ext template class ::quenvar::FutureProvider<T>;                                               \
+  ext template ::QCoro::Task<T>(::quenvar::detail::readyTask)(T);                             \
+  QUENVAR_WATCH_CODE_(ext, ::quenvar::FutureProvider<T>, ::quenvar::AsyncValue<T>);              \
+  QUENVAR_FUTURE_OF_CODE_(ext, ::quenvar::FutureProvider<T>, T)
+
+// The family type spelled out: an alias cannot be instantiated explicitly.
+#define QUENVAR_FUTURE_FAMILY_TYPE_(T, K)                                                        \
+  ::quenvar::detail::Family<::quenvar::detail::FutureElement<T>, ::quenvar::AsyncValue<T>, K,    \
+                            std::function<::QCoro::Task<T>(::quenvar::Ref, K)>>
+#define QUENVAR_FUTURE_FAMILY_CODE_(ext, T, K)                                                   \
+  QUENVAR_ASYNC_CODE_(ext, T);                                                                   \
+  ext template class ::quenvar::detail::FutureElement<T>;                                        \
+  ext template class QUENVAR_FUTURE_FAMILY_TYPE_(T, K);                                          \
+  ext template class ::quenvar::FamilyMember<QUENVAR_FUTURE_FAMILY_TYPE_(T, K)>;                 \
+  ext template class ::quenvar::detail::Watchable<                                               \
+      ::quenvar::FamilyMember<QUENVAR_FUTURE_FAMILY_TYPE_(T, K)>,                                \
+      ::quenvar::detail::FutureElement<T>, ::quenvar::AsyncValue<T>>;                            \
+  QUENVAR_WATCH_CODE_(ext, ::quenvar::FamilyMember<QUENVAR_FUTURE_FAMILY_TYPE_(T, K)>,           \
+                      ::quenvar::AsyncValue<T>);                                                 \
+  ext template class ::quenvar::FutureOf<::quenvar::FamilyMember<QUENVAR_FUTURE_FAMILY_TYPE_(T, K)>>; \
+  QUENVAR_WATCH_CODE_(                                                                           \
+      ext, ::quenvar::FutureOf<::quenvar::FamilyMember<QUENVAR_FUTURE_FAMILY_TYPE_(T, K)>>,      \
+      ::QCoro::Task<T>)
+
+#define QUENVAR_NOTIFIER_PROVIDER_CODE_(ext, N)                                                  \
+  ext template class ::quenvar::detail::NotifierElement<N>;                                      \
+  ext template class ::quenvar::detail::Watchable<::quenvar::NotifierProvider<N>,                \
+                                                  ::quenvar::detail::NotifierElement<N>,         \
+                                                  N::State>;                                     \
+  ext template class ::quenvar::detail::SingleProvider<::quenvar::NotifierProvider<N>,           \
+                                                       ::quenvar::detail::NotifierElement<N>,    \
+                                                       N::State>;                                \
+  ext template class ::quenvar::NotifierProvider<N>;                                             \
+  ext template class ::quenvar::NotifierOf<::quenvar::NotifierProvider<N>>;                     \
+  QUENVAR_WATCH_CODE_(ext, ::quenvar::NotifierProvider<N>, N::State);                            \
+  QUENVAR_WATCH_CODE_(ext, ::quenvar::NotifierOf<::quenvar::NotifierProvider<N>>,                \
+                      std::shared_ptr<N>)
+
+#define QUENVAR_ASYNC_NOTIFIER_PROVIDER_CODE_(ext, N)                                            \
+  ext template class ::quenvar::detail::AsyncNotifierElement<N>;                                 \
+  ext template class ::quenvar::detail::Watchable<::quenvar::AsyncNotifierProvider<N>,           \
+                                                  ::quenvar::detail::AsyncNotifierElement<N>,    \
+                                                  ::quenvar::AsyncValue<N::State>>;              \
+  ext template class ::quenvar::detail::SingleProvider<                                          \
+      ::quenvar::AsyncNotifierProvider<N>, ::quenvar::detail::AsyncNotifierElement<N>,           \
+      ::quenvar::AsyncValue<N::State>>;                                                          \
+  ext template class ::quenvar::AsyncNotifierProvider<N>;                                        \
+  ext template class ::quenvar::NotifierOf<::quenvar::AsyncNotifierProvider<N>>;                \
+  QUENVAR_WATCH_CODE_(ext, ::quenvar::AsyncNotifierProvider<N>, ::quenvar::AsyncValue<N::State>); \
+  QUENVAR_WATCH_CODE_(ext, ::quenvar::NotifierOf<::quenvar::AsyncNotifierProvider<N>>,           \
+                      std::shared_ptr<N>);                                                       \
+  QUENVAR_FUTURE_OF_CODE_(ext, ::quenvar::AsyncNotifierProvider<N>, N::State)
+
+#define QUENVAR_EXTERN_PROVIDER(T) QUENVAR_PROVIDER_CODE_(extern, T)
+#define QUENVAR_INSTANTIATE_PROVIDER(T) QUENVAR_PROVIDER_CODE_(, T)
+#define QUENVAR_EXTERN_FUTURE_PROVIDER(T) QUENVAR_FUTURE_PROVIDER_CODE_(extern, T)
+#define QUENVAR_INSTANTIATE_FUTURE_PROVIDER(T) QUENVAR_FUTURE_PROVIDER_CODE_(, T)
+#define QUENVAR_EXTERN_FUTURE_FAMILY(T, K) QUENVAR_FUTURE_FAMILY_CODE_(extern, T, K)
+#define QUENVAR_INSTANTIATE_FUTURE_FAMILY(T, K) QUENVAR_FUTURE_FAMILY_CODE_(, T, K)
+#define QUENVAR_EXTERN_NOTIFIER_PROVIDER(N) QUENVAR_NOTIFIER_PROVIDER_CODE_(extern, N)
+#define QUENVAR_INSTANTIATE_NOTIFIER_PROVIDER(N) QUENVAR_NOTIFIER_PROVIDER_CODE_(, N)
+#define QUENVAR_EXTERN_ASYNC_NOTIFIER_PROVIDER(N) QUENVAR_ASYNC_NOTIFIER_PROVIDER_CODE_(extern, N)
+#define QUENVAR_INSTANTIATE_ASYNC_NOTIFIER_PROVIDER(N) QUENVAR_ASYNC_NOTIFIER_PROVIDER_CODE_(, N)

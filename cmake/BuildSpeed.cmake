@@ -1,0 +1,88 @@
+# Build speed: how much debug information the compiler writes, which linker links, and the
+# precompiled headers of the core library and the test programs.
+#
+# Keeps: every target, sanitizer and test as it is; only how fast they are built changes.
+# Refuses: project headers in a precompiled header (an edit of one would rebuild every unit of
+# the target); a precompiled header per test program (each would cost a compile of its own).
+#
+# The precompiled headers are set per target, so every source file the globs pick up later uses
+# them without a change here. A header listed below is parsed once per target instead of once per
+# unit; a unit that does not include it still sees it, so keep the lists to what most units use.
+
+# ---- debug information -------------------------------------------------------------------------
+# "lines": line tables and function names (-g1), which is what sanitizer reports and backtraces
+# print; "full": everything a debugger shows (-g). The sanitizer build defaults to "lines": full
+# debug information was a third of its compile time and most of its link time.
+if(QUENVAR_SANITIZE)
+  set(_quenvar_debug_info_default lines)
+else()
+  set(_quenvar_debug_info_default full)
+endif()
+set(QUENVAR_DEBUG_INFO "${_quenvar_debug_info_default}" CACHE STRING
+  "Debug information in Debug/RelWithDebInfo builds: lines (-g1) or full (-g)")
+set_property(CACHE QUENVAR_DEBUG_INFO PROPERTY STRINGS lines full)
+if(QUENVAR_DEBUG_INFO STREQUAL "lines")
+  # Comes after CMAKE_<LANG>_FLAGS_<CONFIG>'s -g on the command line, so it wins.
+  add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
+elseif(NOT QUENVAR_DEBUG_INFO STREQUAL "full")
+  message(FATAL_ERROR "QUENVAR_DEBUG_INFO must be lines or full, not '${QUENVAR_DEBUG_INFO}'")
+endif()
+
+# ---- linker ------------------------------------------------------------------------------------
+# lld (Debian's `lld`, installed by scripts/install-deps.sh) links the sanitizer test programs
+# several times faster than the default ld.bfd. "default" keeps the compiler's own choice.
+find_program(QUENVAR_LLD_PROGRAM NAMES ld.lld)
+if(QUENVAR_LLD_PROGRAM)
+  set(_quenvar_linker_default lld)
+else()
+  set(_quenvar_linker_default default)
+endif()
+set(QUENVAR_LINKER "${_quenvar_linker_default}" CACHE STRING "Linker: lld or default")
+set_property(CACHE QUENVAR_LINKER PROPERTY STRINGS lld default)
+if(QUENVAR_LINKER STREQUAL "lld")
+  if(NOT QUENVAR_LLD_PROGRAM)
+    message(FATAL_ERROR "QUENVAR_LINKER=lld, but ld.lld was not found (apt-get install lld)")
+  endif()
+  add_link_options(-fuse-ld=lld)
+elseif(NOT QUENVAR_LINKER STREQUAL "default")
+  message(FATAL_ERROR "QUENVAR_LINKER must be lld or default, not '${QUENVAR_LINKER}'")
+endif()
+
+# ---- precompiled headers -----------------------------------------------------------------------
+option(QUENVAR_PCH "Precompiled headers for the core, the application and the tests" ON)
+if(QUENVAR_PCH)
+  # A precompiled header that does not fit a unit's flags is skipped silently otherwise.
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Winvalid-pch>)
+endif()
+
+# What most units of the core include: the standard library, Qt Core, QCoro, GMP, JSON.
+set(QUENVAR_PCH_CORE
+  <algorithm> <array> <chrono> <compare> <concepts> <condition_variable> <coroutine> <cstddef>
+  <cstdint> <deque> <exception> <functional> <initializer_list> <map> <memory> <mutex>
+  <optional> <set> <stdexcept> <string> <string_view> <thread> <type_traits> <typeindex>
+  <unordered_map> <utility> <variant> <vector>
+  <QtCore/QByteArray> <QtCore/QEventLoop> <QtCore/QFuture> <QtCore/QObject> <QtCore/QPointer>
+  <QtCore/QPromise> <QtCore/QString> <QtConcurrent/QtConcurrentRun>
+  <QCoroTask> <QCoroFuture>
+  <gmpxx.h>
+  <nlohmann/json.hpp>)
+# The test programs add GoogleTest and Qt's test helpers.
+set(QUENVAR_PCH_TESTS ${QUENVAR_PCH_CORE}
+  <gtest/gtest.h> <gmock/gmock.h> <QtCore/QTemporaryDir> <QtTest/QTest>)
+# The application library and the screen tests: Qt Widgets and Gui.
+set(QUENVAR_PCH_WIDGETS <QtWidgets/QtWidgets> <QtGui/QtGui>)
+
+# quenvar_precompile(TARGET HEADERS...): a precompiled header of its own for TARGET.
+function(quenvar_precompile target)
+  if(QUENVAR_PCH)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
+# quenvar_reuse_precompiled(TARGET FROM): TARGET uses FROM's precompiled header. Both must be
+# compiled with the same flags and definitions (a consumer of FROM's public usage requirements).
+function(quenvar_reuse_precompiled target from)
+  if(QUENVAR_PCH)
+    target_precompile_headers(${target} REUSE_FROM ${from})
+  endif()
+endfunction()
