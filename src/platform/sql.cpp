@@ -37,6 +37,16 @@ RowReadError readError(std::string_view column, const std::string& what) {
 
 // ---- SqlError, SqlValue, SqlRow -------------------------------------------------------------
 
+std::string likeContaining(std::string_view text) {
+  std::string pattern = "%";
+  for (char c : text) {
+    if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  pattern += '%';
+  return pattern;
+}
+
 SqlError::SqlError(int code, const std::string& message, std::string statement)
     : std::runtime_error(statement.empty() ? message : message + " while running: " + statement),
       code_(code),
@@ -399,8 +409,18 @@ Sql::Lease Sql::acquire(std::string_view sql) {
   return Lease(nullptr, std::move(prepared));
 }
 
+void Sql::checkNotLost(std::string_view sql) const {
+  if (levels_.empty() || !sqlite3_get_autocommit(db_)) return;
+  throw SqlError(SQLITE_ABORT_ROLLBACK,
+                 "the transaction was rolled back after an earlier error in it; nothing more of "
+                 "it runs",
+                 std::string(sql));
+}
+
 void Sql::run(Prepared& p, const SqlArgs& args, const std::function<void(const SqlRow&)>* onRow,
               const std::function<void(const SqlCursor&)>* inPlace) {
+  // Run in autocommit, the statement would be saved on its own, apart from its unit.
+  checkNotLost(p.text);
   if (hook_) hook_(p.text);
   sqlite3_stmt* st = p.statement;
   int expected = sqlite3_bind_parameter_count(st);
@@ -444,8 +464,9 @@ void Sql::run(Prepared& p, const SqlArgs& args, const std::function<void(const S
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) {
       sqlite3_reset(st);
-      // SQLite may have rolled the whole transaction back (disk full, I/O error); levels that
-      // are still open then only wait for their guards to unwind.
+      // SQLite may have rolled the whole transaction back (disk full, I/O error, an
+      // interruption); the levels that are still open then only wait for their guards to unwind,
+      // and checkNotLost refuses everything else of them.
       fail(rc, p.text);
     }
     if (!onRow && !inPlace) continue;
@@ -565,6 +586,8 @@ int Sql::beginLevel() {
     }
     plain("BEGIN IMMEDIATE");
   } else {
+    // A savepoint outside a transaction would begin a new one of its own.
+    checkNotLost("SAVEPOINT");
     plain(("SAVEPOINT " + savepointName(level)).c_str());
   }
   levels_.emplace_back();

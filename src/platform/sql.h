@@ -15,6 +15,10 @@
 //   attachment<T>() keeps state of other layers with the connection: together they let a cache of
 //   sums over an append-mostly table add the rows appended since it was filled and start over when
 //   older rows changed.
+// - When SQLite itself rolls a whole transaction back (some I/O and disk-full errors, an
+//   interruption), the transaction is lost at once: every later statement, savepoint and commit
+//   of it fails until its levels unwind, so a caller that catches one statement's error and goes
+//   on can never save part of the unit in autocommit.
 // - Errors are SqlError (SQLite's extended result code and message, and the statement text without
 //   any values).
 //
@@ -114,6 +118,10 @@ class SqlValue {
 };
 
 using SqlArgs = std::vector<SqlValue>;
+
+// The LIKE pattern that matches `text` anywhere in a value, as typed: "%", "_" and "\" in it are
+// escaped with "\", so the statement must say LIKE ? ESCAPE '\'.
+std::string likeContaining(std::string_view text);
 
 // One result row, read by column name. Column names are what SQLite reports: the column's name,
 // or the alias given with AS ("p.id" for `p.id AS "p.id"`).
@@ -243,6 +251,8 @@ class Sql {
            const std::function<void(const SqlRow&)>* onRow,
            const std::function<void(const SqlCursor&)>* inPlace = nullptr);
   [[noreturn]] void fail(int rc, std::string_view sql) const;
+  // Throws when a transaction of this connection is open but SQLite has rolled it back itself.
+  void checkNotLost(std::string_view sql) const;
   void plain(const char* sql);  // BEGIN, COMMIT and the like, without the hook
   static int authorize(void* self, int action, const char* a1, const char* a2, const char* db,
                        const char* trigger);

@@ -1,6 +1,7 @@
 #include "sync/replica_writer.h"
 
 #include "core/decimal_format.h"
+#include "ledger/local/local_posting_engine.h"
 #include "ledger/local/minor.h"
 #include "sync/sync_queue_repository.h"
 #include "sync/sync_status.h"
@@ -10,6 +11,7 @@
 
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -180,14 +182,37 @@ std::optional<std::string> foreignOwner(Sql& sql, const std::string& businessId,
   auto statement = ownerQuery(entityType);
   if (!statement) return std::nullopt;
   if (auto owner = otherOwner(sql, *statement, entityId, businessId)) return owner;
+  if (entityType != "FinancialTransaction" || !data.is_object()) return std::nullopt;
+  auto payment = data.find("payment");
+  if (payment == data.end() || !payment->is_object()) return std::nullopt;
+  const auto text = [](const Json& object, std::string_view key) -> std::optional<std::string> {
+    auto value = object.find(key);
+    if (value == object.end() || !value->is_string()) return std::nullopt;
+    return value->get<std::string>();
+  };
   // A payment keeps the id the server gave it: it must not take over another business's payment.
-  if (entityType == "FinancialTransaction" && data.is_object()) {
-    auto payment = data.find("payment");
-    if (payment != data.end() && payment->is_object()) {
-      auto id = payment->find("id");
-      if (id != payment->end() && id->is_string()) {
-        return otherOwner(sql, "SELECT business_id FROM ledger_payments WHERE id = ?",
-                          id->get<std::string>(), businessId);
+  if (auto id = text(*payment, "id")) {
+    if (auto owner = otherOwner(sql, "SELECT business_id FROM ledger_payments WHERE id = ?", *id,
+                                businessId)) {
+      return owner;
+    }
+  }
+  // Nor may it pay a party, or settle a charge, of another business: the open items and the
+  // reversal check of that business would count it.
+  if (auto party = text(*payment, "partyId")) {
+    if (auto owner = otherOwner(sql, "SELECT business_id FROM ledger_parties WHERE id = ?", *party,
+                                businessId)) {
+      return owner;
+    }
+  }
+  auto allocations = payment->find("allocations");
+  if (allocations == payment->end() || !allocations->is_array()) return std::nullopt;
+  for (const Json& allocation : *allocations) {
+    if (!allocation.is_object()) continue;
+    if (auto target = text(allocation, "targetTransactionId")) {
+      if (auto owner = otherOwner(sql, "SELECT business_id FROM ledger_transactions WHERE id = ?",
+                                  *target, businessId)) {
+        return owner;
       }
     }
   }
@@ -410,7 +435,9 @@ class Applier {
     deleteTransactionChildren(sql_, id);
     for (const auto& lineRow : lines) LedgerLines().insert(sql_, lineRow);
     if (const Json* invoice = r.object("invoice")) writeInvoice(id, Record(*invoice));
-    if (const Json* payment = r.object("payment")) writePayment(id, Record(*payment));
+    if (const Json* payment = r.object("payment")) {
+      writePayment(id, r.text("type") == "Offset", Record(*payment));
+    }
   }
 
   LedgerLinesCompanion line(const std::string& transactionId, const Record& r) const {
@@ -479,7 +506,11 @@ class Applier {
     }
   }
 
-  void writePayment(const std::string& transactionId, const Record& r) {
+  // An offset settles the charges of its supplier record first, then those of its customer
+  // (the order its allocations come in): a charge named twice is a sale owed by the customer
+  // with a share owed to that supplier, settled on both sides, and its two rows take the ids
+  // that tell the sides apart. Any other charge named twice is refused.
+  void writePayment(const std::string& transactionId, bool offset, const Record& r) {
     LedgerPaymentsCompanion payment;
     const std::string paymentId = r.text("id");
     payment.id = paymentId;
@@ -488,11 +519,23 @@ class Applier {
     payment.partyId = r.text("partyId");
     payment.amountMinor = r.money("amount");
     LedgerPayments().insert(sql_, payment);
-    for (const Json& element : r.objects("allocations")) {
+    const Json& elements = r.objects("allocations");
+    std::unordered_map<std::string, int> named;
+    for (const Json& element : elements) ++named[Record(element).text("targetTransactionId")];
+    std::unordered_set<std::string> seen;
+    for (const Json& element : elements) {
       const Record a(element);
       LedgerAllocationsCompanion row;
       const std::string target = a.text("targetTransactionId");
-      row.id = paymentId + ":" + target;
+      const bool first = seen.insert(target).second;
+      if (named[target] == 1) {
+        row.id = paymentId + ":" + target;
+      } else if (offset && named[target] == 2) {
+        row.id = offsetAllocationId(
+            paymentId, first ? LocalPartyKind::supplier : LocalPartyKind::customer, target);
+      } else {
+        throw FieldError("\"allocations\" name the charge " + target + " more than once");
+      }
       row.paymentId = paymentId;
       row.targetTransactionId = target;
       row.amountMinor = a.money("amount");

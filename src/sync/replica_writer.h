@@ -9,12 +9,14 @@
 //   (pendingUpload, uploading, failed, conflict, rejected) is skipped, whatever its type, so a pull
 //   never overwrites what the user did offline;
 // - a change that names a row of another business (an id the replica holds for a different
-//   business, a "Business" change for another id, a payment id of another business) is skipped
-//   and reported in PageResult::foreign; it is never applied;
+//   business, a "Business" change for another id, a payment id, a payment's party or an
+//   allocation's charge of another business) is skipped and reported in PageResult::foreign; it
+//   is never applied;
 // - "Business", "Account", "CashAccount", "Item", "Category", "Customer", "Supplier",
 //   "ExchangeRate", "FiscalYear" write their row by the column maps in replica_writer.cpp; a null
 //   "data" writes nothing; "FinancialTransaction" is upserted with its children rewritten (lines,
-//   invoice with its lines, payment with its allocations), or removed when "data" is null or its
+//   invoice with its lines, payment with its allocations; an offset's charge named on both sides
+//   gets the side ids of offsetAllocationId, any other charge named twice fails), or removed when "data" is null or its
 //   status is "Draft" (unless an allocation targets it); a reversal removes the offline
 //   placeholder reversals (no number) of the same transaction; a "FiscalYear" replaces the
 //   years of the business under other ids whose span overlaps its own (the year an offline

@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace quenvar;
 
@@ -205,6 +206,70 @@ TEST_F(SqlTest, FailedCommitRollsBackAndThrows) {
   // The connection goes on working.
   sql_->transaction([](Sql& s) { s.execute("INSERT INTO u (id, t_id) VALUES (1, 1)"); });
   EXPECT_EQ(count("u"), 1);
+}
+
+// SQLite rolls a whole transaction back by itself after some errors (an interrupted write, some
+// I/O and disk-full errors). A caller that catches that statement's error and goes on must not
+// run the rest of its unit in autocommit: every later statement and savepoint of it fails, and
+// nothing of it is saved.
+TEST_F(SqlTest, ATransactionThatSqliteRolledBackRunsNothingMore) {
+  // The statement that inserts 'lost' is interrupted while it runs: SQLite rolls back the whole
+  // transaction it is part of.
+  sql_->setStatementHook([this](std::string_view text) {
+    int (*interrupt)(void*) = nullptr;
+    if (text.find("'lost'") != std::string_view::npos) interrupt = [](void*) { return 1; };
+    sqlite3_progress_handler(sql_->handle(), 1, interrupt, nullptr);
+  });
+  int caught = 0;
+  EXPECT_THROW(sql_->transaction([&](Sql& s) {
+    s.execute("INSERT INTO t (name) VALUES ('first')");
+    try {
+      s.transaction([](Sql& inner) { inner.execute("INSERT INTO t (name) VALUES ('lost')"); });
+    } catch (const SqlError& error) {
+      ++caught;
+      EXPECT_EQ(error.primaryCode(), SQLITE_INTERRUPT);
+    }
+    // The caller goes on, as a push records the results of the rows it could send.
+    for (const char* statement : {"INSERT INTO t (name) VALUES ('after')",
+                                  "UPDATE t SET note = 'x'", "SELECT COUNT(*) AS n FROM t"}) {
+      try {
+        s.execute(statement);
+      } catch (const SqlError& error) {
+        ++caught;
+        EXPECT_EQ(error.code(), SQLITE_ABORT_ROLLBACK) << error.what();
+      }
+    }
+    EXPECT_THROW(s.transaction([](Sql& inner) { inner.execute("DELETE FROM u"); }), SqlError);
+  }),
+               SqlError);
+  EXPECT_EQ(caught, 4);
+  EXPECT_FALSE(sql_->inTransaction());
+  sql_->setStatementHook({});
+  sqlite3_progress_handler(sql_->handle(), 0, nullptr, nullptr);
+  EXPECT_EQ(count("t"), 0);
+  EXPECT_TRUE(sql_->takeCommittedChanges().empty());
+  // The connection goes on working.
+  sql_->transaction([](Sql& s) { s.execute("INSERT INTO t (name) VALUES ('later')"); });
+  EXPECT_EQ(count("t"), 1);
+}
+
+TEST_F(SqlTest, TheLikePatternMatchesTheTextAsTyped) {
+  sql_->execute("INSERT INTO t (name) VALUES ('50% off'), ('500 off'), ('a_b'), ('axb'), ('c\\d')");
+  auto matches = [this](std::string_view text) {
+    std::vector<std::string> names;
+    for (const auto& row : sql_->select("SELECT name FROM t WHERE name LIKE ? ESCAPE '\\' "
+                                        "ORDER BY id",
+                                        {likeContaining(text)})) {
+      names.push_back(row.text("name"));
+    }
+    return names;
+  };
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(matches("50%"), Names{"50% off"});
+  EXPECT_EQ(matches("_"), Names{"a_b"});
+  EXPECT_EQ(matches("\\"), Names{"c\\d"});
+  EXPECT_EQ(matches("OFF"), (Names{"50% off", "500 off"}));
+  EXPECT_EQ(likeContaining("5%_\\"), "%5\\%\\_\\\\%");
 }
 
 TEST_F(SqlTest, CommittedChangesNameTheTablesWrittenAndOnlyAfterCommit) {

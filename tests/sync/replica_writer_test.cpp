@@ -4,6 +4,10 @@
 
 #include "sync_fixture.h"
 
+#include "ledger/ledger_api.h"
+#include "ledger/ledger_bodies.h"
+#include "ledger/local/local_posting_engine.h"
+
 #include <map>
 
 using namespace quenvar;
@@ -652,6 +656,87 @@ TEST_F(ReplicaWriterTest, ChangesNamingRowsOfAnotherBusinessAreReportedNotApplie
   // A conflict's record of another business is left alone too.
   EXPECT_FALSE(run(writer_.applyOne("b1", "Account", "their-acc", renamed)));
   expectColumns("ledger_accounts", "id", "their-acc", {{"code", "2100"}});
+}
+
+// A pulled payment must not settle the charges of another business: one whose party, or whose
+// allocation's charge, belongs to a device-mode business is reported and left alone, and even
+// such rows in the file (written by an earlier build) leave that business's open items and
+// reversals as they were.
+TEST_F(ReplicaWriterTest, APaymentForAPartyOrChargeOfAnotherBusinessIsReportedNotApplied) {
+  LocalPostingEngine books(db_, clock_);
+  struct Device {
+    std::string business, customer, sale;
+  };
+  const Device device = job([&books](Sql& sql) {
+    Device d;
+    d.business = books.createBusiness(sql, "Device shop", "AFN", 1);
+    PartyInput party;
+    party.name = "Karim";
+    party.phone = "0700 123 456";
+    party.currencyCode = "AFN";
+    d.customer =
+        books.createParty(sql, d.business, LocalPartyKind::customer, "device-customer", party);
+    MoneyInput sale;
+    sale.date = std::chrono::year{2025} / 3 / 1;
+    sale.amount = Decimal::fromInt64(100);
+    sale.customerId = d.customer;
+    sale.categoryId = sql.selectSingle(
+                             "SELECT id FROM ledger_categories WHERE business_id = ? AND "
+                             "kind = 'Income' ORDER BY rowid LIMIT 1",
+                             {d.business})
+                          .text("id");
+    sale.clientRequestId = "device-sale";
+    d.sale = books.recordSale(sql, d.business, sale);
+    return d;
+  });
+  auto openCount = [&] {
+    return job([&](Sql& sql) {
+      return books.openItems(sql, device.business, LocalPartyKind::customer, device.customer)
+          .size();
+    });
+  };
+  auto receipt = [](const std::string& paymentId, const std::string& partyId,
+                    const std::string& target) {
+    Json data = transactionData("100");
+    data["type"] = "CustomerPayment";
+    data["payment"] = Json{
+        {"id", paymentId},
+        {"partyId", partyId},
+        {"amount", "100"},
+        {"allocations", Json::array({Json{{"targetTransactionId", target}, {"amount", "100"}}})}};
+    return data;
+  };
+  apply(Json::array({change("Customer", "ours", customerData("C", "Ours")),
+                     change("FinancialTransaction", "our-sale", transactionData("100"))}));
+
+  const PageResult result = apply(Json::array({
+      change("FinancialTransaction", "pays-their-sale",
+             receipt("pay-1", device.customer, device.sale)),
+      change("FinancialTransaction", "pays-their-sale-for-us",
+             receipt("pay-2", "ours", device.sale)),
+      change("FinancialTransaction", "pays-their-customer",
+             receipt("pay-3", device.customer, "our-sale")),
+  }));
+  EXPECT_EQ(result.applied, 0u);
+  EXPECT_EQ(result.foreign, (std::vector<ForeignChange>{
+                                {"FinancialTransaction", "pays-their-sale", device.business},
+                                {"FinancialTransaction", "pays-their-sale-for-us", device.business},
+                                {"FinancialTransaction", "pays-their-customer", device.business}}));
+  EXPECT_EQ(count("ledger_payments"), 0);
+  EXPECT_EQ(openCount(), 1u);
+
+  // The same rows made by an earlier build: a payment of b1 allocated to the device's sale.
+  apply(Json::array(
+      {change("FinancialTransaction", "old-pay", receipt("pay-4", "ours", "our-sale"))}));
+  job([&device](Sql& sql) {
+    sql.execute("UPDATE ledger_payments SET party_id = ? WHERE id = 'pay-4'", {device.customer});
+    sql.execute(
+        "UPDATE ledger_allocations SET target_transaction_id = ? WHERE payment_id = 'pay-4'",
+        {device.sale});
+  });
+  EXPECT_EQ(openCount(), 1u);
+  job([&](Sql& sql) { books.reverse(sql, device.business, device.sale, std::nullopt); });
+  EXPECT_EQ(openCount(), 0u);
 }
 
 TEST_F(ReplicaWriterTest, RemoveLocalTransactionTakesItsChildrenWithIt) {

@@ -53,33 +53,52 @@ void JournalDraft::add(const std::string& accountId, std::int64_t debit, std::in
 
 std::int64_t JournalDraft::totalDebit() const {
   std::int64_t total = 0;
-  for (const auto& line : lines) total += line.debitMinor;
+  for (const auto& line : lines) total = Minor::add(total, line.debitMinor);
   return total;
 }
 
 std::int64_t JournalDraft::totalCredit() const {
   std::int64_t total = 0;
-  for (const auto& line : lines) total += line.creditMinor;
+  for (const auto& line : lines) total = Minor::add(total, line.creditMinor);
   return total;
+}
+
+std::int64_t JournalDraft::exchangeDifference() const {
+  Decimal exact(0);  // in base minor units
+  for (const auto& line : lines) {
+    exact += Decimal::fromInt64(line.foreignDebitMinor) * line.rate;
+    exact -= Decimal::fromInt64(line.foreignCreditMinor) * line.rate;
+  }
+  // fromDecimal takes units: it rounds the figure in minor units half away from zero.
+  return Minor::fromDecimal(exact.shifted(-Minor::scalePlaces));
+}
+
+void JournalDraft::settleRoundingTo(std::int64_t difference) {
+  if (lines.size() < 2) return;
+  spreadResidue(Minor::add(Minor::add(totalDebit(), -totalCredit()), -difference));
 }
 
 void JournalDraft::settleBaseRounding() {
   if (lines.size() < 2) return;
   const DraftLine& first = lines.front();
   __int128 foreignBalance = 0;
-  std::size_t debits = 0;
-  std::size_t credits = 0;
   for (const auto& line : lines) {
     if (line.currencyCode != first.currencyCode || line.rate != first.rate) return;
     foreignBalance += line.foreignDebitMinor;
     foreignBalance -= line.foreignCreditMinor;
+  }
+  if (foreignBalance != 0) return;
+  spreadResidue(Minor::add(totalDebit(), -totalCredit()));
+}
+
+void JournalDraft::spreadResidue(std::int64_t residue) {  // what the credits lack
+  if (residue == 0) return;
+  std::size_t debits = 0;
+  std::size_t credits = 0;
+  for (const auto& line : lines) {
     if (line.isDebit()) ++debits;
     if (line.isCredit()) ++credits;
   }
-  if (foreignBalance != 0) return;
-  std::int64_t residue = totalDebit() - totalCredit();  // what the credits lack
-  if (residue == 0) return;
-
   bool onCredits = credits > debits || (credits == debits && lines.back().isCredit());
   if (!onCredits) residue = -residue;  // what the debits lack
   for (auto it = lines.rbegin(); it != lines.rend() && residue != 0; ++it) {

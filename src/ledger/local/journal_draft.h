@@ -71,9 +71,16 @@ struct JournalDraft {
   void add(const std::string& accountId, std::int64_t debit, std::int64_t credit,
            LineOptions options = {});
 
-  // Sums of the base debits and credits of the lines.
+  // Sums of the base debits and credits of the lines; MinorArgumentError ("amount") when a sum
+  // leaves the 64-bit range.
   std::int64_t totalDebit() const;
   std::int64_t totalCredit() const;
+
+  // What the lines at their several rates leave over in base currency, from the exact products
+  // of their foreign amounts and rates (not from the rounded base amounts), rounded half away
+  // from zero to a minor unit: debits less credits. Zero when every line is at one rate and the
+  // foreign amounts balance, whatever the rounding of each line.
+  std::int64_t exchangeDifference() const;
 
   // Each line's base amount is rounded on its own, so an entry whose lines balance in their one
   // currency can miss balance in base by a few minor units (2 USD split 1 + 1 at 70.12345678:
@@ -83,6 +90,15 @@ struct JournalDraft {
   // Should that line not hold enough, the rest goes onto the lines before it on the same side.
   // Lines stay as many and in the same order. Entries with lines at several rates are left alone.
   void settleBaseRounding();
+  // The same for an entry at several rates whose base debits less credits must come to
+  // `difference` (its exchangeDifference, which an exchange line then takes): the rest is
+  // rounding, and it goes onto the lines as above.
+  void settleRoundingTo(std::int64_t difference);
+
+ private:
+  // Moves `residue` (base debits less credits beyond what should stay) onto the lines of one
+  // side, never taking a line below zero.
+  void spreadResidue(std::int64_t residue);
 };
 
 }  // namespace quenvar

@@ -19,17 +19,18 @@ namespace quenvar {
 namespace {
 
 // The parties of a business, kind and archive flag (?1, ?2, ?3) whose name, code or phone
-// matches the pattern ?4 (none matches all), each with its balance in its own currency and over
-// all its lines in base currency (before the sign); with ?5 (outstanding only) those whose own
-// balance is not zero; ordered by name and cut to the first ?6. "total" counts the rows before
-// the cut.
+// matches the pattern ?4 (none matches all; "\" escapes "%" and "_"), each with its balance in its
+// own currency and over all its lines in base currency (before the sign); with ?5 (outstanding
+// only) those whose own balance is not zero; ordered by name and cut to the first ?6. "total"
+// counts the rows before the cut.
 //
 // The balances come from one grouped pass over the lines of the listed parties: with an index on
 // the party column it reads only their lines, without one it reads the business's lines once -
 // never once per party.
 #define QUENVAR_LISTED(p)                                                                    \
   p ".business_id = ?1 AND " p ".kind = ?2 AND " p ".is_archived = ?3 AND (?4 IS NULL OR " p \
-    ".name LIKE ?4 OR " p ".code LIKE ?4 OR COALESCE(" p ".phone, '') LIKE ?4)"
+    ".name LIKE ?4 ESCAPE '\\' OR " p ".code LIKE ?4 ESCAPE '\\' OR COALESCE(" p             \
+    ".phone, '') LIKE ?4 ESCAPE '\\')"
 #define QUENVAR_PARTY_LIST(column) \
   "SELECT p.id, p.code, p.name, p.phone, p.email, p.address, p.notes, p.credit_limit_minor, "   \
   "p.currency_code, p.is_archived, p.server_row_version, p.linked_party_id, "                   \
@@ -155,7 +156,7 @@ Paged<Party> LocalLedgerReader::parties(Sql& sql, const std::string& businessId,
   SqlValue pattern;
   if (filter.search) {
     const std::string text = trimText(*filter.search);
-    if (!text.empty()) pattern = "%" + text + "%";
+    if (!text.empty()) pattern = likeContaining(text);
   }
   const int sign = signOf(kind);
   Paged<Party> page;
@@ -227,7 +228,8 @@ LedgerData LocalLedgerReader::statement(Sql& sql, std::string_view query, const 
       if (auto text = row.optionalText("description")) entry.line.description = std::string(*text);
       entry.line.isReversed = row.text("status") == "Reversed";
     }
-    entries[at->second].net += row.integer("d") - row.integer("c");
+    Entry& entry = entries[at->second];
+    entry.net = Minor::add(Minor::add(entry.net, row.integer("d")), -row.integer("c"));
   });
   std::vector<std::size_t> order(entries.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -243,7 +245,7 @@ LedgerData LocalLedgerReader::statement(Sql& sql, std::string_view query, const 
   std::int64_t running = 0;
   for (std::size_t index : order) {
     Entry& entry = entries[index];
-    running += sign * entry.net;
+    running = Minor::add(running, sign * entry.net);
     if (entry.net > 0) entry.line.debit = Minor::toDecimal(entry.net);
     if (entry.net < 0) entry.line.credit = Minor::toDecimal(-entry.net);
     entry.line.balance = Minor::toDecimal(running);

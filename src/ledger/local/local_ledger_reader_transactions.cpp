@@ -30,18 +30,21 @@ namespace {
   "AND a.business_id = t.business_id) AS cash_account_name "
 
 // ?1 business, ?2 from and ?3 to (stored date texts; the bounds of every stored date when
-// none), ?4 type (none: any), ?5 the search pattern (none: no search).
+// none), ?4 type (none: any), ?5 the search pattern (none: no search; "\" escapes "%" and "_").
+#define QUENVAR_MATCHES "LIKE ?5 ESCAPE '\\' "
 #define QUENVAR_LIST_CONDITIONS                                                                  \
   "FROM ledger_transactions t "                                                                  \
   "WHERE t.business_id = ?1 AND t.date >= COALESCE(?2, '0000-00-00') "                           \
   "AND t.date <= COALESCE(?3, '9999-99-99') AND (?4 IS NULL OR t.type = ?4) "                    \
-  "AND (?5 IS NULL OR COALESCE(t.number, '') LIKE ?5 OR COALESCE(t.description, '') LIKE ?5 "    \
-  "OR COALESCE(t.reference, '') LIKE ?5 "                                                        \
+  "AND (?5 IS NULL OR COALESCE(t.number, '') " QUENVAR_MATCHES                                   \
+  "OR COALESCE(t.description, '') " QUENVAR_MATCHES                                              \
+  "OR COALESCE(t.reference, '') " QUENVAR_MATCHES                                                \
   "OR t.id IN (SELECT il.transaction_id FROM ledger_invoice_lines il WHERE il.business_id = ?1 " \
-  "AND (il.description LIKE ?5 OR COALESCE(il.ticket_number, '') LIKE ?5 "                       \
-  "OR COALESCE(il.passenger, '') LIKE ?5)) "                                                     \
+  "AND (il.description " QUENVAR_MATCHES "OR COALESCE(il.ticket_number, '') " QUENVAR_MATCHES    \
+  "OR COALESCE(il.passenger, '') " QUENVAR_MATCHES                                               \
+  ")) "                                                                                          \
   "OR t.id IN (SELECT i.transaction_id FROM ledger_invoices i WHERE i.business_id = ?1 "         \
-  "AND COALESCE(i.walk_in_name, '') LIKE ?5)) "
+  "AND COALESCE(i.walk_in_name, '') " QUENVAR_MATCHES ")) "
 
 constexpr std::string_view kPage = QUENVAR_SUMMARY_COLUMNS QUENVAR_LIST_CONDITIONS
     "ORDER BY t.date DESC, t.created_at DESC, t.rowid DESC LIMIT ?6 OFFSET ?7";
@@ -55,6 +58,7 @@ constexpr std::string_view kCountAll =
 constexpr std::string_view kOne =
     QUENVAR_SUMMARY_COLUMNS "FROM ledger_transactions t WHERE t.business_id = ? AND t.id = ?";
 #undef QUENVAR_LIST_CONDITIONS
+#undef QUENVAR_MATCHES
 #undef QUENVAR_SUMMARY_COLUMNS
 
 constexpr std::string_view kJournalLines =
@@ -111,7 +115,7 @@ Paged<TransactionSummary> LocalLedgerReader::transactions(
   SqlValue pattern;
   if (query.search) {
     const std::string text = trimText(*query.search);
-    if (!text.empty()) pattern = "%" + text + "%";
+    if (!text.empty()) pattern = likeContaining(text);
   }
   SqlValue from;
   if (query.from) from = dateText(*query.from);

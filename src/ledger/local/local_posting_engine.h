@@ -16,10 +16,13 @@
 //
 // A posting validates its request, builds a JournalDraft, and hands it to the core (post), which
 // in one transaction: returns the earlier transaction when the client request identifier was seen
-// before; checks that the entry balances in base currency; creates the fiscal year of the date
-// when none covers it and refuses a closed one; numbers the document in mode "local"; writes the
-// transaction and its lines; and runs the posting's after-step. A refusal is a
-// LocalLedgerException; a refusal or any other failure leaves the database as it was.
+// before for a posting of the same type (a blank identifier counts as none; one that an earlier
+// posting of another type holds is refused, "request_id_taken"); checks that the entry balances
+// in base currency; creates the fiscal year of the date when none covers it and refuses a closed
+// one; numbers the document in mode "local"; writes the transaction and its lines; and runs the
+// posting's after-step. A refusal is a LocalLedgerException; a refusal or any other failure
+// leaves the database as it was. Every sum of minor units is checked: an amount whose sums leave
+// the 64-bit range is refused with its field, never wrapped.
 //
 // The members are grouped by source file:
 //   local_posting_engine_core.cpp          the core and the lookups all postings share
@@ -68,6 +71,15 @@ struct TxType {
 
 // The prefix, "-" and the counter padded with zeros to six digits: INV-000001, INV-1000000.
 std::string documentNumber(std::string_view prefix, std::int64_t counter);
+
+// The id of an allocation row that an offset writes for one side: the payment id, ":", the side
+// ("customer" or "supplier"), ":" and the charge. An offset settles charges of both linked records
+// under one payment row, and a sale can be a charge of both (the customer owes it, the supplier is
+// owed a share); the id tells which side's charge the allocation settles. Within one payment a
+// charge is settled at most once per side, so the ids stay unique. Allocation rows of earlier
+// builds (any other id) count for both sides, as they always did.
+std::string offsetAllocationId(std::string_view paymentId, LocalPartyKind side,
+                               std::string_view chargeId);
 
 // The fiscal year that holds a date, for a business whose year starts in `startMonth` (1-12).
 struct FiscalYearSpan {
@@ -277,10 +289,15 @@ class LocalPostingEngine {
   // ---- the core (local_posting_engine_core.cpp) ----
 
   // The whole posting in one transaction: the idempotency lookup, the builder, persist and the
-  // after-step. A repeated client request identifier returns the earlier transaction's id without
-  // running the builder.
+  // after-step. A blank client request identifier counts as none. A repeated one returns the
+  // earlier transaction's id without running the builder when that transaction is of `type`, the
+  // type the builder posts; one held by a transaction of another type is refused
+  // ("request_id_taken"), so that a request never silently returns someone else's posting.
   std::string post(Sql& sql, const std::string& businessId,
-                   const std::optional<std::string>& clientRequestId, const Builder& build);
+                   const std::optional<std::string>& clientRequestId, std::string_view type,
+                   const Builder& build);
+  // The client request identifier as the core takes it: none when absent or blank.
+  static std::optional<std::string> requestId(const std::optional<std::string>& clientRequestId);
   // Checks and writes an entry; returns the transaction id. The caller holds the transaction.
   std::string persist(Sql& sql, const LedgerBusiness& business, JournalDraft draft,
                       const std::optional<std::string>& clientRequestId);
@@ -299,6 +316,12 @@ class LocalPostingEngine {
   static std::string required(std::string_view text, const std::string& message);
   // Refuses an opening balance above Minor::maxAmount ("openingBalance").
   static void checkRange(std::int64_t minor);
+  // a + b in minor units; a sum outside the 64-bit range is refused as an amount out of the
+  // supported range with the given field. Every sum of request amounts goes through it.
+  static std::int64_t sum(std::int64_t a, std::int64_t b, const std::string& field);
+  // The minor units of a decimal of a request; one outside the 64-bit range is refused as sum
+  // refuses.
+  static std::int64_t minorUnits(const Decimal& value, const std::string& field);
   // The signed minor units of an opening balance, zero for none; one whose size is above
   // Minor::maxAmount is refused as checkRange refuses it.
   static std::int64_t openingMinor(const std::optional<Decimal>& balance);
@@ -383,14 +406,22 @@ class LocalPostingEngine {
                      const PaymentInput& input, const CheckedPayment& checked);
   std::string payment(Sql& sql, const std::string& businessId, LocalPartyKind kind,
                       const PaymentInput& input);
-  // The after-step that writes the payment row of a party and its allocations (charge id, amount
-  // in the party's currency), in the order given.
+  // One allocation row of a payment: the charge, the amount in the party's currency, and for an
+  // offset the side whose charge it settles (see offsetAllocationId).
+  struct AllocationRow {
+    std::string chargeId;
+    std::int64_t amountMinor = 0;
+    std::optional<LocalPartyKind> side;
+  };
+  // The after-step that writes the payment row of a party and its allocations, in the order
+  // given.
   static AfterStep paymentRows(std::string businessId, std::string partyId,
-                               std::int64_t amountMinor,
-                               std::vector<std::pair<std::string, std::int64_t>> allocations);
+                               std::int64_t amountMinor, std::vector<AllocationRow> allocations);
 
-  // Appends the realized exchange gain (4900) or loss (5900) line that balances an entry whose
-  // lines are at several rates.
+  // Balances an entry whose lines are at several rates: the realized exchange gain (4900) or loss
+  // (5900) is what the lines' foreign amounts at their exact rates leave over, rounded to a minor
+  // unit. What the rounding of each line's base amount adds to that is settled on the lines
+  // themselves, so rounding alone never makes an exchange line.
   void addExchangeDifference(Sql& sql, const LedgerBusiness& business, JournalDraft& draft);
 
   // ---- operations (local_posting_engine_operations.cpp) ----

@@ -21,11 +21,6 @@ std::string movementType(std::string_view kind) {
   return {};
 }
 
-std::optional<std::string> requestId(const std::string& id) {
-  if (trimText(id).empty()) return std::nullopt;
-  return id;
-}
-
 }  // namespace
 
 std::string LocalPostingEngine::recordCashMovement(Sql& sql, const std::string& businessId,
@@ -48,7 +43,7 @@ std::string LocalPostingEngine::recordCashMovement(Sql& sql, const std::string& 
   const std::string date = dateText(input.date);
 
   return post(
-      sql, businessId, requestId(input.clientRequestId),
+      sql, businessId, input.clientRequestId, type,
       [&](Sql& sql, const LedgerBusiness& business) -> Built {
         const LedgerCashAccount cash = cashAccount(sql, businessId, input.cashAccountId);
         JournalDraft d;
@@ -95,7 +90,7 @@ std::string LocalPostingEngine::recordOffset(Sql& sql, const std::string& busine
   const std::string date = dateText(input.date);
 
   return post(
-      sql, businessId, requestId(input.clientRequestId),
+      sql, businessId, input.clientRequestId, "Offset",
       [&](Sql& sql, const LedgerBusiness& business) -> Built {
         const LedgerParty customer =
             party(sql, businessId, LocalPartyKind::customer, input.customerId);
@@ -129,7 +124,9 @@ std::string LocalPostingEngine::recordOffset(Sql& sql, const std::string& busine
         d.customerId = customer.id;
         d.supplierId = supplier.id;
 
-        std::vector<std::pair<std::string, std::int64_t>> allocations;
+        // A sale with a supplier share owed to this same supplier record is a charge of both
+        // sides; each allocation row names its side so that it counts for that side only.
+        std::vector<AllocationRow> allocations;
         const LedgerAccount payable = systemAccount(sql, businessId, account_code::payable);
         const LedgerAccount receivable = systemAccount(sql, businessId, account_code::receivable);
         for (const bool supplierSide : {true, false}) {
@@ -148,7 +145,7 @@ std::string LocalPostingEngine::recordOffset(Sql& sql, const std::string& busine
           for (const auto& item : openItems(sql, businessId, kind, p.id)) {
             if (rest <= 0) break;
             const std::int64_t part = std::min(rest, item.openMinor());
-            allocations.emplace_back(item.transactionId, part);
+            allocations.push_back({item.transactionId, part, kind});
             line(item.exchangeRate, part);
             rest -= part;
           }

@@ -14,7 +14,8 @@ namespace quenvar {
 namespace {
 
 constexpr std::string_view kFindRequest =
-    "SELECT id FROM ledger_transactions WHERE business_id = ? AND client_request_id = ? LIMIT 1";
+    "SELECT id, type FROM ledger_transactions WHERE business_id = ? AND client_request_id = ? "
+    "LIMIT 1";
 
 constexpr std::string_view kIdUsed = "SELECT 1 FROM ledger_transactions WHERE id = ?";
 
@@ -101,19 +102,48 @@ LocalPostingEngine::LocalPostingEngine(const DatabaseTables& tables, const Clock
 
 DateTime LocalPostingEngine::now() const { return DateTime::fromTimePoint(clock_.now()); }
 
+std::string offsetAllocationId(std::string_view paymentId, LocalPartyKind side,
+                               std::string_view chargeId) {
+  std::string id(paymentId);
+  id += side == LocalPartyKind::customer ? ":customer:" : ":supplier:";
+  id += chargeId;
+  return id;
+}
+
+std::optional<std::string> LocalPostingEngine::requestId(
+    const std::optional<std::string>& clientRequestId) {
+  if (!clientRequestId || trimText(*clientRequestId).empty()) return std::nullopt;
+  return clientRequestId;
+}
+
 std::string LocalPostingEngine::post(Sql& sql, const std::string& businessId,
                                      const std::optional<std::string>& clientRequestId,
-                                     const Builder& build) {
+                                     std::string_view type, const Builder& build) {
   const LedgerBusiness row = business(sql, businessId);
+  const std::optional<std::string> request = requestId(clientRequestId);
   return sql.transaction([&]() -> std::string {
-    if (clientRequestId) {
-      auto earlier = sql.selectOptional(kFindRequest, {businessId, *clientRequestId});
-      if (earlier) return earlier->text("id");
+    if (request) {
+      auto earlier = sql.selectOptional(kFindRequest, {businessId, *request});
+      if (earlier) {
+        if (earlier->text("type") != type) {
+          throw LocalLedgerException(
+              "request_id_taken",
+              "This request identifier is already used by another transaction.");
+        }
+        return earlier->text("id");
+      }
     }
-    Built built = build(sql, row);
-    std::string id = persist(sql, row, std::move(built.draft), clientRequestId);
-    if (built.after) built.after(sql, id);
-    return id;
+    try {
+      Built built = build(sql, row);
+      std::string id = persist(sql, row, std::move(built.draft), request);
+      if (built.after) built.after(sql, id);
+      return id;
+    } catch (const MinorArgumentError& error) {
+      // A sum or conversion of amounts that the builder did not check with a field of its own.
+      if (error.name() != "amount") throw;
+      throw LocalLedgerException::validation("The amount must be within the supported range.",
+                                             "amount");
+    }
   });
 }
 
@@ -127,8 +157,8 @@ std::string LocalPostingEngine::persist(Sql& sql, const LedgerBusiness& business
   std::int64_t debit = 0;
   std::int64_t credit = 0;
   for (const auto& line : draft.lines) {
-    debit = Minor::add(debit, line.debitMinor);
-    credit = Minor::add(credit, line.creditMinor);
+    debit = sum(debit, line.debitMinor, "amount");
+    credit = sum(credit, line.creditMinor, "amount");
   }
   if (debit < 1) {
     throw LocalLedgerException("zero_amount", "A journal entry must have a non-zero amount.");
@@ -212,6 +242,22 @@ std::string LocalPostingEngine::required(std::string_view text, const std::strin
   std::string trimmed = trimText(text);
   if (trimmed.empty()) throw LocalLedgerException::validation(message, "name");
   return trimmed;
+}
+
+std::int64_t LocalPostingEngine::sum(std::int64_t a, std::int64_t b, const std::string& field) {
+  try {
+    return Minor::add(a, b);
+  } catch (const MinorArgumentError&) {
+    throw LocalLedgerException::validation("The amount must be within the supported range.", field);
+  }
+}
+
+std::int64_t LocalPostingEngine::minorUnits(const Decimal& value, const std::string& field) {
+  try {
+    return Minor::fromDecimal(value);
+  } catch (const MinorArgumentError&) {
+    throw LocalLedgerException::validation("The amount must be within the supported range.", field);
+  }
 }
 
 void LocalPostingEngine::checkRange(std::int64_t minor) {

@@ -16,6 +16,10 @@ namespace {
 
 constexpr std::string_view kItemCategory =
     "SELECT category_id FROM ledger_items WHERE business_id = ? AND id = ?";
+// Whether a transaction has the id ?1, or one of the business ?2 has it as its request identifier.
+constexpr std::string_view kRequestUsed =
+    "SELECT 1 FROM ledger_transactions WHERE id = ?1 UNION ALL SELECT 1 FROM ledger_transactions "
+    "WHERE business_id = ?2 AND client_request_id = ?1 LIMIT 1";
 constexpr std::string_view kInsertInvoice =
     "INSERT INTO ledger_invoices (transaction_id, business_id, subtotal_minor, discount_minor, "
     "tax_rate, tax_minor, walk_in_name) VALUES (?, ?, ?, ?, ?, ?, ?)";
@@ -38,14 +42,16 @@ LocalLedgerException lineRefusal(std::size_t number, const std::string& text) {
   return LocalLedgerException::validation("Line " + std::to_string(number) + ": " + text, "lines");
 }
 
-// Adds `amount` to the entry for `key`, keeping the order of first appearance.
+// Adds `amount` to the entry for `key`, keeping the order of first appearance; `add` is the
+// checked sum.
+template <typename Add>
 void addTo(std::vector<std::pair<std::string, std::int64_t>>& sums, const std::string& key,
-           std::int64_t amount) {
+           std::int64_t amount, const Add& add) {
   auto it = std::find_if(sums.begin(), sums.end(), [&](const auto& s) { return s.first == key; });
   if (it == sums.end()) {
     sums.emplace_back(key, amount);
   } else {
-    it->second += amount;
+    it->second = add(it->second, amount);
   }
 }
 
@@ -66,11 +72,11 @@ std::string LocalPostingEngine::recordInvoice(Sql& sql, const std::string& busin
     const auto& line = input.lines[i];
     const std::size_t n = i + 1;
     LineFigures f;
-    f.quantity = Minor::fromDecimal(line.quantity);
-    f.price = Minor::fromDecimal(line.unitPrice);
-    f.discount = line.discount ? Minor::fromDecimal(*line.discount) : 0;
-    f.cost = line.cost ? Minor::fromDecimal(*line.cost) : 0;
-    const std::int64_t gross = Minor::fromDecimal(line.quantity * line.unitPrice);
+    f.quantity = minorUnits(line.quantity, "lines");
+    f.price = minorUnits(line.unitPrice, "lines");
+    f.discount = line.discount ? minorUnits(*line.discount, "lines") : 0;
+    f.cost = line.cost ? minorUnits(*line.cost, "lines") : 0;
+    const std::int64_t gross = minorUnits(line.quantity * line.unitPrice, "lines");
     if (f.quantity < 1) throw lineRefusal(n, "the quantity must be greater than zero.");
     if (f.price < 0 || f.discount < 0 || f.cost < 0) {
       throw lineRefusal(n, "prices, discounts and costs cannot be negative.");
@@ -80,11 +86,11 @@ std::string LocalPostingEngine::recordInvoice(Sql& sql, const std::string& busin
       throw lineRefusal(n, "select the supplier who is owed the cost.");
     }
     if (trimText(line.description).empty()) throw lineRefusal(n, "enter what was sold.");
-    f.amount = gross - f.discount;
-    subtotal += f.amount;
+    f.amount = gross - f.discount;  // both at least zero, the discount at most the gross
+    subtotal = sum(subtotal, f.amount, "lines");
     figures.push_back(f);
   }
-  const std::int64_t discount = input.discount ? Minor::fromDecimal(*input.discount) : 0;
+  const std::int64_t discount = input.discount ? minorUnits(*input.discount, "discount") : 0;
   if (discount < 0 || discount > subtotal) {
     throw LocalLedgerException::validation("The discount must be between zero and the subtotal.",
                                            "discount");
@@ -94,16 +100,16 @@ std::string LocalPostingEngine::recordInvoice(Sql& sql, const std::string& busin
     throw LocalLedgerException::validation("The tax rate must be between 0 and 100 percent.",
                                            "taxRate");
   }
-  const std::int64_t tax = Minor::roundHalfAwayFromZero(Decimal::fromInt64(subtotal - discount) *
-                                                        taxRate * Decimal::parse("0.01"))
-                               .get_si();
-  const std::int64_t total = subtotal - discount + tax;
+  // The tax is at most the taxed amount (a rate of at most 100 percent), so it fits as that does.
+  const std::int64_t tax = minorUnits(
+      Minor::toDecimal(subtotal - discount) * taxRate * Decimal::parse("0.01"), "taxRate");
+  const std::int64_t total = sum(subtotal - discount, tax, "amount");
   if (total < 1 || total > Minor::maxAmountMinor) {
     throw LocalLedgerException::validation(
         "The amount must be greater than zero and within the supported range.", "amount");
   }
   const std::int64_t paid =
-      walkIn ? total : (input.paidAmount ? Minor::fromDecimal(*input.paidAmount) : 0);
+      walkIn ? total : (input.paidAmount ? minorUnits(*input.paidAmount, "paidAmount") : 0);
   if (paid < 0 || paid > total) {
     throw LocalLedgerException::validation(
         "The amount paid now must be between zero and the total.", "paidAmount");
@@ -132,7 +138,7 @@ std::string LocalPostingEngine::recordInvoice(Sql& sql, const std::string& busin
     // runs the builder only for a new sale.
     bool posted = false;
     const std::string saleId = post(
-        sql, businessId, input.clientRequestId,
+        sql, businessId, input.clientRequestId, "Sale",
         [&](Sql& sql, const LedgerBusiness& business) -> Built {
           posted = true;
           std::optional<LedgerParty> customer;
@@ -167,9 +173,12 @@ std::string LocalPostingEngine::recordInvoice(Sql& sql, const std::string& busin
           }
           std::vector<std::pair<std::string, std::int64_t>> costs;
           std::vector<std::pair<std::string, std::int64_t>> income;
+          const auto add = [](std::int64_t a, std::int64_t b) { return sum(a, b, "lines"); };
           for (std::size_t i = 0; i < input.lines.size(); ++i) {
-            if (figures[i].cost > 0) addTo(costs, *input.lines[i].supplierId, figures[i].cost);
-            addTo(income, figures[i].categoryId, figures[i].amount - figures[i].cost);
+            if (figures[i].cost > 0) {
+              addTo(costs, *input.lines[i].supplierId, figures[i].cost, add);
+            }
+            addTo(income, figures[i].categoryId, figures[i].amount - figures[i].cost, add);
           }
           for (const auto& [supplierId, cost] : costs) {
             LedgerParty supplier = party(sql, businessId, LocalPartyKind::supplier, supplierId);
@@ -207,6 +216,15 @@ std::string LocalPostingEngine::recordInvoice(Sql& sql, const std::string& busin
           return built;
         });
     if (!walkIn && paid > 0 && posted) {
+      // The sale is new, so its payment now is too: an identifier that any transaction holds
+      // already (the sale's own, an earlier payment's) would return that one and post nothing.
+      const std::optional<std::string> paymentId = requestId(input.paymentRequestId);
+      if (paymentId && sql.selectOptional(kRequestUsed, {*paymentId, businessId})) {
+        throw LocalLedgerException(
+            "request_id_taken",
+            "The payment's request identifier is already used by another transaction.",
+            "paymentRequestId");
+      }
       PaymentInput payment;
       payment.date = input.date;
       payment.partyId = *input.customerId;

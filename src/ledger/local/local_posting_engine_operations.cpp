@@ -32,7 +32,7 @@ std::string LocalPostingEngine::recordSale(Sql& sql, const std::string& business
   const std::string date = dateText(input.date);
 
   return post(
-      sql, businessId, input.clientRequestId,
+      sql, businessId, input.clientRequestId, "Sale",
       [&](Sql& sql, const LedgerBusiness& business) -> Built {
         LedgerParty customer = party(sql, businessId, LocalPartyKind::customer, input.customerId);
         JournalDraft d;
@@ -119,7 +119,7 @@ std::string LocalPostingEngine::recordPurchase(Sql& sql, const std::string& busi
   const std::string date = dateText(input.date);
 
   return post(
-      sql, businessId, input.clientRequestId,
+      sql, businessId, input.clientRequestId, "Purchase",
       [&](Sql& sql, const LedgerBusiness& business) -> Built {
         LedgerParty supplier = party(sql, businessId, LocalPartyKind::supplier, input.supplierId);
         LedgerCategory expense = category(sql, businessId, input.categoryId, "Expense");
@@ -156,7 +156,7 @@ std::string LocalPostingEngine::cashFlow(Sql& sql, const std::string& businessId
   const std::string date = dateText(input.date);
 
   return post(
-      sql, businessId, input.clientRequestId,
+      sql, businessId, input.clientRequestId, income ? "Income" : "Expense",
       [&](Sql& sql, const LedgerBusiness& business) -> Built {
         LedgerCashAccount cash = cashAccount(sql, businessId, input.cashAccountId);
         LedgerCategory cat =

@@ -61,28 +61,33 @@ constexpr std::string_view kSupplierBalance = QUENVAR_PARTY_BALANCE("supplier_id
 // allocated to them, oldest first. A sale can be a charge of two parties at once (the customer
 // owes the whole, a supplier is owed its share), so only the allocations of payments made with
 // this party count: a payment record of the party (a customer's receipt, a supplier's payment),
-// or an offset that names the party on its own side.
+// or an offset that names the party on its own side. An offset between a customer and its linked
+// supplier record may settle one such sale on both sides under its one payment record: an
+// allocation whose id names the other side (offsetAllocationId) is that side's and does not
+// count here. Payments of another business never count.
 //
 // It starts from the party's own lines (the index on the party column), never from every posted
 // transaction of the business.
 // clang-format off
-#define QUENVAR_OPEN_ITEMS(column, side, types)                                          \
+#define QUENVAR_OPEN_ITEMS(column, side, otherSide, types)                               \
   "SELECT t.id, t.number, t.date, t.exchange_rate, SUM(l." side ") AS charged, "         \
   "(SELECT COALESCE(SUM(a.amount_minor), 0) FROM ledger_allocations a "                  \
   " JOIN ledger_payments p ON p.id = a.payment_id "                                      \
   " JOIN ledger_transactions pt ON pt.id = p.transaction_id "                            \
   " WHERE a.target_transaction_id = t.id AND pt.status = 'Posted' "                      \
-  " AND (p.party_id = ?1 OR pt." column " = ?1)) AS paid "                               \
+  " AND p.business_id = ?2 AND pt.business_id = ?2 "                                     \
+  " AND (p.party_id = ?1 OR pt." column " = ?1) "                                        \
+  " AND a.id <> p.id || ':" otherSide ":' || t.id) AS paid "                             \
   "FROM ledger_lines l JOIN ledger_transactions t ON t.id = l.transaction_id "           \
   "WHERE l.business_id = ?2 AND l." column " = ?1 AND t.business_id = ?2 "               \
   "AND t.status = 'Posted' AND t.type IN " types " "                                     \
   "GROUP BY t.id ORDER BY t.date, t.created_at, t.rowid"
 // clang-format on
 
-constexpr std::string_view kCustomerItems =
-    QUENVAR_OPEN_ITEMS("customer_id", "foreign_debit_minor", "('Sale', 'OpeningBalance')");
+constexpr std::string_view kCustomerItems = QUENVAR_OPEN_ITEMS(
+    "customer_id", "foreign_debit_minor", "supplier", "('Sale', 'OpeningBalance')");
 constexpr std::string_view kSupplierItems = QUENVAR_OPEN_ITEMS(
-    "supplier_id", "foreign_credit_minor", "('Purchase', 'OpeningBalance', 'Sale')");
+    "supplier_id", "foreign_credit_minor", "customer", "('Purchase', 'OpeningBalance', 'Sale')");
 #undef QUENVAR_OPEN_ITEMS
 
 LocalLedgerException notFound() {
@@ -142,12 +147,18 @@ std::string LocalPostingEngine::createParty(Sql& sql, const std::string& busines
 
   return sql.transaction([&]() -> std::string {
     std::string code = trimText(input.code.value_or(""));
-    if (code.empty()) {
+    const bool typed = !code.empty();
+    if (!typed) {
       code = row.mode == "local" ? nextNumber(sql, businessId, codePrefix(kind))
                                  : "LOCAL-" + upperTail(id);
     }
-    if (sql.selectOptional(kCodeTaken, {businessId, storedKind(kind), code, id})) {
-      throw LocalLedgerException("code_taken", "Another record already uses this code.", "code");
+    // An automatic number that a code typed by hand took already is passed over: refusing it
+    // would roll the counter back with the refusal and refuse every later party the same way.
+    while (sql.selectOptional(kCodeTaken, {businessId, storedKind(kind), code, id})) {
+      if (typed || row.mode != "local") {
+        throw LocalLedgerException("code_taken", "Another record already uses this code.", "code");
+      }
+      code = nextNumber(sql, businessId, codePrefix(kind));
     }
     const std::string stamp = now().toSqlText();
     sql.execute(kInsertParty,

@@ -25,13 +25,16 @@ constexpr std::string_view kInsertAllocation =
 
 LocalPostingEngine::AfterStep LocalPostingEngine::paymentRows(
     std::string businessId, std::string partyId, std::int64_t amountMinor,
-    std::vector<std::pair<std::string, std::int64_t>> allocations) {
+    std::vector<AllocationRow> allocations) {
   return [businessId = std::move(businessId), partyId = std::move(partyId), amountMinor,
           allocations = std::move(allocations)](Sql& sql, const std::string& transactionId) {
     const std::string paymentId = uuid::v7();
     sql.execute(kInsertPayment, {paymentId, businessId, transactionId, partyId, amountMinor});
-    for (const auto& [target, allocated] : allocations) {
-      sql.execute(kInsertAllocation, {uuid::v7(), paymentId, target, allocated});
+    for (const auto& allocation : allocations) {
+      const std::string id =
+          allocation.side ? offsetAllocationId(paymentId, *allocation.side, allocation.chargeId)
+                          : uuid::v7();
+      sql.execute(kInsertAllocation, {id, paymentId, allocation.chargeId, allocation.amountMinor});
     }
   };
 }
@@ -59,7 +62,7 @@ LocalPostingEngine::CheckedPayment LocalPostingEngine::checkPayment(const Paymen
       throw LocalLedgerException::validation("Each charge can appear only once in a payment.",
                                              "allocations");
     }
-    total += checked.allocationMinor[i];  // each is at most the maximum: no overflow here
+    total = sum(total, checked.allocationMinor[i], "allocations");
   }
   if (total > checked.amountMinor) {
     throw LocalLedgerException::validation("Allocated amounts exceed the payment amount.",
@@ -121,7 +124,7 @@ LocalPostingEngine::Built LocalPostingEngine::buildPayment(Sql& sql, const Ledge
   std::int64_t allocated = 0;
   for (std::size_t i = 0; i < input.allocations.size(); ++i) {
     const std::int64_t part = checked.allocationMinor[i];
-    allocated += part;
+    allocated = sum(allocated, part, "allocations");
     d.lines.push_back(DraftLine::atRate(control.id, d.currencyCode, chargeRates[i],
                                         customer ? 0 : part, customer ? part : 0, named));
   }
@@ -130,16 +133,20 @@ LocalPostingEngine::Built LocalPostingEngine::buildPayment(Sql& sql, const Ledge
   }
   addExchangeDifference(sql, business, d);
 
-  std::vector<std::pair<std::string, std::int64_t>> allocations;
+  std::vector<AllocationRow> allocations;
   for (std::size_t i = 0; i < input.allocations.size(); ++i) {
-    allocations.emplace_back(input.allocations[i].transactionId, checked.allocationMinor[i]);
+    allocations.push_back({input.allocations[i].transactionId, checked.allocationMinor[i], {}});
   }
   return {std::move(d), paymentRows(business.id, party.id, a, std::move(allocations))};
 }
 
 void LocalPostingEngine::addExchangeDifference(Sql& sql, const LedgerBusiness& business,
                                                JournalDraft& d) {
-  const std::int64_t difference = d.totalDebit() - d.totalCredit();
+  // The difference the rates make, from the exact products of the foreign amounts and their
+  // rates; the rest of what the rounded base amounts leave over is rounding, which goes onto the
+  // lines (at most a minor unit a line).
+  const std::int64_t difference = d.exchangeDifference();
+  d.settleRoundingTo(difference);
   if (difference > 0) {
     d.lines.push_back(
         DraftLine::base(systemAccount(sql, business.id, account_code::exchangeGain).id, 0,
@@ -155,6 +162,7 @@ std::string LocalPostingEngine::payment(Sql& sql, const std::string& businessId,
                                         LocalPartyKind kind, const PaymentInput& input) {
   const CheckedPayment checked = checkPayment(input);
   return post(sql, businessId, input.clientRequestId,
+              kind == LocalPartyKind::customer ? "CustomerPayment" : "SupplierPayment",
               [&](Sql& sql, const LedgerBusiness& business) {
                 return buildPayment(sql, business, kind, input, checked);
               });

@@ -8,10 +8,12 @@ namespace quenvar {
 
 namespace {
 
+// Whether a posted payment of the business (?2) settles the charge ?1.
 constexpr std::string_view kSettled =
     "SELECT 1 FROM ledger_allocations a JOIN ledger_payments p ON p.id = a.payment_id "
     "JOIN ledger_transactions pt ON pt.id = p.transaction_id "
-    "WHERE a.target_transaction_id = ? AND pt.status = ? LIMIT 1";
+    "WHERE a.target_transaction_id = ?1 AND pt.status = 'Posted' AND p.business_id = ?2 "
+    "AND pt.business_id = ?2 LIMIT 1";
 
 constexpr std::string_view kMarkReversed =
     "UPDATE ledger_transactions SET status = 'Reversed', reversed_by_id = ? "
@@ -34,7 +36,7 @@ std::string LocalPostingEngine::reverse(Sql& sql, const std::string& businessId,
       throw LocalLedgerException("cannot_reverse_reversal",
                                  "A reversal cannot itself be reversed.");
     }
-    if (sql.selectOptional(kSettled, {transactionId, "Posted"})) {
+    if (sql.selectOptional(kSettled, {transactionId, businessId})) {
       throw LocalLedgerException(
           "has_allocations",
           "Payments are allocated to this transaction. Reverse those payments first.");

@@ -4,6 +4,8 @@
 #include "ledger/ledger_bodies.h"
 #include "ledger/ledger_inputs.h"
 
+#include <tuple>
+
 namespace quenvar::testing {
 namespace {
 
@@ -231,7 +233,7 @@ TEST_F(OffsetTest, RestBeyondTheOpenChargesGoesOnOneLineAtTheOffsetRate) {
   sale("50", 3, "70");
   purchase("30", 4, "70");
   // An adjustment owed to the supplier raises its balance but is no charge.
-  engine().post(sql(), business_, std::nullopt, [&](Sql& s, const LedgerBusiness&) {
+  engine().post(sql(), business_, std::nullopt, "Adjustment", [&](Sql& s, const LedgerBusiness&) {
     TestEngine::Built built;
     built.draft.type = "Adjustment";
     built.draft.date = "2024-05-05";
@@ -288,6 +290,120 @@ TEST_F(CashTest, ReversalsMirrorTheEntryAndAreNotReversedThemselves) {
   EXPECT_EQ(refusalOf([&] { engine().reverse(sql(), business_, theirs, {}); }).code(),
             "transaction_not_found");
   EXPECT_EQ(transaction(theirs).status, "Posted");
+}
+
+// A goods sale to the customer whose supplier share is owed to the customer's own supplier record
+// is a charge of both; an offset settles it on each side, and each side's part counts only there.
+TEST_F(OffsetTest, ASaleSharedWithTheLinkedSupplierIsSettledOnEachSideOnItsOwn) {
+  MoneyInput in = money("100");
+  in.date = ymd(2024, 5, 3);
+  in.customerId = customer_;
+  in.supplierId = supplier_;
+  in.supplierShare = dec("80");
+  in.categoryId = categoryId(business_, "Sales");
+  in.exchangeRate = dec("70");
+  const std::string shared = engine().recordSale(sql(), business_, in);
+  using Item = std::tuple<std::string, std::int64_t, std::int64_t>;  // charge, amount, paid
+  auto open = [&](LocalPartyKind kind, const std::string& partyId) {
+    std::vector<Item> items;
+    for (const auto& i : engine().openItems(sql(), business_, kind, partyId)) {
+      items.emplace_back(i.transactionId, i.amountMinor, i.paidMinor);
+    }
+    return items;
+  };
+  auto allocationsOf = [&](const std::string& id) {
+    std::vector<std::pair<std::string, std::int64_t>> out;
+    for (const auto& row : sql().select(
+             "SELECT a.target_transaction_id AS t, a.amount_minor AS m FROM ledger_allocations a "
+             "JOIN ledger_payments p ON p.id = a.payment_id WHERE p.transaction_id = ? "
+             "ORDER BY a.rowid",
+             {id})) {
+      out.emplace_back(row.text("t"), row.integer("m"));
+    }
+    return out;
+  };
+
+  const std::string first = engine().recordOffset(sql(), business_, offset("50"));
+  EXPECT_EQ(allocationsOf(first), (std::vector<std::pair<std::string, std::int64_t>>{
+                                      {shared, 500000}, {shared, 500000}}));
+  EXPECT_EQ(
+      sql().selectSingle("SELECT COUNT(DISTINCT id) AS n FROM ledger_allocations").integer("n"), 2);
+  EXPECT_EQ(
+      engine().partyBalance(sql(), business_, LocalPartyKind::customer, customer_).balanceMinor,
+      500000);
+  EXPECT_EQ(
+      engine().partyBalance(sql(), business_, LocalPartyKind::supplier, supplier_).balanceMinor,
+      300000);
+  EXPECT_EQ(open(LocalPartyKind::customer, customer_),
+            (std::vector<Item>{{shared, 1000000, 500000}}));
+  EXPECT_EQ(open(LocalPartyKind::supplier, supplier_),
+            (std::vector<Item>{{shared, 800000, 500000}}));
+
+  // The customer pays the rest of its side: accepted, and the supplier's side stays open.
+  PaymentInput receipt;
+  receipt.date = ymd(2024, 5, 10);
+  receipt.partyId = customer_;
+  receipt.cashAccountId = addCashAccount(business_, "USD");
+  receipt.amount = dec("50");
+  receipt.allocations = {{shared, dec("50")}};
+  engine().recordCustomerPayment(sql(), business_, receipt);
+  EXPECT_TRUE(open(LocalPartyKind::customer, customer_).empty());
+  EXPECT_EQ(open(LocalPartyKind::supplier, supplier_),
+            (std::vector<Item>{{shared, 800000, 500000}}));
+
+  // A later offset settles the rest of the supplier's share at the sale's rate and the newer sale
+  // at its own: the difference of the two rates is the only exchange line.
+  MoneyInput later = money("20");
+  later.date = ymd(2024, 5, 5);
+  later.customerId = customer_;
+  later.categoryId = categoryId(business_, "Sales");
+  later.exchangeRate = dec("71");
+  const std::string newer = engine().recordSale(sql(), business_, later);
+  const std::string second = engine().recordOffset(sql(), business_, offset("20"));
+  EXPECT_EQ(allocationsOf(second),
+            (std::vector<std::pair<std::string, std::int64_t>>{{shared, 200000}, {newer, 200000}}));
+  auto lines = linesOf(second);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].debitMinor, 14000000);
+  EXPECT_EQ(lines[1].creditMinor, 14200000);
+  EXPECT_EQ(codeOf(lines[2].accountId), "5900");
+  EXPECT_EQ(lines[2].debitMinor, 200000);
+  EXPECT_TRUE(open(LocalPartyKind::customer, customer_).empty());
+  EXPECT_EQ(open(LocalPartyKind::supplier, supplier_),
+            (std::vector<Item>{{shared, 800000, 700000}}));
+
+  // Reversing the first offset opens both sides of the shared sale again by its own parts.
+  engine().reverse(sql(), business_, first, {});
+  EXPECT_EQ(open(LocalPartyKind::customer, customer_),
+            (std::vector<Item>{{shared, 1000000, 500000}}));
+  EXPECT_EQ(open(LocalPartyKind::supplier, supplier_),
+            (std::vector<Item>{{shared, 800000, 200000}}));
+}
+
+// Books written by earlier builds: their offset allocation rows carry plain ids and count for the
+// side whose charge they target, as they always did.
+TEST_F(OffsetTest, AllocationRowsOfEarlierBuildsReadAsBefore) {
+  const std::string s = sale("50", 3, "70");
+  const std::string bill = purchase("30", 4, "70");
+  engine().recordOffset(sql(), business_, offset("20"));
+  auto snapshot = [&] {
+    std::vector<std::int64_t> paid;
+    for (const auto kind : {LocalPartyKind::customer, LocalPartyKind::supplier}) {
+      for (const auto& i : engine().openItems(
+               sql(), business_, kind, kind == LocalPartyKind::customer ? customer_ : supplier_)) {
+        paid.push_back(i.paidMinor);
+      }
+    }
+    return paid;
+  };
+  const auto now = snapshot();
+  EXPECT_EQ(now, (std::vector<std::int64_t>{200000, 200000}));
+  sql().execute("UPDATE ledger_allocations SET id = 'legacy-' || rowid");
+  EXPECT_EQ(snapshot(), now);
+  EXPECT_EQ(refusalOf([&] { engine().reverse(sql(), business_, bill, {}); }).code(),
+            "has_allocations");
+  EXPECT_EQ(refusalOf([&] { engine().reverse(sql(), business_, s, {}); }).code(),
+            "has_allocations");
 }
 
 TEST_F(OffsetTest, SettledSalesWaitForTheirPaymentAndClosedYearsRefuse) {

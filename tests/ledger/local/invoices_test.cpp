@@ -128,6 +128,27 @@ TEST_F(InvoicesTest, ARepeatedSavePostsNoSecondPaymentNow) {
             20000000);
 }
 
+// The payment now is a new posting of its own: an identifier that the sale itself or any earlier
+// transaction holds would return that transaction and leave the customer owing everything.
+TEST_F(InvoicesTest, APaymentNowNeedsARequestIdentifierOfItsOwn) {
+  InvoiceInput own = example();
+  own.paymentRequestId = own.clientRequestId;
+  auto refusal = refusalOf([&] { engine().recordInvoice(sql(), business_, own); });
+  EXPECT_EQ(refusal.code(), "request_id_taken");
+  EXPECT_EQ(refusal.field(), "paymentRequestId");
+  EXPECT_EQ(count("ledger_transactions"), 0);
+  EXPECT_EQ(count("ledger_invoices"), 0);
+
+  const InvoiceInput first = example();
+  engine().recordInvoice(sql(), business_, first);
+  InvoiceInput second = example();
+  second.paymentRequestId = first.paymentRequestId;
+  EXPECT_EQ(refusalOf([&] { engine().recordInvoice(sql(), business_, second); }).code(),
+            "request_id_taken");
+  EXPECT_EQ(count("ledger_transactions"), 2);
+  EXPECT_EQ(payments(), 1);
+}
+
 TEST_F(InvoicesTest, WalkInSalesAndFullPayments) {
   InvoiceInput walkIn = example();
   walkIn.customerId.reset();
@@ -169,6 +190,8 @@ TEST_F(InvoicesTest, CostsAndCategoriesAreGroupedAndMayExceedTheAmount) {
   EXPECT_EQ(lines[3].second, 5000000);  // the service category is debited by 500
   EXPECT_EQ(lines[4], std::make_pair(std::string("2110"), std::int64_t{-108000000}));
 }
+
+constexpr const char* kTooLarge = "The amount must be within the supported range.";
 
 TEST_F(InvoicesTest, Refusals) {
   const std::string noCategory = engine().createItem(
@@ -220,6 +243,40 @@ TEST_F(InvoicesTest, Refusals) {
          in.lines[1].itemId = noCategory;
        },
        "Choose an income category for \"Visa service\".", "lines"},
+      // Sums of minor units beyond 64 bits are refused, never wrapped: three lines whose
+      // subtotal would wrap round to a sale of 1.
+      {[](InvoiceInput& in) {
+         in.lines = {in.lines[1], in.lines[1], in.lines[1]};
+         in.lines[0].unitPrice = dec("900000000000000");
+         in.lines[1].unitPrice = dec("900000000000000");
+         in.lines[2].unitPrice = dec("44674407370956.1616");
+         in.discount.reset();
+         in.taxRate.reset();
+         in.paidAmount.reset();
+       },
+       kTooLarge, "lines"},
+      {[](InvoiceInput& in) {
+         in.lines[1].quantity = dec("10000000000");
+         in.lines[1].unitPrice = dec("10000000000");
+       },
+       kTooLarge, "lines"},
+      // Costs owed to one supplier, and the income of one category, are summed as well.
+      {[](InvoiceInput& in) {
+         in.lines = {in.lines[0], in.lines[0]};
+         in.lines[0].cost = in.lines[1].cost = dec("500000000000000");
+         in.discount.reset();
+         in.paidAmount.reset();
+       },
+       kTooLarge, "lines"},
+      // The tax of a subtotal near the limit takes the total beyond it.
+      {[](InvoiceInput& in) {
+         in.lines = {in.lines[1]};
+         in.lines[0].unitPrice = dec("900000000000000");
+         in.discount.reset();
+         in.taxRate = dec("100");
+         in.paidAmount.reset();
+       },
+       kTooLarge, "amount"},
   };
   for (const auto& c : cases) {
     InvoiceInput in = example();

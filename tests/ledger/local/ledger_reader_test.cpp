@@ -9,6 +9,7 @@
 #include "platform/async.h"
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -312,7 +313,7 @@ TEST_F(LedgerReaderTest, StatementNetsAMovementInAndOutOfOneAccount) {
           .selectSingle("SELECT ledger_account_id FROM ledger_cash_accounts WHERE id = ?", {cash_})
           .text("ledger_account_id");
   // 30 in and 30 out of the cash box in one entry.
-  const std::string through = engine().post(sql(), business_, std::nullopt,
+  const std::string through = engine().post(sql(), business_, std::nullopt, "Adjustment",
                                             [&](Sql&, const LedgerBusiness&) -> TestEngine::Built {
                                               JournalDraft d;
                                               d.type = "Adjustment";
@@ -333,6 +334,27 @@ TEST_F(LedgerReaderTest, StatementNetsAMovementInAndOutOfOneAccount) {
   EXPECT_EQ(data.lines[0].balance, Decimal());
   EXPECT_EQ(data.lines[1].debit, dec("40"));
   EXPECT_EQ(data.closingBalance, dec("40"));
+}
+
+// Books that hold more than 64-bit minor units can add up to (no posting makes them, a damaged
+// or foreign file might) give a clear error rather than a wrapped running balance.
+TEST_F(LedgerReaderTest, AStatementBeyondTheRangeOfMinorUnitsFailsClearly) {
+  const std::string c = customer("Karim");
+  const std::int64_t half = std::numeric_limits<std::int64_t>::max() / 2 + 1;
+  for (const char* date : {"2024-05-01", "2024-05-02"}) {
+    sql().execute(
+        "INSERT INTO ledger_transactions (id, business_id, type, status, date, currency_code, "
+        "exchange_rate, amount_minor, created_at) VALUES (?, ?, 'Adjustment', 'Posted', ?, 'AFN', "
+        "'1', 1, '2024-05-10 09:00:00')",
+        {date, business_, date});
+    sql().execute(
+        "INSERT INTO ledger_lines (id, transaction_id, business_id, line_number, account_id, "
+        "debit_minor, credit_minor, currency_code, exchange_rate, foreign_debit_minor, "
+        "foreign_credit_minor, customer_id) SELECT ?1, ?1, ?2, 1, id, ?3, 0, 'AFN', '1', ?3, 0, ?4 "
+        "FROM ledger_accounts WHERE business_id = ?2 AND code = '1300'",
+        {date, business_, half, c});
+  }
+  EXPECT_THROW(reader().partyLedger(sql(), business_, PartyKind::customer, c), MinorArgumentError);
 }
 
 TEST_F(LedgerReaderTest, TransactionPagesRunNewestFirst) {
@@ -464,6 +486,48 @@ TEST_F(LedgerReaderTest, TransactionFiltersAndSearch) {
     EXPECT_EQ(page.totalCount, c.total);
     EXPECT_EQ(page.page, c.query.page);
     EXPECT_EQ(page.pageSize, c.query.pageSize);
+  }
+}
+
+// What the user types is searched as it stands: "%" and "_" are characters, not wildcards.
+TEST_F(LedgerReaderTest, SearchTakesPercentAndUnderscoreAsTyped) {
+  const std::string c = customer("Ali_Khan");
+  customer("AliXKhan");
+  customer("Deposit 50 percent");
+  auto described = [&](const char* description) {
+    MoneyInput in = money("10");
+    in.customerId = c;
+    in.categoryId = sales_;
+    in.description = description;
+    return engine().recordSale(sql(), business_, in);
+  };
+  const std::string percent = described("Deposit 50% now");
+  const std::string nights = described("Room for 50 nights");
+  const std::string underscore = described("Code A_1");
+  described("Code AB1");
+  const std::string backslash = described("Path C:\\files");
+  described("Path C:files");
+
+  using Ids = std::vector<std::string>;
+  const std::vector<std::pair<const char*, Ids>> transactions = {
+      {"50%", {percent}},  {"%", {percent}},    {"a_1", {underscore}},
+      {"_", {underscore}}, {"\\", {backslash}}, {"50", {nights, percent}},
+  };
+  for (const auto& [search, expected] : transactions) {
+    SCOPED_TRACE(search);
+    Ids ids;
+    for (const auto& item : reader().transactions(sql(), business_, {.search = search}).items) {
+      ids.push_back(item.id);
+    }
+    EXPECT_EQ(ids, expected);
+  }
+  const std::vector<std::pair<const char*, std::vector<std::string>>> parties = {
+      {"i_k", {"Ali_Khan"}}, {"50%", {}}, {"%", {}}, {"_", {"Ali_Khan"}}};
+  for (const auto& [search, expected] : parties) {
+    SCOPED_TRACE(search);
+    EXPECT_EQ(
+        names(reader().parties(sql(), business_, PartyKind::customer, 50, {.search = search})),
+        expected);
   }
 }
 

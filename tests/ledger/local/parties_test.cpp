@@ -52,29 +52,30 @@ class PartiesTest : public EngineTest {
   // A customer payment that allocates `amount` to `target`, written as the payment rows are.
   std::string payment(const std::string& customerId, const std::string& target,
                       std::int64_t amount) {
-    return engine().post(sql(), business_, std::nullopt, [&](Sql& s, const LedgerBusiness&) {
-      TestEngine::Built built;
-      built.draft.type = "CustomerPayment";
-      built.draft.date = "2024-05-11";
-      built.draft.currencyCode = "AFN";
-      built.draft.amountMinor = amount;
-      built.draft.add(engine().cashAccount(s, business_, cashBoxId(business_)).ledgerAccountId,
-                      amount, 0);
-      built.draft.add(engine().systemAccount(s, business_, "1300").id, 0, amount,
-                      {.customerId = customerId});
-      built.after = [&](Sql& s2, const std::string& txId) {
-        const std::string paymentId = uuid::v7();
-        s2.execute(
-            "INSERT INTO ledger_payments (id, business_id, transaction_id, party_id, "
-            "amount_minor) VALUES (?, ?, ?, ?, ?)",
-            {paymentId, business_, txId, customerId, amount});
-        s2.execute(
-            "INSERT INTO ledger_allocations (id, payment_id, target_transaction_id, "
-            "amount_minor) VALUES (?, ?, ?, ?)",
-            {uuid::v7(), paymentId, target, amount});
-      };
-      return built;
-    });
+    return engine().post(
+        sql(), business_, std::nullopt, "CustomerPayment", [&](Sql& s, const LedgerBusiness&) {
+          TestEngine::Built built;
+          built.draft.type = "CustomerPayment";
+          built.draft.date = "2024-05-11";
+          built.draft.currencyCode = "AFN";
+          built.draft.amountMinor = amount;
+          built.draft.add(engine().cashAccount(s, business_, cashBoxId(business_)).ledgerAccountId,
+                          amount, 0);
+          built.draft.add(engine().systemAccount(s, business_, "1300").id, 0, amount,
+                          {.customerId = customerId});
+          built.after = [&](Sql& s2, const std::string& txId) {
+            const std::string paymentId = uuid::v7();
+            s2.execute(
+                "INSERT INTO ledger_payments (id, business_id, transaction_id, party_id, "
+                "amount_minor) VALUES (?, ?, ?, ?, ?)",
+                {paymentId, business_, txId, customerId, amount});
+            s2.execute(
+                "INSERT INTO ledger_allocations (id, payment_id, target_transaction_id, "
+                "amount_minor) VALUES (?, ?, ?, ?)",
+                {uuid::v7(), paymentId, target, amount});
+          };
+          return built;
+        });
   }
 
   std::string business_;
@@ -151,6 +152,21 @@ TEST_F(PartiesTest, StoresCleanedValuesAndNumbersCodesPerKind) {
   PartyInput sameCode = input();
   sameCode.code = "CUS-000001";
   EXPECT_EQ(row(create(LocalPartyKind::supplier, sameCode)).code, "CUS-000001");
+}
+
+// A code typed by hand that equals the next automatic one: the automatic numbering passes over it
+// rather than refusing every later party created without a code.
+TEST_F(PartiesTest, AutomaticCodesPassOverCodesTypedByHand) {
+  PartyInput typed = input();
+  typed.code = "CUS-000001";
+  create(LocalPartyKind::customer, typed);
+  typed.code = "CUS-000003";
+  create(LocalPartyKind::customer, typed);
+  EXPECT_EQ(row(create(LocalPartyKind::customer, input())).code, "CUS-000002");
+  EXPECT_EQ(row(create(LocalPartyKind::customer, input())).code, "CUS-000004");
+  EXPECT_EQ(row(create(LocalPartyKind::customer, input())).code, "CUS-000005");
+  // A code typed by hand that is taken is still refused.
+  EXPECT_EQ(refusalOf([&] { create(LocalPartyKind::customer, typed); }).code(), "code_taken");
 }
 
 TEST_F(PartiesTest, CloudBusinessGetsLocalCodeAndNoOpeningEntry) {

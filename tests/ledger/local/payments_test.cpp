@@ -1,5 +1,7 @@
 #include "engine_fixture.h"
 
+#include "ledger/ledger_bodies.h"
+#include "ledger/ledger_inputs.h"
 
 namespace quenvar::testing {
 namespace {
@@ -16,10 +18,14 @@ class PaymentsTest : public EngineTest {
     usdCash_ = addCashAccount(business_, "USD");
   }
 
-  // A charge of `amount` USD at 70 on 2024-05-02: a sale, or a purchase for the supplier.
-  std::string charge(LocalPartyKind kind, const char* amount) {
+  // A charge of `amount` USD at 70 on 2024-05-02 (or on `date` at `rate`): a sale, or a purchase
+  // for the supplier.
+  std::string charge(LocalPartyKind kind, const char* amount,
+                     std::chrono::year_month_day date = ymd(2024, 5, 2),
+                     std::optional<Decimal> rate = std::nullopt) {
     MoneyInput in = money(amount);
-    in.date = ymd(2024, 5, 2);
+    in.date = date;
+    in.exchangeRate = rate;
     if (kind == LocalPartyKind::customer) {
       in.customerId = customer_;
       in.categoryId = categoryId(business_, "Sales");
@@ -116,6 +122,48 @@ TEST_F(PaymentsTest, RemainderAndUnallocatedPayments) {
   EXPECT_EQ(linesOf(rest).size(), 3u);
 }
 
+// Settling charges at the payment's own rate makes no exchange difference, however each line's
+// base amount rounds: 1 USD at 70.12345678 is 701234.5678 minor units, 701235 on each line, while
+// 2 USD on one line are 1402469.1356, 1402469. The residue goes onto the lines.
+TEST_F(PaymentsTest, RoundingAloneMakesNoExchangeLine) {
+  const Decimal rate = dec("70.12345678");
+  engine().setRate(sql(), business_, "USD", ymd(2024, 5, 12), rate);
+  engine().linkParties(sql(), business_, customer_, supplier_);
+  const auto day = ymd(2024, 5, 12);
+  auto expectNoExchangeLine = [&](const std::string& id) {
+    std::int64_t debit = 0, credit = 0;
+    for (const auto& line : linesOf(id)) {
+      EXPECT_NE(codeOf(line.accountId), "4900") << transaction(id).type;
+      EXPECT_NE(codeOf(line.accountId), "5900") << transaction(id).type;
+      debit += line.debitMinor;
+      credit += line.creditMinor;
+    }
+    EXPECT_EQ(debit, credit);
+    EXPECT_EQ(debit, 1402469);
+  };
+  for (const auto kind : {LocalPartyKind::customer, LocalPartyKind::supplier}) {
+    const bool customer = kind == LocalPartyKind::customer;
+    const std::string a = charge(kind, "1", day, rate);
+    const std::string b = charge(kind, "1", day, rate);
+    PaymentInput in = pay(customer ? customer_ : supplier_, "2", {{a, dec("1")}, {b, dec("1")}});
+    in.date = day;
+    expectNoExchangeLine(customer ? engine().recordCustomerPayment(sql(), business_, in)
+                                  : engine().recordSupplierPayment(sql(), business_, in));
+  }
+  // An offset of two purchases against one sale, all at the offset's rate.
+  charge(LocalPartyKind::customer, "2", day, rate);
+  charge(LocalPartyKind::supplier, "1", day, rate);
+  charge(LocalPartyKind::supplier, "1", day, rate);
+  OffsetBodyArgs offset;
+  offset.customerId = customer_;
+  offset.date = day;
+  offset.amount = dec("2");
+  offset.clientRequestId = "offset";
+  const std::string id = engine().recordOffset(sql(), business_, offset);
+  ASSERT_EQ(linesOf(id).size(), 3u);
+  expectNoExchangeLine(id);
+}
+
 TEST_F(PaymentsTest, RefusalsInTheirOrder) {
   const std::string sale = charge(LocalPartyKind::customer, "100");
   const std::string other = addParty(business_, LocalPartyKind::customer, "USD");
@@ -128,6 +176,10 @@ TEST_F(PaymentsTest, RefusalsInTheirOrder) {
     std::string message;
     std::string field;
   };
+  // So many allocations that their total leaves the 64-bit range of minor units.
+  std::vector<AllocationInput> many;
+  for (int i = 0; i < 9300; ++i)
+    many.push_back({"charge-" + std::to_string(i), dec("100000000000")});
   auto afnCash = pay(customer_, "1");
   afnCash.cashAccountId = cashBoxId(business_);
   auto noCash = pay(customer_, "1");
@@ -140,6 +192,8 @@ TEST_F(PaymentsTest, RefusalsInTheirOrder) {
       {pay(customer_, "10", {{sale, dec("1")}, {sale, dec("1")}}),
        "Each charge can appear only once in a payment.", "allocations"},
       {pay(customer_, "10", {{sale, dec("11")}}), "Allocated amounts exceed the payment amount.",
+       "allocations"},
+      {pay(customer_, "100000000000", many), "The amount must be within the supported range.",
        "allocations"},
       {noCash, "Select an active cash or bank account of this business.", "cashAccountId"},
       {pay(supplier_, "1"), "Select a customer of this business.", "customerId"},

@@ -2,6 +2,8 @@
 // one transaction around every posting.
 #include "engine_fixture.h"
 
+#include "ledger/ledger_bodies.h"
+#include "ledger/ledger_inputs.h"
 #include "ledger/local/minor.h"
 
 namespace quenvar::testing {
@@ -158,7 +160,7 @@ class PostingCoreTest : public EngineTest {
   std::string postEntry(std::vector<std::pair<std::int64_t, std::int64_t>> sides,
                         std::optional<std::string> requestId = std::nullopt,
                         const char* date = "2024-05-10") {
-    return engine().post(sql(), business_, requestId,
+    return engine().post(sql(), business_, requestId, "Adjustment",
                          [&](Sql& s, const LedgerBusiness&) -> TestEngine::Built {
                            JournalDraft draft;
                            draft.type = "Adjustment";
@@ -284,6 +286,99 @@ TEST_F(PostingCoreTest, ARepeatedRequestReturnsTheFirstTransactionAndWritesNothi
   EXPECT_EQ(count("ledger_transactions"), 2);
 }
 
+// A blank request identifier is none, for every posting: each blank request posts its own
+// transaction under an id of its own, never "" and never the first blank one.
+TEST_F(PostingCoreTest, ABlankRequestIdentifierIsNone) {
+  const std::string supplier = addParty(business_, LocalPartyKind::supplier, "AFN");
+  const std::string cash = cashBoxId(business_);
+  const std::vector<std::pair<const char*, std::function<std::string(const std::string&)>>>
+      postings = {
+          {"sale",
+           [&](const std::string& id) {
+             MoneyInput in = sale("10");
+             in.clientRequestId = id;
+             return engine().recordSale(sql(), business_, in);
+           }},
+          {"purchase",
+           [&](const std::string& id) {
+             MoneyInput in = money("10");
+             in.supplierId = supplier;
+             in.categoryId = categoryId(business_, "Purchases");
+             in.clientRequestId = id;
+             return engine().recordPurchase(sql(), business_, in);
+           }},
+          {"payment",
+           [&](const std::string& id) {
+             PaymentInput in;
+             in.date = ymd(2024, 5, 10);
+             in.partyId = customer_;
+             in.cashAccountId = cash;
+             in.amount = dec("1");
+             in.clientRequestId = id;
+             return engine().recordCustomerPayment(sql(), business_, in);
+           }},
+          {"invoice",
+           [&](const std::string& id) {
+             InvoiceInput in;
+             in.date = ymd(2024, 5, 10);
+             in.customerId = customer_;
+             InvoiceLineInput line;
+             line.description = "Service";
+             line.quantity = dec("1");
+             line.unitPrice = dec("10");
+             line.categoryId = sales_;
+             in.lines = {line};
+             in.cashAccountId = cash;
+             in.paidAmount = dec("4");
+             in.clientRequestId = id;
+             in.paymentRequestId = id;
+             return engine().recordInvoice(sql(), business_, in);
+           }},
+      };
+  for (const auto& [name, post] : postings) {
+    for (const char* blank : {"", "   "}) {
+      const std::int64_t before = count("ledger_transactions");
+      const std::string first = post(blank);
+      const std::string second = post(blank);
+      EXPECT_NE(first, second) << name;
+      EXPECT_FALSE(trimText(first).empty()) << name;
+      EXPECT_GT(count("ledger_transactions"), before + 1) << name;
+    }
+  }
+  EXPECT_EQ(sql()
+                .selectSingle("SELECT COUNT(*) AS n FROM ledger_transactions WHERE "
+                              "TRIM(COALESCE(client_request_id, id)) = '' OR TRIM(id) = ''")
+                .integer("n"),
+            0);
+}
+
+// A repeat is the same posting sent again; an identifier that a posting of another kind holds
+// belongs to someone else's request and is refused instead of returning that posting.
+TEST_F(PostingCoreTest, ARequestIdentifierOfAnotherKindOfPostingIsRefused) {
+  const MoneyInput first = sale("100");
+  const std::string id = engine().recordSale(sql(), business_, first);
+  PaymentInput payment;
+  payment.date = ymd(2024, 5, 10);
+  payment.partyId = customer_;
+  payment.cashAccountId = cashBoxId(business_);
+  payment.amount = dec("100");
+  payment.allocations = {{id, dec("100")}};
+  payment.clientRequestId = first.clientRequestId;
+  auto refusal = refusalOf([&] { engine().recordCustomerPayment(sql(), business_, payment); });
+  EXPECT_EQ(refusal.code(), "request_id_taken");
+  EXPECT_EQ(refusal.message(), "This request identifier is already used by another transaction.");
+  CashMovement deposit;
+  deposit.kind = "Deposit";
+  deposit.cashAccountId = cashBoxId(business_);
+  deposit.date = ymd(2024, 5, 10);
+  deposit.amount = dec("1");
+  deposit.clientRequestId = *first.clientRequestId;
+  EXPECT_EQ(refusalOf([&] { engine().recordCashMovement(sql(), business_, deposit); }).code(),
+            "request_id_taken");
+  EXPECT_EQ(count("ledger_transactions"), 1);
+  EXPECT_EQ(engine().openItems(sql(), business_, LocalPartyKind::customer, customer_).size(), 1u);
+}
+
 TEST_F(PostingCoreTest, NumbersHaveOneSeriesPerPrefixAndNoGaps) {
   EXPECT_EQ(transaction(engine().recordSale(sql(), business_, sale("1"))).number, "INV-000001");
   // A refused posting leaves the counter as it was.
@@ -366,7 +461,7 @@ TEST_F(PostingCoreTest, AServerBusinessPostingOfflineGetsNoNumberButAFiscalYear)
 
 TEST_F(PostingCoreTest, EverythingOfAPostingRollsBackTogether) {
   // An after-step that fails undoes the entry, its number and its fiscal year.
-  EXPECT_THROW(engine().post(sql(), business_, std::string("r1"),
+  EXPECT_THROW(engine().post(sql(), business_, std::string("r1"), "Sale",
                              [&](Sql& s, const LedgerBusiness&) -> TestEngine::Built {
                                JournalDraft draft;
                                draft.type = "Sale";

@@ -5,8 +5,8 @@
 // corrections; offsets between linked customer and supplier records; invoices with discounts, tax,
 // supplier costs and a payment now; and reversals of earlier transactions, including the ones the
 // engine must refuse. Some requests are invalid on purpose: each must be refused with its code and
-// leave the books exactly as they were. Repeated requests return the first transaction and write
-// nothing. The generator is seeded, so a failure repeats.
+// leave the books exactly as they were. Repeated requests of the same kind return the first
+// transaction and write nothing. The generator is seeded, so a failure repeats.
 //
 // After every step: each new transaction balances in base currency, and its lines in the
 // transaction currency balance too (realized exchange differences are base-currency lines of their
@@ -33,9 +33,12 @@
 // another currency are among the refused ones. Payments in a foreign currency settle charges
 // booked at other (typed) rates, which is where the realized gains and losses come from.
 //
-// One case is kept out of the mix: a sale whose supplier share is owed to the supplier record
-// linked to the sale's own customer. An offset between that pair would allocate the one sale on
-// both sides under one payment record, and the allocation rows cannot tell the two sides apart.
+// Sales and invoice lines whose supplier share or cost is owed to the supplier record linked to
+// the sale's own customer are in the mix too: an offset between that pair settles the one sale on
+// both sides under one payment record, and each side's allocation counts for that side only.
+//
+// A repeat through another kind of posting is someone else's request: it is refused and writes
+// nothing. The test runs under several seeds; QUENVAR_PROPERTY_SEED runs one more of your choice.
 #include "engine_fixture.h"
 
 #include "ledger/ledger_api.h"
@@ -45,6 +48,7 @@
 #include "platform/uuid.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <set>
@@ -53,7 +57,7 @@
 namespace quenvar::testing {
 namespace {
 
-constexpr std::uint64_t kSeed = 0x5eed2024;
+const std::vector<std::uint64_t> kSeeds = {0x5eed2024, 1, 0xabcdef, 20260101};
 constexpr int kOperations = 1500;
 constexpr int kAllPartiesEvery = 250;  // steps between checks of every party of both books
 
@@ -105,10 +109,11 @@ Step makeStep(std::string label, std::function<std::string()> run) {
   return step;
 }
 
-class PostingPropertyTest : public EngineTest {
+class PostingPropertyTest : public EngineTest, public ::testing::WithParamInterface<std::uint64_t> {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
+    random_.seed(GetParam());
     // Each posting still commits or rolls back on its own; keeping its journal in memory and not
     // syncing every commit to the disk only makes the test fast.
     sql().execute("PRAGMA synchronous = OFF");
@@ -201,16 +206,18 @@ class PostingPropertyTest : public EngineTest {
                static_cast<unsigned>(between(1, 28)));
   }
   std::string pickCurrency(const Book& book) { return chance(0.4) ? book.base : pick(kCurrencies); }
-  // A supplier of the currency that is not the record linked to `customerId` (see the top).
+  // A supplier of the currency; for a customer with a supplier record of its own, often that
+  // one (see the top).
   std::string supplierFor(const Book& book, const std::string& currency,
                           const std::optional<std::string>& customerId) {
-    std::vector<std::string> choices;
-    for (const auto& id : book.suppliers.at(currency)) {
-      if (!customerId || book.linked.count(*customerId) == 0 || book.linked.at(*customerId) != id) {
-        choices.push_back(id);
+    if (customerId && book.linked.count(*customerId) != 0 && chance(0.4)) {
+      const std::string& own = book.linked.at(*customerId);
+      if (currencyOf(own) == currency) {
+        ++seen_["share owed to the linked supplier"];
+        return own;
       }
     }
-    return pick(choices);
+    return pick(book.suppliers.at(currency));
   }
 
   // ---- the steps ----
@@ -439,7 +446,11 @@ class PostingPropertyTest : public EngineTest {
       if (a > openCustomer) noteCredit(ids[0], input.customerId, a - openCustomer);
       if (a > openSupplier) noteCredit(ids[0], supplierId, a - openSupplier);
       std::int64_t allocated = 0;
-      for (const auto& [target, minor] : allocationsOf(ids[0])) allocated += minor;
+      std::set<std::string> targets;
+      for (const auto& [target, minor] : allocationsOf(ids[0])) {
+        allocated += minor;
+        if (!targets.insert(target).second) ++seen_["offset of a shared sale"];
+      }
       EXPECT_EQ(allocated, std::min(a, openCustomer) + std::min(a, openSupplier));
       EXPECT_EQ(openTotal(book.id, LocalPartyKind::customer, input.customerId),
                 openCustomer - std::min(a, openCustomer));
@@ -582,13 +593,23 @@ class PostingPropertyTest : public EngineTest {
     return step;
   }
 
-  // A repeated request of an earlier transaction through another operation: it returns the
-  // first transaction and writes nothing.
+  // A repeated request of an earlier transaction: through an operation of the same kind it returns
+  // the first transaction and writes nothing; through another kind it is refused.
   Step randomRepeat() {
     const std::string id = pick(order_);
     const std::string businessId = entries_.at(id).businessId;
+    const std::string& type = entries_.at(id).type;
     Step step = makeStep("repeat", {});
-    switch (between(0, 2)) {
+    std::int64_t kind = between(0, 2);
+    if (type == "Expense") kind = 0;
+    if (type == "SupplierPayment") kind = 1;
+    if (type == "OwnerDeposit") kind = 2;
+    const char* kinds[] = {"Expense", "SupplierPayment", "OwnerDeposit"};
+    if (type != kinds[kind]) {
+      step.label = "repeat of another kind";
+      step.refusal = "request_id_taken";
+    }
+    switch (kind) {
       case 0:
         step.run = [this, id, businessId] {
           MoneyInput repeat;
@@ -862,7 +883,7 @@ class PostingPropertyTest : public EngineTest {
     return parties;
   }
 
-  std::mt19937_64 random_{kSeed};
+  std::mt19937_64 random_;
   std::map<std::string, Entry> entries_;
   std::vector<std::string> order_;              // transaction ids in the order they were posted
   std::map<std::string, std::string> digests_;  // as each transaction was first seen
@@ -871,7 +892,7 @@ class PostingPropertyTest : public EngineTest {
   std::map<std::string, int> seen_;
 };
 
-TEST_F(PostingPropertyTest, RandomRequestsKeepEntriesTrialBalanceAndPartyAccountsConsistent) {
+TEST_P(PostingPropertyTest, RandomRequestsKeepEntriesTrialBalanceAndPartyAccountsConsistent) {
   std::vector<Book> books;
   books.push_back(makeBook("AFN", 1));
   books.push_back(makeBook("USD", 7));
@@ -880,7 +901,7 @@ TEST_F(PostingPropertyTest, RandomRequestsKeepEntriesTrialBalanceAndPartyAccount
   std::map<std::string, std::int64_t> lineCount;
   for (const auto& id : order_) lineCount[id] = expectBalanced(id);
   for (int i = 0; i < kOperations; ++i) {
-    SCOPED_TRACE("operation " + std::to_string(i) + " of seed " + std::to_string(kSeed));
+    SCOPED_TRACE("operation " + std::to_string(i) + " of seed " + std::to_string(GetParam()));
     const Book& book = books[static_cast<std::size_t>(between(0, 1))];
     Step step = randomStep(book);
     SCOPED_TRACE(step.label);
@@ -997,10 +1018,23 @@ TEST_F(PostingPropertyTest, RandomRequestsKeepEntriesTrialBalanceAndPartyAccount
                            "refused has_allocations",
                            "refused transaction_not_found",
                            "refused validation_failed",
+                           "refused request_id_taken",
+                           "share owed to the linked supplier",
+                           "offset of a shared sale",
                            "repeat"}) {
     EXPECT_GT(seen_[what], 0) << what << "\n" << summary.str();
   }
 }
+
+std::vector<std::uint64_t> seeds() {
+  std::vector<std::uint64_t> all = kSeeds;
+  if (const char* extra = std::getenv("QUENVAR_PROPERTY_SEED")) {
+    all.push_back(std::strtoull(extra, nullptr, 0));
+  }
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, PostingPropertyTest, ::testing::ValuesIn(seeds()));
 
 }  // namespace
 }  // namespace quenvar::testing

@@ -6,6 +6,7 @@
 #include "ledger/local/minor.h"
 #include "platform/async.h"
 
+#include <limits>
 #include <random>
 
 namespace quenvar::testing {
@@ -258,6 +259,43 @@ TEST(BaseRoundingTest, EntriesAtSeveralRatesOrOutOfBalanceAbroadAreLeftAlone) {
   const auto oddBefore = odd.lines;
   odd.settleBaseRounding();
   EXPECT_EQ(odd.lines, oddBefore);
+}
+
+// At several rates the exchange difference is what the exact products leave over; the rounding
+// of each line is settled on the lines, so that the entry keeps only that difference.
+TEST(BaseRoundingTest, TheExchangeDifferenceComesFromTheExactRatesNotFromRounding) {
+  JournalDraft payment;
+  payment.currencyCode = "USD";
+  payment.rate = Decimal::parse("70.12345678");
+  payment.add("cash", 20000, 0);  // 1402469.1356
+  payment.lines.push_back(        // 701234.5678 each, at the same rate written by hand
+      DraftLine::atRate("receivable", "USD", Decimal::parse("70.12345678"), 0, 10000));
+  payment.lines.push_back(
+      DraftLine::atRate("receivable", "USD", Decimal::parse("70.12345678"), 0, 10000));
+  EXPECT_EQ(payment.totalDebit() - payment.totalCredit(), -1);
+  EXPECT_EQ(payment.exchangeDifference(), 0);
+  payment.settleRoundingTo(0);
+  EXPECT_EQ(payment.totalDebit(), payment.totalCredit());
+
+  JournalDraft gain;
+  gain.currencyCode = "USD";
+  gain.rate = Decimal::parse("72");
+  gain.add("cash", 10000, 0);  // 720000
+  gain.lines.push_back(        // 703333.3333
+      DraftLine::atRate("receivable", "USD", Decimal::parse("70.33333333"), 0, 10000));
+  EXPECT_EQ(gain.exchangeDifference(), 16667);
+  gain.settleRoundingTo(16667);
+  EXPECT_EQ(gain.totalDebit() - gain.totalCredit(), 16667);
+}
+
+TEST(BaseRoundingTest, TotalsOutsideTheRangeOfMinorUnitsAreRefusedNotWrapped) {
+  JournalDraft draft;
+  draft.currencyCode = "AFN";
+  draft.add("a", std::numeric_limits<std::int64_t>::max() / 2 + 1, 0);
+  draft.add("b", std::numeric_limits<std::int64_t>::max() / 2 + 1, 0);
+  draft.add("c", 0, 1);
+  EXPECT_THROW(draft.totalDebit(), MinorArgumentError);
+  EXPECT_EQ(draft.totalCredit(), 1);
 }
 
 TEST(BaseRoundingTest, RandomSplitsAtRandomRatesAlwaysBalance) {

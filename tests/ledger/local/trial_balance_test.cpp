@@ -8,7 +8,7 @@ class TrialBalanceTest : public EngineTest {
  protected:
   // Posts the lines of a transaction again with their sides swapped, as a reversal does.
   std::string reverse(const std::string& businessId, const std::string& id) {
-    return engine().post(sql(), businessId, std::nullopt,
+    return engine().post(sql(), businessId, std::nullopt, "Reversal",
                          [&](Sql&, const LedgerBusiness&) -> TestEngine::Built {
                            LedgerTransaction original = transaction(id);
                            JournalDraft draft;
