@@ -13,6 +13,11 @@ export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko prompt in a fresh 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
+# One wine server for all the runs below, ended at the end.
+server="$(dirname "$(readlink -f "$WINE")")/wineserver"
+[ -x "$server" ] || server="$(command -v wineserver || true)"
+[ -n "$server" ] && "$server" -p >/dev/null 2>&1
+
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "windows-runner: preparing the wine prefix (once)"
   "$WINE" wineboot --init >/dev/null 2>&1
@@ -116,8 +121,7 @@ run no-library
 expect_code 1 "a program without data\\app.so (one in the working folder)"
 rm -rf "$OUT/data"
 
-server="$(dirname "$(readlink -f "$WINE")")/wineserver"
-[ -x "$server" ] && WINEPREFIX="$WINEPREFIX" "$server" -k >/dev/null 2>&1 || true
+[ -n "$server" ] && "$server" -k >/dev/null 2>&1
 if [ "$failures" -gt 0 ]; then
   echo "windows-runner: $failures check(s) failed under wine"
   exit 1

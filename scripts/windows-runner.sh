@@ -3,8 +3,9 @@
 # stand-in engine library (tests/runner/windows/standin_engine.cpp) in place of data\app.so.
 # Qt for Windows is not available here, so the real application library is not loaded.
 #
-#   bash scripts/windows-runner.sh          build, then smoke-run when wine is installed
-#   bash scripts/windows-runner.sh --build  build only
+#   bash scripts/windows-runner.sh              build, then smoke-run when wine is installed
+#   bash scripts/windows-runner.sh --build      build only
+#   bash scripts/windows-runner.sh --when-wine  nothing at all without wine (CI), else as above
 #
 # Installs g++-mingw-w64-x86-64 and binutils-mingw-w64 when missing (root or sudo). Wine is not
 # installed here (see README.md); without it the smoke run is skipped with exit code 0, unless
@@ -14,9 +15,18 @@ source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 OUT="${QUENVAR_WINDOWS_BUILD:-$ROOT/build/windows}"
 MODE="${1:-all}"
 
+WINE=""
+for w in wine wine64 /usr/lib/wine/wine64; do
+  if command -v "$w" >/dev/null 2>&1; then WINE=$(command -v "$w"); break; fi
+done
+if [ "$MODE" = "--when-wine" ] && [ -z "$WINE" ]; then
+  echo "windows-runner: wine is not installed; Windows runner build and smoke run skipped"
+  exit 0
+fi
+
 # ---- the cross compiler ------------------------------------------------------------------------
 missing=()
-for p in g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64; do
+for p in g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 nlohmann-json3-dev; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -25,7 +35,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
-    g++-mingw-w64-x86-64 binutils-mingw-w64
+    g++-mingw-w64-x86-64 binutils-mingw-w64 nlohmann-json3-dev
 fi
 CXX=(x86_64-w64-mingw32-g++)
 if command -v ccache >/dev/null; then CXX=(ccache x86_64-w64-mingw32-g++); fi
@@ -55,11 +65,15 @@ FLAGS=(-std=c++20 -O2 -Wall -Wextra -municode -DUNICODE -D_UNICODE -D_WIN32_WINN
 SOURCES=("$ROOT"/src/runner/portable/*.cpp "$ROOT/src/platform/utf8.cpp"
          "$ROOT"/src/runner/windows/*.cpp)
 objects=()
+running=0
 for src in "${SOURCES[@]}"; do
   obj="$OUT/obj/$(basename "$(dirname "$src")")_$(basename "${src%.cpp}").o"
-  "${CXX[@]}" "${FLAGS[@]}" -c "$src" -o "$obj"
+  "${CXX[@]}" "${FLAGS[@]}" -c "$src" -o "$obj" &
   objects+=("$obj")
+  running=$((running + 1))
+  if [ "$running" -ge "$JOBS" ]; then wait -n; running=$((running - 1)); fi
 done
+while [ "$running" -gt 0 ]; do wait -n; running=$((running - 1)); done
 (cd "$ROOT/src/runner/windows" &&
   "$WINDRES" -I. -I"$OUT/gen" -i quenvar.rc -o "$OUT/obj/quenvar_res.o" --output-format=coff)
 "${CXX[@]}" -municode -mwindows -static -o "$OUT/dist/quenvar.exe" "${objects[@]}" \
@@ -70,10 +84,6 @@ echo "windows-runner: built $OUT/dist/quenvar.exe (version $version) and the sta
 [ "$MODE" = "--build" ] && exit 0
 
 # ---- smoke run under wine -----------------------------------------------------------------------
-WINE=""
-for w in wine wine64 /usr/lib/wine/wine64; do
-  if command -v "$w" >/dev/null 2>&1; then WINE=$(command -v "$w"); break; fi
-done
 if [ -z "$WINE" ]; then
   if [ "${QUENVAR_REQUIRE_WINE:-0}" = "1" ]; then
     echo "windows-runner: wine is not installed" >&2
