@@ -121,6 +121,11 @@ run no-library
 expect_code 1 "a program without data\\app.so (one in the working folder)"
 rm -rf "$OUT/data"
 
+# The window class, DPI changes, child content and quit-on-close of Win32Window.
+check_output=$(cd "$OUT" && timeout 60 "$WINE" "$OUT/win32_window_check.exe" 2>/dev/null | tr -d '\r')
+echo "$check_output" | grep -q "^win32-window: 0 failures$" ||
+  fail "Win32Window checks: $(echo "$check_output" | grep -v '^win32-window' | tr '\n' ' ')"
+
 [ -n "$server" ] && "$server" -k >/dev/null 2>&1
 if [ "$failures" -gt 0 ]; then
   echo "windows-runner: $failures check(s) failed under wine"

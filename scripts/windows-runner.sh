@@ -80,6 +80,9 @@ while [ "$running" -gt 0 ]; do wait -n; running=$((running - 1)); done
   "$OUT/obj/quenvar_res.o" -ldwmapi -lole32 -luuid -lshell32 -lcrypt32
 "${CXX[@]}" "${FLAGS[@]}" -shared -static -o "$OUT/dist/data/app.so" \
   "$ROOT/tests/runner/windows/standin_engine.cpp" -lversion -lgdi32
+"${CXX[@]}" "${FLAGS[@]}" -static -o "$OUT/win32_window_check.exe" \
+  "$ROOT/tests/runner/windows/win32_window_check.cpp" "$ROOT/src/runner/windows/win32_window.cpp" \
+  "$ROOT/src/runner/portable/window_metrics.cpp" -ldwmapi
 echo "windows-runner: built $OUT/dist/quenvar.exe (version $version) and the stand-in data\\app.so"
 [ "$MODE" = "--build" ] && exit 0
 

@@ -85,11 +85,14 @@ void Win32Window::destroy() {
   if (window_) {
     HWND window = window_;
     window_ = nullptr;
+    // WM_DESTROY comes back here while the window still exists; the class can only go after.
+    destroyingWindow_ = true;
     DestroyWindow(window);
+    destroyingWindow_ = false;
   }
   child_ = nullptr;
-  if (liveWindows_ == 0 && classRegistered_) {
-    UnregisterClassW(kClassName, nullptr);
+  if (!destroyingWindow_ && liveWindows_ == 0 && classRegistered_ &&
+      UnregisterClassW(kClassName, GetModuleHandleW(nullptr))) {
     classRegistered_ = false;
   }
 }

@@ -55,6 +55,7 @@ class Win32Window {
   HWND window_ = nullptr;
   HWND child_ = nullptr;
   bool quitOnClose_ = false;
+  bool destroyingWindow_ = false;
 };
 
 }  // namespace quenvar::runner
