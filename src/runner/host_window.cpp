@@ -40,7 +40,8 @@ bool HostWindow::startApplication() {
   QString path;
   try {
     path = QString::fromStdString(
-        resolvedEngineProject(QCoreApplication::applicationFilePath().toStdString()).appLibraryPath);
+        resolvedEngineProject(QCoreApplication::applicationFilePath().toStdString())
+            .appLibraryPath);
   } catch (const std::invalid_argument& e) {
     lastError_ = QString::fromUtf8(e.what());
     return false;

@@ -16,8 +16,7 @@
 namespace {
 
 bool displayAvailable() {
-  return std::getenv("QT_QPA_PLATFORM") || std::getenv("DISPLAY") ||
-         std::getenv("WAYLAND_DISPLAY");
+  return std::getenv("QT_QPA_PLATFORM") || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
 }
 
 }  // namespace
@@ -32,7 +31,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("QUENVAR"));
   QApplication::setApplicationVersion(QStringLiteral(QUENVAR_VERSION_FULL));
 
-  auto* window = new quenvar::runner::HostWindow(quenvar::runner::argumentsAfterProgram(argc, argv));
+  auto* window =
+      new quenvar::runner::HostWindow(quenvar::runner::argumentsAfterProgram(argc, argv));
   if (!window->create(QStringLiteral("Tolumbra"), QPoint(10, 10), QSize(1280, 720))) {
     std::fprintf(stderr, "quenvar: %s\n", qPrintable(window->lastError()));
     delete window;

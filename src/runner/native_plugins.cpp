@@ -23,8 +23,9 @@ void registerNativePlugins(ChannelRegistry& registry) {
       {channels::kShare, registerSharePlugin},
   }};
   for (const NativePlugin& plugin : kNativePlugins) {
-    const auto found = std::find_if(kRegistrations.begin(), kRegistrations.end(),
-                                    [&](const Registration& r) { return r.channel == plugin.channel; });
+    const auto found =
+        std::find_if(kRegistrations.begin(), kRegistrations.end(),
+                     [&](const Registration& r) { return r.channel == plugin.channel; });
     found->registerPlugin(registry);
   }
 }

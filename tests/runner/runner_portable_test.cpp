@@ -20,8 +20,8 @@ using namespace quenvar::runner;
 
 TEST(RunnerCommandLine, WideArgumentsAfterTheProgramBecomeUtf8) {
   const std::u16string unpaired(1, char16_t(0xD800));
-  const char16_t* argv[] = {u"C:\\quenvar.exe", u"two words", u"", nullptr, unpaired.c_str(),
-                            u"کابل"};
+  const char16_t* argv[] = {u"C:\\quenvar.exe", u"two words", u"", nullptr,
+                            unpaired.c_str(),   u"کابل"};
   EXPECT_EQ(argumentsAfterProgram(6, argv),
             (std::vector<std::string>{"two words", "", "", "", "کابل"}));
   EXPECT_TRUE(argumentsAfterProgram(1, argv).empty());
@@ -95,7 +95,8 @@ TEST(RunnerProject, PathsLieInDataBesideTheProgram) {
     const char* library;
   };
   const Case resolved[] = {
-      {"C:\\Program Files\\Tolumbra\\quenvar.exe", '\\', "C:\\Program Files\\Tolumbra\\data\\app.so"},
+      {"C:\\Program Files\\Tolumbra\\quenvar.exe", '\\',
+       "C:\\Program Files\\Tolumbra\\data\\app.so"},
       {"C:/Tolumbra/quenvar.exe", '\\', "C:/Tolumbra\\data\\app.so"},
       {"C:\\quenvar.exe", '\\', "C:\\data\\app.so"},
       {"\\\\server\\share\\quenvar.exe", '\\', "\\\\server\\share\\data\\app.so"},
@@ -113,9 +114,15 @@ TEST(RunnerProject, PathsLieInDataBesideTheProgram) {
 
   // Nothing is resolved against the working directory.
   const Case refused[] = {
-      {"quenvar.exe", '\\', ""},     {"data\\quenvar.exe", '\\', ""}, {"C:quenvar.exe", '\\', ""},
-      {"\\quenvar.exe", '\\', ""},   {"", '\\', ""},                  {"C:\\Tolumbra\\", '\\', ""},
-      {"bin/quenvar", '/', ""},      {"/opt/quenvar/", '/', ""},      {"C:\\quenvar.exe", '/', ""},
+      {"quenvar.exe", '\\', ""},
+      {"data\\quenvar.exe", '\\', ""},
+      {"C:quenvar.exe", '\\', ""},
+      {"\\quenvar.exe", '\\', ""},
+      {"", '\\', ""},
+      {"C:\\Tolumbra\\", '\\', ""},
+      {"bin/quenvar", '/', ""},
+      {"/opt/quenvar/", '/', ""},
+      {"C:\\quenvar.exe", '/', ""},
   };
   for (const Case& c : refused) {
     EXPECT_THROW(resolvedEngineProject(c.program, c.separator), std::invalid_argument) << c.program;

@@ -84,7 +84,8 @@ struct Controller {
 
 // The process's one Qt application, made from the project's arguments when none exists.
 bool ensureApplication(const QuenvarEngineProject& project) {
-  if (QCoreApplication::instance()) return qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (QCoreApplication::instance())
+    return qobject_cast<QApplication*>(QCoreApplication::instance());
   static std::vector<std::string> texts;
   static std::vector<char*> argv;
   static int argc = 0;
@@ -142,6 +143,12 @@ QuenvarViewController* createViewController(int width, int height,
   auto* layout = new QVBoxLayout(view);
   layout->setContentsMargins(0, 0, 0, 0);
   view->resize(width, height);
+#ifdef _WIN32
+  // The runner makes the view a child of its window: a child's style, not a pop-up's.
+  HWND native = reinterpret_cast<HWND>(view->winId());
+  SetWindowLongPtrW(native, GWL_STYLE,
+                    (GetWindowLongPtrW(native, GWL_STYLE) & ~WS_POPUP) | WS_CHILD);
+#endif
   controller->engine.frames = std::make_unique<FrameWatcher>(view);
   QuenvarHost host{kQuenvarHostAbiVersion, view, &controller->engine.channels,
                    static_cast<int>(controller->argv.size()), controller->argv.data()};
@@ -199,11 +206,20 @@ void reloadSystemFonts(QuenvarEngine*) {
 }
 
 const QuenvarEngineApi kApi{
-    QUENVAR_ENGINE_ABI_VERSION, sizeof(QuenvarEngineApi), dpiForMonitor,
-    resyncOutputStreams,        createViewController,     destroyViewController,
-    viewControllerEngine,       viewControllerView,       handleTopLevelWindowMessage,
-    forceRedraw,                registrarForPlugin,       setChannelHandler,
-    setNextFrameCallback,       reloadSystemFonts,
+    QUENVAR_ENGINE_ABI_VERSION,
+    sizeof(QuenvarEngineApi),
+    dpiForMonitor,
+    resyncOutputStreams,
+    createViewController,
+    destroyViewController,
+    viewControllerEngine,
+    viewControllerView,
+    handleTopLevelWindowMessage,
+    forceRedraw,
+    registrarForPlugin,
+    setChannelHandler,
+    setNextFrameCallback,
+    reloadSystemFonts,
 };
 
 }  // namespace
@@ -229,7 +245,8 @@ ChannelHandler channelHandlerFromPlugin(QuenvarChannelHandler handler, void* han
       throw ChannelException(answer.code.empty() ? "plugin_error" : answer.code, answer.text);
     }
     Json result = Json::parse(answer.text, nullptr, false);
-    if (result.is_discarded()) throw ChannelException("plugin_error", "The plug-in's answer is not JSON");
+    if (result.is_discarded())
+      throw ChannelException("plugin_error", "The plug-in's answer is not JSON");
     return result;
   };
 }

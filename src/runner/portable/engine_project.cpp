@@ -46,7 +46,8 @@ std::string programFolder(std::string_view programPath, char separator) {
   while (end > 0 && !isSeparator(programPath[end - 1], separator)) --end;
   // Keep the separator of a root folder ("/", "C:\"), drop any other trailing one.
   std::string_view folder = programPath.substr(0, end);
-  const std::size_t rootLength = separator == '\\' && folder.size() >= 2 && folder[1] == ':' ? 3 : 1;
+  const std::size_t rootLength =
+      separator == '\\' && folder.size() >= 2 && folder[1] == ':' ? 3 : 1;
   if (folder.size() > rootLength) folder.remove_suffix(1);
   if (end == programPath.size() || folder.empty()) {
     throw std::invalid_argument("The program's path names no file: " + std::string(programPath));

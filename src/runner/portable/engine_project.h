@@ -46,7 +46,6 @@ bool isAbsolutePath(std::string_view path, char separator = kPathSeparator);
 std::string programFolder(std::string_view programPath, char separator = kPathSeparator);
 
 // The relative project paths resolved against the program's folder. Throws like programFolder.
-EngineProject resolvedEngineProject(std::string_view programPath,
-                                    char separator = kPathSeparator);
+EngineProject resolvedEngineProject(std::string_view programPath, char separator = kPathSeparator);
 
 }  // namespace quenvar::runner

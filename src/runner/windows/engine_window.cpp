@@ -34,8 +34,8 @@ bool EngineWindow::onCreate() {
       project_.entrypoint.empty() ? nullptr : project_.entrypoint.c_str(),
       static_cast<int>(arguments.size()),
       arguments.data()};
-  QuenvarViewController* controller = api_.createViewController(
-      frame.right - frame.left, frame.bottom - frame.top, &project);
+  QuenvarViewController* controller =
+      api_.createViewController(frame.right - frame.left, frame.bottom - frame.top, &project);
   releaseController();
   controller_ = controller;
   if (!controller_) return false;

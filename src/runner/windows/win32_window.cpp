@@ -55,9 +55,9 @@ bool Win32Window::create(const std::wstring& title, LogicalPoint origin, Logical
   const POINT target{origin.x, origin.y};
   HMONITOR monitor = MonitorFromPoint(target, MONITOR_DEFAULTTONEAREST);
   const PhysicalRect rect = scaleToDpi(origin, size, dpiQuery_ ? dpiQuery_(monitor) : kBaseDpi);
-  HWND window = CreateWindowExW(0, kClassName, title.c_str(), WS_OVERLAPPEDWINDOW, rect.x, rect.y,
-                                rect.width, rect.height, nullptr, nullptr,
-                                GetModuleHandleW(nullptr), this);
+  HWND window =
+      CreateWindowExW(0, kClassName, title.c_str(), WS_OVERLAPPEDWINDOW, rect.x, rect.y, rect.width,
+                      rect.height, nullptr, nullptr, GetModuleHandleW(nullptr), this);
   if (!window) return false;
   applySystemTheme(window);
   return onCreate();
@@ -110,8 +110,7 @@ void Win32Window::applySystemTheme(HWND window) {
   DwmSetWindowAttribute(window, kUseImmersiveDarkMode, &useDark, sizeof(useDark));
 }
 
-LRESULT CALLBACK Win32Window::windowProc(HWND window, UINT message, WPARAM wparam,
-                                         LPARAM lparam) {
+LRESULT CALLBACK Win32Window::windowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
     auto* self = static_cast<Win32Window*>(create->lpCreateParams);

@@ -68,10 +68,10 @@ std::string urlScheme(const std::string& url) {
 
 PluginJson urlLauncherCall(const std::string& method, const PluginJson& arguments) {
   if (method != "launch") unknownMethod(method);
-  const std::string url = arguments.is_object() && arguments.contains("url") &&
-                                  arguments["url"].is_string()
-                              ? arguments["url"].get<std::string>()
-                              : std::string();
+  const std::string url =
+      arguments.is_object() && arguments.contains("url") && arguments["url"].is_string()
+          ? arguments["url"].get<std::string>()
+          : std::string();
   const std::string scheme = urlScheme(url);
   const bool controlCharacters = std::any_of(url.begin(), url.end(), [](char c) {
     return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;

@@ -6,8 +6,8 @@
 // Keeps: a write replaces the file whole (temporary file, flushed, then renamed over).
 // Refuses: keys are never put into a path as they stand; the file name is the key's hex form.
 #include <shlobj.h>
-#include <windows.h>
 #include <wincrypt.h>
+#include <windows.h>
 
 #include <memory>
 #include <string>
@@ -67,12 +67,13 @@ std::vector<BYTE> transform(bool protect, const std::string& what, const BYTE* d
                             std::size_t size) {
   DATA_BLOB in{static_cast<DWORD>(size), const_cast<BYTE*>(data)};
   DATA_BLOB out{};
-  const BOOL ok =
-      protect ? CryptProtectData(&in, L"Tolumbra", nullptr, nullptr, nullptr,
-                                 CRYPTPROTECT_UI_FORBIDDEN, &out)
-              : CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr,
-                                   CRYPTPROTECT_UI_FORBIDDEN, &out);
-  if (!ok) throw ChannelException(kFailed, what + " failed (error " + std::to_string(GetLastError()) + ")");
+  const BOOL ok = protect ? CryptProtectData(&in, L"Tolumbra", nullptr, nullptr, nullptr,
+                                             CRYPTPROTECT_UI_FORBIDDEN, &out)
+                          : CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr,
+                                               CRYPTPROTECT_UI_FORBIDDEN, &out);
+  if (!ok)
+    throw ChannelException(kFailed,
+                           what + " failed (error " + std::to_string(GetLastError()) + ")");
   std::vector<BYTE> bytes(out.pbData, out.pbData + out.cbData);
   SecureZeroMemory(out.pbData, out.cbData);
   LocalFree(out.pbData);
@@ -87,7 +88,8 @@ PluginJson readSecret(const std::string& key) {
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
       return PluginJson{{"value", nullptr}};
     }
-    throw ChannelException(kFailed, "Reading a secret failed (error " + std::to_string(error) + ")");
+    throw ChannelException(kFailed,
+                           "Reading a secret failed (error " + std::to_string(error) + ")");
   }
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file.get(), &size) || size.QuadPart > (1 << 24)) {

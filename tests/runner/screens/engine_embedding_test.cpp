@@ -68,8 +68,8 @@ TEST(EngineEmbedding, ViewControllerStartsTheApplicationAndReportsItsFirstFrame)
   EXPECT_GT(api->dpiForMonitor(nullptr), 0u);
 
   const char* arguments[] = {"two words", ""};
-  const QuenvarEngineProject project{"/opt/q/data/assets", "/opt/q/data/icudtl.dat",
-                                     "/opt/q/data/app.so", nullptr, 2, arguments};
+  const QuenvarEngineProject project{
+      "/opt/q/data/assets", "/opt/q/data/icudtl.dat", "/opt/q/data/app.so", nullptr, 2, arguments};
   QuenvarViewController* controller = api->createViewController(900, 600, &project);
   ASSERT_NE(controller, nullptr);
   QuenvarEngine* engine = api->viewControllerEngine(controller);

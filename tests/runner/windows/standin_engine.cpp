@@ -20,8 +20,8 @@ constexpr UINT kDrawFrame = WM_APP + 1;
 
 std::string utf8(const std::wstring& text) {
   if (text.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                    nullptr, 0, nullptr, nullptr);
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
+                                    0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
                       nullptr, nullptr);
@@ -46,6 +46,8 @@ struct Registrar {
   std::string pluginName;
   Engine* engine;
 };
+
+int topLevelMessages = 0;
 
 struct Engine {
   std::vector<std::string> arguments;
@@ -169,22 +171,25 @@ void drawFrame(Controller& controller) {
            : "0");
   line(report, "controllerSize",
        std::to_string(controller.width) + "x" + std::to_string(controller.height));
-  for (const Registrar* registrar : engine.registrars) line(report, "plugin", registrar->pluginName);
+  for (const Registrar* registrar : engine.registrars)
+    line(report, "plugin", registrar->pluginName);
   for (const Channel& channel : engine.channels) line(report, "channel", channel.name);
-  line(report, "call.localAuth",
-       invoke(engine, "quenvar/local_auth", "isAvailable", "{}"));
+  line(report, "call.localAuth", invoke(engine, "quenvar/local_auth", "isAvailable", "{}"));
   line(report, "call.urlRefused",
        invoke(engine, "quenvar/url_launcher", "launch", R"j({"url":"javascript:alert(1)"})j"));
   line(report, "call.secureWrite",
-       invoke(engine, "quenvar/secure_storage", "write", R"({"key":"lock.pin","value":"s3cr\u00e9t"})"));
+       invoke(engine, "quenvar/secure_storage", "write",
+              R"({"key":"lock.pin","value":"s3cr\u00e9t"})"));
   line(report, "call.secureRead",
        invoke(engine, "quenvar/secure_storage", "read", R"({"key":"lock.pin"})"));
   line(report, "call.secureDelete",
        invoke(engine, "quenvar/secure_storage", "delete", R"({"key":"lock.pin"})"));
   line(report, "call.secureReadGone",
        invoke(engine, "quenvar/secure_storage", "read", R"({"key":"lock.pin"})"));
-  line(report, "call.badArguments",
-       invoke(engine, "quenvar/secure_storage", "read", "not json"));
+  line(report, "call.badArguments", invoke(engine, "quenvar/secure_storage", "read", "not json"));
+  SendMessageW(host, WM_FONTCHANGE, 0, 0);
+  line(report, "fontReloads", std::to_string(engine.fontReloads));
+  line(report, "topLevelMessagesOffered", topLevelMessages > 0 ? "1" : "0");
   reportVersionBlock(report);
   writeReport(report);
   report.clear();
@@ -213,9 +218,9 @@ LRESULT CALLBACK viewProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
 
 HINSTANCE thisModule() {
   HMODULE module = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                         GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCWSTR>(&viewProc), &module);
+  GetModuleHandleExW(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      reinterpret_cast<LPCWSTR>(&viewProc), &module);
   return module;
 }
 
@@ -223,8 +228,8 @@ uint32_t dpiForMonitor(void* monitor) {
   using Query = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
   uint32_t dpi = 0;
   if (HMODULE shcore = LoadLibraryW(L"shcore.dll")) {
-    auto query =
-        reinterpret_cast<Query>(reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")));
+    auto query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")));
     UINT x = 0, y = 0;
     if (query && SUCCEEDED(query(static_cast<HMONITOR>(monitor), 0, &x, &y))) dpi = x;
     FreeLibrary(shcore);
@@ -290,6 +295,7 @@ void* viewControllerView(QuenvarViewController* controller) { return of(controll
 
 int handleTopLevelWindowMessage(QuenvarViewController*, void*, uint32_t, uintptr_t, intptr_t,
                                 intptr_t*) {
+  ++topLevelMessages;
   return 0;
 }
 
@@ -318,11 +324,20 @@ void setNextFrameCallback(QuenvarEngine* engine, QuenvarCallback callback, void*
 void reloadSystemFonts(QuenvarEngine* engine) { ++of(engine)->fontReloads; }
 
 const QuenvarEngineApi kApi{
-    QUENVAR_ENGINE_ABI_VERSION,   sizeof(QuenvarEngineApi), dpiForMonitor,
-    resyncOutputStreams,          createViewController,     destroyViewController,
-    viewControllerEngine,         viewControllerView,       handleTopLevelWindowMessage,
-    forceRedraw,                  registrarForPlugin,       setChannelHandler,
-    setNextFrameCallback,         reloadSystemFonts,
+    QUENVAR_ENGINE_ABI_VERSION,
+    sizeof(QuenvarEngineApi),
+    dpiForMonitor,
+    resyncOutputStreams,
+    createViewController,
+    destroyViewController,
+    viewControllerEngine,
+    viewControllerView,
+    handleTopLevelWindowMessage,
+    forceRedraw,
+    registrarForPlugin,
+    setChannelHandler,
+    setNextFrameCallback,
+    reloadSystemFonts,
 };
 
 }  // namespace

@@ -83,8 +83,8 @@ int wmain() {
   check(sameRect(first->handle(), 100, 120, 800, 600), "suggested rectangle taken");
 
   // The child content fills the client area, and keeps filling it when the window is resized.
-  HWND child = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10,
-                               HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
+  HWND child = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, HWND_MESSAGE,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
   first->setChildContent(child);
   auto fills = [&] {
     RECT client = first->clientArea();
