@@ -1,12 +1,14 @@
 #include "runner/host_window.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QPaintEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+
 #include "app/screens/app_entry.h"
+#include "runner/portable/engine_project.h"
 
 namespace quenvar::runner {
 
@@ -35,7 +37,15 @@ bool HostWindow::create(const QString& title, QPoint origin, QSize size) {
 
 bool HostWindow::startApplication() {
   // Resolved against the program's own folder, never the working directory.
-  const QString path = QDir(QCoreApplication::applicationDirPath()).filePath("data/app.so");
+  QString path;
+  try {
+    path = QString::fromStdString(
+        resolvedEngineProject(QCoreApplication::applicationFilePath().toStdString())
+            .appLibraryPath);
+  } catch (const std::invalid_argument& e) {
+    lastError_ = QString::fromUtf8(e.what());
+    return false;
+  }
   library_.setFileName(path);
   if (!library_.load()) {
     lastError_ = library_.errorString();

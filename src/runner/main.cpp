@@ -1,12 +1,14 @@
-// quenvar: the desktop runner. Opens the window "Tolumbra", starts the application library from
-// data/app.so and runs the event loop. Exits 0 when the window closes, 1 when the window or the
-// application cannot be made.
+// quenvar: the Linux desktop runner (the Windows one is windows/runner_main.cpp). Opens the window
+// "Tolumbra", starts the application library from data/app.so beside the program, serves the
+// seven plug-in channels and runs the event loop. Exits 0 when the window closes, 1 when the
+// window or the application cannot be made.
 #include <QApplication>
 #include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "runner/host_window.h"
 #include "runner/portable/command_line.h"
@@ -14,8 +16,7 @@
 namespace {
 
 bool displayAvailable() {
-  return std::getenv("QT_QPA_PLATFORM") || std::getenv("DISPLAY") ||
-         std::getenv("WAYLAND_DISPLAY");
+  return std::getenv("QT_QPA_PLATFORM") || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
 }
 
 }  // namespace
@@ -30,7 +31,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("QUENVAR"));
   QApplication::setApplicationVersion(QStringLiteral(QUENVAR_VERSION_FULL));
 
-  auto* window = new quenvar::runner::HostWindow(quenvar::runner::argumentsAfterProgram(argc, argv));
+  auto* window =
+      new quenvar::runner::HostWindow(quenvar::runner::argumentsAfterProgram(argc, argv));
   if (!window->create(QStringLiteral("Tolumbra"), QPoint(10, 10), QSize(1280, 720))) {
     std::fprintf(stderr, "quenvar: %s\n", qPrintable(window->lastError()));
     delete window;
@@ -42,7 +44,9 @@ int main(int argc, char** argv) {
   // For the start-up check: close as soon as the first frame is drawn.
   if (qEnvironmentVariableIsSet("QUENVAR_EXIT_AFTER_FIRST_FRAME")) {
     QObject::connect(window, &quenvar::runner::HostWindow::firstFrameDrawn, window, [window] {
-      std::printf("quenvar: first frame drawn\n");
+      std::string channels;
+      for (const auto& name : window->channels().channelNames()) channels += " " + name;
+      std::printf("quenvar: first frame drawn; channels%s\n", channels.c_str());
       std::fflush(stdout);
       QTimer::singleShot(0, window, &QWidget::close);
     });

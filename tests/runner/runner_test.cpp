@@ -30,7 +30,10 @@ TEST(Runner, OpensItsWindowDrawsAFrameAndExitsZeroWhenClosed) {
   ASSERT_TRUE(process.waitForFinished(60000)) << process.errorString().toStdString();
   EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-  EXPECT_TRUE(process.readAllStandardOutput().contains("first frame drawn"));
+  // The seven plug-ins serve their channels, registered in their fixed order.
+  EXPECT_TRUE(process.readAllStandardOutput().contains(
+      "first frame drawn; channels quenvar/audio quenvar/connectivity quenvar/secure_storage "
+      "quenvar/local_auth quenvar/printing quenvar/url_launcher quenvar/share\n"));
 }
 
 TEST(Runner, ExitsOneWhenTheApplicationLibraryIsMissing) {
@@ -44,7 +47,7 @@ TEST(Runner, ExitsOneWhenTheApplicationLibraryIsMissing) {
   EXPECT_EQ(process.exitCode(), 1);
 }
 
-TEST(RunnerCommandLine, ArgumentsAfterTheProgramAsUtf8) {
+TEST(RunnerCommandLine, NarrowArgumentsAfterTheProgram) {
   const char* argv[] = {"quenvar", "a", "two words", ""};
   EXPECT_EQ(quenvar::runner::argumentsAfterProgram(4, argv),
             (std::vector<std::string>{"a", "two words", ""}));

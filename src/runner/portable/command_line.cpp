@@ -21,9 +21,22 @@ std::string utf16ToUtf8(std::u16string_view text) {
   return out;
 }
 
+std::string utf16ToUtf8(const char16_t* text) {
+  if (!text) return {};
+  std::size_t length = 0;
+  while (length < kMaxArgumentUnits && text[length] != 0) ++length;
+  return utf16ToUtf8(std::u16string_view(text, length));
+}
+
 std::vector<std::string> argumentsAfterProgram(int argc, const char* const* argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc && argv; ++i) args.emplace_back(argv[i] ? argv[i] : "");
+  return args;
+}
+
+std::vector<std::string> argumentsAfterProgram(int argc, const char16_t* const* argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc && argv; ++i) args.push_back(utf16ToUtf8(argv[i]));
   return args;
 }
 

@@ -1,0 +1,143 @@
+#ifdef _WIN32
+// Audio, printing and sharing answer "not_implemented", local authentication "not available"
+// (Windows Hello is not wired yet), as the Linux runner does; connectivity asks the system's
+// network list; URL launching opens web links, mail and files only.
+#include "runner/windows/windows_plugins.h"
+
+#include <netlistmgr.h>
+#include <shellapi.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "platform/channels.h"
+#include "runner/portable/native_plugin_order.h"
+#include "runner/windows/engine_library.h"
+
+namespace quenvar::runner {
+namespace {
+
+[[noreturn]] void unknownMethod(const std::string& method) {
+  throw ChannelException("not_implemented", "Unknown method " + method);
+}
+
+PluginJson notImplemented(const std::string& method, const PluginJson&) {
+  throw ChannelException("not_implemented", "Not available here (" + method + ")");
+}
+
+PluginJson connectivityCall(const std::string& method, const PluginJson&) {
+  if (method != "check") unknownMethod(method);
+  std::string status = "unknown";
+  INetworkListManager* networks = nullptr;
+  if (SUCCEEDED(CoCreateInstance(CLSID_NetworkListManager, nullptr, CLSCTX_ALL,
+                                 IID_INetworkListManager, reinterpret_cast<void**>(&networks)))) {
+    NLM_CONNECTIVITY connectivity = NLM_CONNECTIVITY_DISCONNECTED;
+    if (SUCCEEDED(networks->GetConnectivity(&connectivity))) {
+      if (connectivity & (NLM_CONNECTIVITY_IPV4_INTERNET | NLM_CONNECTIVITY_IPV6_INTERNET)) {
+        status = "online";
+      } else if (connectivity == NLM_CONNECTIVITY_DISCONNECTED) {
+        status = "none";
+      }
+    }
+    networks->Release();
+  }
+  return PluginJson{{"status", status}};
+}
+
+PluginJson localAuthCall(const std::string& method, const PluginJson&) {
+  if (method == "isAvailable") return PluginJson{{"available", false}};
+  if (method == "authenticate") return PluginJson{{"authenticated", false}};
+  unknownMethod(method);
+}
+
+// The scheme of an absolute URL in lower case; empty when the text has none.
+std::string urlScheme(const std::string& url) {
+  const auto colon = url.find(':');
+  if (colon == std::string::npos || colon == 0) return {};
+  std::string scheme = url.substr(0, colon);
+  if (!std::isalpha(static_cast<unsigned char>(scheme[0]))) return {};
+  for (char& c : scheme) {
+    const auto u = static_cast<unsigned char>(c);
+    if (!std::isalnum(u) && c != '+' && c != '-' && c != '.') return {};
+    c = static_cast<char>(std::tolower(u));
+  }
+  return scheme;
+}
+
+PluginJson urlLauncherCall(const std::string& method, const PluginJson& arguments) {
+  if (method != "launch") unknownMethod(method);
+  const std::string url =
+      arguments.is_object() && arguments.contains("url") && arguments["url"].is_string()
+          ? arguments["url"].get<std::string>()
+          : std::string();
+  const std::string scheme = urlScheme(url);
+  const bool controlCharacters = std::any_of(url.begin(), url.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+  });
+  // Only web links, mail and files leave the application.
+  if (controlCharacters ||
+      (scheme != "http" && scheme != "https" && scheme != "mailto" && scheme != "file")) {
+    throw ChannelException("invalid_url", "Refused to open this address");
+  }
+  const auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(nullptr, L"open", toWide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  return PluginJson{{"launched", result > 32}};
+}
+
+struct Plugin {
+  std::string_view channel;
+  PluginMethodHandler call;
+};
+
+// The handlers by channel; registered in the order of kNativePlugins, not of this table.
+const std::array<Plugin, 7> kPlugins{{
+    {channels::kAudio, notImplemented},
+    {channels::kConnectivity, connectivityCall},
+    {channels::kSecureStorage, secureStorageCall},
+    {channels::kLocalAuth, localAuthCall},
+    {channels::kPrinting, notImplemented},
+    {channels::kUrlLauncher, urlLauncherCall},
+    {channels::kShare, notImplemented},
+}};
+
+void serve(void* data, const char* method, const char* argumentsJson, QuenvarChannelReply reply,
+           void* replyContext) {
+  const auto* plugin = static_cast<const Plugin*>(data);
+  try {
+    const PluginJson arguments = PluginJson::parse(argumentsJson ? argumentsJson : "null");
+    const PluginJson result = plugin->call(method ? method : "", arguments);
+    reply(replyContext, 1, nullptr, result.dump().c_str());
+  } catch (const ChannelException& e) {
+    reply(replyContext, 0, e.code().c_str(), e.what());
+  } catch (const PluginJson::parse_error&) {
+    reply(replyContext, 0, "invalid_arguments", "The arguments are not JSON");
+  } catch (const std::exception& e) {
+    reply(replyContext, 0, "plugin_error", e.what());
+  }
+}
+
+// A plug-in's registration function: serves its channel on the registrar it is given.
+void registerPlugin(const QuenvarEngineApi& api, QuenvarRegistrar* registrar,
+                    const Plugin& plugin) {
+  const std::string channel(plugin.channel);
+  api.setChannelHandler(registrar, channel.c_str(), serve, const_cast<Plugin*>(&plugin));
+}
+
+}  // namespace
+
+void registerNativePlugins(const QuenvarEngineApi& api, QuenvarEngine* engine) {
+  for (const NativePlugin& native : kNativePlugins) {
+    const auto plugin = std::find_if(kPlugins.begin(), kPlugins.end(),
+                                     [&](const Plugin& p) { return p.channel == native.channel; });
+    const std::string name(native.registrationName);
+    if (QuenvarRegistrar* registrar = api.registrarForPlugin(engine, name.c_str())) {
+      registerPlugin(api, registrar, *plugin);
+    }
+  }
+}
+
+}  // namespace quenvar::runner
+
+#endif  // _WIN32
