@@ -18,7 +18,8 @@ std::string requireToken(const json::Json& object, std::string_view key) {
   for (const char c : token) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) {
-      throw UnusableTokenError("\"" + std::string(key) + "\": a token may not hold a control character");
+      throw UnusableTokenError("\"" + std::string(key) +
+                               "\": a token may not hold a control character");
     }
   }
   return token;

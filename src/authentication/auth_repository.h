@@ -34,9 +34,10 @@
 // thrown. An answer that arrives after the session was replaced or dropped meanwhile is not used.
 //
 // Restore: no stored text gives none; text that is not JSON, a time that is not ISO-8601, or a
-// token that could not be sent (a control character in it) is deleted and gives none; a refresh token that expired before now is deleted and gives none; any
-// other failure (not an object, a missing key, a value of another type) is thrown and the text
-// stays. The access token's expiry is never examined.
+// token that could not be sent (a control character in it) is deleted and gives none; a refresh
+// token that expired before now is deleted and gives none; any other failure (not an object, a
+// missing key, a value of another type) is thrown and the text stays. The access token's expiry is
+// never examined.
 //
 // Sign-out and a refused renewal forget the session in memory before they delete the stored
 // text, so a failing secure store cannot keep the user signed in; its failure is raised after.

@@ -542,7 +542,8 @@ QCoro::Task<ApiResult> ApiClient::Impl::perform(std::shared_ptr<Impl> self, ApiR
   watch->currentUrl = url;
   // A token in a header, or a body (a password, a refresh token, business data), never leaves
   // the origin it was meant for.
-  watch->carriesCredentials = request.header("Authorization").has_value() || !request.body.isEmpty();
+  watch->carriesCredentials =
+      request.header("Authorization").has_value() || !request.body.isEmpty();
 
   auto* connectTimer = new QTimer(reply);
   connectTimer->setSingleShot(true);

@@ -6,8 +6,9 @@
 // an answer outside 200..299 gives the server's error code (or "validation_failed",
 // "http_<status>"), and so does a redirect that is not followed ("http_302"); the unconfigured
 // client gives "no_server" and sends nothing; an answer larger than the options allow gives
-// "response_too_large". Other failures (an answer that is not JSON, a bad
-// path) reach the caller unchanged.
+// "response_too_large" (counted after decompression); a 2xx answer that could not be read whole
+// gives "network". Other failures (an answer that is not JSON, a bad path) reach the caller
+// unchanged.
 //
 // Authenticated calls pass the interceptor chain. The first interceptor is the client's own bearer
 // step: it takes the access token from the TokenSource (the sign-in repository) and, when the
@@ -15,8 +16,10 @@
 // resends that request once with the new token, without any interceptor. A request whose 401 comes
 // back after a refresh that ended meanwhile is resent with the newer token without a new refresh.
 // When the refresh gives false the client calls TokenSource::onSessionExpired and the 401 reaches
-// the caller. `post(..., authenticated = false)` (sign-in, registration, refresh) passes no
-// interceptor: no token, no refresh.
+// the caller; when the refresh throws, onSessionExpired is called all the same (the source may
+// have dropped its session first) and the exception reaches the caller.
+// `post(..., authenticated = false)` (sign-in, registration, refresh) passes no interceptor: no
+// token, no refresh.
 //
 // Addresses: the base must be http or https; a redirect is followed only to http or https, never
 // from https down to http, and - when the request carries a token or a body (sign-in,

@@ -181,7 +181,8 @@ Decimal DecimalFormat::fromApi(const nlohmann::ordered_json& value) {
       break;
   }
   if (!parsed) {
-    throw DecimalParseError("Invalid decimal value: " + json::numberText(value).value_or(value.dump()));
+    throw DecimalParseError("Invalid decimal value: " +
+                            json::numberText(value).value_or(value.dump()));
   }
   return *parsed;
 }

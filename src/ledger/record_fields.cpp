@@ -3,7 +3,6 @@
 #include "core/decimal_format.h"
 #include "platform/clock.h"
 
-
 namespace quenvar::record_fields {
 namespace {
 

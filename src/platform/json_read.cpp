@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <vector>
@@ -69,8 +70,7 @@ bool doubleKeeps(double number, std::string_view text) {
   char buffer[64];
   const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, number);
   if (error != std::errc()) return false;
-  return valueOf(std::string_view(buffer, static_cast<std::size_t>(end - buffer))) ==
-         valueOf(text);
+  return valueOf(std::string_view(buffer, static_cast<std::size_t>(end - buffer))) == valueOf(text);
 }
 
 // Builds the document like the library's own parser, but keeps a number that a double would
@@ -221,13 +221,13 @@ namespace {
 // A 64-bit integer, or the reader's error: a number beyond the range (an unsigned one above the
 // largest int64, or one kept as its text) is refused, never wrapped around.
 std::int64_t integerOf(const Json& v, std::string_view key) {
-  const bool tooLarge =
-      isExactNumber(v) ||
-      (v.is_number_unsigned() &&
-       v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
+  const bool tooLarge = isExactNumber(v) ||
+                        (v.is_number_unsigned() &&
+                         v.get<std::uint64_t>() >
+                             static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
   if (tooLarge) {
-    throw JsonReadError("\"" + std::string(key) + "\": integer out of range: " +
-                        numberText(v).value_or(""));
+    throw JsonReadError("\"" + std::string(key) +
+                        "\": integer out of range: " + numberText(v).value_or(""));
   }
   if (!v.is_number_integer()) wrongType(key, "integer", v);
   return v.get<std::int64_t>();

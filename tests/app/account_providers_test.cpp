@@ -186,8 +186,7 @@ TEST_F(AccountProvidersTest, SignOutEndsTheSessionEvenWhenTheStoreFails) {
 
   EXPECT_EQ(container_->read(sessionProvider).value(),
             std::optional<std::optional<Session>>(std::optional<Session>()));
-  EXPECT_EQ(runToCompletion(container_->read(authRepositoryProvider)->accessToken()),
-            std::nullopt);
+  EXPECT_EQ(runToCompletion(container_->read(authRepositoryProvider)->accessToken()), std::nullopt);
 }
 
 TEST_F(AccountProvidersTest, RefusedRenewalSignsOutButKeepsTheSelection) {

@@ -149,8 +149,7 @@ TEST_F(BusinessRepositoryTest, OneBadBusinessIsReportedWithoutHidingTheOthers) {
   Json noName = FakeAccountsServer::business("b-3", "x", "AFN");
   noName.erase("name");
   accounts.setBusinesses({FakeAccountsServer::business("b-1", "Apple Shop", "AFN"),
-                          FakeAccountsServer::business("b-2", "Odd Shop", "AFNX"),
-                          noName,
+                          FakeAccountsServer::business("b-2", "Odd Shop", "AFNX"), noName,
                           FakeAccountsServer::business("b-4", "", "USD"),
                           FakeAccountsServer::business("b-5", "Zebra Store", "USD")});
 

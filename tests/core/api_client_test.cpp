@@ -463,9 +463,8 @@ TEST(ApiClientRedirects, CredentialsNeverLeaveTheirOriginByARedirect) {
   server.on("*", "/api/v1/moved/*", [&other](const RecordedRequest& r) {
     return Reply::redirect(other.url() + r.path, 307);
   });
-  server.on("GET", "/api/v1/here/*", [](const RecordedRequest&) {
-    return Reply::redirect("/api/v1/landed", 307);
-  });
+  server.on("GET", "/api/v1/here/*",
+            [](const RecordedRequest&) { return Reply::redirect("/api/v1/landed", 307); });
   server.reply("GET", "/api/v1/landed", Reply::json(Json{{"landed", true}}));
   ApiClient client(server.url(), quickOptions());
   auto tokens = std::make_shared<TestTokenSource>(client, "access-1", "refresh-1");
@@ -483,8 +482,8 @@ TEST(ApiClientRedirects, CredentialsNeverLeaveTheirOriginByARedirect) {
                    client.post("/moved/auth/refresh", Json{{"refreshToken", "refresh-1"}}, false)});
   cases.push_back({"password change",
                    client.post("/moved/auth/change-password", Json{{"currentPassword", "x"}})});
-  cases.push_back({"account deletion",
-                   client.post("/moved/auth/delete-account", Json{{"password", "x"}})});
+  cases.push_back(
+      {"account deletion", client.post("/moved/auth/delete-account", Json{{"password", "x"}})});
   cases.push_back({"authenticated call", client.get("/moved/businesses")});
   for (Case& c : cases) {
     const ApiException e = apiFailure(std::move(c.call));
