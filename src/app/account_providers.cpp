@@ -113,6 +113,7 @@ QCoro::Task<BusinessList> businessList(Ref ref) {
     if (!deviceIds.count(business.id)) list.items.push_back(std::move(business));
   }
   list.fromCache = server.fromCache;
+  list.rejected = std::move(server.rejected);
   co_return list;
 }
 

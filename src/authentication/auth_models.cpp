@@ -11,6 +11,20 @@ DateTime requireTime(const json::Json& object, std::string_view key) {
   return DateTime::fromSqlText(json::requireString(object, key)).toUtc();
 }
 
+// A token is sent in a header line (and in JSON bodies): a control character such as CR or LF
+// would break the request open, so a token holding one is refused with the answer.
+std::string requireToken(const json::Json& object, std::string_view key) {
+  std::string token = json::requireString(object, key);
+  for (const char c : token) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      throw UnusableTokenError("\"" + std::string(key) +
+                               "\": a token may not hold a control character");
+    }
+  }
+  return token;
+}
+
 }  // namespace
 
 UserProfile UserProfile::fromJson(const json::Json& object) {
@@ -40,9 +54,9 @@ Session Session::fromAuthResponse(const json::Json& answer, std::string serverUr
   json::requireObject(answer, "auth answer");
   Session session;
   session.user = UserProfile::fromJson(json::requireObjectField(answer, "user"));
-  session.accessToken = json::requireString(answer, "accessToken");
+  session.accessToken = requireToken(answer, "accessToken");
   session.accessTokenExpiresAt = requireTime(answer, "accessTokenExpiresAt");
-  session.refreshToken = json::requireString(answer, "refreshToken");
+  session.refreshToken = requireToken(answer, "refreshToken");
   session.refreshTokenExpiresAt = requireTime(answer, "refreshTokenExpiresAt");
   session.serverUrl = std::move(serverUrl);
   return session;
@@ -65,9 +79,9 @@ Session Session::fromStoredJson(const json::Json& object) {
   json::requireObject(object, "stored session");
   Session session;
   session.user = UserProfile::fromJson(json::requireObjectField(object, "user"));
-  session.accessToken = json::requireString(object, "accessToken");
+  session.accessToken = requireToken(object, "accessToken");
   session.accessTokenExpiresAt = requireTime(object, "accessTokenExpiresAt");
-  session.refreshToken = json::requireString(object, "refreshToken");
+  session.refreshToken = requireToken(object, "refreshToken");
   session.refreshTokenExpiresAt = requireTime(object, "refreshTokenExpiresAt");
   session.serverUrl = json::optionalString(object, "serverUrl").value_or("");
   return session;

@@ -21,6 +21,13 @@
 
 namespace quenvar {
 
+// A token that cannot be sent: it holds a control character (CR, LF, NUL, ...). The answer or
+// stored session that carries it is unusable.
+class UnusableTokenError : public json::JsonReadError {
+ public:
+  using json::JsonReadError::JsonReadError;
+};
+
 struct UserProfile {
   std::string id;
   std::string userName;
@@ -48,15 +55,17 @@ struct Session {
 
   // An auth answer of the server ("user", "accessToken", "accessTokenExpiresAt", "refreshToken",
   // "refreshTokenExpiresAt"), issued by `serverUrl`. Times may carry any offset; they are kept
-  // in UTC. Throws json::JsonReadError for a missing key or a value of another type, and
-  // DateTimeFormatError for a time that is not ISO-8601.
+  // in UTC. Throws json::JsonReadError for a missing key or a value of another type,
+  // UnusableTokenError for a token holding a control character, and DateTimeFormatError for a
+  // time that is not ISO-8601.
   static Session fromAuthResponse(const json::Json& answer, std::string serverUrl);
 
   // The stored form (see the top of this file).
   json::Json toJson() const;
   std::string toJsonText() const;
   // Reads the stored form. Throws json::JsonReadError for a missing key or a value of another
-  // type, and DateTimeFormatError for a time that is not ISO-8601. A missing or null "serverUrl"
+  // type, UnusableTokenError for a token holding a control character, and DateTimeFormatError
+  // for a time that is not ISO-8601. A missing or null "serverUrl"
   // gives an empty address, which matches no server.
   static Session fromStoredJson(const json::Json& object);
 

@@ -136,8 +136,9 @@ QCoro::Task<void> AuthRepository::logout() {
     try {
       auto posting = client_.post("/auth/logout", std::move(body));
       co_await std::move(posting);
-    } catch (const ApiException&) {
-      // Signed out on this device all the same.
+    } catch (const std::exception&) {
+      // The request only tells the server; whatever became of it (no connection, a refusal, an
+      // answer that is not JSON), this device is signed out all the same.
     }
   }
   auto forgetting = forget();
@@ -204,6 +205,8 @@ QCoro::Task<std::optional<Session>> AuthRepository::restore() {
     try {
       stored = Session::fromStoredJson(*parsed);
     } catch (const DateTimeFormatError&) {
+    } catch (const UnusableTokenError&) {
+      // Kept by an older build; it could never be sent, nor signed out of.
     }
   }
   const bool unreadable = !stored;

@@ -16,7 +16,7 @@
 //                   trimmed, "email" trimmed or null when blank, "preferredLanguage"}; nothing
 //                   is saved
 //   refresh         "/auth/refresh" (plain): {"refreshToken", "deviceId"}
-//   logout          "/auth/logout": {"refreshToken"}; any ApiException of it is ignored
+//   logout          "/auth/logout": {"refreshToken"}; any failure of the request is ignored
 //   changePassword  "/auth/change-password": {"currentPassword", "newPassword"}; the new session
 //                   is saved
 //   deleteAccount   "/auth/delete-account": {"password", "deleteOwnedBusinesses"}; gives the
@@ -33,10 +33,14 @@
 // ApiException forgets the session, deletes the stored text and gives false; other failures are
 // thrown. An answer that arrives after the session was replaced or dropped meanwhile is not used.
 //
-// Restore: no stored text gives none; text that is not JSON, or a time that is not ISO-8601, is
-// deleted and gives none; a refresh token that expired before now is deleted and gives none; any
-// other failure (not an object, a missing key, a value of another type) is thrown and the text
-// stays. The access token's expiry is never examined.
+// Restore: no stored text gives none; text that is not JSON, a time that is not ISO-8601, or a
+// token that could not be sent (a control character in it) is deleted and gives none; a refresh
+// token that expired before now is deleted and gives none; any other failure (not an object, a
+// missing key, a value of another type) is thrown and the text stays. The access token's expiry is
+// never examined.
+//
+// Sign-out and a refused renewal forget the session in memory before they delete the stored
+// text, so a failing secure store cannot keep the user signed in; its failure is raised after.
 //
 // Failures of login, register, changePassword and deleteAccount reach the caller; nothing is
 // saved, forgotten or deleted then. A failure of the secure store itself is raised.

@@ -69,10 +69,18 @@ QCoro::Task<void> SessionController::signIn(std::string userName, std::string pa
 QCoro::Task<void> SessionController::signOut() {
   auto keep = self();
   std::shared_ptr<AuthRepository> repository = ref().read(authRepositoryProvider);
-  auto signingOut = repository->logout();
-  co_await std::move(signingOut);
+  // The repository forgets the session before anything can fail (only deleting the stored copy
+  // can): the state follows whatever happens, and a failure still reaches the caller.
+  std::exception_ptr failure;
+  try {
+    auto signingOut = repository->logout();
+    co_await std::move(signingOut);
+  } catch (...) {
+    failure = std::current_exception();
+  }
   auto clearing = clearSelectionThenSignOut(keep, repository);
   co_await std::move(clearing);
+  if (failure) std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> SessionController::changePassword(std::string currentPassword,

@@ -15,7 +15,8 @@
 //   co_await container.read(sessionProvider.notifier())->signIn(userName, password);
 //   signIn          AuthRepository::login, then data(session)
 //   signOut         AuthRepository::logout (never fails for server or network reasons), then the
-//                   selected business is cleared, then data(none)
+//                   selected business is cleared, then data(none) - also when the secure store
+//                   could not delete the stored session (that failure is raised afterwards)
 //   changePassword  AuthRepository::changePassword, then data(new session)
 //   deleteAccount   AuthRepository::deleteAccount, then the selection is cleared and data(none);
 //                   gives the names of the deleted businesses

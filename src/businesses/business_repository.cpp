@@ -79,11 +79,25 @@ QCoro::Task<BusinessList> listMineCall(ApiClient client, std::shared_ptr<AppData
     auto getting = client.get("/businesses");
     json::Json answer = co_await std::move(getting);
     BusinessList list;
-    for (const json::Json& object : requireArrayValue(answer, "businesses")) {
-      list.items.push_back(BusinessSummary::fromJson(object));
-    }
     std::vector<LocalBusinessesCompanion> rows;
-    for (const auto& business : list.items) rows.push_back(cacheRow(business, userId, now));
+    const LocalBusinesses cacheTable;
+    const json::Json& objects = requireArrayValue(answer, "businesses");
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      // One business that cannot be read or kept is reported and left out; the others stay.
+      try {
+        BusinessSummary business = BusinessSummary::fromJson(objects[i]);
+        LocalBusinessesCompanion row = cacheRow(business, userId, now);
+        if (auto failures = cacheTable.validateIntegrity(row, true); !failures.empty()) {
+          throw InvalidDataError("business " + business.id, std::move(failures));
+        }
+        list.items.push_back(std::move(business));
+        rows.push_back(std::move(row));
+      } catch (const json::JsonReadError& e) {
+        list.rejected.push_back("businesses[" + std::to_string(i) + "]: " + e.what());
+      } catch (const InvalidDataError& e) {
+        list.rejected.push_back("businesses[" + std::to_string(i) + "]: " + e.what());
+      }
+    }
     AppDatabase* db = database.get();
     auto replacing = database->transaction([db, userId, rows](Sql& sql) {
       const auto& table = db->localBusinesses();
@@ -175,7 +189,8 @@ BusinessDetails BusinessDetails::fromJson(const json::Json& object) {
   json::requireObject(object, "business details");
   BusinessDetails details;
   details.summary = BusinessSummary::fromJson(object);
-  details.fiscalYearStartMonth = json::optionalInt(object, "fiscalYearStartMonth").value_or(1);
+  details.fiscalYearStartMonth =
+      json::optionalIntIn(object, "fiscalYearStartMonth", 1, 12).value_or(1);
   details.phone = json::optionalString(object, "phone");
   details.email = json::optionalString(object, "email");
   details.address = json::optionalString(object, "address");

@@ -20,6 +20,9 @@
 //   uploadLogo  PUT "/businesses/{id}/logo"    multipart, one part "file"
 //   currencies  GET "/currencies"              -> list of CurrencyOption (upserted locally)
 //
+// A business object of the list that cannot be read or kept is left out and reported in
+// BusinessList::rejected; it does not fail the others.
+//
 // Fallbacks: a network failure ("network", "no_server") of listMine gives the user's cached rows
 // ordered by name with `fromCache` true; a network failure or a 401 of currencies gives the cached
 // catalogue, or the four built-in currencies when it is empty. Every other failure (another
@@ -52,6 +55,10 @@ struct BusinessList {
   // True when the server could not be reached and the server businesses come from this device's
   // cache.
   bool fromCache = false;
+  // The server's business objects that could not be read or kept (a missing name, a currency
+  // code that is not three characters, ...), each as "businesses[<index>]: <reason>". They are
+  // left out of `items` and of the cache; the others are listed as usual.
+  std::vector<std::string> rejected;
 
   bool operator==(const BusinessList&) const = default;
 };
@@ -69,7 +76,7 @@ struct BusinessDetails {
   bool hasFinancialData = false;
 
   // The details object: the business object's keys (BusinessSummary::fromJson), then
-  // "fiscalYearStartMonth" (int or null; 1), "phone", "email", "address", "taxNumber",
+  // "fiscalYearStartMonth" (int 1..12 or null; 1), "phone", "email", "address", "taxNumber",
   // "registrationNumber" (text or null), "hasLogo", "hasFinancialData" (bool or null; false).
   // A "currentFiscalYear" (object or null) is checked - "name" text, "startDate" and "endDate"
   // ISO dates, "isClosed" bool or null - and not kept. Throws json::JsonReadError (or

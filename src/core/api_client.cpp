@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <nlohmann/json.hpp>
 
+#include <exception>
 #include <stdexcept>
 
 #include "core/server_url.h"
@@ -165,14 +166,24 @@ bool isWebScheme(const QString& scheme) {
   return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
+int portOf(const QUrl& url) {
+  return url.port(url.scheme().toLower() == QLatin1String("https") ? 443 : 80);
+}
+
+// Scheme, host and port: what a browser would call the origin.
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+  return a.scheme().toLower() == b.scheme().toLower() && a.host().toLower() == b.host().toLower() &&
+         portOf(a) == portOf(b);
+}
+
 // The rule for following one redirect hop from `from` to `to`.
-bool redirectAllowed(const QUrl& from, const QUrl& to, bool carriesToken) {
+bool redirectAllowed(const QUrl& from, const QUrl& to, bool carriesCredentials) {
   const QString scheme = to.scheme().toLower();
   if (!to.isValid() || !isWebScheme(scheme) || to.host().isEmpty()) return false;
   if (from.scheme().toLower() == QLatin1String("https") && scheme != QLatin1String("https")) {
     return false;
   }
-  if (carriesToken && to.host().toLower() != from.host().toLower()) return false;
+  if (carriesCredentials && !sameOrigin(from, to)) return false;
   return true;
 }
 
@@ -180,14 +191,21 @@ bool redirectAllowed(const QUrl& from, const QUrl& to, bool carriesToken) {
 struct ReplyWatch {
   std::optional<TransportFailure::Kind> timedOut;
   bool redirectRefused = false;
+  bool tooLarge = false;
   QUrl currentUrl;
-  bool carriesToken = false;
+  bool carriesCredentials = false;
 };
 
 // What a finished reply gave.
 ApiResult resultOf(QNetworkReply& reply, const ReplyWatch& watch) {
   const QNetworkReply::NetworkError error = reply.error();
   const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (watch.tooLarge) {
+    TransportFailure failure = failureOf(TransportFailure::Kind::connectionError);
+    failure.cause = ApiException("response_too_large", std::nullopt,
+                                 "The server's answer is larger than this client reads");
+    return failure;
+  }
   if (watch.timedOut) return failureOf(*watch.timedOut);
   if (watch.redirectRefused) {
     // A redirect that is not followed stays the server's answer, as Qt leaves one to a scheme it
@@ -205,6 +223,12 @@ ApiResult resultOf(QNetworkReply& reply, const ReplyWatch& watch) {
                          : TransportFailure::Kind::connectionError);
   }
   if (!status.isValid()) return failureOf(TransportFailure::Kind::noResponse);
+  // A successful status whose answer could not be read whole (its decompression failed, say) is
+  // not an empty success.
+  const int code = status.toInt();
+  if (error != QNetworkReply::NoError && code >= 200 && code <= 299) {
+    return failureOf(TransportFailure::Kind::connectionError);
+  }
 
   ApiResponse response;
   response.status = status.toInt();
@@ -436,8 +460,21 @@ class AuthInterceptor : public ApiInterceptor {
     // A refresh that ended after this request left already gave a newer token: use it.
     const bool newer = current && !current->empty() && sent != "Bearer " + *current;
     if (!newer) {
-      auto refreshing = client->refreshOnce(source);
-      const bool renewed = co_await std::move(refreshing);
+      bool renewed = false;
+      std::exception_ptr refreshFailure;
+      try {
+        auto refreshing = client->refreshOnce(source);
+        renewed = co_await std::move(refreshing);
+      } catch (...) {
+        refreshFailure = std::current_exception();
+      }
+      if (refreshFailure) {
+        // The source may have dropped its session before it failed (a refused renewal whose
+        // stored copy could not be deleted): the signed-in state must still end.
+        auto expiring = source->onSessionExpired();
+        co_await std::move(expiring);
+        std::rethrow_exception(refreshFailure);
+      }
       if (!renewed) {
         auto expiring = source->onSessionExpired();
         co_await std::move(expiring);
@@ -484,6 +521,9 @@ QCoro::Task<ApiResult> ApiClient::Impl::perform(std::shared_ptr<Impl> self, ApiR
   outgoing.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
   outgoing.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
   outgoing.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  // The size limit below counts the answer after decompression, whatever its ratio; Qt's own
+  // ratio check would also refuse large answers that merely compress well.
+  outgoing.setDecompressedSafetyCheckThreshold(-1);
 
   QNetworkReply* reply = nullptr;
   if (request.method == "GET") {
@@ -500,7 +540,10 @@ QCoro::Task<ApiResult> ApiClient::Impl::perform(std::shared_ptr<Impl> self, ApiR
 
   auto watch = std::make_shared<ReplyWatch>();
   watch->currentUrl = url;
-  watch->carriesToken = request.header("Authorization").has_value();
+  // A token in a header, or a body (a password, a refresh token, business data), never leaves
+  // the origin it was meant for.
+  watch->carriesCredentials =
+      request.header("Authorization").has_value() || !request.body.isEmpty();
 
   auto* connectTimer = new QTimer(reply);
   connectTimer->setSingleShot(true);
@@ -526,10 +569,36 @@ QCoro::Task<ApiResult> ApiClient::Impl::perform(std::shared_ptr<Impl> self, ApiR
   QObject::connect(reply, &QNetworkReply::uploadProgress, reply, activity);
   QObject::connect(reply, &QNetworkReply::downloadProgress, reply, activity);
   QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, activity);
+  // An answer beyond the limit is dropped as soon as it declares or delivers more: nothing larger
+  // is held in memory.
+  const qint64 limit =
+      request.rawBody ? self->options_.maxDownloadBytes : self->options_.maxJsonBytes;
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [watch, reply, limit] {
+    const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (declared.isValid() && declared.toLongLong() > limit) {
+      watch->tooLarge = true;
+      reply->abort();
+    }
+  });
+  QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                   [watch, reply, limit](qint64 received, qint64) {
+                     if (received > limit) {
+                       watch->tooLarge = true;
+                       reply->abort();
+                     }
+                   });
+  // What the reply holds is the answer after decompression: a small compressed body may unpack
+  // to far more than it declared.
+  QObject::connect(reply, &QNetworkReply::readyRead, reply, [watch, reply, limit] {
+    if (!watch->tooLarge && reply->bytesAvailable() > limit) {
+      watch->tooLarge = true;
+      reply->abort();
+    }
+  });
   QObject::connect(reply, &QNetworkReply::redirected, reply,
                    [watch, reply, connectTimer, receiveTimer](const QUrl& target) {
                      const QUrl next = watch->currentUrl.resolved(target);
-                     if (!redirectAllowed(watch->currentUrl, next, watch->carriesToken)) {
+                     if (!redirectAllowed(watch->currentUrl, next, watch->carriesCredentials)) {
                        watch->redirectRefused = true;
                        reply->abort();
                        return;

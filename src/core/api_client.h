@@ -5,8 +5,10 @@
 // ApiException (fromTransportError): time-outs and refused or dropped connections give "network";
 // an answer outside 200..299 gives the server's error code (or "validation_failed",
 // "http_<status>"), and so does a redirect that is not followed ("http_302"); the unconfigured
-// client gives "no_server" and sends nothing. Other failures (an answer that is not JSON, a bad
-// path) reach the caller unchanged.
+// client gives "no_server" and sends nothing; an answer larger than the options allow gives
+// "response_too_large" (counted after decompression); a 2xx answer that could not be read whole
+// gives "network". Other failures (an answer that is not JSON, a bad path) reach the caller
+// unchanged.
 //
 // Authenticated calls pass the interceptor chain. The first interceptor is the client's own bearer
 // step: it takes the access token from the TokenSource (the sign-in repository) and, when the
@@ -14,11 +16,15 @@
 // resends that request once with the new token, without any interceptor. A request whose 401 comes
 // back after a refresh that ended meanwhile is resent with the newer token without a new refresh.
 // When the refresh gives false the client calls TokenSource::onSessionExpired and the 401 reaches
-// the caller. `post(..., authenticated = false)` (sign-in, registration, refresh) passes no
-// interceptor: no token, no refresh.
+// the caller; when the refresh throws, onSessionExpired is called all the same (the source may
+// have dropped its session first) and the exception reaches the caller.
+// `post(..., authenticated = false)` (sign-in, registration, refresh) passes no interceptor: no
+// token, no refresh.
 //
 // Addresses: the base must be http or https; a redirect is followed only to http or https, never
-// from https down to http, and - when the request carries a token - never to another host. Every
+// from https down to http, and - when the request carries a token or a body (sign-in,
+// registration, refresh, every authenticated call with a token) - never to another origin
+// (scheme, host or port): such a request fails with "http_" + the redirect's status. Every
 // id put into a path goes through `segment` (or `path`), every query name and value is encoded by
 // the client; a path with a query, a fragment or a "." / ".." segment is refused.
 //
@@ -102,6 +108,10 @@ class ApiClient {
     // The longest pause with nothing sent or received once connected.
     std::chrono::milliseconds receiveTimeout{30'000};
     int maxRedirects = 5;
+    // The largest answer read: JSON answers (and error bodies), and the raw bytes of getBytes.
+    // A larger one fails with ApiException "response_too_large".
+    qint64 maxJsonBytes = 32LL * 1024 * 1024;
+    qint64 maxDownloadBytes = 256LL * 1024 * 1024;
   };
 
   // A client of the server at `serverUrl` (normalised first). Throws std::invalid_argument when it

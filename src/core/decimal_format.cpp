@@ -1,5 +1,6 @@
 #include "core/decimal_format.h"
 
+#include "platform/json_read.h"
 #include "platform/utf8.h"
 
 #include <QList>
@@ -172,12 +173,17 @@ Decimal DecimalFormat::fromApi(const nlohmann::ordered_json& value) {
     case nlohmann::json::value_t::number_integer:
     case nlohmann::json::value_t::number_unsigned:
     case nlohmann::json::value_t::number_float:
-      parsed = parseNumberText(value.dump());
+    case nlohmann::json::value_t::binary:
+      // The number's own text: a long amount or rate keeps every digit (json_read.h).
+      if (auto text = json::numberText(value)) parsed = parseNumberText(*text);
       break;
     default:
       break;
   }
-  if (!parsed) throw DecimalParseError("Invalid decimal value: " + value.dump());
+  if (!parsed) {
+    throw DecimalParseError("Invalid decimal value: " +
+                            json::numberText(value).value_or(value.dump()));
+  }
   return *parsed;
 }
 

@@ -10,12 +10,20 @@
 //   "delete" {"key": k}              -> {}   (deleting a missing key is no error)
 // A failure of the platform storage arrives as ChannelException and is raised unchanged; the
 // plug-ins use the codes below. A store never falls back to a plain file.
+//
+// The platform's calls may block (a keyring that asks to be unlocked), so PlatformSecureStore
+// sends them from a worker thread of its own, one at a time in the order given, and resumes the
+// caller on its thread: the window stays responsive meanwhile. The plug-in's handler therefore
+// runs on that worker thread. Destroying the store waits for the calls already given.
 #pragma once
 
 #include <QCoroTask>
 
+#include <memory>
 #include <optional>
 #include <string>
+
+class QThreadPool;
 
 namespace quenvar {
 
@@ -47,7 +55,10 @@ class SecureStore {
 class PlatformSecureStore : public SecureStore {
  public:
   // The registry must outlive the store.
-  explicit PlatformSecureStore(const ChannelRegistry& channels) : channels_(&channels) {}
+  explicit PlatformSecureStore(const ChannelRegistry& channels);
+  ~PlatformSecureStore() override;
+  PlatformSecureStore(const PlatformSecureStore&) = delete;
+  PlatformSecureStore& operator=(const PlatformSecureStore&) = delete;
 
   QCoro::Task<std::optional<std::string>> read(std::string key) override;
   QCoro::Task<void> write(std::string key, std::string value) override;
@@ -55,6 +66,7 @@ class PlatformSecureStore : public SecureStore {
 
  private:
   const ChannelRegistry* channels_;
+  std::unique_ptr<QThreadPool> worker_;  // one thread: the calls keep their order
 };
 
 }  // namespace quenvar

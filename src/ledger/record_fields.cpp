@@ -3,8 +3,6 @@
 #include "core/decimal_format.h"
 #include "platform/clock.h"
 
-#include <limits>
-
 namespace quenvar::record_fields {
 namespace {
 
@@ -12,7 +10,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A short quotation of a value for an error message.
 std::string quoteValue(const Json& value) {
-  std::string text = value.dump();
+  std::string text = json::numberText(value).value_or(value.dump());
   constexpr std::size_t kMax = 48;
   if (text.size() > kMax) text = text.substr(0, kMax) + "...";
   return text;
@@ -110,15 +108,7 @@ bool Fields::booleanOr(std::string_view key, bool fallback) const {
   return json::optionalBool(json_, key).value_or(fallback);
 }
 
-std::int64_t Fields::integer(std::string_view key) const {
-  const Json& value = json::requireField(json_, key);
-  if (value.is_number_unsigned() &&
-      value.get<std::uint64_t>() >
-          static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-    throw json::JsonReadError(keyText(key) + ": integer out of range: " + quoteValue(value));
-  }
-  return json::requireInt(json_, key);
-}
+std::int64_t Fields::integer(std::string_view key) const { return json::requireInt(json_, key); }
 
 bool Fields::textIs(std::string_view key, std::string_view expected) const {
   auto it = json_.find(key);

@@ -1,7 +1,8 @@
 // Asynchronous helpers over QCoro.
 //
-// - runInBackground: runs a synchronous job on Qt's thread pool and resumes the awaiting coroutine
-//   on its own thread with the result; an exception thrown by the job is rethrown to the awaiter.
+// - runInBackground: runs a synchronous job on Qt's thread pool (or on a pool of the caller's) and
+//   resumes the awaiting coroutine on its own thread with the result; an exception thrown by the
+//   job is rethrown to the awaiter.
 // - runToCompletion: drives a task to its end in a nested event loop (tests and start-up only).
 // - KeyedMutex: one holder per key at a time, in order of asking; used to serialise updates of one
 //   business while letting others proceed. Single-threaded: lock and unlock on the UI thread.
@@ -10,6 +11,7 @@
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <QEventLoop>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <coroutine>
@@ -35,10 +37,11 @@ struct Outcome<void> {
 };
 }  // namespace detail
 
+// On `pool`: a pool of one thread runs its jobs one at a time, in the order given.
 template <typename F>
-QCoro::Task<std::invoke_result_t<F&>> runInBackground(F job) {
+QCoro::Task<std::invoke_result_t<F&>> runInBackground(QThreadPool& pool, F job) {
   using R = std::invoke_result_t<F&>;
-  auto future = QtConcurrent::run([job = std::move(job)]() mutable {
+  auto future = QtConcurrent::run(&pool, [job = std::move(job)]() mutable {
     detail::Outcome<R> outcome;
     try {
       if constexpr (std::is_void_v<R>) {
@@ -54,6 +57,11 @@ QCoro::Task<std::invoke_result_t<F&>> runInBackground(F job) {
   detail::Outcome<R> outcome = co_await future;
   if (outcome.error) std::rethrow_exception(outcome.error);
   if constexpr (!std::is_void_v<R>) co_return std::move(*outcome.value);
+}
+
+template <typename F>
+QCoro::Task<std::invoke_result_t<F&>> runInBackground(F job) {
+  return runInBackground(*QThreadPool::globalInstance(), std::move(job));
 }
 
 namespace detail {

@@ -1,6 +1,7 @@
 #include "app/account_providers.h"
 
 #include "core/api_exception.h"
+#include "core/secure_store.h"
 #include "database/app_database.h"
 #include "platform/async.h"
 #include "platform/channels.h"
@@ -173,6 +174,19 @@ TEST_F(AccountProvidersTest, SignInAndOutMoveTheStateAndTheBusinessList) {
   EXPECT_EQ(container.read(settingsProvider).selectedBusinessId(), std::nullopt);
   EXPECT_EQ(idsOf(list().items), (std::vector<std::string>{"local-a"}));
   EXPECT_EQ(server_.count("POST", "/api/v1/auth/logout"), 1u);
+}
+
+TEST_F(AccountProvidersTest, SignOutEndsTheSessionEvenWhenTheStoreFails) {
+  makeOnServer(AppSettings().withSelectedBusinessId("cloud-1"));
+  session();
+  runToCompletion(controller()->signIn("tester", kPassword));
+  storage_->failWith = secure_storage::kFailed;
+
+  EXPECT_THROW(runToCompletion(controller()->signOut()), ChannelException);
+
+  EXPECT_EQ(container_->read(sessionProvider).value(),
+            std::optional<std::optional<Session>>(std::optional<Session>()));
+  EXPECT_EQ(runToCompletion(container_->read(authRepositoryProvider)->accessToken()), std::nullopt);
 }
 
 TEST_F(AccountProvidersTest, RefusedRenewalSignsOutButKeepsTheSelection) {

@@ -352,6 +352,75 @@ TEST_F(AuthRepositoryTest, AccountDeletionAnswerWithoutListStillSignsOut) {
   }
 }
 
+TEST_F(AuthRepositoryTest, TokensThatCannotBeSentAreRefusedAndSignOutAlwaysForgets) {
+  // Whatever the sign-out request meets, this device is signed out.
+  for (const Reply& reply : {Reply::text(200, "<html>portal</html>", "text/html"),
+                             Reply::redirect("http://example.invalid/", 307),
+                             Reply::error(500, "server_error"), Reply::dropped()}) {
+    runToCompletion(auth->login("tester", kPassword));
+    server.reply("POST", "/api/v1/auth/logout", reply);
+    runToCompletion(auth->logout());
+    EXPECT_FALSE(auth->session()) << reply.status;
+    EXPECT_FALSE(stored()) << reply.status;
+  }
+
+  // A session stored by an older build with a token that cannot be sent is unreadable: it is
+  // deleted and nobody is signed in.
+  Json old = storedSession(server.url(), "2026-01-01T00:00:00.000Z");
+  old["accessToken"] = "access\r\nX-Evil: 1";
+  storage->values[AuthRepository::kSessionKey] = old.dump();
+  auto repository = makeRepository(client);
+  EXPECT_EQ(runToCompletion(repository->restore()), std::nullopt);
+  EXPECT_FALSE(stored());
+
+  // An answer whose token would break the bearer header open is unusable.
+  for (const std::string& bad :
+       {std::string("access\r\nX-Evil: 1"), std::string("access\n"), std::string("a\0b", 3)}) {
+    Json answer = FakeAccountsServer::authAnswer({"u", "a", "A", {}, "en", false}, bad, "r");
+    server.reply("POST", "/api/v1/auth/login", Reply::json(answer));
+    EXPECT_THROW(runToCompletion(auth->login("tester", kPassword)), UnusableTokenError);
+    EXPECT_FALSE(auth->session());
+    EXPECT_FALSE(stored());
+  }
+}
+
+TEST_F(AuthRepositoryTest, RefusedRenewalSignsOutEvenWhenTheStoreCannotDelete) {
+  runToCompletion(auth->login("tester", kPassword));
+  serveEcho();
+  server.expireAccessToken();
+  server.failRefresh(Reply::error(401, "invalid_refresh_token"));
+  storage->failWith = secure_storage::kFailed;
+
+  EXPECT_THROW(runToCompletion(client.get("/me")), ChannelException);
+  EXPECT_FALSE(auth->session());
+  EXPECT_EQ(runToCompletion(auth->accessToken()), std::nullopt);
+  EXPECT_EQ(expiredCallbacks, 1);
+}
+
+TEST_F(AuthRepositoryTest, SignInAndRenewalAreNeverRedirectedToAnotherServer) {
+  TestServer other;
+  other.on("*", "*", [](const RecordedRequest&) {
+    return Reply::json(TestServer::authAnswer("other-access", "other-refresh"));
+  });
+  server.reply("POST", "/api/v1/auth/login",
+               Reply::redirect(other.url() + "/api/v1/auth/login", 307));
+  EXPECT_EQ(apiFailure(auth->login("tester", kPassword)).code(), "http_307");
+  EXPECT_FALSE(auth->session());
+  EXPECT_FALSE(stored());
+
+  FakeAccountsServer again(server);  // the real sign-in endpoint again
+  again.addAccount({"user-1", "tester", "Test User", std::nullopt, "en", false}, kPassword);
+  runToCompletion(auth->login("tester", kPassword));
+  server.failRefresh(Reply::redirect(other.url() + "/api/v1/auth/refresh", 307));
+  EXPECT_FALSE(runToCompletion(auth->refresh()));
+
+  EXPECT_TRUE(other.requests().empty());
+  EXPECT_FALSE(auth->session() && auth->session()->refreshToken == "other-refresh");
+  if (stored()) {
+    EXPECT_EQ(storage->values[AuthRepository::kSessionKey].find("other-"), std::string::npos);
+  }
+}
+
 // ---- restore
 // --------------------------------------------------------------------------------------
 

@@ -141,10 +141,30 @@ TEST_F(BusinessRepositoryTest, RefusalsAndBadAnswersReachTheCallerAndLeaveTheCac
   EXPECT_EQ(apiFailure(repository.listMine("user-1")).status(), 500);
   server.reply("GET", "/api/v1/businesses", Reply::json(Json{{"items", Json::array()}}));
   EXPECT_THROW(runToCompletion(repository.listMine("user-1")), json::JsonReadError);
-  server.reply("GET", "/api/v1/businesses", Reply::json(Json::array({Json{{"id", "b"}}})));
-  EXPECT_THROW(runToCompletion(repository.listMine("user-1")), json::JsonReadError);
 
   EXPECT_EQ(cachedRows(), before);
+}
+
+TEST_F(BusinessRepositoryTest, OneBadBusinessIsReportedWithoutHidingTheOthers) {
+  Json noName = FakeAccountsServer::business("b-3", "x", "AFN");
+  noName.erase("name");
+  accounts.setBusinesses({FakeAccountsServer::business("b-1", "Apple Shop", "AFN"),
+                          FakeAccountsServer::business("b-2", "Odd Shop", "AFNX"), noName,
+                          FakeAccountsServer::business("b-4", "", "USD"),
+                          FakeAccountsServer::business("b-5", "Zebra Store", "USD")});
+
+  BusinessList list = runToCompletion(repository.listMine("user-1"));
+
+  EXPECT_EQ(idsOf(list), (std::vector<std::string>{"b-1", "b-5"}));
+  ASSERT_EQ(list.rejected.size(), 3u);
+  EXPECT_EQ(list.rejected[0].rfind("businesses[1]: ", 0), 0u) << list.rejected[0];
+  EXPECT_NE(list.rejected[0].find("b-2"), std::string::npos) << list.rejected[0];
+  EXPECT_EQ(list.rejected[1].rfind("businesses[2]: ", 0), 0u) << list.rejected[1];
+  EXPECT_NE(list.rejected[1].find("\"name\""), std::string::npos) << list.rejected[1];
+  EXPECT_EQ(list.rejected[2].rfind("businesses[3]: ", 0), 0u) << list.rejected[2];
+  std::vector<std::string> cachedIds;
+  for (const LocalBusiness& row : cachedRows()) cachedIds.push_back(row.id);
+  EXPECT_EQ(cachedIds, (std::vector<std::string>{"b-1", "b-5"}));
 }
 
 // ---- creating and changing a business
@@ -220,6 +240,12 @@ TEST_F(BusinessRepositoryTest, DetailsAndUpdateReadTheProfile) {
                 .dump());
   EXPECT_TRUE(cachedRows().empty());
 
+  for (int month : {0, 13, 99, -1}) {
+    Json odd = details;
+    odd["fiscalYearStartMonth"] = month;
+    server.reply("GET", "/api/v1/businesses/:id", Reply::json(odd));
+    EXPECT_THROW(runToCompletion(repository.details("b/1")), json::JsonReadError) << month;
+  }
   details["currentFiscalYear"]["endDate"] = "end of March";
   server.reply("GET", "/api/v1/businesses/:id", Reply::json(details));
   EXPECT_THROW(runToCompletion(repository.details("b/1")), DateTimeFormatError);

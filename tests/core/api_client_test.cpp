@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/app_config.h"
+#include "core/decimal_format.h"
 #include "core/server_url.h"
 #include "platform/async.h"
 #include "platform/json_read.h"
@@ -450,6 +451,127 @@ TEST(ApiClientRedirects, TokenIsNotCarriedToAnotherHost) {
   client.setTokenSource(tokens);
   EXPECT_EQ(apiFailure(client.get("/jump")).code(), "http_302");
   EXPECT_EQ(server.count("GET", "/api/v1/target"), 0u);
+}
+
+TEST(ApiClientRedirects, CredentialsNeverLeaveTheirOriginByARedirect) {
+  // A second server on the same host, another port: another origin.
+  TestServer other;
+  other.on("*", "*", [](const RecordedRequest&) {
+    return Reply::json(TestServer::authAnswer("other-access", "other-refresh"));
+  });
+  TestServer server;
+  server.on("*", "/api/v1/moved/*", [&other](const RecordedRequest& r) {
+    return Reply::redirect(other.url() + r.path, 307);
+  });
+  server.on("GET", "/api/v1/here/*",
+            [](const RecordedRequest&) { return Reply::redirect("/api/v1/landed", 307); });
+  server.reply("GET", "/api/v1/landed", Reply::json(Json{{"landed", true}}));
+  ApiClient client(server.url(), quickOptions());
+  auto tokens = std::make_shared<TestTokenSource>(client, "access-1", "refresh-1");
+  client.setTokenSource(tokens);
+
+  struct Case {
+    const char* what;
+    QCoro::Task<Json> call;
+  };
+  const Json password{{"userName", "tester"}, {"password", "Secret-Pass-1"}};
+  std::vector<Case> cases;
+  cases.push_back({"sign-in", client.post("/moved/auth/login", password, false)});
+  cases.push_back({"registration", client.post("/moved/auth/register", password, false)});
+  cases.push_back({"token refresh",
+                   client.post("/moved/auth/refresh", Json{{"refreshToken", "refresh-1"}}, false)});
+  cases.push_back({"password change",
+                   client.post("/moved/auth/change-password", Json{{"currentPassword", "x"}})});
+  cases.push_back(
+      {"account deletion", client.post("/moved/auth/delete-account", Json{{"password", "x"}})});
+  cases.push_back({"authenticated call", client.get("/moved/businesses")});
+  for (Case& c : cases) {
+    const ApiException e = apiFailure(std::move(c.call));
+    EXPECT_EQ(e.code(), "http_307") << c.what;
+    EXPECT_EQ(e.status(), 307) << c.what;
+  }
+  EXPECT_TRUE(other.requests().empty());
+
+  // On its own origin a redirect is still followed, token and all.
+  EXPECT_EQ(runToCompletion(client.get("/here/x"))["landed"], true);
+  EXPECT_EQ(server.requests("GET", "/api/v1/landed").at(0).header("Authorization"),
+            "Bearer access-1");
+}
+
+TEST(ApiClientRedirects, RefreshRedirectedElsewhereNeverTakesTheOtherServersTokens) {
+  TestServer other;
+  other.enableBearerTokens("other-access", "refresh-1");
+  TestServer server;
+  server.enableBearerTokens("access-1", "refresh-1");
+  server.reply("GET", "/api/v1/a", Reply::json(Json{{"a", 1}}));
+  server.reply("POST", "/api/v1/auth/refresh",
+               Reply::redirect(other.url() + "/api/v1/auth/refresh", 307));
+  server.expireAccessToken();
+  ApiClient client(server.url(), quickOptions());
+  auto tokens = std::make_shared<TestTokenSource>(client, "access-1", "refresh-1");
+  client.setTokenSource(tokens);
+
+  EXPECT_EQ(apiFailure(client.get("/a")).status(), 401);
+  EXPECT_TRUE(other.requests().empty());
+  if (tokens->session) EXPECT_NE(tokens->session->access, other.tokens().access);
+}
+
+// ---- what an answer may hold --------------------------------------------------------------------
+
+TEST(ApiClientAnswers, AnswersBeyondTheLimitFailClearly) {
+  TestServer server;
+  const std::string huge(33u * 1024 * 1024, 'a');
+  server.reply("GET", "/api/v1/huge", Reply::text(200, "\"" + huge + "\"", "application/json"));
+  server.reply("GET", "/api/v1/huge-error", Reply::text(500, huge));
+  server.reply("GET", "/api/v1/file", Reply::text(200, huge, "application/pdf"));
+  ApiClient client(server.url());  // the limits a real client has
+
+  for (const char* path : {"/huge", "/huge-error"}) {
+    const ApiException e = apiFailure(client.get(path));
+    EXPECT_EQ(e.code(), "response_too_large") << path;
+    EXPECT_FALSE(e.isNetwork()) << path;
+  }
+  // Downloaded files may be larger than JSON answers, up to their own limit.
+  EXPECT_EQ(runToCompletion(client.getBytes("/file")).size(), static_cast<qsizetype>(huge.size()));
+  ApiClient::Options small;
+  small.maxDownloadBytes = 1024 * 1024;
+  EXPECT_EQ(apiFailure(ApiClient(server.url(), small).getBytes("/file")).code(),
+            "response_too_large");
+}
+
+TEST(ApiClientAnswers, NumbersKeepTheirDigitsOrFailAsTheReadersError) {
+  TestServer server;
+  ApiClient client(server.url(), quickOptions());
+  // Raw text: the test's own JSON library would round these numbers before they were sent.
+  auto answer = [&](const std::string& body) {
+    server.reply("GET", "/api/v1/n", Reply::text(200, body, "application/json"));
+    return runToCompletion(client.get("/n"));
+  };
+
+  const Json money = answer(
+      R"({"amount": 12345678901234567.89, "rate": 123456789012345678901234.5, "small": 1e-30,)"
+      R"( "plain": 70.125, "count": 7})");
+  EXPECT_EQ(DecimalFormat::fromApi(money["amount"]).toString(), "12345678901234567.89");
+  EXPECT_EQ(DecimalFormat::fromApi(money["rate"]).toString(), "123456789012345678901234.5");
+  EXPECT_EQ(DecimalFormat::fromApi(money["small"]).toString(), "0." + std::string(29, '0') + "1");
+  EXPECT_EQ(DecimalFormat::fromApi(money["plain"]).toString(), "70.125");
+  EXPECT_EQ(money["plain"], 70.125);  // numbers a double holds stay ordinary numbers
+  EXPECT_EQ(json::requireInt(money, "count"), 7);
+
+  EXPECT_THROW(answer(R"({"n": 1e400})"), json::JsonReadError);
+  EXPECT_THROW(answer(R"({"n": -1E+400})"), json::JsonReadError);
+  for (const char* big : {R"({"n": 18446744073709551615})", R"({"n": 9223372036854775808})",
+                          R"({"n": 123456789012345678901234})", R"({"n": -9223372036854775809})"}) {
+    const Json value = answer(big);
+    try {
+      json::requireInt(value, "n");
+      ADD_FAILURE() << big << " was read as " << json::requireInt(value, "n");
+    } catch (const json::JsonReadError& e) {
+      EXPECT_NE(std::string(e.what()).find("integer out of range"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(json::requireString(value, "n"), json::JsonReadError) << big;
+  }
+  EXPECT_EQ(json::requireInt(answer(R"({"n": 9223372036854775807})"), "n"), INT64_MAX);
 }
 
 // ---- bearer tokens and refresh ------------------------------------------------------------------

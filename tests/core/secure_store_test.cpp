@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/async.h"
 #include "platform/channels.h"
@@ -56,6 +63,38 @@ TEST(SecureStore, PlatformFailuresAreRaisedUnchanged) {
     }
   }
   EXPECT_TRUE(storage->values.empty());
+}
+
+TEST(SecureStore, ASlowPlatformCallLeavesTheEventLoopRunning) {
+  // A keyring that waits for its password prompt.
+  ChannelRegistry channels;
+  std::mutex mutex;
+  std::vector<std::thread::id> callThreads;
+  std::vector<std::string> calls;
+  channels.registerChannel(channels::kSecureStorage,
+                           [&](const std::string& method, const nlohmann::ordered_json& args) {
+                             std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                             std::lock_guard lock(mutex);
+                             callThreads.push_back(std::this_thread::get_id());
+                             calls.push_back(method + " " + args["key"].get<std::string>());
+                             return nlohmann::ordered_json{{"value", "v"}};
+                           });
+  PlatformSecureStore store(channels);
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(10);
+
+  // Given together, the calls still reach the platform one at a time, in order.
+  auto writing = store.write("a", "1");
+  auto removing = store.remove("b");
+  EXPECT_EQ(runToCompletion(store.read("c")), "v");
+  runToCompletion(std::move(writing));
+  runToCompletion(std::move(removing));
+
+  EXPECT_GE(ticks, 10);
+  EXPECT_EQ(calls, (std::vector<std::string>{"write a", "delete b", "read c"}));
+  for (const auto& id : callThreads) EXPECT_NE(id, std::this_thread::get_id());
 }
 
 TEST(SecureStore, UnreadableAnswerOfAPlugInIsAFailure) {
