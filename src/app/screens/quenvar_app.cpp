@@ -5,6 +5,9 @@
 #include "app/screens/display_prefs.h"
 #include "app/screens/quenvar_brand.h"
 #include "app/shared_providers.h"
+#include "backup/screens/auto_backup_runner.h"
+#include "backup/screens/backup_screen.h"
+#include "backup/screens/kelvo_import_screen.h"
 #include "onboarding/screens/welcome_screen.h"
 
 #include <QGuiApplication>
@@ -142,6 +145,7 @@ QuenvarApp::QuenvarApp(StateContainer& container, QWidget* parent)
   layout->addWidget(router_);
 
   registerPages();
+  new AutoBackupRunner(container_, this);
   StateContainer* c = &container_;
   router_->setRedirect([c](const QString& location) -> std::optional<QString> {
     const std::string path = location.toStdString();
@@ -174,6 +178,14 @@ void QuenvarApp::registerPages() {
                         [](const PageRequest&) -> QWidget* { return new SplashScreen; });
   router_->registerPage(QStringLiteral("WelcomeScreen"), [this](const PageRequest&) -> QWidget* {
     return new WelcomeScreen(container_, *router_);
+  });
+  router_->registerPage(QStringLiteral("BackupScreen"), [this](const PageRequest&) -> QWidget* {
+    return new BackupScreen(container_, *router_,
+                            BackupPlatform::system(container_.read(channelRegistryProvider)));
+  });
+  router_->registerPage(QStringLiteral("KelvoImportScreen"), [this](const PageRequest&) -> QWidget* {
+    return new KelvoImportScreen(container_, *router_,
+                                 BackupPlatform::system(container_.read(channelRegistryProvider)));
   });
 }
 
