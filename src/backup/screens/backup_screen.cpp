@@ -140,7 +140,8 @@ BackupScreen::BackupScreen(StateContainer& container, Router& router, BackupPlat
   translations_.emplace_back(restoreFile, [this, restoreFile] {
     restoreFile->titleLabel()->setText(textFor(this, t::restoreFileTitle));
     restoreFile->textLabel()->setText(textFor(
-        this, t::restoreFileText, {{"encrypted", ".quenvarbackup"}, {"plain", ".sqlite"}}));
+        this, t::restoreFileText,
+        {{"encrypted", "\u2066.quenvarbackup\u2069"}, {"plain", "\u2066.sqlite\u2069"}}));
   });
   connect(restoreFile, &CardRow::clicked, this, [this] {
     if (!busy_) QCoro::Task<void> running = restoreFromFile();
@@ -151,7 +152,7 @@ BackupScreen::BackupScreen(StateContainer& container, Router& router, BackupPlat
   kelvo->setObjectName(QStringLiteral("backup.kelvo"));
   translations_.emplace_back(kelvo, [this, kelvo] {
     kelvo->titleLabel()->setText(textFor(this, t::kelvoTitle));
-    kelvo->textLabel()->setText(textFor(this, t::kelvoText, {{"extension", ".db"}}));
+    kelvo->textLabel()->setText(textFor(this, t::kelvoText, {{"extension", "\u2066.db\u2069"}}));
   });
   connect(kelvo, &CardRow::clicked, this, [this] {
     if (!busy_) router_.push(QStringLiteral("/settings/kelvo-import"));

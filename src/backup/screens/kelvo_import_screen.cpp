@@ -39,11 +39,15 @@ namespace {
 constexpr int kListedSkippedRows = 10;
 const char* const kCurrencies[] = {"AFN", "USD", "EUR", "SAR"};
 
+// Amounts and codes run left to right; names and file names keep their own direction.
 QString isolated(const QString& text) { return QChar(0x2066) + text + QChar(0x2069); }
+QString ownDirection(const QString& text) { return QChar(0x2068) + text + QChar(0x2069); }
 
-void clearLayout(QVBoxLayout* layout) {
+// Removes every item, the widgets of nested layouts included.
+void clearLayout(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
     if (item->widget()) item->widget()->deleteLater();
+    if (item->layout()) clearLayout(item->layout());
     delete item;
   }
 }
@@ -263,7 +267,7 @@ void KelvoImportScreen::rebuildMobiles() {
     }
     const QString key = QStringLiteral("kelvo.mobile.%1").arg(customer.customerId);
     QLabel* label = backupLabel(mobilesBox_, "labelLarge");
-    label->setText(QString::fromStdString(customer.name));
+    label->setText(ownDirection(QString::fromStdString(customer.name)));
     auto* field = new QLineEdit(QString::fromStdString(customer.phone.value_or("")), mobilesBox_);
     field->setObjectName(key);
     field->setLayoutDirection(Qt::LeftToRight);
@@ -292,7 +296,7 @@ void KelvoImportScreen::rebuildPreview() {
       return label;
     };
     const auto count = [](std::size_t n) { return std::to_string(n); };
-    add(fileName_, "titleSmall")->setObjectName(QStringLiteral("kelvo.fileName"));
+    add(ownDirection(fileName_), "titleSmall")->setObjectName(QStringLiteral("kelvo.fileName"));
     add(textFor(this, t::kelvoPreviewCustomers, {{"count", count(f.customers.size())}}));
     const auto owes = f.owesEntries();
     const auto paid = f.paidEntries();
@@ -343,7 +347,7 @@ void KelvoImportScreen::rebuildPreview() {
       for (std::size_t i = 0; i < f.skipped.size() && i < kListedSkippedRows; ++i) {
         const KelvoSkipped& s = f.skipped[i];
         add(textFor(this, t::kelvoSkippedLine,
-                    {{"table", s.table},
+                    {{"table", ownDirection(QString::fromStdString(s.table)).toStdString()},
                      {"id", std::to_string(s.id)},
                      {"reason", textFor(this, reasonText(s.reason)).toStdString()}}),
             "bodySmall")

@@ -94,10 +94,11 @@ TEST_F(KelvoImportScreenTest, PreviewsAsksForMobilesAndImportsOnce) {
   ASSERT_TRUE(waitUntil([screen] { return !screen->busy(); }));
   ASSERT_TRUE(exists("kelvo.preview", scope()));
   const QStringList shown = textsIn(find<QWidget>("kelvo.preview", scope()));
-  EXPECT_TRUE(shown.contains("kelvo.db"));
+  EXPECT_TRUE(shown.contains(QString::fromUtf8("\u2068kelvo.db\u2069")));
   EXPECT_TRUE(shown.contains("Customers: 2"));
   EXPECT_TRUE(shown.contains("1 rows cannot be imported:"));
-  EXPECT_TRUE(shown.contains("Transactions #3: its customer is missing"));
+  EXPECT_TRUE(
+      shown.contains(QString::fromUtf8("\u2068Transactions\u2069 #3: its customer is missing")));
   EXPECT_TRUE(shown.contains("Afghani: 3"));
   EXPECT_TRUE(shown.contains("Dollar: 1"));
   EXPECT_TRUE(exists("kelvo.severalCurrencies", scope()));
