@@ -8,11 +8,15 @@
 #include "app/screens/show_message.h"
 #include "backup/backup_crypto.h"
 #include "backup/screens/backup_screen.h"
+#include "database/app_database.h"
 #include "platform/async.h"
+#include "platform/clock.h"
+#include "sync/sync_queue_repository.h"
 #include "support/screens/screen_harness.h"
 #include "support/screens/started_app.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <QDir>
 #include <QFile>
@@ -194,6 +198,39 @@ TEST_F(BackupScreenTest, RestoresAnEncryptedBackupAfterThePasswordAndTheConfirma
   tap("confirmAction.confirm");
   ASSERT_TRUE(waitUntil([this] { return root_->generation() == 1; }, std::chrono::seconds(60)));
   EXPECT_EQ(QDir(path("backups")).entryList({"before-restore-*.sqlite"}).size(), 1);
+}
+
+TEST_F(BackupScreenTest, AChangeWaitingForTheServerStopsEveryRestore) {
+  BackupScreen* screen = open();
+  tap("backup.save", window_->window());
+  ASSERT_TRUE(waitIdle(screen));
+  QFile file(path("plain.sqlite"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(savedBytes_);
+  file.close();
+  auto db = root_->database();
+  runToCompletion(db->transaction([db](Sql& sql) {
+    SyncQueueRepository(*db, SystemClock::instance())
+        .enqueue(sql, {"b-1", "p-1", "Customer", "customer.create"}, nlohmann::ordered_json::object());
+  }));
+  pickAnswer_ = path("plain.sqlite");
+  tap("backup.restoreFile", window_->window());
+  ASSERT_TRUE(waitIdle(screen));
+  EXPECT_EQ(snack(),
+            "Some changes have not been sent to the server yet. Sync first, then restore.");
+  EXPECT_FALSE(exists("confirmAction"));
+  EXPECT_EQ(root_->generation(), 0);
+}
+
+TEST_F(BackupScreenTest, TheDailyCopyFiveSecondsAfterTheStartJoinsTheList) {
+  open();
+  ASSERT_TRUE(waitUntil([this] { return exists("backup.devices.empty", window_->window()); }));
+  advanceTimers(std::chrono::seconds(5));
+  ASSERT_TRUE(waitUntil([this] { return exists("backup.device.0", window_->window()); },
+                        std::chrono::seconds(30)));
+  const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+  EXPECT_TRUE(QFile::exists(path("backups/auto-" + today + ".sqlite")));
+  EXPECT_EQ(find<QWidget>("backup.device.0.icon", window_->window())->property("kind"), "backup");
 }
 
 TEST_F(BackupScreenTest, ListsTheBackupsOfThisDevice) {
