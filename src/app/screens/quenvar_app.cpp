@@ -7,8 +7,6 @@
 #include "app/screens/quenvar_brand.h"
 #include "app/shared_providers.h"
 #include "backup/screens/auto_backup_runner.h"
-#include "backup/screens/backup_screen.h"
-#include "backup/screens/kelvo_import_screen.h"
 #include "onboarding/screens/welcome_screen.h"
 
 #include <QGuiApplication>
@@ -181,14 +179,6 @@ void QuenvarApp::registerPages() {
                         [](const PageRequest&) -> QWidget* { return new SplashScreen; });
   router_->registerPage(QStringLiteral("WelcomeScreen"), [this](const PageRequest&) -> QWidget* {
     return new WelcomeScreen(container_, *router_);
-  });
-  router_->registerPage(QStringLiteral("BackupScreen"), [this](const PageRequest&) -> QWidget* {
-    return new BackupScreen(container_, *router_,
-                            BackupPlatform::system(container_.read(channelRegistryProvider)));
-  });
-  router_->registerPage(QStringLiteral("KelvoImportScreen"), [this](const PageRequest&) -> QWidget* {
-    return new KelvoImportScreen(container_, *router_,
-                                 BackupPlatform::system(container_.read(channelRegistryProvider)));
   });
 }
 

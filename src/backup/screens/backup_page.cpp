@@ -1,5 +1,6 @@
 #include "backup/screens/backup_page.h"
 
+#include "administration/screens/admin_widgets.h"
 #include "platform/screens/router.h"
 
 #include <QHBoxLayout>
@@ -13,51 +14,20 @@
 
 namespace quenvar {
 
-BackupPage::BackupPage(Router& router, QWidget* parent) : QWidget(parent) {
+BackupPage::BackupPage(Router& router, const Text& title, QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-
-  auto* bar = new QFrame(this);
-  bar->setProperty("role", QStringLiteral("topBar"));
-  auto* barLayout = new QHBoxLayout(bar);
-  barLayout->setContentsMargins(8, 8, 16, 8);
-  auto* back = new QPushButton(bar);
-  back->setObjectName(QStringLiteral("page.back"));
-  back->setProperty("variant", QStringLiteral("text"));
-  back->setIcon(style()->standardIcon(layoutDirection() == Qt::RightToLeft
-                                          ? QStyle::SP_ArrowRight
-                                          : QStyle::SP_ArrowLeft));
-  back->setMinimumWidth(48);
-  back->setVisible(router.canPop());
-  QPointer<Router> r(&router);
-  connect(back, &QPushButton::clicked, this, [r] {
-    if (r && r->canPop()) r->pop();
-  });
-  title_ = new QLabel(bar);
-  title_->setObjectName(QStringLiteral("page.title"));
-  title_->setProperty("textStyle", QStringLiteral("titleLarge"));
-  title_->setProperty("weight", QStringLiteral("600"));
-  barLayout->addWidget(back);
-  barLayout->addWidget(title_, 1);
-  layout->addWidget(bar);
-
-  auto* scroll = new QScrollArea(this);
+  auto* scroll = new QScrollArea();
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
-  auto* holder = new QWidget(scroll);
-  auto* holderLayout = new QHBoxLayout(holder);
-  holderLayout->setContentsMargins(16, 16, 16, 24);
-  body_ = new QWidget(holder);
-  body_->setMaximumWidth(kMaxBodyWidth);
+  body_ = new QWidget(scroll);
   bodyLayout_ = new QVBoxLayout(body_);
-  bodyLayout_->setContentsMargins(0, 0, 0, 0);
+  bodyLayout_->setContentsMargins(16, 16, 16, 24);
   bodyLayout_->setSpacing(16);
-  holderLayout->addStretch(0);
-  holderLayout->addWidget(body_, 1, Qt::AlignTop);
-  holderLayout->addStretch(0);
-  scroll->setWidget(holder);
-  layout->addWidget(scroll, 1);
+  scroll->setWidget(body_);
+  AdminPageOptions options;
+  options.router = &router;
+  layout->addWidget(new AdminPage(title, scroll, options, this));
 }
 
 CardRow::CardRow(QStyle::StandardPixmap icon, bool chevron, QWidget* parent) : QFrame(parent) {

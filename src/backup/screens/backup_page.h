@@ -1,11 +1,12 @@
 // The page frame of the backup and import screens and their clickable card rows.
 //
-// BackupPage: a top bar (a back button that pops the router, the title) over a scroll area whose
-// body is at most 860 units wide and centred at the top. CardRow: a card with an icon, a title, a
+// BackupPage: the shared page frame (AdminPage: back arrow, title, body at most 860 units wide)
+// around a scrolling column. CardRow: a card with an icon, a title, a
 // text and an optional chevron that acts as one button (click, Enter or Space; focusable).
 #pragma once
 
 #include "app/screens/app_export.h"
+#include "localization/text.h"
 
 #include <QFrame>
 #include <QStyle>
@@ -20,15 +21,11 @@ class Router;
 class QUENVAR_APP_EXPORT BackupPage final : public QWidget {
   Q_OBJECT
  public:
-  static constexpr int kMaxBodyWidth = 860;
-
-  BackupPage(Router& router, QWidget* parent = nullptr);
-  QLabel* title() const { return title_; }
+  BackupPage(Router& router, const Text& title, QWidget* parent = nullptr);
   QWidget* body() const { return body_; }
   QVBoxLayout* bodyLayout() const { return bodyLayout_; }
 
  private:
-  QLabel* title_;
   QWidget* body_;
   QVBoxLayout* bodyLayout_;
 };

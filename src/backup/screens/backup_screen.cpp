@@ -117,11 +117,8 @@ BackupScreen::BackupScreen(StateContainer& container, Router& router, BackupPlat
   setObjectName(QStringLiteral("backup"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  auto* page = new BackupPage(router, this);
+  auto* page = new BackupPage(router, t::title, this);
   layout->addWidget(page);
-  translations_.emplace_back(page->title(), [this, page] {
-    page->title()->setText(textFor(this, t::title));
-  });
 
   body_ = page->body();
   QVBoxLayout* list = page->bodyLayout();

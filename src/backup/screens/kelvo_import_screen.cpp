@@ -1,5 +1,6 @@
 #include "backup/screens/kelvo_import_screen.h"
 
+#include "administration/screens/admin_widgets.h"
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
 #include "app/screens/confirm_action.h"
@@ -96,9 +97,8 @@ KelvoImportScreen::KelvoImportScreen(StateContainer& container, Router& router,
   setObjectName(QStringLiteral("kelvo"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  auto* page = new BackupPage(router, this);
+  auto* page = new BackupPage(router, t::kelvoTitle, this);
   outer->addWidget(page);
-  title_ = page->title();
   QWidget* body = page->body();
   QVBoxLayout* list = page->bodyLayout();
 
@@ -283,7 +283,6 @@ void KelvoImportScreen::rebuildMobiles() {
 }
 
 void KelvoImportScreen::rebuildPreview() {
-  title_->setText(textFor(this, t::kelvoTitle));
   intro_->setText(textFor(this, t::kelvoIntro));
   clearLayout(previewLayout_);
   if (file_) {
@@ -323,12 +322,9 @@ void KelvoImportScreen::rebuildPreview() {
     auto* chips = new QHBoxLayout();
     int n = 0;
     for (const auto& [name, number] : f.currencyNames()) {
-      QLabel* chip = backupLabel(preview_, "labelMedium", "secondary");
-      chip->setWordWrap(false);
+      auto* chip = new StatusChip(QString::fromStdString(name) + ": " + QString::number(number),
+                                  std::nullopt, preview_);
       chip->setObjectName(QStringLiteral("kelvo.chip.%1").arg(n++));
-      chip->setText(QString::fromStdString(name) + ": " + QString::number(number));
-      chip->setStyleSheet(QStringLiteral(
-          "QLabel { border: 1px solid palette(mid); border-radius: 8px; padding: 2px 8px; }"));
       chips->addWidget(chip);
     }
     chips->addStretch(1);

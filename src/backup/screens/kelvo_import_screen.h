@@ -85,7 +85,6 @@ class QUENVAR_APP_EXPORT KelvoImportScreen final : public QWidget {
   std::optional<KelvoImportResult> result_;
   QString error_;
 
-  QLabel* title_ = nullptr;
   QLabel* intro_ = nullptr;
   QPushButton* pick_ = nullptr;
   QProgressBar* bar_ = nullptr;

@@ -210,6 +210,9 @@ TEST_F(BackupScreenTest, AChangeWaitingForTheServerStopsEveryRestore) {
   file.close();
   auto db = root_->database();
   runToCompletion(db->transaction([db](Sql& sql) {
+    sql.execute(
+        "INSERT INTO ledger_businesses (id, name, base_currency_code, fiscal_year_start_month, "
+        "mode, created_at) VALUES ('b-1', 'Cloud', 'AFN', 1, 'cloud', '2024-01-01 00:00:00Z')");
     SyncQueueRepository(*db, SystemClock::instance())
         .enqueue(sql, {"b-1", "p-1", "Customer", "customer.create"}, nlohmann::ordered_json::object());
   }));

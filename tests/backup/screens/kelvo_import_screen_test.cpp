@@ -1,6 +1,7 @@
 // The Kelvo import screen over a started application with a device-mode business: the preview,
 // the mobile numbers it asks for, a refused file that keeps the preview, and two imports of the
 // same file that give the same counts.
+#include "administration/screens/admin_widgets.h"
 #include "app/app_root.h"
 #include "app/screens/app_root_view.h"
 #include "app/screens/quenvar_app.h"
@@ -99,8 +100,8 @@ TEST_F(KelvoImportScreenTest, PreviewsAsksForMobilesAndImportsOnce) {
   EXPECT_TRUE(shown.contains("1 rows cannot be imported:"));
   EXPECT_TRUE(
       shown.contains(QString::fromUtf8("\u2068Transactions\u2069 #3: its customer is missing")));
-  EXPECT_TRUE(shown.contains("Afghani: 3"));
-  EXPECT_TRUE(shown.contains("Dollar: 1"));
+  EXPECT_EQ(find<StatusChip>("kelvo.chip.0", scope())->label(), "Afghani: 3");
+  EXPECT_EQ(find<StatusChip>("kelvo.chip.1", scope())->label(), "Dollar: 1");
   EXPECT_TRUE(exists("kelvo.severalCurrencies", scope()));
 
   // Karim's phone "12" is not a mobile number: a field prefilled with it, and Import disabled.
