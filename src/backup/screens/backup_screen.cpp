@@ -138,7 +138,7 @@ BackupScreen::BackupScreen(StateContainer& container, Router& router, BackupPlat
     restoreFile->titleLabel()->setText(textFor(this, t::restoreFileTitle));
     restoreFile->textLabel()->setText(textFor(
         this, t::restoreFileText,
-        {{"encrypted", "\u2066.quenvarbackup\u2069"}, {"plain", "\u2066.sqlite\u2069"}}));
+        {{"encrypted", "\u2066\u200E.quenvarbackup\u2069"}, {"plain", "\u2066\u200E.sqlite\u2069"}}));
   });
   connect(restoreFile, &CardRow::clicked, this, [this] {
     if (!busy_) QCoro::Task<void> running = restoreFromFile();
@@ -149,7 +149,7 @@ BackupScreen::BackupScreen(StateContainer& container, Router& router, BackupPlat
   kelvo->setObjectName(QStringLiteral("backup.kelvo"));
   translations_.emplace_back(kelvo, [this, kelvo] {
     kelvo->titleLabel()->setText(textFor(this, t::kelvoTitle));
-    kelvo->textLabel()->setText(textFor(this, t::kelvoText, {{"extension", "\u2066.db\u2069"}}));
+    kelvo->textLabel()->setText(textFor(this, t::kelvoText, {{"extension", "\u2066\u200E.db\u2069"}}));
   });
   connect(kelvo, &CardRow::clicked, this, [this] {
     if (!busy_) router_.push(QStringLiteral("/settings/kelvo-import"));
