@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace quenvar::backup_screen_test {
 
@@ -43,6 +44,11 @@ class BackupScreenTest : public ::testing::Test {
     root_ = std::move(app.root);
     appWindow_ = std::move(app.window);
     runToCompletion(createAppLocalBusiness(*root_->container(), "AFN", 1, "Alpha Shop"));
+    // The application's own daily copy waits for the test that asks for it.
+    autoBackupTimer()->stop();
+  }
+  QTimer* autoBackupTimer() {
+    return appWindow_->window()->findChild<QTimer*>(QStringLiteral("autoBackup.timer"));
   }
   void TearDown() override {
     window_.reset();
@@ -62,8 +68,9 @@ class BackupScreenTest : public ::testing::Test {
     };
     platform.pickFile = [this](QWidget*, QString) { return giveValue(pickAnswer_); };
     platform.shareFile = [](QWidget*, QByteArray, QString, QString) { return nothing(); };
+    // Tall enough that a daily copy joining the list never pushes a card out of view.
     window_ = std::make_unique<ScreenWindow>(AppLanguage::english, Brightness::light,
-                                             QSize(900, 800));
+                                             QSize(900, 1600));
     Router& router = *qobject_cast<AppRootView*>(appWindowContent())->app()->router();
     auto* screen = window_->setContent(
         new BackupScreen(*root_->container(), router, std::move(platform)));
@@ -75,6 +82,12 @@ class BackupScreenTest : public ::testing::Test {
   }
   bool waitIdle(BackupScreen* screen) {
     return waitUntil([screen] { return !screen->busy(); }, std::chrono::seconds(60));
+  }
+  // A snack bar floats over the page and would take a tap meant for a card below it.
+  void tapAfterSnack(const char* key) {
+    if (SnackBar* bar = currentSnackBar(window_->window())) bar->dismiss();
+    pump();
+    tap(key, window_->window());
   }
   QString snack() {
     SnackBar* bar = currentSnackBar(window_->window());
@@ -164,13 +177,13 @@ TEST_F(BackupScreenTest, RestoresAnEncryptedBackupAfterThePasswordAndTheConfirma
   pdf.write("%PDF-1.4 not a database");
   pdf.close();
   pickAnswer_ = path("paper.pdf");
-  tap("backup.restoreFile", window_->window());
+  tapAfterSnack("backup.restoreFile");
   ASSERT_TRUE(waitIdle(screen));
   EXPECT_EQ(snack(), "This is not a Tolumbra backup file.");
 
   // The wrong password.
   pickAnswer_ = path("picked.quenvarbackup");
-  tap("backup.restoreFile", window_->window());
+  tapAfterSnack("backup.restoreFile");
   ASSERT_TRUE(waitUntil([] { return exists("restore.password"); }));
   typeText(find<QLineEdit>("restore.password"), "wrong!");
   tap("restore.continue");
@@ -178,14 +191,14 @@ TEST_F(BackupScreenTest, RestoresAnEncryptedBackupAfterThePasswordAndTheConfirma
   EXPECT_EQ(snack(), "Wrong password, or the file was changed.");
 
   // Cancelling the password prompt does nothing.
-  tap("backup.restoreFile", window_->window());
+  tapAfterSnack("backup.restoreFile");
   ASSERT_TRUE(waitUntil([] { return exists("restore.password"); }));
   tap("restore.cancel");
   ASSERT_TRUE(waitIdle(screen));
   EXPECT_FALSE(exists("confirmAction"));
 
   // The right password, the confirmation line by line, and the restore.
-  tap("backup.restoreFile", window_->window());
+  tapAfterSnack("backup.restoreFile");
   ASSERT_TRUE(waitUntil([] { return exists("restore.password"); }));
   typeText(find<QLineEdit>("restore.password"), "secret");
   tap("restore.continue");
@@ -217,7 +230,7 @@ TEST_F(BackupScreenTest, AChangeWaitingForTheServerStopsEveryRestore) {
         .enqueue(sql, {"b-1", "p-1", "Customer", "customer.create"}, nlohmann::ordered_json::object());
   }));
   pickAnswer_ = path("plain.sqlite");
-  tap("backup.restoreFile", window_->window());
+  tapAfterSnack("backup.restoreFile");
   ASSERT_TRUE(waitIdle(screen));
   EXPECT_EQ(snack(),
             "Some changes have not been sent to the server yet. Sync first, then restore.");
@@ -228,6 +241,7 @@ TEST_F(BackupScreenTest, AChangeWaitingForTheServerStopsEveryRestore) {
 TEST_F(BackupScreenTest, TheDailyCopyFiveSecondsAfterTheStartJoinsTheList) {
   open();
   ASSERT_TRUE(waitUntil([this] { return exists("backup.devices.empty", window_->window()); }));
+  autoBackupTimer()->start();
   advanceTimers(std::chrono::seconds(5));
   ASSERT_TRUE(waitUntil([this] { return exists("backup.device.0", window_->window()); },
                         std::chrono::seconds(30)));
