@@ -1,27 +1,17 @@
 #include "app/app_root.h"
 
+#include "backup/backup_files_io.h"
 #include "database/app_database.h"
 #include "platform/async.h"
 #include "platform/channels.h"
 #include "settings/settings_repository.h"
 
 #include <QCoroTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 
 #include <chrono>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <utility>
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 #ifndef QUENVAR_VERSION_FULL
 #define QUENVAR_VERSION_FULL ""
@@ -33,49 +23,31 @@ namespace {
 
 constexpr char kSqliteHeader[] = "SQLite format 3";  // and its terminating zero: 16 bytes
 
-std::filesystem::path fsPath(const QString& path) {
-#ifdef _WIN32
-  return std::filesystem::path(path.toStdWString());
-#else
-  return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
-void syncToDisk(QFile& file) {
-#ifdef _WIN32
-  const bool synced = _commit(file.handle()) == 0;
-#else
-  const bool synced = ::fsync(file.handle()) == 0;
-#endif
-  if (!synced) {
-    throw DatabaseReplaceError("The restored database could not be written to the disk: " +
-                               file.fileName().toStdString());
-  }
-}
-
-// After a rename, the folder's entry reaches the disk too (best effort: the rename is done).
-void syncFolder(const QString& folder) {
-#ifndef _WIN32
-  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-  if (fd >= 0) {
-    (void)::fsync(fd);
-    ::close(fd);
-  }
-#else
-  (void)folder;
-#endif
-}
-
 std::string resolvedPath(const std::string& path) {
   return path.empty() ? AppDatabase::defaultPath() : path;
 }
 
-QCoro::Task<void> replaceOnWorker(std::string databasePath, QByteArray bytes) {
-  QCoro::Task<void> replacing =
+QCoro::Task<std::optional<std::string>> replaceOnWorker(std::string databasePath,
+                                                        QByteArray bytes) {
+  QCoro::Task<std::optional<std::string>> replacing =
       runInBackground([path = std::move(databasePath), bytes = std::move(bytes)] {
-        replaceDatabaseFile(path, bytes);
+        return replaceDatabaseFile(path, bytes);
       });
-  co_await replacing;
+  co_return co_await replacing;
+}
+
+QCoro::Task<void> putBackOnWorker(std::string databasePath, std::string safetyCopy) {
+  QCoro::Task<void> writing =
+      runInBackground([path = std::move(databasePath), copy = std::move(safetyCopy)] {
+        putBack(path, copy);
+      });
+  co_await writing;
+}
+
+QCoro::Task<AppSettings> loadSettings(std::shared_ptr<AppDatabase> database) {
+  SettingsRepository repository(std::move(database));
+  QCoro::Task<AppSettings> loading = repository.load();
+  co_return co_await loading;
 }
 
 QCoro::Task<void> restoreWith(QPointer<AppRootState> root, QByteArray bytes) {
@@ -106,47 +78,18 @@ QCoro::Task<AppStartup> startApplication(std::string databasePath) {
   co_return startup;
 }
 
-void replaceDatabaseFile(const std::string& databasePath, const QByteArray& bytes) {
+std::optional<std::string> replaceDatabaseFile(const std::string& databasePath,
+                                               const QByteArray& bytes) {
   if (bytes.size() < static_cast<qsizetype>(sizeof kSqliteHeader) ||
       std::memcmp(bytes.constData(), kSqliteHeader, sizeof kSqliteHeader) != 0) {
     throw DatabaseReplaceError("The data to restore is not a database file; nothing was changed.");
   }
-  const QString target = QString::fromStdString(databasePath);
-  const QString temporary = target + QStringLiteral(".restore");
-  auto fail = [&temporary](const std::string& message) {
-    QFile::remove(temporary);
-    throw DatabaseReplaceError(message);
-  };
-
-  QFile file(temporary);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    fail("The restored database could not be written: " + file.errorString().toStdString());
-  }
-  if (file.write(bytes) != bytes.size() || !file.flush()) {
-    const std::string why = file.errorString().toStdString();
-    file.close();
-    fail("The restored database could not be written: " + why);
-  }
   try {
-    syncToDisk(file);
-  } catch (const DatabaseReplaceError& e) {
-    file.close();
-    fail(e.what());
+    return replaceDatabase(databasePath, bytes);
+  } catch (const std::exception& e) {
+    throw DatabaseReplaceError(std::string("The database file could not be replaced: ") +
+                               e.what());
   }
-  file.close();
-
-  // A journal left beside the old file would be applied to the new one when it opens.
-  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
-    const QString companion = target + QString::fromLatin1(suffix);
-    if (QFile::exists(companion) && !QFile::remove(companion)) {
-      fail("The database's file " + companion.toStdString() + " could not be removed.");
-    }
-  }
-
-  std::error_code error;
-  std::filesystem::rename(fsPath(temporary), fsPath(target), error);
-  if (error) fail("The database file could not be replaced: " + error.message());
-  syncFolder(QFileInfo(target).absolutePath());
 }
 
 // ---- AppRootState ------------------------------------------------------------------------------
@@ -211,25 +154,53 @@ QCoro::Task<void> AppRootState::restore(QByteArray bytes) {
 
   // 4: a failure of the replacement is held until the application runs again.
   std::exception_ptr held;
+  std::optional<std::string> safetyCopy;
   try {
-    QCoro::Task<void> replacing =
+    QCoro::Task<std::optional<std::string>> replacing =
         self->options_.replaceDatabase(self->options_.databasePath, bytes);
-    co_await replacing;
+    safetyCopy = co_await replacing;
   } catch (...) {
     held = std::current_exception();
   }
   requireRoot();
 
-  // 5-6
+  // 5-6; a replaced file that does not open is swapped back for the safety copy.
   auto reopened = std::make_shared<AppDatabase>(self->options_.databasePath);
   AppSettings settings;
   std::exception_ptr loadFailure;
   try {
-    SettingsRepository repository(reopened);
-    QCoro::Task<AppSettings> loading = repository.load();
+    QCoro::Task<AppSettings> loading = loadSettings(reopened);
     settings = co_await loading;
   } catch (...) {
     loadFailure = std::current_exception();
+  }
+  if (loadFailure && safetyCopy && self) {
+    std::string why = "unknown failure";
+    try {
+      std::rethrow_exception(loadFailure);
+    } catch (const std::exception& e) {
+      why = e.what();
+    } catch (...) {
+    }
+    reopened->close();
+    try {
+      QCoro::Task<void> writing = putBackOnWorker(self->options_.databasePath, *safetyCopy);
+      co_await writing;
+      held = std::make_exception_ptr(DatabaseReplaceError(
+          "The restored database could not be opened (" + why +
+          "); the data from before the restore was put back."));
+      loadFailure = nullptr;
+    } catch (...) {
+      held = std::current_exception();
+    }
+    requireRoot();
+    reopened = std::make_shared<AppDatabase>(self->options_.databasePath);
+    try {
+      QCoro::Task<AppSettings> loading = loadSettings(reopened);
+      settings = co_await loading;
+    } catch (...) {
+      loadFailure = std::current_exception();
+    }
   }
   if (!self) {
     reopened->close();

@@ -15,10 +15,15 @@
 //      reads the container, synchronously, in its slot (a progress view takes its place);
 //   2. one turn of the event loop, then the container ends: every provider of the old generation
 //      is disposed, so nothing of the old tree queries the database any more;
-//   3. the database is closed (the jobs already given run to their end first);
-//   4. the file is replaced with the bytes; a failure is held, not raised;
+//   3. the database is closed (the jobs already given run to their end first); closing the last
+//      connection folds a write-ahead log into the file, and replaceDatabase settles any journal
+//      or log still beside it before it copies the file;
+//   4. the file is replaced with the bytes (replaceDatabase of backup/backup_files_io.h, which
+//      keeps the old file as a "before-restore-..." safety copy first); a failure is held;
 //   5. a new database is opened over the same file;
-//   6. the settings are loaded from it;
+//   6. the settings are loaded from it; when the replaced file cannot be opened or upgraded, the
+//      safety copy is put back, opened and read instead, and the failure is held (so the user
+//      always ends on a working database, with a clear error);
 //   7. the database, the settings and the generation change together, `restoring` becomes false,
 //      a new container is made and generationStarted() is emitted: every provider starts over;
 //   8. the held failure of step 4, if any, is raised to the caller.
@@ -79,18 +84,21 @@ class DatabaseReplaceError : public std::runtime_error {
 };
 
 // Replaces the database file at `databasePath` with `bytes`; the database must be closed. The
-// bytes must begin with the SQLite file header, else nothing is touched. They are written to
-// "<file>.restore", flushed to the disk, the file's "-wal", "-shm" and "-journal" companions are
-// removed, and the new file is renamed over the old one; a failure leaves the old file in place
-// and removes the temporary file. Throws DatabaseReplaceError.
-void replaceDatabaseFile(const std::string& databasePath, const QByteArray& bytes);
+// bytes must begin with the SQLite file header, else nothing is touched. The old file is kept as
+// a safety copy in the backups folder beside it, the bytes are written to "<file>.restore",
+// flushed to the disk, the file's "-wal", "-shm" and "-journal" companions are removed, and the
+// new file is renamed over the old one; a failure leaves the old file in place and removes the
+// temporary file. Gives the safety copy's path (none when there was no file). Throws
+// DatabaseReplaceError.
+std::optional<std::string> replaceDatabaseFile(const std::string& databasePath,
+                                               const QByteArray& bytes);
 
 class AppRootState : public QObject {
   Q_OBJECT
  public:
-  // Replaces the (closed) database file with the bytes.
-  using ReplaceDatabase =
-      std::function<QCoro::Task<void>(std::string databasePath, QByteArray bytes)>;
+  // Replaces the (closed) database file with the bytes; gives the safety copy of the old file.
+  using ReplaceDatabase = std::function<QCoro::Task<std::optional<std::string>>(
+      std::string databasePath, QByteArray bytes)>;
 
   struct Options {
     // The database file; empty for the default file. The database given to the constructor must

@@ -212,9 +212,9 @@ TEST_F(AppRootTest, FailedReplacementReopensTheOldFileAndReachesTheCaller) {
   EXPECT_FALSE(QFile::exists(path("quenvar.sqlite.restore")));
 }
 
-QCoro::Task<void> refuseReplacement(std::string, QByteArray) {
+QCoro::Task<std::optional<std::string>> refuseReplacement(std::string, QByteArray) {
   throw std::runtime_error("disk full");
-  co_return;
+  co_return std::nullopt;
 }
 
 TEST_F(AppRootTest, ReplacementFailureOfAnotherKindIsHeldUntilTheNewGeneration) {
@@ -231,10 +231,11 @@ TEST_F(AppRootTest, ReplacementFailureOfAnotherKindIsHeldUntilTheNewGeneration) 
   EXPECT_TRUE(businessNames(*root.container()).empty());
 }
 
-QCoro::Task<void> writeGarbage(std::string path, QByteArray) {
+// Writes garbage over the file and, like a replacement without a safety copy, gives none.
+QCoro::Task<std::optional<std::string>> writeGarbage(std::string path, QByteArray) {
   QFile file(QString::fromStdString(path));
   if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(QByteArray(4096, 'x'));
-  co_return;
+  co_return std::nullopt;
 }
 
 TEST_F(AppRootTest, UnreadableRestoredFileStillEndsTheRestore) {

@@ -6,6 +6,7 @@
 #include "app/screens/page_registry.h"
 #include "app/screens/quenvar_brand.h"
 #include "app/shared_providers.h"
+#include "backup/screens/auto_backup_runner.h"
 #include "onboarding/screens/welcome_screen.h"
 
 #include <QGuiApplication>
@@ -143,6 +144,7 @@ QuenvarApp::QuenvarApp(StateContainer& container, QWidget* parent)
   layout->addWidget(router_);
 
   registerPages();
+  new AutoBackupRunner(container_, this);
   StateContainer* c = &container_;
   router_->setRedirect([c](const QString& location) -> std::optional<QString> {
     const std::string path = location.toStdString();

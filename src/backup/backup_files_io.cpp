@@ -1,0 +1,365 @@
+#include "backup/backup_files_io.h"
+
+#include "backup/backup_errors.h"
+#include "backup/foreign_database.h"
+#include "database/app_database.h"
+#include "platform/async.h"
+#include "platform/sql.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace quenvar {
+
+namespace {
+
+constexpr int kKeptAutomaticBackups = 7;
+
+std::filesystem::path fsPath(const QString& path) {
+#ifdef _WIN32
+  return std::filesystem::path(path.toStdWString());
+#else
+  return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+QString native(const QString& path) { return QDir::toNativeSeparators(path); }
+
+[[noreturn]] void fileFailure(const QString& what, const QString& path, const QString& why) {
+  throw std::runtime_error((what + " " + native(path) + ": " + why).toStdString());
+}
+
+void syncFile(QFile& file) {
+#ifdef _WIN32
+  const bool synced = _commit(file.handle()) == 0;
+#else
+  const bool synced = ::fsync(file.handle()) == 0;
+#endif
+  if (!synced) fileFailure("Could not sync", file.fileName(), "the disk refused");
+}
+
+void syncFolder(const QString& folder) {
+#ifndef _WIN32
+  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+  if (fd >= 0) {
+    (void)::fsync(fd);
+    ::close(fd);
+  }
+#else
+  (void)folder;
+#endif
+}
+
+void renameOver(const QString& from, const QString& to) {
+  std::error_code error;
+  std::filesystem::rename(fsPath(from), fsPath(to), error);
+  if (error) fileFailure("Could not rename", from, QString::fromStdString(error.message()));
+  syncFolder(QFileInfo(to).absolutePath());
+}
+
+// Writes `bytes` to `path` exactly, synced (no rename).
+void writeSynced(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    fileFailure("Could not write", path, file.errorString());
+  }
+  if (file.write(bytes) != bytes.size() || !file.flush()) {
+    const QString why = file.errorString();
+    file.close();
+    QFile::remove(path);
+    fileFailure("Could not write", path, why);
+  }
+  try {
+    syncFile(file);
+  } catch (...) {
+    file.close();
+    QFile::remove(path);
+    throw;
+  }
+}
+
+// Copies a file under a temporary name in the target's folder, synced, then renames it.
+void copyDurably(const QString& from, const QString& to) {
+  QFile source(from);
+  if (!source.open(QIODevice::ReadOnly)) fileFailure("Could not read", from, source.errorString());
+  QSaveFile target(to);
+  if (!target.open(QIODevice::WriteOnly)) fileFailure("Could not write", to, target.errorString());
+  QByteArray chunk;
+  while (!(chunk = source.read(1 << 20)).isEmpty()) {
+    if (target.write(chunk) != chunk.size()) break;
+  }
+  if (source.error() != QFile::NoError) {
+    target.cancelWriting();
+    fileFailure("Could not read", from, source.errorString());
+  }
+  if (!target.commit()) fileFailure("Could not write", to, target.errorString());
+  syncFolder(QFileInfo(to).absolutePath());
+}
+
+QString companion(const QString& database, const char* suffix) {
+  return database + QString::fromLatin1(suffix);
+}
+
+bool hasCompanions(const QString& database) {
+  return QFile::exists(companion(database, "-wal")) ||
+         QFile::exists(companion(database, "-journal"));
+}
+
+// Opening the file rolls a hot journal back; closing the last connection checkpoints a WAL.
+void settle(const QString& database) {
+  Sql sql(native(database).toStdString(), Sql::OpenMode::readWrite);
+  sql.select("SELECT COUNT(*) AS n FROM sqlite_master");
+  sql.select("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+void stageAndSwap(const QString& database, const std::function<void(const QString&)>& writeStaging,
+                  const std::function<void(std::string_view)>& beforeStep) {
+  const QString staging = database + ".restore";
+  if (beforeStep) beforeStep("staging");
+  writeStaging(staging);
+  if (beforeStep) beforeStep("companions");
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    const QString path = companion(database, suffix);
+    if (QFile::exists(path) && !QFile::remove(path)) {
+      QFile::remove(staging);
+      fileFailure("Could not remove", path, "the file is in use or protected");
+    }
+  }
+  if (beforeStep) beforeStep("rename");
+  try {
+    renameOver(staging, database);
+  } catch (...) {
+    QFile::remove(staging);
+    throw;
+  }
+}
+
+QString twoDigits(int value) { return QString::number(value).rightJustified(2, QLatin1Char('0')); }
+
+QString dateText(const QDate& date) {
+  return QString::number(date.year()) + "-" + twoDigits(date.month()) + "-" + twoDigits(date.day());
+}
+
+std::chrono::system_clock::time_point timePointOf(const QDateTime& at) {
+  return std::chrono::system_clock::time_point(std::chrono::milliseconds(at.toMSecsSinceEpoch()));
+}
+
+// What the program's schema never holds and a restored file must not bring: code that would run
+// with the database (triggers), queries in place of tables (views) and virtual tables.
+bool holdsForeignCode(Sql& sql) {
+  const auto row = sql.selectSingle(
+      "SELECT COUNT(*) AS n FROM sqlite_master WHERE type IN ('trigger', 'view') "
+      "OR (type = 'table' AND sql LIKE 'CREATE VIRTUAL%')");
+  return row.integer("n") > 0;
+}
+
+BackupInspection inspectOpen(ForeignDatabase& copy) {
+  Sql& sql = copy.sql();
+  const auto check = sql.select("PRAGMA integrity_check");
+  if (check.empty() || check.front().size() == 0 || !check.front()[0].isText() ||
+      check.front()[0].asText() != "ok") {
+    throw BackupException("damaged");
+  }
+  std::set<std::string> tables;
+  for (auto& name : copy.tableNames()) tables.insert(std::move(name));
+  if (!tables.count("ledger_businesses") || !tables.count("local_settings") ||
+      holdsForeignCode(sql)) {
+    throw BackupException("not_a_backup");
+  }
+  if (sql.userVersion() > AppDatabase::kSchemaVersion) throw BackupException("newer_version");
+
+  BackupInspection inspection;
+  for (const SqlRow& row : sql.select("SELECT name FROM ledger_businesses ORDER BY name")) {
+    inspection.businessNames.push_back(row.optionalText("name").value_or(std::string()));
+  }
+  if (tables.count("ledger_parties")) {
+    inspection.customerCount =
+        sql.selectSingle("SELECT COUNT(*) AS n FROM ledger_parties WHERE kind = 'Customer'")
+            .integer("n");
+  }
+  if (tables.count("ledger_transactions")) {
+    inspection.transactionCount =
+        sql.selectSingle("SELECT COUNT(*) AS n FROM ledger_transactions ").integer("n");
+  }
+  if (auto row = sql.selectOptional("SELECT value FROM local_settings WHERE key = 'server.url'")) {
+    inspection.storedServerUrl = row->optionalText("value").value_or(std::string());
+  }
+  return inspection;
+}
+
+KeyedMutex& automaticBackupLock() {
+  static KeyedMutex mutex;
+  return mutex;
+}
+
+QCoro::Task<std::optional<DeviceBackup>> writeDailyCopy(std::shared_ptr<AppDatabase> database,
+                                                        QDateTime localTime) {
+  QCoro::Task<std::string> locating = databasePathOf(database);
+  const QString folder = backupsFolderFor(co_await std::move(locating));
+  const QString daily = QDir(folder).filePath(dailyBackupName(localTime));
+  if (QFile::exists(daily)) co_return std::nullopt;
+  const QString partial = daily + ".part";
+  if (QFile::exists(partial) && !QFile::remove(partial)) {
+    fileFailure("Could not remove", partial, "the file is in use or protected");
+  }
+  QCoro::Task<void> copying = database->backupTo(native(partial).toStdString());
+  co_await std::move(copying);
+  renameOver(partial, daily);
+
+  QStringList kept = QDir(folder).entryList({QStringLiteral("auto-*.sqlite")},
+                                            QDir::Files | QDir::Hidden, QDir::NoSort);
+  kept.erase(std::remove_if(kept.begin(), kept.end(),
+                            [](const QString& name) {
+                              return !name.startsWith(QLatin1String("auto-")) ||
+                                     !name.endsWith(QLatin1String(".sqlite"));
+                            }),
+             kept.end());
+  std::sort(kept.begin(), kept.end(), std::greater<QString>());
+  for (qsizetype i = kKeptAutomaticBackups; i < kept.size(); ++i) {
+    const QString path = QDir(folder).filePath(kept[i]);
+    if (!QFile::remove(path)) fileFailure("Could not remove", path, "the file is protected");
+  }
+  co_return DeviceBackup{native(daily).toStdString(), timePointOf(localTime),
+                         QFileInfo(daily).size()};
+}
+
+}  // namespace
+
+QString safetyCopyName(const QDateTime& local) {
+  const QTime time = local.time();
+  return "before-restore-" + dateText(local.date()) + "-" + twoDigits(time.hour()) +
+         twoDigits(time.minute()) + twoDigits(time.second()) + ".sqlite";
+}
+
+QString dailyBackupName(const QDateTime& local) {
+  return "auto-" + dateText(local.date()) + ".sqlite";
+}
+
+QString backupsFolderFor(const std::string& databasePath) {
+  std::string path = databasePath;
+  if (path.empty() || path == ":memory:") path = AppDatabase::defaultPath();
+  const QString folder =
+      QDir(QFileInfo(QString::fromStdString(path)).absolutePath()).filePath("backups");
+  if (!QDir().mkpath(folder)) fileFailure("Could not create", folder, "the folder");
+  return native(folder);
+}
+
+QCoro::Task<std::string> databasePathOf(std::shared_ptr<AppDatabase> database) {
+  QCoro::Task<std::string> asking = database->run([](Sql& sql) { return sql.path(); });
+  co_return co_await std::move(asking);
+}
+
+QCoro::Task<QByteArray> snapshot(std::shared_ptr<AppDatabase> database) {
+  const QString scratch =
+      QDir(temporaryFolder()).filePath("quenvar-snapshot-" + microsText() + ".sqlite");
+  std::exception_ptr failure;
+  QByteArray bytes;
+  try {
+    QCoro::Task<void> copying = database->backupTo(native(scratch).toStdString());
+    co_await std::move(copying);
+    QFile file(scratch);
+    if (!file.open(QIODevice::ReadOnly)) fileFailure("Could not read", scratch, file.errorString());
+    bytes = file.readAll();
+    if (file.error() != QFile::NoError) fileFailure("Could not read", scratch, file.errorString());
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  QFile::remove(scratch);
+  if (failure) std::rethrow_exception(failure);
+  co_return bytes;
+}
+
+BackupInspection inspect(const QByteArray& bytes) {
+  if (!ForeignDatabase::hasSqliteHeader(bytes)) throw BackupException("not_a_backup");
+  try {
+    ForeignDatabase copy(bytes, QStringLiteral("quenvar-inspect-"), QStringLiteral(".sqlite"));
+    return inspectOpen(copy);
+  } catch (const SqlError&) {
+    throw BackupException("damaged");
+  }
+}
+
+std::vector<DeviceBackup> deviceBackups(const QString& backupsFolder) {
+  std::vector<DeviceBackup> backups;
+  const QFileInfoList entries =
+      QDir(backupsFolder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+  for (const QFileInfo& entry : entries) {
+    if (!entry.fileName().endsWith(QLatin1String(".sqlite"), Qt::CaseSensitive)) continue;
+    backups.push_back(DeviceBackup{native(entry.absoluteFilePath()).toStdString(),
+                                   timePointOf(entry.lastModified()), entry.size()});
+  }
+  std::stable_sort(backups.begin(), backups.end(),
+                   [](const DeviceBackup& a, const DeviceBackup& b) { return a.time > b.time; });
+  return backups;
+}
+
+QByteArray readFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) fileFailure("Could not read", path, file.errorString());
+  if (file.size() > kMaxBackupBytes) throw BackupException("too_large");
+  QByteArray bytes = file.read(kMaxBackupBytes + 1);
+  if (file.error() != QFile::NoError) fileFailure("Could not read", path, file.errorString());
+  if (bytes.size() > kMaxBackupBytes) throw BackupException("too_large");
+  return bytes;
+}
+
+std::optional<std::string> replaceDatabase(const std::string& databasePath, const QByteArray& bytes,
+                                           const ReplaceOptions& options) {
+  if (!ForeignDatabase::hasSqliteHeader(bytes)) throw BackupException("not_a_backup");
+  const QString database = native(QString::fromStdString(databasePath));
+  const auto& beforeStep = options.beforeStep;
+  std::optional<std::string> safetyCopy;
+  if (QFile::exists(database)) {
+    if (beforeStep) beforeStep("settle");
+    if (hasCompanions(database)) settle(database);
+    if (beforeStep) beforeStep("safety copy");
+    const QString folder = backupsFolderFor(databasePath);
+    const QString name = safetyCopyName(options.now.value_or(QDateTime::currentDateTime()));
+    QString target = QDir(folder).filePath(name);
+    for (int n = 2; QFile::exists(target); ++n) {
+      target = QDir(folder).filePath(name.chopped(7) + "-" + QString::number(n) + ".sqlite");
+    }
+    copyDurably(database, target);
+    safetyCopy = native(target).toStdString();
+  }
+  stageAndSwap(
+      database, [&bytes](const QString& staging) { writeSynced(staging, bytes); }, beforeStep);
+  if (beforeStep) beforeStep("done");
+  return safetyCopy;
+}
+
+void putBack(const std::string& databasePath, const std::string& safetyCopy) {
+  const QString from = native(QString::fromStdString(safetyCopy));
+  stageAndSwap(
+      native(QString::fromStdString(databasePath)),
+      [&from](const QString& staging) {
+        QFile::remove(staging);
+        copyDurably(from, staging);
+      },
+      {});
+}
+
+QCoro::Task<std::optional<DeviceBackup>> automaticBackup(std::shared_ptr<AppDatabase> database,
+                                                         QDateTime localTime) {
+  QCoro::Task<KeyedMutex::Guard> locking = automaticBackupLock().lock("automatic backup");
+  KeyedMutex::Guard guard = co_await std::move(locking);
+  QCoro::Task<std::optional<DeviceBackup>> writing =
+      writeDailyCopy(std::move(database), std::move(localTime));
+  co_return co_await std::move(writing);
+}
+
+}  // namespace quenvar

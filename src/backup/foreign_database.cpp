@@ -1,0 +1,105 @@
+#include "backup/foreign_database.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <chrono>
+#include <cstring>
+
+namespace quenvar {
+
+namespace {
+
+constexpr char kSqliteMagic[] = "SQLite format 3";  // 15 characters, then a zero byte
+
+void configure(sqlite3* db) {
+  int unused = 0;
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, &unused);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &unused);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &unused);
+#ifdef SQLITE_DBCONFIG_ENABLE_VIEW
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, &unused);
+#endif
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, &unused);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_WRITABLE_SCHEMA, 0, &unused);
+  // A hostile file can ask for huge values; these keep one row or statement small.
+  sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 64 * 1024 * 1024);
+  sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, 1000000);
+  sqlite3_limit(db, SQLITE_LIMIT_COLUMN, 200);
+  sqlite3_limit(db, SQLITE_LIMIT_EXPR_DEPTH, 200);
+  sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+}
+
+}  // namespace
+
+QString temporaryFolder() { return QDir::tempPath(); }
+
+QString microsText() {
+  const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(
+      std::chrono::system_clock::now());
+  return QString::number(static_cast<qint64>(now.time_since_epoch().count()));
+}
+
+bool ForeignDatabase::hasSqliteHeader(const QByteArray& data) {
+  return data.size() >= kHeaderSize &&
+         std::memcmp(data.constData(), kSqliteMagic, std::strlen(kSqliteMagic)) == 0;
+}
+
+ForeignDatabase::ForeignDatabase(const QByteArray& bytes, const QString& prefix,
+                                 const QString& suffix) {
+  // A unique name: two copies made in the same microsecond get a counter.
+  const QString base = QDir(temporaryFolder()).filePath(prefix + microsText());
+  path_ = base + suffix;
+  for (int n = 2; QFile::exists(path_); ++n) path_ = base + "-" + QString::number(n) + suffix;
+
+  QByteArray copy = bytes;
+  // Header bytes 18 and 19 (write and read format versions): 2 marks a write-ahead-log file.
+  if (copy.size() >= kHeaderSize && (copy[18] == 2 || copy[19] == 2)) {
+    copy[18] = 1;
+    copy[19] = 1;
+  }
+  QSaveFile file(path_);
+  if (!file.open(QIODevice::WriteOnly) || file.write(copy) != copy.size() || !file.commit()) {
+    const std::string why = file.errorString().toStdString();
+    file.cancelWriting();
+    QFile::remove(path_);
+    throw std::runtime_error("The scratch copy " + path_.toStdString() +
+                             " could not be written: " + why);
+  }
+  try {
+    open();
+  } catch (...) {
+    sql_.reset();
+    removeCopy();
+    throw;
+  }
+}
+
+ForeignDatabase::~ForeignDatabase() {
+  sql_.reset();
+  removeCopy();
+}
+
+void ForeignDatabase::open() {
+  sql_ = std::make_unique<Sql>(QDir::toNativeSeparators(path_).toStdString(),
+                               Sql::OpenMode::readOnly);
+  configure(sql_->handle());
+  sql_->execute("PRAGMA cell_size_check = ON");
+}
+
+void ForeignDatabase::removeCopy() noexcept {
+  if (!path_.isEmpty()) QFile::remove(path_);
+}
+
+std::vector<std::string> ForeignDatabase::tableNames() {
+  std::vector<std::string> names;
+  for (const SqlRow& row : sql_->select("SELECT name FROM sqlite_master WHERE type = 'table'")) {
+    names.push_back(row.text("name"));
+  }
+  return names;
+}
+
+}  // namespace quenvar

@@ -1,0 +1,61 @@
+// ForeignDatabase: a database file that came from elsewhere (a backup to restore, a Kelvo file),
+// read through a private scratch copy and a defensive read-only connection.
+//
+// - The bytes must be at least 100 bytes long and begin with "SQLite format 3"; the caller checks
+//   this first and raises its own "not a file of ours" error.
+// - They are written to `<temporary folder>/<prefix><micros><suffix>` and flushed; a failure of
+//   that write reaches the caller unchanged and nothing is left behind. The copy is marked as a
+//   rollback-journal file (header bytes 18 and 19 = 1), so that a copy taken from a write-ahead-log
+//   database opens without "-wal" and "-shm" companions; the original bytes are not changed.
+// - The connection is read-only and defensive: no triggers and no views run, the schema is not
+//   trusted (no functions with side effects from it), no extensions load, cell sizes are checked,
+//   and the schema cannot be written.
+// - The destructor closes the connection and then deletes the copy, on every path.
+//
+// SQLite's failures (not a database, damaged pages) arrive as SqlError; callers turn them into
+// their own "damaged" code.
+#pragma once
+
+#include "platform/sql.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <string>
+
+namespace quenvar {
+
+class ForeignDatabase {
+ public:
+  // The smallest file that may be a database: the SQLite header is 100 bytes.
+  static constexpr int kHeaderSize = 100;
+
+  // True when the data is at least 100 bytes long and begins with "SQLite format 3".
+  static bool hasSqliteHeader(const QByteArray& data);
+
+  // Writes the scratch copy; opening may then fail with SqlError, after which the copy is gone.
+  ForeignDatabase(const QByteArray& bytes, const QString& prefix, const QString& suffix);
+  ~ForeignDatabase();
+  ForeignDatabase(const ForeignDatabase&) = delete;
+  ForeignDatabase& operator=(const ForeignDatabase&) = delete;
+
+  Sql& sql() { return *sql_; }
+  const QString& scratchPath() const { return path_; }
+
+  // The names of the tables (type 'table' in sqlite_master).
+  std::vector<std::string> tableNames();
+
+ private:
+  void open();
+  void removeCopy() noexcept;
+
+  QString path_;
+  std::unique_ptr<Sql> sql_;
+};
+
+// The temporary folder for scratch files, and "<micros since 1970>" for their names.
+QString temporaryFolder();
+QString microsText();
+
+}  // namespace quenvar

@@ -1,0 +1,405 @@
+#include "backup/kelvo_import.h"
+
+#include "app/date_display.h"
+#include "authentication/validators.h"
+#include "core/shamsi_date.h"
+#include "ledger/ledger_api.h"
+#include "platform/uuid.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <regex>
+#include <set>
+#include <stdexcept>
+
+namespace quenvar {
+
+namespace {
+
+using namespace std::chrono;
+
+constexpr const char* kDefaultCurrency = "Afghani";
+
+std::string trimmed(std::string_view text) {
+  const auto isBlank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && isBlank(text[begin])) ++begin;
+  while (end > begin && isBlank(text[end - 1])) --end;
+  return std::string(text.substr(begin, end - begin));
+}
+
+const SqlValue* column(const KelvoRow& row, std::string_view name) {
+  auto found = row.find(name);
+  return found == row.end() ? nullptr : &found->second;
+}
+
+// A required id: an integer, a real cut to its integer part.
+std::int64_t requiredId(const KelvoRow& row, std::string_view table, std::string_view name) {
+  const SqlValue* value = column(row, name);
+  if (value && value->isInteger()) return value->asInteger();
+  if (value && value->isReal() && std::isfinite(value->asReal()) &&
+      std::fabs(value->asReal()) < 9.2e18) {
+    return static_cast<std::int64_t>(value->asReal());
+  }
+  throw std::invalid_argument("A row of the Kelvo table " + std::string(table) +
+                              " has no usable \"" + std::string(name) + "\"");
+}
+
+std::optional<std::int64_t> optionalId(const KelvoRow& row, std::string_view name) {
+  const SqlValue* value = column(row, name);
+  if (!value || value->isNull()) return std::nullopt;
+  if (value->isInteger()) return value->asInteger();
+  if (value->isReal() && std::isfinite(value->asReal()) && std::fabs(value->asReal()) < 9.2e18) {
+    return static_cast<std::int64_t>(value->asReal());
+  }
+  return std::nullopt;
+}
+
+// A text column: none for NULL or a missing column; any other kind fails the read.
+std::optional<std::string> text(const KelvoRow& row, std::string_view table,
+                                std::string_view name) {
+  const SqlValue* value = column(row, name);
+  if (!value || value->isNull()) return std::nullopt;
+  if (value->isText()) return value->asText();
+  throw std::invalid_argument("The Kelvo column " + std::string(table) + "." + std::string(name) +
+                              " holds a value that is not text");
+}
+
+std::optional<std::string> trimmedOrNone(const std::optional<std::string>& value) {
+  if (!value) return std::nullopt;
+  std::string t = trimmed(*value);
+  if (t.empty()) return std::nullopt;
+  return t;
+}
+
+std::string currencyOf(const KelvoRow& row, std::string_view table) {
+  return trimmedOrNone(text(row, table, "currency")).value_or(kDefaultCurrency);
+}
+
+// The shortest fixed-point text that reads back as the same double.
+std::string realText(double value) {
+  if (!std::isfinite(value)) return std::string();
+  char buffer[512];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  if (result.ec != std::errc()) return std::string();
+  return std::string(buffer, result.ptr);
+}
+
+Decimal amountOf(const KelvoRow& row) {
+  const SqlValue* value = column(row, "amount");
+  if (!value || value->isNull()) return Decimal();
+  std::string form;
+  if (value->isInteger()) {
+    form = std::to_string(value->asInteger());
+  } else if (value->isReal()) {
+    form = realText(value->asReal());
+  } else if (value->isText()) {
+    form = value->asText();
+  }
+  std::optional<Decimal> parsed = Decimal::tryParse(form);
+  if (!parsed) return Decimal();
+  Decimal amount = parsed->abs();
+  return amount.scale() > 2 ? amount.rounded(2) : amount;
+}
+
+template <typename T, typename Keep>
+std::vector<T> keptWhere(const std::vector<T>& all, Keep keep) {
+  std::vector<T> out;
+  std::copy_if(all.begin(), all.end(), std::back_inserter(out), keep);
+  return out;
+}
+
+std::optional<year_month_day> dateOf(const KelvoRow& row, std::string_view table) {
+  return parseKelvoDate(text(row, table, "created"));
+}
+
+}  // namespace
+
+std::optional<year_month_day> parseKelvoDate(const std::optional<std::string>& value) {
+  static const std::regex pattern(R"(^\s*(\d{3,4})-(\d{1,2})-(\d{1,2}))");
+  const std::string latin = toLatinDigits(value.value_or(std::string()));
+  std::smatch match;
+  if (!std::regex_search(latin, match, pattern, std::regex_constants::match_continuous)) {
+    return std::nullopt;
+  }
+  const int y = std::stoi(match[1].str());
+  const int m = std::stoi(match[2].str());
+  const int d = std::stoi(match[3].str());
+  if (m < 1 || m > 12 || d < 1) return std::nullopt;
+  if (y > 1699) {
+    const year_month_day date{year{y}, month{static_cast<unsigned>(m)},
+                              day{static_cast<unsigned>(d)}};
+    if (!date.ok()) return std::nullopt;
+    return date;
+  }
+  if (d > ShamsiDate::monthLength(y, m)) return std::nullopt;
+  return ShamsiDate(y, m, d).toDateTime();
+}
+
+std::string categoryName(const std::optional<std::string>& value, bool isIncome) {
+  std::string name = value.value_or(std::string());
+  std::replace(name.begin(), name.end(), '_', ' ');
+  name = trimmed(name);
+  if (name.empty()) return isIncome ? "Kelvo income" : "Kelvo expenses";
+  name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+  return name;
+}
+
+KelvoFile KelvoFile::fromTables(const std::vector<KelvoRow>& customers,
+                                const std::vector<KelvoRow>& transactions,
+                                const std::vector<KelvoRow>& incomes,
+                                const std::vector<KelvoRow>& expenses) {
+  KelvoFile file;
+  std::set<std::int64_t> known;
+  for (const KelvoRow& row : customers) {
+    KelvoCustomer customer;
+    customer.customerId = requiredId(row, "Customer", "customer_id");
+    customer.name = trimmed(text(row, "Customer", "name").value_or(std::string()));
+    customer.phone = trimmedOrNone(text(row, "Customer", "phone"));
+    customer.currency = currencyOf(row, "Customer");
+    known.insert(customer.customerId);
+    file.customers.push_back(std::move(customer));
+  }
+
+  for (const KelvoRow& row : transactions) {
+    const std::int64_t id = requiredId(row, "Transactions", "transaction_id");
+    std::string type = trimmed(text(row, "Transactions", "type").value_or(std::string()));
+    std::transform(type.begin(), type.end(), type.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto created = dateOf(row, "Transactions");
+    const Decimal amount = amountOf(row);
+    const auto customerId = optionalId(row, "customer_id");
+    const std::string currency = currencyOf(row, "Transactions");
+    const auto details = trimmedOrNone(text(row, "Transactions", "details"));
+    const char* reason = nullptr;
+    if (type != "debit" && type != "credit") {
+      reason = "unknown_type";
+    } else if (!created) {
+      reason = "bad_date";
+    } else if (amount.isZero()) {
+      reason = "zero_amount";
+    } else if (!customerId || !known.count(*customerId)) {
+      reason = "unknown_customer";
+    }
+    if (reason) {
+      file.skipped.push_back(KelvoSkipped{"Transactions", id, reason});
+      continue;
+    }
+    file.entries.push_back(
+        KelvoEntry{id, *customerId, type == "debit", amount, *created, currency, details});
+  }
+
+  const auto readFlows = [&file](const std::vector<KelvoRow>& rows, bool isIncome) {
+    const char* table = isIncome ? "Income" : "Expenses";
+    const char* idColumn = isIncome ? "income_id" : "expense_id";
+    for (const KelvoRow& row : rows) {
+      const std::int64_t id = requiredId(row, table, idColumn);
+      const auto created = dateOf(row, table);
+      const Decimal amount = amountOf(row);
+      const std::string currency = currencyOf(row, table);
+      const auto details = trimmedOrNone(text(row, table, "details"));
+      const auto category = text(row, table, "catagory");
+      if (!created) {
+        file.skipped.push_back(KelvoSkipped{table, id, "bad_date"});
+      } else if (amount.isZero()) {
+        file.skipped.push_back(KelvoSkipped{table, id, "zero_amount"});
+      } else {
+        file.cashFlows.push_back(KelvoCashFlow{id, isIncome, categoryName(category, isIncome),
+                                               amount, *created, currency, details});
+      }
+    }
+  };
+  readFlows(incomes, true);
+  readFlows(expenses, false);
+
+  std::stable_sort(file.entries.begin(), file.entries.end(),
+                   [](const KelvoEntry& a, const KelvoEntry& b) {
+                     if (a.created != b.created) return a.created < b.created;
+                     return a.transactionId < b.transactionId;
+                   });
+  std::stable_sort(
+      file.cashFlows.begin(), file.cashFlows.end(),
+      [](const KelvoCashFlow& a, const KelvoCashFlow& b) { return a.created < b.created; });
+  return file;
+}
+
+std::vector<KelvoEntry> KelvoFile::owesEntries() const {
+  return keptWhere(entries, [](const KelvoEntry& e) { return e.isDebit; });
+}
+
+std::vector<KelvoEntry> KelvoFile::paidEntries() const {
+  return keptWhere(entries, [](const KelvoEntry& e) { return !e.isDebit; });
+}
+
+std::vector<KelvoCashFlow> KelvoFile::incomes() const {
+  return keptWhere(cashFlows, [](const KelvoCashFlow& f) { return f.isIncome; });
+}
+
+std::vector<KelvoCashFlow> KelvoFile::expenses() const {
+  return keptWhere(cashFlows, [](const KelvoCashFlow& f) { return !f.isIncome; });
+}
+
+std::vector<std::pair<std::string, std::int64_t>> KelvoFile::currencyNames() const {
+  std::vector<std::pair<std::string, std::int64_t>> counts;
+  const auto add = [&counts](const std::string& name) {
+    auto found = std::find_if(counts.begin(), counts.end(),
+                              [&name](const auto& entry) { return entry.first == name; });
+    if (found == counts.end()) {
+      counts.emplace_back(name, 1);
+    } else {
+      ++found->second;
+    }
+  };
+  for (const auto& c : customers) add(c.currency);
+  for (const auto& e : entries) add(e.currency);
+  for (const auto& f : cashFlows) add(f.currency);
+  return counts;
+}
+
+Decimal KelvoFile::total(const std::vector<Decimal>& amounts) {
+  Decimal sum;
+  for (const Decimal& amount : amounts) sum += amount;
+  return sum;
+}
+
+std::string kelvoRequestId(std::string_view businessId, std::string_view table, std::int64_t id) {
+  const std::string name = "kelvo:" + std::string(businessId) + ":" + std::string(table) + ":" +
+                           std::to_string(id);
+  return uuid::v5(uuid::kNamespaceUrl, name);
+}
+
+QCoro::Task<KelvoImportResult> KelvoImporter::run(std::string businessId,
+                                                  std::string baseCurrencyCode, KelvoFile file,
+                                                  std::map<std::int64_t, std::string> mobiles,
+                                                  Progress progress) {
+  std::shared_ptr<LedgerApi> ledger = ledger_;
+  KelvoImportResult result;
+  const std::int64_t total = static_cast<std::int64_t>(
+      file.customers.size() + file.entries.size() + file.cashFlows.size());
+  std::int64_t done = 0;
+  const auto step = [&] {
+    ++done;
+    if (progress) progress(done, total);
+  };
+
+  // The import's own cash account.
+  std::string cashAccountId;
+  {
+    QCoro::Task<std::vector<CashAccountInfo>> reading = ledger->cashAccounts(businessId);
+    for (const CashAccountInfo& account : co_await std::move(reading)) {
+      if (account.name == "Kelvo" && account.currencyCode == baseCurrencyCode) {
+        cashAccountId = account.id;
+        break;
+      }
+    }
+  }
+  if (cashAccountId.empty()) {
+    NewCashAccountBodyArgs account;
+    account.name = "Kelvo";
+    account.isBank = false;
+    account.currencyCode = baseCurrencyCode;
+    QCoro::Task<CashAccountInfo> creating = ledger->createCashAccount(businessId, account);
+    cashAccountId = (co_await std::move(creating)).id;
+  }
+
+  const auto categoryKey = [](bool isIncome, std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return std::string(isIncome ? "true" : "false") + ":" + name;
+  };
+  std::map<std::string, std::string> categoryIds;
+  {
+    QCoro::Task<std::vector<CategoryInfo>> reading = ledger->categories(businessId);
+    for (const CategoryInfo& category : co_await std::move(reading)) {
+      categoryIds[categoryKey(category.isIncome, category.name)] = category.id;
+    }
+  }
+
+  std::map<std::int64_t, std::string> partyIds;
+  for (const KelvoCustomer& customer : file.customers) {
+    std::optional<std::string> mobile;
+    if (auto typed = mobiles.find(customer.customerId); typed != mobiles.end()) {
+      mobile = typed->second;
+    } else if (customer.phone) {
+      mobile = Validators::normalizeMobile(*customer.phone);
+      if (!mobile) mobile = customer.phone;
+    }
+    PartyInput input;
+    input.clientRequestId = kelvoRequestId(businessId, "Customer", customer.customerId);
+    input.currencyCode = baseCurrencyCode;
+    input.name = customer.name;
+    input.phone = mobile;
+    input.notes = std::string("Imported from Kelvo");
+    QCoro::Task<Party> saving = ledger->saveParty(businessId, PartyKind::customer, input);
+    partyIds[customer.customerId] = (co_await std::move(saving)).id;
+    ++result.customers;
+    step();
+  }
+
+  for (const KelvoEntry& entry : file.entries) {
+    const std::string requestId = kelvoRequestId(businessId, "Transactions", entry.transactionId);
+    const std::string reference = "Kelvo " + std::to_string(entry.transactionId);
+    const std::string& partyId = partyIds.at(entry.customerId);
+    if (entry.isDebit) {
+      OperationBodyArgs sale;
+      sale.saleKind = std::string("Cash");
+      sale.date = entry.created;
+      sale.amount = entry.amount;
+      sale.cashAccountId = cashAccountId;
+      sale.customerId = partyId;
+      sale.description = entry.details;
+      sale.reference = reference;
+      sale.clientRequestId = requestId;
+      QCoro::Task<TransactionDetails> posting =
+          ledger->recordOperation(businessId, OperationKind::sale, sale);
+      co_await std::move(posting);
+      ++result.debts;
+    } else {
+      PaymentBodyArgs payment;
+      payment.date = entry.created;
+      payment.amount = entry.amount;
+      payment.cashAccountId = cashAccountId;
+      payment.partyId = partyId;
+      payment.description = entry.details;
+      payment.reference = reference;
+      payment.clientRequestId = requestId;
+      QCoro::Task<TransactionDetails> posting =
+          ledger->recordPayment(businessId, PartyKind::customer, payment);
+      co_await std::move(posting);
+      ++result.payments;
+    }
+    step();
+  }
+
+  for (const KelvoCashFlow& flow : file.cashFlows) {
+    const std::string key = categoryKey(flow.isIncome, flow.category);
+    auto found = categoryIds.find(key);
+    if (found == categoryIds.end()) {
+      CategoryInput category;
+      category.isIncome = flow.isIncome;
+      category.name = flow.category;
+      QCoro::Task<CategoryInfo> saving = ledger->saveCategory(businessId, category);
+      found = categoryIds.emplace(key, (co_await std::move(saving)).id).first;
+    }
+    OperationBodyArgs operation;
+    operation.date = flow.created;
+    operation.amount = flow.amount;
+    operation.cashAccountId = cashAccountId;
+    operation.categoryId = found->second;
+    operation.description = flow.details;
+    operation.reference = "Kelvo " + std::to_string(flow.id);
+    operation.clientRequestId =
+        kelvoRequestId(businessId, flow.isIncome ? "Income" : "Expenses", flow.id);
+    QCoro::Task<TransactionDetails> posting = ledger->recordOperation(
+        businessId, flow.isIncome ? OperationKind::income : OperationKind::expense, operation);
+    co_await std::move(posting);
+    ++(flow.isIncome ? result.incomes : result.expenses);
+    step();
+  }
+  co_return result;
+}
+
+}  // namespace quenvar

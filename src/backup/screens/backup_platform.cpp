@@ -1,0 +1,95 @@
+#include "backup/screens/backup_platform.h"
+
+#include "app/screens/app_language.h"
+#include "app/screens/dialog_result.h"
+#include "platform/channels.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <nlohmann/json.hpp>
+
+namespace quenvar {
+
+namespace {
+
+QCoro::Task<std::optional<QString>> chooseFile(QWidget* context, QString title,
+                                               QString suggestedName, bool save) {
+  auto* dialog = new QFileDialog(context, title);
+  dialog->setObjectName(save ? QStringLiteral("backup.saveDialog")
+                             : QStringLiteral("backup.openDialog"));
+  adoptWindowContext(dialog, context);
+  dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+  if (save) dialog->selectFile(suggestedName);
+  dialog->open();
+  DialogResultAwaiter finished = dialogResult(dialog);
+  const std::optional<int> result = co_await finished;
+  if (!result) co_return std::nullopt;
+  dialog->deleteLater();
+  if (*result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) co_return std::nullopt;
+  co_return dialog->selectedFiles().constFirst();
+}
+
+void writeWhole(const QString& path, const QByteArray& bytes) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    throw std::runtime_error("Could not write " + path.toStdString() + ": " +
+                             file.errorString().toStdString());
+  }
+}
+
+QCoro::Task<std::optional<QString>> saveWithDialog(QWidget* context, QString title,
+                                                   QString suggestedName, QByteArray bytes) {
+  QCoro::Task<std::optional<QString>> choosing =
+      chooseFile(context, std::move(title), std::move(suggestedName), true);
+  std::optional<QString> path = co_await std::move(choosing);
+  if (path) writeWhole(*path, bytes);
+  co_return path;
+}
+
+QCoro::Task<std::optional<QString>> pickWithDialog(QWidget* context, QString title) {
+  QCoro::Task<std::optional<QString>> choosing = chooseFile(context, std::move(title), {}, false);
+  co_return co_await std::move(choosing);
+}
+
+QCoro::Task<void> shareThroughChannel(std::shared_ptr<const ChannelRegistry> channels,
+                                      QByteArray bytes, QString fileName, QString mimeType) {
+  const QString folder = QDir(QDir::tempPath()).filePath(QStringLiteral("quenvar-share"));
+  if (!QDir().mkpath(folder)) throw std::runtime_error("Could not create " + folder.toStdString());
+  const QString name = sanitizedFileName(fileName);
+  const QString path = QDir(folder).filePath(name);
+  writeWhole(path, bytes);
+  nlohmann::ordered_json file = {{"path", QDir::toNativeSeparators(path).toStdString()},
+                                 {"name", name.toStdString()},
+                                 {"mimeType", mimeType.toStdString()}};
+  channels->invoke(channels::kShare, "shareFiles", {{"files", nlohmann::ordered_json::array({file})}});
+  co_return;
+}
+
+}  // namespace
+
+QString sanitizedFileName(const QString& name) {
+  QString out;
+  for (const QChar c : name) {
+    const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '.' || c == '_' || c == '-';
+    out.append(kept ? c : QChar('_'));
+  }
+  return out.isEmpty() ? QStringLiteral("file") : out;
+}
+
+BackupPlatform BackupPlatform::system(std::shared_ptr<const ChannelRegistry> channels) {
+  BackupPlatform platform;
+  platform.saveFile = saveWithDialog;
+  platform.pickFile = pickWithDialog;
+  platform.shareFile = [channels](QWidget*, QByteArray bytes, QString fileName, QString mimeType) {
+    return shareThroughChannel(channels, std::move(bytes), std::move(fileName),
+                               std::move(mimeType));
+  };
+  return platform;
+}
+
+}  // namespace quenvar

@@ -1,0 +1,506 @@
+#include "backup/screens/backup_screen.h"
+
+#include "app/account_providers.h"
+#include "app/date_display.h"
+#include "app/screens/app_language.h"
+#include "app/screens/confirm_action.h"
+#include "app/screens/dialog_result.h"
+#include "app/screens/display_prefs.h"
+#include "app/screens/show_message.h"
+#include "app/shared_providers.h"
+#include "authentication/session_controller.h"
+#include "backup/backup_crypto.h"
+#include "backup/backup_errors.h"
+#include "backup/backup_service.h"
+#include "backup/screens/backup_page.h"
+#include "ledger/ledger_providers.h"
+#include "localization/texts/backup_texts.h"
+#include "localization/texts/localization_texts.h"
+#include "localization/texts/onboarding_texts.h"
+#include "platform/clock.h"
+#include "platform/screens/router.h"
+#include "sync/sync_queue_repository.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace quenvar {
+
+namespace t = texts::backup;
+
+namespace {
+
+constexpr int kMinPasswordLength = 6;
+
+QLineEdit* passwordField(QWidget* parent, const char* key) {
+  auto* field = new QLineEdit(parent);
+  field->setObjectName(QString::fromLatin1(key));
+  field->setEchoMode(QLineEdit::Password);
+  field->setLayoutDirection(Qt::LeftToRight);
+  return field;
+}
+
+QLabel* errorLabel(QWidget* parent, const QString& key) {
+  QLabel* label = backupLabel(parent, "bodySmall", "error");
+  label->setObjectName(key);
+  label->hide();
+  return label;
+}
+
+void setError(QLineEdit* field, QLabel* label, const QString& text) {
+  label->setText(text);
+  label->setVisible(!text.isEmpty());
+  field->setProperty("error", !text.isEmpty());
+  field->style()->unpolish(field);
+  field->style()->polish(field);
+}
+
+QString kilobytes(const QWidget* widget, std::int64_t size) {
+  const std::int64_t kb = (size + 1023) / 1024;
+  return QString::fromStdString(
+      displayDigits(DisplayPrefs::optionsOf(widget), std::to_string(kb)));
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QString>> askBackupPassword(QWidget* context) {
+  auto* dialog = new QDialog(context);
+  dialog->setObjectName(QStringLiteral("restore.passwordDialog"));
+  adoptWindowContext(dialog, context);
+  dialog->setWindowTitle(textFor(context, t::passwordLabel));
+  auto* layout = new QVBoxLayout(dialog);
+  layout->setContentsMargins(24, 24, 24, 16);
+  layout->setSpacing(16);
+  QLabel* title = backupLabel(dialog, "titleMedium");
+  title->setText(textFor(context, t::passwordLabel));
+  layout->addWidget(title);
+  auto* field = passwordField(dialog, "restore.password");
+  field->setPlaceholderText(textFor(context, t::passwordLabel));
+  layout->addWidget(field);
+  auto* actions = new QHBoxLayout();
+  actions->addStretch(1);
+  auto* cancel = new QPushButton(textFor(context, texts::common::cancel), dialog);
+  cancel->setObjectName(QStringLiteral("restore.cancel"));
+  cancel->setProperty("variant", QStringLiteral("text"));
+  cancel->setAutoDefault(false);
+  auto* ok = new QPushButton(textFor(context, texts::onboarding::continueAction), dialog);
+  ok->setObjectName(QStringLiteral("restore.continue"));
+  ok->setAutoDefault(false);
+  actions->addWidget(cancel);
+  actions->addWidget(ok);
+  layout->addLayout(actions);
+  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+  QObject::connect(field, &QLineEdit::returnPressed, dialog, &QDialog::accept);
+  dialog->setMinimumWidth(320);
+  dialog->open();
+  field->setFocus();
+  DialogResultAwaiter finished = dialogResult(dialog);
+  const std::optional<int> result = co_await finished;
+  if (!result) co_return std::nullopt;
+  dialog->deleteLater();
+  if (*result != QDialog::Accepted) co_return std::nullopt;
+  co_return field->text();
+}
+
+BackupScreen::BackupScreen(StateContainer& container, Router& router, BackupPlatform platform,
+                           QWidget* parent)
+    : QWidget(parent), container_(container), router_(router), platform_(std::move(platform)) {
+  setObjectName(QStringLiteral("backup"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* page = new BackupPage(router, t::title, this);
+  layout->addWidget(page);
+
+  body_ = page->body();
+  QVBoxLayout* list = page->bodyLayout();
+  progress_ = new QProgressBar(body_);
+  progress_->setObjectName(QStringLiteral("backup.progress"));
+  progress_->setRange(0, 0);
+  progress_->setMaximumHeight(4);
+  progress_->setTextVisible(false);
+  progress_->hide();
+  list->addWidget(progress_);
+  list->addWidget(buildMakeCard());
+  list->addWidget(buildDevicesCard());
+
+  auto* restoreFile = new CardRow(QStyle::SP_DialogOpenButton, false, body_);
+  restoreFile->setObjectName(QStringLiteral("backup.restoreFile"));
+  translations_.emplace_back(restoreFile, [this, restoreFile] {
+    restoreFile->titleLabel()->setText(textFor(this, t::restoreFileTitle));
+    restoreFile->textLabel()->setText(textFor(
+        this, t::restoreFileText,
+        {{"encrypted", "\u2066\u200E.quenvarbackup\u2069"}, {"plain", "\u2066\u200E.sqlite\u2069"}}));
+  });
+  connect(restoreFile, &CardRow::clicked, this, [this] {
+    if (!busy_) QCoro::Task<void> running = restoreFromFile();
+  });
+  list->addWidget(restoreFile);
+
+  auto* kelvo = new CardRow(QStyle::SP_ArrowDown, true, body_);
+  kelvo->setObjectName(QStringLiteral("backup.kelvo"));
+  translations_.emplace_back(kelvo, [this, kelvo] {
+    kelvo->titleLabel()->setText(textFor(this, t::kelvoTitle));
+    kelvo->textLabel()->setText(textFor(this, t::kelvoText, {{"extension", "\u2066\u200E.db\u2069"}}));
+  });
+  connect(kelvo, &CardRow::clicked, this, [this] {
+    if (!busy_) router_.push(QStringLiteral("/settings/kelvo-import"));
+  });
+  list->addWidget(kelvo);
+  list->addStretch(1);
+
+  setTabOrder(password_, repeat_);
+  retranslate();
+  devicesSubscription_ = container_.listen(
+      deviceBackupsProvider,
+      [this](const AsyncValue<std::vector<DeviceBackup>>& value) { showDevices(value); },
+      ListenOptions{true, {}});
+  password_->setFocus();
+}
+
+BackupScreen::~BackupScreen() { devicesSubscription_ = Subscription(); }
+
+QWidget* BackupScreen::buildMakeCard() {
+  QVBoxLayout* layout = nullptr;
+  QFrame* card = backupCard(body_, &layout);
+  QLabel* heading = backupLabel(card, "titleMedium");
+  heading->setProperty("weight", QStringLiteral("600"));
+  QLabel* text = backupLabel(card, "bodyMedium", "muted");
+  layout->addWidget(heading);
+  layout->addWidget(text);
+
+  QLabel* passwordLabel = backupLabel(card, "labelLarge");
+  password_ = passwordField(card, "backup.password");
+  QLabel* hint = backupLabel(card, "bodySmall", "muted");
+  hint->setMaximumHeight(hint->fontMetrics().lineSpacing() * 3 + 4);
+  passwordError_ = errorLabel(card, QStringLiteral("backup.password.error"));
+  QLabel* repeatLabel = backupLabel(card, "labelLarge");
+  repeat_ = passwordField(card, "backup.passwordRepeat");
+  repeatError_ = errorLabel(card, QStringLiteral("backup.passwordRepeat.error"));
+  for (QWidget* w : {static_cast<QWidget*>(passwordLabel), static_cast<QWidget*>(password_),
+                     static_cast<QWidget*>(passwordError_), static_cast<QWidget*>(hint),
+                     static_cast<QWidget*>(repeatLabel), static_cast<QWidget*>(repeat_),
+                     static_cast<QWidget*>(repeatError_)}) {
+    layout->addWidget(w);
+  }
+
+  auto* buttons = new QHBoxLayout();
+  buttons->setSpacing(8);
+  auto* save = new QPushButton(card);
+  save->setObjectName(QStringLiteral("backup.save"));
+  save->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+  auto* share = new QPushButton(card);
+  share->setObjectName(QStringLiteral("backup.share"));
+  share->setProperty("variant", QStringLiteral("outlined"));
+  share->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+  buttons->addWidget(save);
+  buttons->addWidget(share);
+  buttons->addStretch(1);
+  layout->addLayout(buttons);
+  QLabel* note = backupLabel(card, "bodySmall", "muted");
+  layout->addWidget(note);
+
+  connect(save, &QPushButton::clicked, this, [this] {
+    if (!busy_) QCoro::Task<void> running = this->save();
+  });
+  connect(share, &QPushButton::clicked, this, [this] {
+    if (!busy_) QCoro::Task<void> running = this->share();
+  });
+  connect(repeat_, &QLineEdit::returnPressed, save, &QPushButton::click);
+  connect(password_, &QLineEdit::returnPressed, repeat_, [this] { repeat_->setFocus(); });
+
+  translations_.emplace_back(card, [=, this] {
+    heading->setText(textFor(this, t::makeHeading));
+    text->setText(textFor(this, t::makeText));
+    passwordLabel->setText(textFor(this, t::passwordLabel));
+    hint->setText(textFor(this, t::passwordHint));
+    repeatLabel->setText(textFor(this, t::repeatLabel));
+    save->setText(textFor(this, t::save));
+    share->setText(textFor(this, t::share));
+    note->setText(textFor(this, t::shareNote));
+  });
+  return card;
+}
+
+QWidget* BackupScreen::buildDevicesCard() {
+  QVBoxLayout* layout = nullptr;
+  QFrame* card = backupCard(body_, &layout);
+  card->setObjectName(QStringLiteral("backup.devices"));
+  QLabel* title = backupLabel(card, "titleMedium");
+  title->setProperty("weight", QStringLiteral("600"));
+  QLabel* text = backupLabel(card, "bodyMedium", "muted");
+  layout->addWidget(title);
+  layout->addWidget(text);
+  auto* rows = new QWidget(card);
+  deviceRows_ = new QVBoxLayout(rows);
+  deviceRows_->setContentsMargins(0, 0, 0, 0);
+  deviceRows_->setSpacing(4);
+  layout->addWidget(rows);
+  translations_.emplace_back(card, [=, this] {
+    title->setText(textFor(this, t::autoTitle));
+    text->setText(textFor(this, t::autoText));
+  });
+  return card;
+}
+
+void BackupScreen::showDevices(const AsyncValue<std::vector<DeviceBackup>>& value) {
+  while (QLayoutItem* item = deviceRows_->takeAt(0)) {
+    if (item->widget()) item->widget()->deleteLater();
+    delete item;
+  }
+  QWidget* parent = deviceRows_->parentWidget();
+  if (value.isLoading() && !value.hasValue()) {
+    auto* bar = new QProgressBar(parent);
+    bar->setObjectName(QStringLiteral("backup.devices.loading"));
+    bar->setRange(0, 0);
+    bar->setMaximumHeight(4);
+    bar->setTextVisible(false);
+    deviceRows_->addWidget(bar);
+    return;
+  }
+  if (value.hasError() && !value.hasValue()) {
+    QLabel* error = backupLabel(parent, "bodyMedium", "error");
+    error->setObjectName(QStringLiteral("backup.devices.error"));
+    error->setText(QString::fromStdString(backupErrorText(l10nOf(this), value.error())));
+    deviceRows_->addWidget(error);
+    return;
+  }
+  devices_ = value.value().value_or(std::vector<DeviceBackup>());
+  if (devices_.empty()) {
+    QLabel* empty = backupLabel(parent, "bodyMedium", "muted");
+    empty->setObjectName(QStringLiteral("backup.devices.empty"));
+    empty->setText(textFor(this, t::noBackups));
+    deviceRows_->addWidget(empty);
+    return;
+  }
+  const SystemClock& clock = SystemClock::instance();
+  for (std::size_t i = 0; i < devices_.size(); ++i) {
+    const DeviceBackup& backup = devices_[i];
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("backup.device.%1").arg(i));
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 4, 0, 4);
+    rowLayout->setSpacing(12);
+    auto* icon = new QLabel(row);
+    const bool safety = backup.path.find("before-restore") != std::string::npos;
+    icon->setObjectName(QStringLiteral("backup.device.%1.icon").arg(i));
+    icon->setProperty("kind", safety ? QStringLiteral("history") : QStringLiteral("backup"));
+    icon->setPixmap(style()
+                        ->standardIcon(safety ? QStyle::SP_BrowserReload
+                                              : QStyle::SP_DriveHDIcon)
+                        .pixmap(24, 24));
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(0);
+    QLabel* when = backupLabel(row, "bodyLarge");
+    when->setObjectName(QStringLiteral("backup.device.%1.time").arg(i));
+    when->setText(QString::fromStdString(
+        formatDateTime(DisplayPrefs::optionsOf(this), backup.time, clock)));
+    QLabel* size = backupLabel(row, "bodySmall", "muted");
+    size->setObjectName(QStringLiteral("backup.device.%1.size").arg(i));
+    size->setText(textFor(this, t::sizeKb, {{"size", kilobytes(this, backup.size).toStdString()}}));
+    texts->addWidget(when);
+    texts->addWidget(size);
+    auto* restore = new QPushButton(textFor(this, t::restore), row);
+    restore->setObjectName(QStringLiteral("backup.device.%1.restore").arg(i));
+    restore->setProperty("variant", QStringLiteral("text"));
+    connect(restore, &QPushButton::clicked, this, [this, backup] {
+      if (!busy_) QCoro::Task<void> running = restoreFrom(backup);
+    });
+    rowLayout->addWidget(icon, 0, Qt::AlignVCenter);
+    rowLayout->addLayout(texts, 1);
+    rowLayout->addWidget(restore, 0, Qt::AlignVCenter);
+    deviceRows_->addWidget(row);
+  }
+}
+
+void BackupScreen::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LanguageChange) {
+    retranslate();
+  }
+  QWidget::changeEvent(event);
+}
+
+void BackupScreen::retranslate() {
+  for (auto& [widget, apply] : translations_) apply();
+  if (passwordError_->isVisible() || repeatError_->isVisible()) validate();
+}
+
+bool BackupScreen::validate() {
+  const QString password = password_->text();
+  const QString repeat = repeat_->text();
+  QString passwordText;
+  if (!password.isEmpty() && password.size() < kMinPasswordLength) {
+    passwordText = textFor(this, t::passwordTooShort);
+  }
+  const QString repeatText = repeat == password ? QString() : textFor(this, t::repeatMismatch);
+  setError(password_, passwordError_, passwordText);
+  setError(repeat_, repeatError_, repeatText);
+  return passwordText.isEmpty() && repeatText.isEmpty();
+}
+
+void BackupScreen::setBusy(bool busy) {
+  busy_ = busy;
+  progress_->setVisible(busy);
+  body_->setEnabled(!busy);
+}
+
+void BackupScreen::showFailure(std::exception_ptr failure) {
+  showMessage(this, QString::fromStdString(backupErrorText(l10nOf(this), failure)), true);
+}
+
+QCoro::Task<std::optional<BackupScreen::Bytes>> BackupScreen::backupBytes() {
+  QPointer<BackupScreen> self(this);
+  if (!validate()) co_return std::nullopt;
+  const std::string password = password_->text().toStdString();
+  QCoro::Task<QByteArray> copying = snapshot(container_.read(databaseProvider));
+  QByteArray plain = co_await std::move(copying);
+  if (password.empty()) co_return Bytes{std::move(plain), false};
+  QCoro::Task<QByteArray> encrypting =
+      BackupCrypto::encryptInBackground(std::move(plain), password);
+  QByteArray encrypted = co_await std::move(encrypting);
+  co_return Bytes{std::move(encrypted), true};
+}
+
+QCoro::Task<void> BackupScreen::save() {
+  QPointer<BackupScreen> self(this);
+  setBusy(true);
+  try {
+    QCoro::Task<std::optional<Bytes>> making = backupBytes();
+    std::optional<Bytes> bytes = co_await std::move(making);
+    if (bytes && self) {
+      QCoro::Task<std::optional<QString>> saving = platform_.saveFile(
+          this, textFor(this, t::makeHeading),
+          backupFileName(QDateTime::currentDateTime(), bytes->encrypted), bytes->data);
+      std::optional<QString> path = co_await std::move(saving);
+      if (path && self) showMessage(this, textFor(this, t::saved, {{"path", path->toStdString()}}));
+    }
+  } catch (...) {
+    if (self) showFailure(std::current_exception());
+  }
+  if (self) setBusy(false);
+}
+
+QCoro::Task<void> BackupScreen::share() {
+  QPointer<BackupScreen> self(this);
+  setBusy(true);
+  try {
+    QCoro::Task<std::optional<Bytes>> making = backupBytes();
+    std::optional<Bytes> bytes = co_await std::move(making);
+    if (bytes && self) {
+      QCoro::Task<void> sharing = platform_.shareFile(
+          this, bytes->data, backupFileName(QDateTime::currentDateTime(), bytes->encrypted),
+          QStringLiteral("application/octet-stream"));
+      co_await std::move(sharing);
+    }
+  } catch (...) {
+    if (self) showFailure(std::current_exception());
+  }
+  if (self) setBusy(false);
+}
+
+QCoro::Task<void> BackupScreen::restoreFromFile() {
+  QPointer<BackupScreen> self(this);
+  QCoro::Task<std::optional<QString>> picking =
+      platform_.pickFile(this, textFor(this, t::restoreFileTitle));
+  std::optional<QString> path = co_await std::move(picking);
+  if (!path || !self) co_return;
+  QCoro::Task<void> restoring = restoreFrom(
+      DeviceBackup{path->toStdString(), std::chrono::system_clock::time_point(), 0});
+  co_await std::move(restoring);
+}
+
+// A device backup or a picked file: its bytes, read outside the busy frame.
+QCoro::Task<void> BackupScreen::restoreFrom(DeviceBackup backup) {
+  QByteArray bytes;
+  try {
+    bytes = BackupService::readDeviceBackup(backup);
+  } catch (...) {
+    showFailure(std::current_exception());
+    co_return;
+  }
+  QCoro::Task<void> restoring = restore(std::move(bytes));
+  co_await std::move(restoring);
+}
+
+QCoro::Task<void> BackupScreen::restore(QByteArray bytes) {
+  QPointer<BackupScreen> self(this);
+  BackupInspection inspection;
+  setBusy(true);
+  try {
+    if (BackupCrypto::isEncrypted(bytes)) {
+      QCoro::Task<std::optional<QString>> asking = askBackupPassword(this);
+      std::optional<QString> password = co_await std::move(asking);
+      if (!self) co_return;
+      if (!password) {
+        setBusy(false);
+        co_return;
+      }
+      QCoro::Task<QByteArray> opening =
+          BackupCrypto::decryptInBackground(std::move(bytes), password->toStdString());
+      bytes = co_await std::move(opening);
+      if (!self) co_return;
+    }
+    inspection = inspect(bytes);
+    QCoro::Task<std::int64_t> counting =
+        container_.read(syncQueueRepositoryProvider)->outstandingCountAll();
+    const std::int64_t outstanding = co_await std::move(counting);
+    if (!self) co_return;
+    if (outstanding > 0) throw BackupException("unsent_changes");
+  } catch (...) {
+    if (self) {
+      showFailure(std::current_exception());
+      setBusy(false);
+    }
+    co_return;
+  }
+  setBusy(false);
+
+  // The session of this server ends before a backup of another server's address takes over.
+  const bool changesServer =
+      restoreChangesServer(container_.read(serverUrlProvider), inspection.storedServerUrl,
+                           container_.read(configProvider).serverUrl);
+  QStringList names;
+  for (const auto& name : inspection.businessNames) names << QString::fromStdString(name);
+  QStringList lines{
+      textFor(this, t::confirmQuestion),
+      QString(),
+      textFor(this, t::confirmBusinesses,
+              {{"names", names.isEmpty() ? std::string("\u2014")
+                                         : names.join(QStringLiteral("\u060C ")).toStdString()}}),
+      textFor(this, t::confirmCounts,
+              {{"customers", std::to_string(inspection.customerCount)},
+               {"transactions", std::to_string(inspection.transactionCount)}}),
+      QString(),
+      textFor(this, t::confirmSafety),
+  };
+  if (changesServer) lines << textFor(this, t::confirmSignOut);
+  QCoro::Task<bool> confirming =
+      confirmAction(this, lines.join(QLatin1Char('\n')), textFor(this, t::restore));
+  const bool confirmed = co_await std::move(confirming);
+  if (!self || !confirmed) co_return;
+
+  setBusy(true);
+  try {
+    if (changesServer) {
+      QCoro::Task<void> signingOut = container_.read(sessionProvider.notifier())->signOut();
+      co_await std::move(signingOut);
+      if (!self) co_return;
+    }
+    RestoreDatabase restoreDatabase = container_.read(restoreDatabaseProvider);
+    QCoro::Task<void> restoring = restoreDatabase(std::move(bytes));
+    co_await std::move(restoring);
+  } catch (...) {
+    if (self) showFailure(std::current_exception());
+  }
+  if (self) setBusy(false);
+}
+
+}  // namespace quenvar

@@ -1,0 +1,105 @@
+// BackupScreen: the page "Backup and restore" (route "/settings/backup").
+//
+// Shows, from top to bottom: a thin progress bar while an action runs; the card that makes a
+// backup (password and repeat fields, "Save to a file", "Send or upload"); the automatic backups of
+// this device (deviceBackupsProvider) with a "Restore" button per row; "Restore from a file"; and
+// "Import from Kelvo", which pushes "/settings/kelvo-import".
+//
+// A backup is a snapshot of the open database, encrypted on a worker when a password is given
+// (at least 6 characters, typed twice alike). Save writes it through a save dialog and shows
+// "Backup saved: <path>"; Send hands it to the sharing channel.
+//
+// A restore (a device backup or a picked file): decrypt when it is encrypted (asking for the
+// password), inspect, refuse while any change waits for the server ("unsent_changes"), ask for
+// confirmation with the business names and counts, end the session first when the backup would
+// change the server address (its tokens must never go to another server; the confirmation says
+// so), then hand the bytes to restoreDatabaseProvider, which rebuilds the application. Every
+// failure of an action is shown with backupErrorText as an error message; one action runs at a
+// time and the page ignores input while it runs.
+//
+// Keys: "backup.password", "backup.passwordRepeat" (errors under them: "<key>.error"),
+// "backup.save", "backup.share", "backup.progress", "backup.devices" (the list; rows
+// "backup.device.<n>", their buttons "backup.device.<n>.restore"; "backup.devices.empty",
+// "backup.devices.error", "backup.devices.loading"), "backup.restoreFile", "backup.kelvo"; the
+// password dialog "restore.passwordDialog" with "restore.password", "restore.continue" and
+// "restore.cancel".
+#pragma once
+
+// QCoro first: Qt's moc reads <concepts> only after it.
+#include <QCoroTask>
+
+#include "app/screens/app_export.h"
+#include "backup/backup_files_io.h"
+#include "backup/screens/backup_platform.h"
+#include "platform/state_container.h"
+
+#include <QByteArray>
+#include <QWidget>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+
+namespace quenvar {
+
+class Router;
+
+// The password dialog of a restore: the typed text (maybe empty), or none when cancelled.
+QUENVAR_APP_EXPORT QCoro::Task<std::optional<QString>> askBackupPassword(QWidget* context);
+
+class QUENVAR_APP_EXPORT BackupScreen final : public QWidget {
+  Q_OBJECT
+ public:
+  BackupScreen(StateContainer& container, Router& router, BackupPlatform platform,
+               QWidget* parent = nullptr);
+  ~BackupScreen() override;
+
+  bool busy() const { return busy_; }
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  struct Bytes {
+    QByteArray data;
+    bool encrypted = false;
+  };
+
+  QWidget* buildMakeCard();
+  QWidget* buildDevicesCard();
+  void retranslate();
+  void showDevices(const AsyncValue<std::vector<DeviceBackup>>& value);
+  bool validate();
+  void setBusy(bool busy);
+
+  QCoro::Task<std::optional<Bytes>> backupBytes();
+  QCoro::Task<void> save();
+  QCoro::Task<void> share();
+  QCoro::Task<void> restoreFromFile();
+  QCoro::Task<void> restoreFrom(DeviceBackup backup);
+  QCoro::Task<void> restore(QByteArray bytes);
+  void showFailure(std::exception_ptr failure);
+
+  StateContainer& container_;
+  Router& router_;
+  BackupPlatform platform_;
+  bool busy_ = false;
+  std::vector<DeviceBackup> devices_;
+  std::vector<std::pair<QWidget*, std::function<void()>>> translations_;
+  QProgressBar* progress_ = nullptr;
+  QWidget* body_ = nullptr;
+  QLineEdit* password_ = nullptr;
+  QLineEdit* repeat_ = nullptr;
+  QLabel* passwordError_ = nullptr;
+  QLabel* repeatError_ = nullptr;
+  QVBoxLayout* deviceRows_ = nullptr;
+  Subscription devicesSubscription_;
+};
+
+}  // namespace quenvar

@@ -1,0 +1,225 @@
+#include "backup/backup_files_io.h"
+
+#include "backup/backup_crypto.h"
+#include "backup/backup_errors.h"
+#include "backup/backup_service.h"
+#include "backup_fixture.h"
+
+#include <QFileInfo>
+
+namespace quenvar::backup_test {
+
+using namespace std::chrono_literals;
+
+std::string inspectionCode(const QByteArray& bytes) {
+  try {
+    inspect(bytes);
+  } catch (const BackupException& e) {
+    return e.code();
+  }
+  return "ok";
+}
+
+class BackupFilesTest : public BackupFolderTest {};
+
+TEST_F(BackupFilesTest, InspectionCountsAndRefusals) {
+  const QByteArray good = books(path("good.sqlite"), {"Zeta", "Alpha"}, 3);
+  const BackupInspection inspection = inspect(good);
+  EXPECT_EQ(inspection.businessNames, (std::vector<std::string>{"Alpha", "Zeta"}));
+  EXPECT_EQ(inspection.customerCount, 3);
+  EXPECT_EQ(inspection.transactionCount, 0);
+  EXPECT_EQ(inspection.storedServerUrl, std::nullopt);
+
+  QByteArray truncated = good.left(good.size() / 2);
+  QByteArray scrambled = good;
+  for (int i = 4096; i < scrambled.size(); i += 7) scrambled[i] = static_cast<char>(0x5a);
+  const QByteArray bare =
+      sqliteFile(path("bare.sqlite"),
+                 "CREATE TABLE ledger_businesses(name TEXT); CREATE TABLE local_settings(key "
+                 "TEXT, value TEXT); INSERT INTO local_settings VALUES ('server.url', '');");
+  const QByteArray newer = sqliteFile(
+      path("newer.sqlite"),
+      "CREATE TABLE ledger_businesses(name TEXT); CREATE TABLE local_settings(key TEXT, value "
+      "TEXT); PRAGMA user_version = 7;");
+  const QByteArray six = sqliteFile(
+      path("six.sqlite"),
+      "CREATE TABLE ledger_businesses(name TEXT); CREATE TABLE local_settings(key TEXT, value "
+      "TEXT); PRAGMA user_version = 6;");
+  const QByteArray other = sqliteFile(path("other.sqlite"), "CREATE TABLE notes(text TEXT);");
+  const QByteArray trigger = sqliteFile(
+      path("trigger.sqlite"),
+      "CREATE TABLE ledger_businesses(name TEXT); CREATE TABLE local_settings(key TEXT, value "
+      "TEXT); CREATE TRIGGER t AFTER INSERT ON local_settings BEGIN DELETE FROM "
+      "ledger_businesses; END;");
+  const QByteArray view = sqliteFile(
+      path("view.sqlite"),
+      "CREATE TABLE ledger_businesses(name TEXT); CREATE TABLE local_settings(key TEXT, value "
+      "TEXT); CREATE VIEW v AS SELECT * FROM local_settings;");
+
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"99 bytes with the header", QByteArray("SQLite format 3") + QByteArray(84, '\0'),
+       "not_a_backup"},
+      {"an encrypted backup", BackupCrypto::encrypt(good, "secret"), "not_a_backup"},
+      {"100 bytes of header and garbage", QByteArray("SQLite format 3") + QByteArray(85, 'x'),
+       "damaged"},
+      {"truncated", truncated, "damaged"},
+      {"scrambled pages", scrambled, "damaged"},
+      {"another application's file", other, "not_a_backup"},
+      {"a trigger", trigger, "not_a_backup"},
+      {"a view", view, "not_a_backup"},
+      {"user_version 7", newer, "newer_version"},
+      {"user_version 6", six, "ok"},
+      {"bare tables", bare, "ok"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(inspectionCode(c.bytes), c.code) << c.name;
+
+  const BackupInspection empty = inspect(bare);
+  EXPECT_TRUE(empty.businessNames.empty());
+  EXPECT_EQ(empty.customerCount, 0);
+  EXPECT_EQ(empty.transactionCount, 0);
+  EXPECT_EQ(empty.storedServerUrl, std::string());
+  // Every scratch copy is gone, whatever the outcome.
+  EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
+}
+
+TEST_F(BackupFilesTest, ReplaceKeepsASafetyCopyAndLeavesNoCompanions) {
+  const QString db = path("quenvar.sqlite");
+  const QByteArray old = books(db, {"Old"});
+  const QByteArray fresh = books(path("fresh.sqlite"), {"Fresh"});
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) writeBytes(db + suffix, "stale");
+  const QDateTime at(QDate(2025, 3, 5), QTime(9, 7, 3));
+
+  auto safety = replaceDatabase(db.toStdString(), fresh, {at, {}});
+  const QString expected = path("backups/before-restore-2025-03-05-090703.sqlite");
+  ASSERT_TRUE(safety);
+  EXPECT_EQ(QFileInfo(QString::fromStdString(*safety)).canonicalFilePath(),
+            QFileInfo(expected).canonicalFilePath());
+  EXPECT_EQ(fileBytes(expected), old);
+  EXPECT_EQ(fileBytes(db), fresh);
+  for (const char* suffix : {"-wal", "-shm", "-journal", ".restore"}) {
+    EXPECT_FALSE(QFile::exists(db + suffix)) << suffix;
+  }
+  // A second restore in the same second keeps the first safety copy.
+  auto second = replaceDatabase(db.toStdString(), old, {at, {}});
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(QString::fromStdString(*second).endsWith("before-restore-2025-03-05-090703-2.sqlite"));
+  EXPECT_EQ(fileBytes(expected), old);
+  EXPECT_EQ(fileBytes(QString::fromStdString(*second)), fresh);
+
+  // No database file: no safety copy, the file is written all the same.
+  const QString missing = path("new/quenvar.sqlite");
+  QDir().mkpath(path("new"));
+  EXPECT_EQ(replaceDatabase(missing.toStdString(), fresh, {at, {}}), std::nullopt);
+  EXPECT_EQ(fileBytes(missing), fresh);
+  EXPECT_FALSE(QDir(path("new/backups")).exists() &&
+               !QDir(path("new/backups")).entryList(QDir::Files).isEmpty());
+
+  // Bytes that are not a database touch nothing.
+  EXPECT_THROW(replaceDatabase(db.toStdString(), "not a database", {at, {}}), BackupException);
+  EXPECT_EQ(fileBytes(db), old);
+}
+
+TEST_F(BackupFilesTest, DeviceListSnapshotAndNames) {
+  const QString folder = path("backups");
+  QDir().mkpath(folder);
+  EXPECT_TRUE(deviceBackups(folder).empty());
+  writeBytes(folder + "/auto-2025-03-04.sqlite", QByteArray(2049, 'a'));
+  writeBytes(folder + "/before-restore-2025-03-05-090703.sqlite", QByteArray(10, 'b'));
+  writeBytes(folder + "/auto-2025-03-06.sqlite.part", "partial");
+  writeBytes(folder + "/notes.txt", "text");
+  writeBytes(folder + "/UPPER.SQLITE", "case");
+  QDir().mkpath(folder + "/folder.sqlite");
+  const auto touch = [&folder](const QString& name, const QDateTime& at) {
+    QFile file(folder + "/" + name);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(at, QFileDevice::FileModificationTime));
+  };
+  touch("auto-2025-03-04.sqlite", QDateTime(QDate(2025, 3, 4), QTime(8, 0)));
+  touch("before-restore-2025-03-05-090703.sqlite", QDateTime(QDate(2025, 3, 5), QTime(9, 7)));
+  const auto listed = deviceBackups(folder);
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_TRUE(QString::fromStdString(listed[0].path).endsWith("before-restore-2025-03-05-090703.sqlite"));
+  EXPECT_TRUE(QString::fromStdString(listed[1].path).endsWith("auto-2025-03-04.sqlite"));
+  EXPECT_EQ(listed[1].size, 2049);
+  EXPECT_EQ(BackupService::readDeviceBackup(listed[1]), QByteArray(2049, 'a'));
+
+  EXPECT_EQ(backupFileName(QDateTime(QDate(2025, 3, 5), QTime(9, 7, 3)), false),
+            "Tolumbra-backup-2025-03-05-0907.sqlite");
+  EXPECT_EQ(backupFileName(QDateTime(QDate(2025, 12, 31), QTime(23, 59)), true),
+            "Tolumbra-backup-2025-12-31-2359.quenvarbackup");
+
+  // The snapshot is a complete copy and leaves no scratch file.
+  const QByteArray original = books(path("live.sqlite"), {"Live"}, 2);
+  auto db = std::make_shared<AppDatabase>(path("live.sqlite").toStdString());
+  const QByteArray copy = runToCompletion(snapshot(db));
+  db->close();
+  EXPECT_EQ(inspect(copy).customerCount, 2);
+  EXPECT_TRUE(tempFiles().isEmpty());
+}
+
+TEST_F(BackupFilesTest, ReadFileRefusesFilesAboveTheBound) {
+  const QString big = path("big.sqlite");
+  {
+    QFile file(big);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(kMaxBackupBytes + 1));  // sparse: nothing is written
+  }
+  try {
+    readFile(big);
+    FAIL() << "read";
+  } catch (const BackupException& e) {
+    EXPECT_EQ(e.code(), "too_large");
+  }
+  EXPECT_THROW(readFile(path("missing.sqlite")), std::runtime_error);
+}
+
+TEST_F(BackupFilesTest, AutomaticBackupOncePerDayKeepsSevenOfItsOwn) {
+  books(path("quenvar.sqlite"), {"Shop"});
+  auto db = std::make_shared<AppDatabase>(path("quenvar.sqlite").toStdString());
+  const QString folder = path("backups");
+  QDir().mkpath(folder);
+  for (int day = 1; day <= 9; ++day) {
+    writeBytes(folder + QString("/auto-2025-02-%1.sqlite").arg(day, 2, 10, QLatin1Char('0')), "x");
+  }
+  writeBytes(folder + "/before-restore-2025-01-01-000000.sqlite", "safety");
+  writeBytes(folder + "/mine.sqlite", "other");
+  writeBytes(folder + "/auto-2025-03-05.sqlite.part", "partial");
+
+  const QDateTime morning(QDate(2025, 3, 5), QTime(9, 0));
+  auto written = runToCompletion(automaticBackup(db, morning));
+  ASSERT_TRUE(written);
+  EXPECT_TRUE(QString::fromStdString(written->path).endsWith("auto-2025-03-05.sqlite"));
+  EXPECT_GT(written->size, 0);
+  EXPECT_EQ(inspect(fileBytes(folder + "/auto-2025-03-05.sqlite")).businessNames,
+            std::vector<std::string>{"Shop"});
+  QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+  EXPECT_EQ(names, (QStringList{"auto-2025-02-04.sqlite", "auto-2025-02-05.sqlite",
+                                "auto-2025-02-06.sqlite", "auto-2025-02-07.sqlite",
+                                "auto-2025-02-08.sqlite", "auto-2025-02-09.sqlite",
+                                "auto-2025-03-05.sqlite",
+                                "before-restore-2025-01-01-000000.sqlite", "mine.sqlite"}));
+
+  // The same day again writes nothing; two runs started together write one file.
+  EXPECT_EQ(runToCompletion(automaticBackup(db, morning.addSecs(3600))), std::nullopt);
+  const QDateTime next(QDate(2025, 3, 6), QTime(0, 5));
+  auto first = automaticBackup(db, next);
+  auto second = automaticBackup(db, next);
+  const auto a = runToCompletion(std::move(first));
+  const auto b = runToCompletion(std::move(second));
+  EXPECT_NE(a.has_value(), b.has_value());
+  EXPECT_TRUE(QFile::exists(folder + "/auto-2025-03-06.sqlite"));
+  db->close();
+
+  // A database that cannot be copied fails the run and leaves no daily file.
+  auto closed = std::make_shared<AppDatabase>(path("quenvar.sqlite").toStdString());
+  closed->close();
+  EXPECT_ANY_THROW(runToCompletion(automaticBackup(closed, QDateTime(QDate(2025, 3, 7), QTime()))));
+  EXPECT_FALSE(QFile::exists(folder + "/auto-2025-03-07.sqlite"));
+}
+
+}  // namespace quenvar::backup_test

@@ -1,0 +1,158 @@
+#include "backup/kelvo_reader_io.h"
+
+#include "backup_fixture.h"
+#include "core/shamsi_date.h"
+
+namespace quenvar::backup_test {
+
+using namespace std::chrono;
+
+year_month_day ymd(int y, unsigned m, unsigned d) { return year{y} / month{m} / day{d}; }
+
+TEST(KelvoDateTest, ReadsGregorianAndSolarHijriDates) {
+  // 1403 is a solar Hijri leap year, 1402 is not.
+  ASSERT_TRUE(ShamsiDate::isLeapYear(1403));
+  ASSERT_FALSE(ShamsiDate::isLeapYear(1402));
+  struct Case {
+    const char* text;
+    std::optional<year_month_day> date;
+  };
+  const Case cases[] = {
+      {"1402-05-07", ShamsiDate(1402, 5, 7).toDateTime()},
+      {"2023-8-29 14:05", ymd(2023, 8, 29)},
+      {"  2024-02-29", ymd(2024, 2, 29)},
+      {"1699-01-01", ShamsiDate(1699, 1, 1).toDateTime()},
+      {"1700-01-01", ymd(1700, 1, 1)},
+      {"1403-12-30", ShamsiDate(1403, 12, 30).toDateTime()},
+      {"1402-12-30", std::nullopt},
+      {"\u06F1\u06F4\u06F0\u06F3-\u06F1\u06F2-\u06F3\u06F0", ShamsiDate(1403, 12, 30).toDateTime()},
+      {"\u0661\u0664\u0660\u0662-\u0660\u0665-\u0660\u0667", ShamsiDate(1402, 5, 7).toDateTime()},
+      {"2024-13-01", std::nullopt},
+      {"2024-02-00", std::nullopt},
+      {"2023-02-30", std::nullopt},
+      {"1402/05/07", std::nullopt},
+      {"x2024-01-01", std::nullopt},
+      {"12024-01-01", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parseKelvoDate(std::string(c.text)), c.date) << c.text;
+  EXPECT_EQ(parseKelvoDate(std::nullopt), std::nullopt);
+}
+
+TEST(KelvoRowsTest, EveryRuleOfTheRows) {
+  const auto row = [](std::initializer_list<std::pair<const std::string, SqlValue>> values) {
+    KelvoRow r;
+    for (const auto& v : values) r.emplace(v.first, v.second);
+    return r;
+  };
+  const std::vector<KelvoRow> customers = {
+      row({{"customer_id", 1}, {"name", "  Ahmad "}, {"phone", " 0700123456 "}, {"currency", " "}}),
+      row({{"customer_id", 2.9}, {"name", nullptr}, {"phone", "  "}, {"currency", "Dollar"}}),
+  };
+  const std::vector<KelvoRow> transactions = {
+      row({{"transaction_id", 10}, {"customer_id", 1}, {"type", " Debit "}, {"amount", "-250.125"},
+           {"created", "2024-01-02"}, {"details", " rice "}}),
+      row({{"transaction_id", 5}, {"customer_id", 2}, {"type", "credit"}, {"amount", 100},
+           {"created", "2024-01-02"}, {"currency", "Dollar"}}),
+      row({{"transaction_id", 11}, {"customer_id", 1}, {"type", "loan"}, {"amount", "abc"},
+           {"created", "bad"}}),
+      row({{"transaction_id", 12}, {"customer_id", 1}, {"type", "debit"}, {"amount", 5},
+           {"created", "2024-13-01"}}),
+      row({{"transaction_id", 13}, {"customer_id", 1}, {"type", "debit"}, {"amount", "abc"},
+           {"created", "2024-01-01"}}),
+      row({{"transaction_id", 14}, {"customer_id", 1}, {"type", "debit"}, {"amount", 0.004},
+           {"created", "2024-01-01"}}),
+      row({{"transaction_id", 15}, {"customer_id", 99}, {"type", "debit"}, {"amount", 1},
+           {"created", "2024-01-01"}}),
+      row({{"transaction_id", 16}, {"customer_id", nullptr}, {"type", "credit"}, {"amount", 1},
+           {"created", "2024-01-01"}}),
+      row({{"transaction_id", 3}, {"customer_id", 1}, {"type", "DEBIT"}, {"amount", 7.5},
+           {"created", "2023-12-31"}}),
+  };
+  const std::vector<KelvoRow> incomes = {
+      row({{"income_id", 1}, {"amount", 20}, {"created", "2024-01-03"}, {"catagory", nullptr}}),
+      row({{"income_id", 2}, {"amount", 0}, {"created", "2024-01-03"}}),
+  };
+  const std::vector<KelvoRow> expenses = {
+      row({{"expense_id", 1}, {"amount", "12.5"}, {"created", "2024-01-01"},
+           {"catagory", "office_supplies"}}),
+      row({{"expense_id", 2}, {"amount", 3}, {"created", nullptr}}),
+  };
+  const KelvoFile file = KelvoFile::fromTables(customers, transactions, incomes, expenses);
+
+  ASSERT_EQ(file.customers.size(), 2u);
+  EXPECT_EQ(file.customers[0], (KelvoCustomer{1, "Ahmad", "0700123456", "Afghani"}));
+  EXPECT_EQ(file.customers[1], (KelvoCustomer{2, "", std::nullopt, "Dollar"}));
+
+  ASSERT_EQ(file.entries.size(), 3u);
+  EXPECT_EQ(file.entries[0].transactionId, 3);  // the earliest date first
+  EXPECT_EQ(file.entries[1].transactionId, 5);  // same date: by id
+  EXPECT_EQ(file.entries[2],
+            (KelvoEntry{10, 1, true, Decimal::parse("250.13"), ymd(2024, 1, 2), "Afghani", "rice"}));
+  EXPECT_FALSE(file.entries[1].isDebit);
+
+  EXPECT_EQ(file.skipped, (std::vector<KelvoSkipped>{{"Transactions", 11, "unknown_type"},
+                                                     {"Transactions", 12, "bad_date"},
+                                                     {"Transactions", 13, "zero_amount"},
+                                                     {"Transactions", 14, "zero_amount"},
+                                                     {"Transactions", 15, "unknown_customer"},
+                                                     {"Transactions", 16, "unknown_customer"},
+                                                     {"Income", 2, "zero_amount"},
+                                                     {"Expenses", 2, "bad_date"}}));
+  ASSERT_EQ(file.cashFlows.size(), 2u);
+  EXPECT_EQ(file.cashFlows[0].category, "Office supplies");
+  EXPECT_FALSE(file.cashFlows[0].isIncome);
+  EXPECT_EQ(file.cashFlows[1].category, "Kelvo income");
+  EXPECT_EQ(file.owesEntries().size(), 2u);
+  EXPECT_EQ(file.paidEntries().size(), 1u);
+  EXPECT_EQ(file.incomes().size(), 1u);
+  EXPECT_EQ(file.expenses().size(), 1u);
+  EXPECT_EQ(KelvoFile::total({Decimal::parse("250.13"), Decimal::parse("7.5")}),
+            Decimal::parse("257.63"));
+  EXPECT_EQ(file.currencyNames(),
+            (std::vector<std::pair<std::string, std::int64_t>>{{"Afghani", 5}, {"Dollar", 2}}));
+
+  // A required id missing, or a text column holding a number, fails the whole read.
+  EXPECT_THROW(KelvoFile::fromTables({row({{"name", "x"}})}, {}, {}, {}), std::invalid_argument);
+  EXPECT_THROW(KelvoFile::fromTables({row({{"customer_id", 1}, {"phone", 700123456}})}, {}, {}, {}),
+               std::invalid_argument);
+  EXPECT_EQ(categoryName(std::string("  _rent_ "), false), "Rent");
+}
+
+class KelvoFileTest : public BackupFolderTest {};
+
+const char* kKelvoTables =
+    "CREATE TABLE Customer(customer_id INTEGER, name TEXT, phone TEXT, currency TEXT);"
+    "CREATE TABLE Transactions(transaction_id INTEGER, customer_id INTEGER, type TEXT, amount,"
+    " created TEXT, currency TEXT, details TEXT);";
+
+TEST_F(KelvoFileTest, ReadsTheFileAndRefusesWhatIsNotKelvo) {
+  const QByteArray kelvo = sqliteFile(
+      path("k.db"), std::string(kKelvoTables) +
+                        "INSERT INTO Customer VALUES (1, 'Ahmad', '0700123456', 'Afghani');"
+                        "INSERT INTO Transactions VALUES (1, 1, 'debit', 100, '2024-01-01', "
+                        "NULL, 'rice');");
+  const KelvoFile file = readKelvo(kelvo);
+  EXPECT_EQ(file.customers.size(), 1u);
+  EXPECT_EQ(file.entries.size(), 1u);
+  EXPECT_TRUE(file.cashFlows.empty());
+
+  const QByteArray lower = sqliteFile(
+      path("lower.db"), "CREATE TABLE customer(customer_id); CREATE TABLE transactions(x);");
+  const auto code = [](const QByteArray& bytes) -> std::string {
+    try {
+      readKelvo(bytes);
+    } catch (const KelvoException& e) {
+      return e.code();
+    }
+    return "read";
+  };
+  EXPECT_EQ(code(lower), "not_kelvo");
+  EXPECT_EQ(code(QByteArray("SQLite format 3") + QByteArray(84, '\0')), "not_kelvo");
+  EXPECT_EQ(code(QByteArray("SQLite format 3") + QByteArray(85, 'x')), "damaged");
+  EXPECT_EQ(code(kelvo.left(kelvo.size() - 1000)), "damaged");
+  EXPECT_EQ(code("a text file, not a database at all"), "not_kelvo");
+  EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
+}
+
+}  // namespace quenvar::backup_test

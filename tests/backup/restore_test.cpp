@@ -1,0 +1,122 @@
+#include "app/app_root.h"
+#include "backup/backup_files_io.h"
+#include "backup_fixture.h"
+
+#include <QDirIterator>
+
+#include <map>
+
+namespace quenvar::backup_test {
+
+// The business names of a database file, opened as the application opens it.
+std::vector<std::string> businessesOf(const QString& file) {
+  auto db = std::make_shared<AppDatabase>(file.toStdString());
+  auto names = runToCompletion(db->run([](Sql& sql) {
+    std::vector<std::string> out;
+    if (sql.selectSingle("PRAGMA integrity_check").text("integrity_check") != "ok") return out;
+    for (const auto& row : sql.select("SELECT name FROM ledger_businesses ORDER BY name")) {
+      out.push_back(row.text("name"));
+    }
+    return out;
+  }));
+  db->close();
+  return names;
+}
+
+void copyFolder(const QString& from, const QString& to) {
+  QDir().mkpath(to);
+  QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString file = it.next();
+    const QString target = to + "/" + QDir(from).relativeFilePath(file);
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile::copy(file, target);
+  }
+}
+
+class RestoreTest : public BackupFolderTest {
+ protected:
+  QString live() const { return path("live"); }
+  QString database() const { return path("live/quenvar.sqlite"); }
+
+  // Books "Old" whose last write still sits in a write-ahead log beside the file, as after a
+  // crash of a program that used WAL: the main file alone does not hold the business.
+  void oldBooksWithLog() {
+    books(path("seed.sqlite"), {"Seed"});
+    Sql sql(path("seed.sqlite").toStdString(), Sql::OpenMode::readWrite);
+    sql.select("PRAGMA journal_mode = WAL");
+    sql.execute("PRAGMA wal_autocheckpoint = 0");
+    sql.execute("UPDATE ledger_businesses SET name = 'Old'");
+    QDir().mkpath(live());
+    ASSERT_TRUE(QFile::copy(path("seed.sqlite"), database()));
+    ASSERT_TRUE(QFile::copy(path("seed.sqlite-wal"), database() + "-wal"));
+  }
+};
+
+TEST_F(RestoreTest, AKillAtAnyStepLeavesAWorkingDatabase) {
+  oldBooksWithLog();
+  const QByteArray fresh = books(path("fresh.sqlite"), {"New"});
+  std::vector<std::string> steps;
+  ReplaceOptions options;
+  options.now = QDateTime(QDate(2025, 3, 5), QTime(9, 7, 3));
+  options.beforeStep = [&](std::string_view step) {
+    steps.emplace_back(step);
+    copyFolder(live(), path("crash-" + QString::number(steps.size())));
+  };
+  auto safety = replaceDatabase(database().toStdString(), fresh, options);
+
+  EXPECT_EQ(steps, (std::vector<std::string>{"settle", "safety copy", "staging", "companions",
+                                             "rename", "done"}));
+  for (std::size_t i = 1; i <= steps.size(); ++i) {
+    const auto names = businessesOf(path("crash-" + QString::number(i) + "/quenvar.sqlite"));
+    const bool renamed = steps[i - 1] == "done";
+    EXPECT_EQ(names, std::vector<std::string>{renamed ? "New" : "Old"}) << steps[i - 1];
+  }
+  // The safety copy holds the write that was still in the log.
+  ASSERT_TRUE(safety);
+  EXPECT_EQ(businessesOf(QString::fromStdString(*safety)), std::vector<std::string>{"Old"});
+  EXPECT_EQ(businessesOf(database()), std::vector<std::string>{"New"});
+}
+
+TEST_F(RestoreTest, ARestoreThatCannotOpenPutsTheOldBooksBack) {
+  QDir().mkpath(live());
+  books(database(), {"Old"});
+  const QByteArray later = sqliteFile(
+      path("later.sqlite"),
+      "CREATE TABLE ledger_businesses(name TEXT); CREATE TABLE local_settings(key TEXT, value "
+      "TEXT); PRAGMA user_version = 99;");
+  const QByteArray fresh = books(path("fresh.sqlite"), {"New"});
+
+  AppRootState::Options options;
+  options.databasePath = database().toStdString();
+  auto root = std::make_unique<AppRootState>(
+      runToCompletion(startApplication(database().toStdString())), std::move(options));
+  auto names = [&root] {
+    std::vector<std::string> out;
+    for (const auto& b :
+         runToCompletion(root->container()->read(localBusinessListProvider.future()))) {
+      out.push_back(b.name);
+    }
+    return out;
+  };
+  ASSERT_EQ(names(), std::vector<std::string>{"Old"});
+
+  try {
+    runToCompletion(root->restore(later));
+    FAIL() << "restored";
+  } catch (const DatabaseReplaceError& e) {
+    EXPECT_NE(std::string(e.what()).find("put back"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(root->generation(), 1);
+  EXPECT_EQ(names(), std::vector<std::string>{"Old"});
+  const QStringList safety = QDir(path("live/backups")).entryList({"before-restore-*.sqlite"});
+  EXPECT_EQ(safety.size(), 1);
+
+  // A good restore goes through and keeps a second safety copy.
+  runToCompletion(root->restore(fresh));
+  EXPECT_EQ(names(), std::vector<std::string>{"New"});
+  EXPECT_EQ(QDir(path("live/backups")).entryList({"before-restore-*.sqlite"}).size(), 2);
+  root.reset();
+}
+
+}  // namespace quenvar::backup_test

@@ -1,0 +1,279 @@
+// The backup screen over a started application and a real database file: backups saved plain
+// and encrypted through the save function, the password rules, the device list, and a restore of
+// an encrypted backup with its password and its confirmation, which rebuilds the application on
+// the restored file.
+#include "app/app_root.h"
+#include "app/screens/app_root_view.h"
+#include "app/screens/quenvar_app.h"
+#include "app/screens/show_message.h"
+#include "backup/backup_crypto.h"
+#include "backup/screens/backup_screen.h"
+#include "database/app_database.h"
+#include "platform/async.h"
+#include "platform/clock.h"
+#include "sync/sync_queue_repository.h"
+#include "support/screens/screen_harness.h"
+#include "support/screens/started_app.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace quenvar::backup_screen_test {
+
+using namespace quenvar::testing;
+
+QCoro::Task<std::optional<QString>> giveValue(std::optional<QString> value) { co_return value; }
+QCoro::Task<void> nothing() { co_return; }
+
+class BackupScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    const AppSettings stored = AppSettings()
+                                   .withLanguage(AppLanguage::english)
+                                   .withServerUrl(std::string())
+                                   .withDeviceOwnerName(std::string("Owner"));
+    StartedApp app = startApp(path("quenvar.sqlite").toStdString(), stored, QSize(900, 700));
+    root_ = std::move(app.root);
+    appWindow_ = std::move(app.window);
+    runToCompletion(createAppLocalBusiness(*root_->container(), "AFN", 1, "Alpha Shop"));
+    // The application's own daily copy waits for the test that asks for it.
+    autoBackupTimer()->stop();
+  }
+  QTimer* autoBackupTimer() {
+    return appWindow_->window()->findChild<QTimer*>(QStringLiteral("autoBackup.timer"));
+  }
+  void TearDown() override {
+    window_.reset();
+    appWindow_.reset();
+    root_.reset();
+  }
+
+  QString path(const QString& name) const { return QDir(dir_.path()).filePath(name); }
+
+  // The screen in a window of its own, with save and pick functions the test answers.
+  BackupScreen* open() {
+    BackupPlatform platform;
+    platform.saveFile = [this](QWidget*, QString, QString name, QByteArray bytes) {
+      savedName_ = name;
+      savedBytes_ = bytes;
+      return giveValue(saveAnswer_);
+    };
+    platform.pickFile = [this](QWidget*, QString) { return giveValue(pickAnswer_); };
+    platform.shareFile = [](QWidget*, QByteArray, QString, QString) { return nothing(); };
+    // Tall enough that a daily copy joining the list never pushes a card out of view.
+    window_ = std::make_unique<ScreenWindow>(AppLanguage::english, Brightness::light,
+                                             QSize(900, 1600));
+    Router& router = *qobject_cast<AppRootView*>(appWindowContent())->app()->router();
+    auto* screen = window_->setContent(
+        new BackupScreen(*root_->container(), router, std::move(platform)));
+    pump();
+    return screen;
+  }
+  QWidget* appWindowContent() {
+    return appWindow_->window()->findChild<AppRootView*>();
+  }
+  bool waitIdle(BackupScreen* screen) {
+    return waitUntil([screen] { return !screen->busy(); }, std::chrono::seconds(60));
+  }
+  // A snack bar floats over the page and would take a tap meant for a card below it.
+  void tapAfterSnack(const char* key) {
+    if (SnackBar* bar = currentSnackBar(window_->window())) bar->dismiss();
+    pump();
+    tap(key, window_->window());
+  }
+  QString snack() {
+    SnackBar* bar = currentSnackBar(window_->window());
+    return bar ? bar->message() : QString();
+  }
+
+  QTemporaryDir dir_;
+  std::unique_ptr<AppRootState> root_;
+  std::unique_ptr<ScreenWindow> appWindow_;
+  std::unique_ptr<ScreenWindow> window_;
+  std::optional<QString> saveAnswer_ = QStringLiteral("/chosen/backup.sqlite");
+  std::optional<QString> pickAnswer_;
+  QString savedName_;
+  QByteArray savedBytes_;
+};
+
+TEST_F(BackupScreenTest, SavesPlainAndEncryptedBackupsAndChecksThePassword) {
+  BackupScreen* screen = open();
+  tap("backup.save", window_->window());
+  ASSERT_TRUE(waitIdle(screen));
+  EXPECT_TRUE(savedName_.startsWith("Tolumbra-backup-")) << savedName_.toStdString();
+  EXPECT_TRUE(savedName_.endsWith(".sqlite"));
+  EXPECT_TRUE(savedBytes_.startsWith("SQLite format 3"));
+  EXPECT_EQ(snack(), "Backup saved: /chosen/backup.sqlite");
+
+  // Too short, then different, then only in the repeat field: nothing is written.
+  struct Case {
+    const char* password;
+    const char* repeat;
+    const char* passwordError;
+    const char* repeatError;
+  };
+  const Case cases[] = {
+      {"12345", "12345", "At least 6 characters", ""},
+      {"secret1", "secret2", "", "The two entries are not the same."},
+      {"", "secret1", "", "The two entries are not the same."},
+  };
+  for (const Case& c : cases) {
+    savedName_.clear();
+    for (auto [key, text] : {std::pair{"backup.password", c.password},
+                             std::pair{"backup.passwordRepeat", c.repeat}}) {
+      auto* field = find<QLineEdit>(key, window_->window());
+      field->clear();
+      typeText(field, text);
+    }
+    tap("backup.save", window_->window());
+    ASSERT_TRUE(waitIdle(screen));
+    EXPECT_TRUE(savedName_.isEmpty()) << c.password;
+    const auto errorOf = [this](const char* key) {
+      const QString name = QString(key) + ".error";
+      if (!exists(name, window_->window())) return QString();
+      return textOf(find<QWidget>(name, window_->window()));
+    };
+    EXPECT_EQ(errorOf("backup.password"), c.passwordError);
+    EXPECT_EQ(errorOf("backup.passwordRepeat"), c.repeatError);
+  }
+
+  // A cancelled dialog shows nothing; a password of six characters encrypts.
+  typeText(find<QLineEdit>("backup.password", window_->window()), "secret");
+  typeText(find<QLineEdit>("backup.passwordRepeat", window_->window()), "secret");
+  saveAnswer_.reset();
+  currentSnackBar(window_->window())->dismiss();
+  pump();
+  tap("backup.save", window_->window());
+  ASSERT_TRUE(waitIdle(screen));
+  EXPECT_TRUE(savedName_.endsWith(".quenvarbackup"));
+  EXPECT_TRUE(BackupCrypto::isEncrypted(savedBytes_));
+  EXPECT_EQ(BackupCrypto::decrypt(savedBytes_, "secret").left(15), QByteArray("SQLite format 3"));
+  EXPECT_EQ(snack(), QString());
+}
+
+TEST_F(BackupScreenTest, RestoresAnEncryptedBackupAfterThePasswordAndTheConfirmation) {
+  BackupScreen* screen = open();
+  typeText(find<QLineEdit>("backup.password", window_->window()), "secret");
+  typeText(find<QLineEdit>("backup.passwordRepeat", window_->window()), "secret");
+  tap("backup.save", window_->window());
+  ASSERT_TRUE(waitIdle(screen));
+  const QByteArray backup = savedBytes_;
+  QFile file(path("picked.quenvarbackup"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(backup);
+  file.close();
+
+  // Not a backup.
+  QFile pdf(path("paper.pdf"));
+  ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+  pdf.write("%PDF-1.4 not a database");
+  pdf.close();
+  pickAnswer_ = path("paper.pdf");
+  tapAfterSnack("backup.restoreFile");
+  ASSERT_TRUE(waitIdle(screen));
+  EXPECT_EQ(snack(), "This is not a Tolumbra backup file.");
+
+  // The wrong password.
+  pickAnswer_ = path("picked.quenvarbackup");
+  tapAfterSnack("backup.restoreFile");
+  ASSERT_TRUE(waitUntil([] { return exists("restore.password"); }));
+  typeText(find<QLineEdit>("restore.password"), "wrong!");
+  tap("restore.continue");
+  ASSERT_TRUE(waitIdle(screen));
+  EXPECT_EQ(snack(), "Wrong password, or the file was changed.");
+
+  // Cancelling the password prompt does nothing.
+  tapAfterSnack("backup.restoreFile");
+  ASSERT_TRUE(waitUntil([] { return exists("restore.password"); }));
+  tap("restore.cancel");
+  ASSERT_TRUE(waitIdle(screen));
+  EXPECT_FALSE(exists("confirmAction"));
+
+  // The right password, the confirmation line by line, and the restore.
+  tapAfterSnack("backup.restoreFile");
+  ASSERT_TRUE(waitUntil([] { return exists("restore.password"); }));
+  typeText(find<QLineEdit>("restore.password"), "secret");
+  tap("restore.continue");
+  ASSERT_TRUE(waitUntil([] { return exists("confirmAction.message"); }, std::chrono::seconds(60)));
+  EXPECT_EQ(textOf(find<QWidget>("confirmAction.message")).split('\n'),
+            (QStringList{"Replace all data on this device with this backup?", "",
+                         "Businesses: Alpha Shop", "Customers: 0 · Transactions: 0", "",
+                         "The current data is saved first as a before-restore copy."}));
+  EXPECT_EQ(root_->generation(), 0);
+  tap("confirmAction.confirm");
+  ASSERT_TRUE(waitUntil([this] { return root_->generation() == 1; }, std::chrono::seconds(60)));
+  EXPECT_EQ(QDir(path("backups")).entryList({"before-restore-*.sqlite"}).size(), 1);
+}
+
+TEST_F(BackupScreenTest, AChangeWaitingForTheServerStopsEveryRestore) {
+  BackupScreen* screen = open();
+  tap("backup.save", window_->window());
+  ASSERT_TRUE(waitIdle(screen));
+  QFile file(path("plain.sqlite"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(savedBytes_);
+  file.close();
+  auto db = root_->database();
+  runToCompletion(db->transaction([db](Sql& sql) {
+    sql.execute(
+        "INSERT INTO ledger_businesses (id, name, base_currency_code, fiscal_year_start_month, "
+        "mode, created_at) VALUES ('b-1', 'Cloud', 'AFN', 1, 'cloud', '2024-01-01 00:00:00Z')");
+    SyncQueueRepository(*db, SystemClock::instance())
+        .enqueue(sql, {"b-1", "p-1", "Customer", "customer.create"}, nlohmann::ordered_json::object());
+  }));
+  pickAnswer_ = path("plain.sqlite");
+  tapAfterSnack("backup.restoreFile");
+  ASSERT_TRUE(waitIdle(screen));
+  EXPECT_EQ(snack(),
+            "Some changes have not been sent to the server yet. Sync first, then restore.");
+  EXPECT_FALSE(exists("confirmAction"));
+  EXPECT_EQ(root_->generation(), 0);
+}
+
+TEST_F(BackupScreenTest, TheDailyCopyFiveSecondsAfterTheStartJoinsTheList) {
+  open();
+  ASSERT_TRUE(waitUntil([this] { return exists("backup.devices.empty", window_->window()); }));
+  autoBackupTimer()->start();
+  advanceTimers(std::chrono::seconds(5));
+  ASSERT_TRUE(waitUntil([this] { return exists("backup.device.0", window_->window()); },
+                        std::chrono::seconds(30)));
+  const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+  EXPECT_TRUE(QFile::exists(path("backups/auto-" + today + ".sqlite")));
+  EXPECT_EQ(find<QWidget>("backup.device.0.icon", window_->window())->property("kind"), "backup");
+}
+
+TEST_F(BackupScreenTest, ListsTheBackupsOfThisDevice) {
+  QDir().mkpath(path("backups"));
+  QFile a(path("backups/auto-2025-03-04.sqlite"));
+  ASSERT_TRUE(a.open(QIODevice::WriteOnly));
+  a.write(QByteArray(2049, 'a'));
+  a.close();
+  QFile b(path("backups/before-restore-2025-03-05-090703.sqlite"));
+  ASSERT_TRUE(b.open(QIODevice::WriteOnly));
+  b.write(QByteArray(10, 'b'));
+  b.close();
+  open();
+  ASSERT_TRUE(waitUntil([this] { return exists("backup.device.1", window_->window()); }));
+  // (The automatic backup of the running application may add today's copy.)
+  QStringList sizes;
+  QStringList kinds;
+  for (int i = 0; exists(QString("backup.device.%1").arg(i), window_->window()); ++i) {
+    sizes << textOf(find<QWidget>(QString("backup.device.%1.size").arg(i), window_->window()));
+    kinds << find<QWidget>(QString("backup.device.%1.icon").arg(i), window_->window())
+                 ->property("kind")
+                 .toString();
+  }
+  EXPECT_TRUE(sizes.contains("3 KB")) << sizes.join(",").toStdString();
+  EXPECT_TRUE(sizes.contains("1 KB"));
+  EXPECT_EQ(kinds.count("history"), 1);
+}
+
+}  // namespace quenvar::backup_screen_test
