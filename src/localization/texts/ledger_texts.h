@@ -63,6 +63,8 @@ QUENVAR_TEXT(total, "Total", "مجموع", "ټول");
 // The customer and supplier lists and the party form.
 namespace quenvar::texts::parties {
 
+QUENVAR_TEXT(customers, "Customers", "مشتریان", "پېرودونکي");
+QUENVAR_TEXT(suppliers, "Suppliers", "تهیه‌کنندگان", "عرضه کوونکي");
 QUENVAR_TEXT(searchHint, "Search by name, code or phone", "جستجو با نام، کد یا تلفن",
              "د نوم، کوډ یا تلیفون له مخې لټون");
 QUENVAR_TEXT(archived, "Archived", "بایگانی‌شده", "آرشیف شوي");
