@@ -17,7 +17,7 @@ QUENVAR_TEXT(bothSides, "Both sides", "هر دو طرف", "دواړه خواوې
 QUENVAR_TEXT(number, "Number", "شماره", "شمېره");
 QUENVAR_TEXT(date, "Date", "تاریخ", "نېټه");
 QUENVAR_TEXT(customer, "Customer", "مشتری", "پېرودونکی");
-QUENVAR_TEXT(supplier, "Supplier", "تهیه‌کننده", "عرضه کوونکی");
+QUENVAR_TEXT(supplier, "Supplier", "فروشنده", "پلورونکی");
 QUENVAR_TEXT(category, "Category", "کتگوری", "کټګوري");
 QUENVAR_TEXT(cashAccount, "Cash or bank account", "حساب نقد یا بانکی", "نغدي یا بانکي حساب");
 QUENVAR_TEXT(description, "Description", "شرح", "تشریح");
@@ -36,7 +36,7 @@ QUENVAR_TEXT(netNothing, "Net: nothing to pay", "خالص: چیزی برای پ�
 namespace quenvar::texts::linkedParty {
 
 QUENVAR_TEXT(sameAsSupplier, "Same person as supplier: {name}",
-             "همین شخص به‌عنوان تهیه‌کننده: {name}", "همدا کس د عرضه کوونکي په توګه: {name}");
+             "همین شخص به‌عنوان فروشنده: {name}", "همدا کس د پلورونکي په توګه: {name}");
 QUENVAR_TEXT(sameAsCustomer, "Same person as customer: {name}", "همین شخص به‌عنوان مشتری: {name}",
              "همدا کس د پېرودونکي په توګه: {name}");
 QUENVAR_TEXT(owesYou, "Owes you", "به شما بدهکار است", "تاسو ته پوروړی دی");
@@ -69,8 +69,8 @@ QUENVAR_TEXT(savedAndPosted, "Saved and posted", "ذخیره و ثبت شد", "�
 QUENVAR_TEXT(needsMobile, "A customer record needs a mobile number.",
              "حساب مشتری به شمارهٔ موبایل نیاز دارد.", "د پېرودونکي حساب د موبایل شمېرې ته اړتیا لري.");
 QUENVAR_TEXT(newSupplierRecord, "New supplier record with the same name and mobile",
-             "حساب تهیه‌کنندهٔ جدید با همین نام و موبایل",
-             "د همدې نوم او موبایل سره نوی د عرضه کوونکي حساب");
+             "حساب فروشندهٔ جدید با همین نام و موبایل",
+             "د همدې نوم او موبایل سره نوی د پلورونکي حساب");
 QUENVAR_TEXT(newCustomerRecord, "New customer record with the same name and mobile",
              "حساب مشتری جدید با همین نام و موبایل", "د همدې نوم او موبایل سره نوی د پېرودونکي حساب");
 QUENVAR_TEXT(chooseExisting, "Choose an existing record", "انتخاب یک حساب موجود",

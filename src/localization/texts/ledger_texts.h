@@ -54,7 +54,7 @@ QUENVAR_TEXT(pickDate, "Choose a date", "انتخاب تاریخ", "نېټه و�
 QUENVAR_TEXT(sent, "Sent", "ارسال‌شده", "لېږل شوي");
 QUENVAR_TEXT(paidOut, "Paid out", "پرداخت‌شده", "ورکړل شوي");
 QUENVAR_TEXT(fee, "Fee", "کمیشن", "کمیشن");
-QUENVAR_TEXT(supplierShare, "Supplier's share", "سهم تهیه‌کننده", "د عرضه کوونکي برخه");
+QUENVAR_TEXT(supplierShare, "Supplier's share", "سهم فروشنده", "د پلورونکي برخه");
 QUENVAR_TEXT(profit, "Profit", "مفاد", "ګټه");
 QUENVAR_TEXT(total, "Total", "مجموع", "ټول");
 
@@ -64,19 +64,19 @@ QUENVAR_TEXT(total, "Total", "مجموع", "ټول");
 namespace quenvar::texts::parties {
 
 QUENVAR_TEXT(customers, "Customers", "مشتریان", "پېرودونکي");
-QUENVAR_TEXT(suppliers, "Suppliers", "تهیه‌کنندگان", "عرضه کوونکي");
+QUENVAR_TEXT(suppliers, "Suppliers", "فروشندگان", "پلورونکي");
 QUENVAR_TEXT(searchHint, "Search by name, code or phone", "جستجو با نام، کد یا تلفن",
              "د نوم، کوډ یا تلیفون له مخې لټون");
 QUENVAR_TEXT(archived, "Archived", "بایگانی‌شده", "آرشیف شوي");
 QUENVAR_TEXT(nothingArchived, "Nothing archived.", "چیزی بایگانی نشده است.",
              "هېڅ شی آرشیف شوی نه دی.");
 QUENVAR_TEXT(noCustomers, "No customers yet", "هنوز مشتری‌ای ندارید", "لا تر اوسه پېرودونکی نشته");
-QUENVAR_TEXT(noSuppliers, "No suppliers yet", "هنوز تهیه‌کننده‌ای ندارید",
-             "لا تر اوسه عرضه کوونکی نشته");
+QUENVAR_TEXT(noSuppliers, "No suppliers yet", "هنوز فروشنده‌ای ندارید",
+             "لا تر اوسه پلورونکی نشته");
 QUENVAR_TEXT(restore, "Restore", "بازگردانی", "بېرته راوستل");
 QUENVAR_TEXT(restored, "Restored", "بازگردانده شد", "بېرته راوستل شو");
 QUENVAR_TEXT(newCustomer, "New customer", "مشتری جدید", "نوی پېرودونکی");
-QUENVAR_TEXT(newSupplier, "New supplier", "تهیه‌کننده جدید", "نوی عرضه کوونکی");
+QUENVAR_TEXT(newSupplier, "New supplier", "فروشنده جدید", "نوی پلورونکی");
 
 QUENVAR_TEXT(edit, "Edit", "ویرایش", "سمول");
 QUENVAR_TEXT(name, "Name *", "نام *", "نوم *");
@@ -96,8 +96,8 @@ QUENVAR_TEXT(openingNoteCustomer,
              "مثبت که پېرودونکی تاسو ته پوروړی وي، منفي که یې مخکې تادیه کړې وي");
 QUENVAR_TEXT(openingNoteSupplier,
              "Positive if you owe the supplier, negative if you paid in advance",
-             "مثبت اگر شما به تهیه‌کننده بدهکار هستید، منفی اگر پیش‌پرداخت کرده‌اید",
-             "مثبت که تاسو عرضه کوونکي ته پوروړي یاست، منفي که مو مخکې تادیه کړې وي");
+             "مثبت اگر شما به فروشنده بدهکار هستید، منفی اگر پیش‌پرداخت کرده‌اید",
+             "مثبت که تاسو پلورونکي ته پوروړي یاست، منفي که مو مخکې تادیه کړې وي");
 QUENVAR_TEXT(notes, "Notes", "یادداشت‌ها", "یادښتونه");
 QUENVAR_TEXT(save, "Save", "ذخیره", "خوندي کول");
 QUENVAR_TEXT(changesSaved, "Changes saved", "تغییرات ذخیره شد", "بدلونونه خوندي شول");
@@ -113,9 +113,9 @@ QUENVAR_TEXT(customerTransaction, "Customer transaction", "معاملهٔ مشت
              "د پېرودونکي معامله");
 QUENVAR_TEXT(receivePayment, "Receive payment", "دریافت پول", "د پیسو ترلاسه کول");
 QUENVAR_TEXT(purchaseOnCredit, "Purchase on credit", "خرید نسیه", "پور پېرود");
-QUENVAR_TEXT(paySupplier, "Pay supplier", "پرداخت به تهیه‌کننده", "عرضه کوونکي ته تادیه");
+QUENVAR_TEXT(paySupplier, "Pay supplier", "پرداخت به فروشنده", "پلورونکي ته تادیه");
 QUENVAR_TEXT(chooseCustomer, "Choose a customer", "انتخاب مشتری", "پېرودونکی وټاکئ");
-QUENVAR_TEXT(chooseSupplier, "Choose a supplier", "انتخاب تهیه‌کننده", "عرضه کوونکی وټاکئ");
+QUENVAR_TEXT(chooseSupplier, "Choose a supplier", "انتخاب فروشنده", "پلورونکی وټاکئ");
 QUENVAR_TEXT(nothingFound, "Nothing found.", "چیزی یافت نشد.", "هېڅ شی ونه موندل شو.");
 
 }  // namespace quenvar::texts::quickEntry
