@@ -1,6 +1,7 @@
 // Plug-ins whose Linux form is small: connectivity (a hint from QNetworkInformation), local
-// authentication (no biometric check exists on Linux) and URL launching. Audio, printing and
-// sharing answer "not_implemented" until their features arrive. Secure storage has its own file.
+// authentication (no biometric check exists on Linux) and URL launching. Audio and printing
+// answer "not_implemented" until their features arrive. Secure storage and sharing have their own
+// files.
 #include <QDesktopServices>
 #include <QNetworkInformation>
 #include <QUrl>
@@ -75,10 +76,6 @@ void registerUrlLauncherPlugin(ChannelRegistry& registry) {
     }
     return Json{{"launched", QDesktopServices::openUrl(url)}};
   });
-}
-
-void registerSharePlugin(ChannelRegistry& registry) {
-  registry.registerChannel(channels::kShare, notImplementedHandler("sharing"));
 }
 
 }  // namespace quenvar::runner

@@ -1,0 +1,79 @@
+// How money, balances and transactions read everywhere in the application: the text of an amount,
+// the check of a typed amount, the words and colour roles of a party balance, and the label,
+// colour role and icon of each transaction type and sale kind. The widgets of
+// ledger/screens/ledger_widgets.h turn the roles into the theme's colours and drawn icons.
+//
+// Everything here is a pure function of its arguments and never fails: an unknown type or kind
+// falls back as its function says, and a text that is no amount gets the validator's message.
+//
+//   formatMoney(options, Decimal::parse("-1234.5"), "USD")               // "1,234.50 USD"
+//   formatMoney(options, Decimal::parse("-1234.5"), "USD", true)         // "-1,234.50 USD"
+//   auto check = amountValidator(l10n, {.optional = true});
+//   check("abc")                                  // "Enter an amount greater than zero"
+#pragma once
+
+#include "app/date_display.h"
+#include "ledger/ledger_records.h"
+#include "ledger/ledger_types.h"
+#include "localization/app_localizations.h"
+#include "platform/decimal.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quenvar {
+
+// The money colours of the theme, by role; neutral is the scheme's on-surface-variant colour.
+enum class MoneyTone { income, expense, warning, neutral };
+
+// The meaning of a transaction type's icon.
+enum class TransactionGlyph {
+  arrowSouthWest,  // income
+  arrowNorthEast,  // expense
+  receipt,         // credit sale
+  cart,            // credit purchase
+  payments,        // payment received
+  outbox,          // payment made
+  flag,            // opening balance
+  undo,            // reversal
+  article,         // journal, revaluation, any unknown type
+  tune,            // adjustment
+  savings,         // owner put money in
+  wallet,          // owner took money out
+  swap,            // money moved
+  compare,         // offset
+};
+
+// The amount in the language's number symbols with at least two decimals and every further
+// decimal it carries (nothing is rounded), Latin digits when the options ask for them, then a
+// space and the currency code. Without `isSigned` the amount's absolute value is written.
+std::string formatMoney(const DisplayOptions& options, const Decimal& amount,
+                        std::string_view currencyCode, bool isSigned = false);
+
+struct AmountRule {
+  bool allowZero = false;  // every number that reads passes, zero and negatives included
+  bool optional = false;   // an empty or blank text passes
+};
+using FieldValidator =
+    std::function<std::optional<std::string>(std::optional<std::string_view> text)>;
+// Nothing when the text is acceptable, else "Enter an amount greater than zero" in the language
+// of `l10n` (which must outlive the validator). Texts read with DecimalFormat::parseInput.
+FieldValidator amountValidator(const AppLocalizations& l10n, AmountRule rule = {});
+
+// "Settled" for zero, "Advance" below zero, "Receivable" (customer) or "Payable" (supplier) above.
+std::string balanceLabel(const AppLocalizations& l10n, PartyKind kind, const Decimal& balance);
+// warning above zero, income below zero, none (the text's own colour) for zero.
+std::optional<MoneyTone> balanceTone(const Decimal& balance);
+
+// The fifteen types; any other type is labelled with its own text, neutral, with the article icon.
+std::string transactionTypeLabel(const AppLocalizations& l10n, std::string_view type);
+MoneyTone transactionTone(std::string_view type);
+TransactionGlyph transactionGlyph(std::string_view type);
+// The five sale kinds; any other text as it is.
+std::string saleKindLabel(const AppLocalizations& l10n, std::string_view saleKind);
+// A sale with a sale kind reads as its kind; anything else as its type.
+std::string transactionLabel(const AppLocalizations& l10n, const TransactionSummary& summary);
+
+}  // namespace quenvar

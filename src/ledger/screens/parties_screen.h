@@ -1,0 +1,93 @@
+// PartiesScreen: the list of the selected business's customers or suppliers, the root page of the
+// "/customers" and "/suppliers" branches. One class serves both kinds; every text, key, route and
+// permission that differs follows from the kind's path word.
+//
+// Shows: a search field ("<word>.search"; every change asks again, trimmed, no delay), the
+// "Archived" filter chip ("<word>.archived"), and the list of partyListProvider for
+// {archived, business, kind, search} through AsyncView (Retry invalidates every party list):
+// one row per party ("party.<name>": avatar, name, code · phone, and the balance with its word,
+// or in the archived view a "Restore" button "party.restore.<name>" for a writer); a click goes to
+// "<base>/<id>". Empty: "Nothing archived." or "No customers yet" / "No suppliers yet". The
+// floating "New customer" / "New supplier" button ("<word>.new", to "<base>/new") is there for a
+// writer ("customers.write" / "suppliers.write") outside the archived view. No business selected:
+// a progress indicator.
+//
+// Calls: restoreParty (then invalidateLedger and "Restored"; a failure shows describeError; no
+// confirmation, no busy state: each press sends its own request).
+#pragma once
+
+// QCoro first: Qt's moc reads <concepts> only after it.
+#include <QCoroTask>
+
+#include "app/screens/app_export.h"
+#include "businesses/business_summary.h"
+#include "ledger/ledger_records.h"
+#include "ledger/ledger_types.h"
+#include "platform/state_container.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedLayout;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace quenvar {
+
+class AdminPage;
+class Router;
+template <typename T>
+class AsyncView;
+
+// "/customers" or "/suppliers".
+QUENVAR_APP_EXPORT QString routeOf(PartyKind kind);
+
+class QUENVAR_APP_EXPORT PartiesScreen final : public QWidget {
+  Q_OBJECT
+ public:
+  PartiesScreen(StateContainer& container, Router& router, PartyKind kind,
+                QWidget* parent = nullptr);
+  ~PartiesScreen() override;
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void showBusiness(const std::optional<BusinessSummary>& business);
+  void follow();
+  void fill(const std::vector<Party>& parties);
+  void retranslate();
+  bool canWrite() const;
+  QCoro::Task<void> restore(Party party);
+
+  StateContainer& container_;
+  Router& router_;
+  PartyKind kind_;
+  QString word_;
+  std::optional<BusinessSummary> business_;
+  QString search_;
+  bool archived_ = false;
+
+  QStackedLayout* stack_ = nullptr;
+  AdminPage* page_ = nullptr;
+  QLineEdit* searchField_ = nullptr;
+  QAction* searchIcon_ = nullptr;
+  QPushButton* archivedChip_ = nullptr;
+  QPushButton* fab_ = nullptr;
+  AsyncView<std::vector<Party>>* view_ = nullptr;
+  QStackedWidget* content_ = nullptr;
+  QLabel* empty_ = nullptr;
+  QWidget* rows_ = nullptr;
+  QVBoxLayout* rowsLayout_ = nullptr;
+  std::vector<Party> shown_;
+  Subscription businessSubscription_;
+};
+
+}  // namespace quenvar

@@ -1,0 +1,71 @@
+// The pictures a user sends a customer or supplier: the receipt of one transaction, the statement
+// of one party, and both statements of a person who is a customer and a supplier at once. Each is
+// a plain widget laid out for the share preview (share_preview.h): dark text on its white paper in
+// the light theme of the language given, right to left in Dari and Pashto with every amount,
+// number and code left to right. They hold only what they show and read no provider.
+//
+// ReceiptContent    business name, "Receipt", the amount, the transaction's label, "Reversed" for a
+//                   reversed one, the lines Number, Date, Customer (else Supplier), Category,
+//                   Cash or bank account, Description (each only when present) and, for a sale
+//                   with a breakdown, its customer rows; then the thank-you line.
+// StatementContent  business name, "Statement · <party>", today's date, the opening balance, one
+//                   row per line (type, struck through when reversed, over date · number; the
+//                   movement: the debit, else minus the credit; the balance after it), and the
+//                   closing balance with its word.
+// BothSidesContent  the customer record's statement, a heavy divider, the supplier record's, and,
+//                   when both use one currency, the net sentence.
+//
+// shareReceipt opens the preview of a receipt, named after the transaction's number (its id when
+// it has none) by pictureFileName (ledger/share_rules.h), titled "Receipt".
+#pragma once
+
+// QCoro first: Qt's moc reads <concepts> only after it.
+#include <QCoroTask>
+
+#include "app/date_display.h"
+#include "app/screens/app_export.h"
+#include "businesses/business_summary.h"
+#include "ledger/ledger_records.h"
+#include "ledger/sale_breakdown.h"
+#include "platform/channels.h"
+
+#include <QWidget>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace quenvar {
+
+class QUENVAR_APP_EXPORT ReceiptContent final : public QWidget {
+  Q_OBJECT
+ public:
+  ReceiptContent(const DisplayOptions& options, const BusinessSummary& business,
+                 const TransactionSummary& transaction, std::optional<SaleBreakdown> breakdown,
+                 QWidget* parent = nullptr);
+};
+
+class QUENVAR_APP_EXPORT StatementContent final : public QWidget {
+  Q_OBJECT
+ public:
+  StatementContent(const DisplayOptions& options, const BusinessSummary& business,
+                   const Party& party, const LedgerData& statement,
+                   std::chrono::year_month_day today, QWidget* parent = nullptr);
+};
+
+class QUENVAR_APP_EXPORT BothSidesContent final : public QWidget {
+  Q_OBJECT
+ public:
+  BothSidesContent(const DisplayOptions& options, const BusinessSummary& business,
+                   const Party& customer, const Party& supplier, const LedgerData& customerStatement,
+                   const LedgerData& supplierStatement, std::chrono::year_month_day today,
+                   QWidget* parent = nullptr);
+};
+
+QUENVAR_APP_EXPORT QCoro::Task<void> shareReceipt(QWidget* context,
+                                                  std::shared_ptr<const ChannelRegistry> channels,
+                                                  BusinessSummary business,
+                                                  TransactionSummary transaction,
+                                                  std::optional<SaleBreakdown> breakdown);
+
+}  // namespace quenvar

@@ -1,0 +1,243 @@
+#include "ledger/screens/share_preview.h"
+
+#include "app/screens/app_language.h"
+#include "app/screens/dialog_result.h"
+#include "app/screens/quenvar_theme.h"
+#include "app/screens/show_message.h"
+#include "core/describe_error.h"
+#include "database/app_database.h"
+#include "ledger/screens/ledger_icons.h"
+#include "ledger/share_rules.h"
+#include "localization/texts/ledger_share_texts.h"
+
+#include <QCoroTimer>
+#include <QBuffer>
+#include <QDir>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPointer>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
+
+namespace quenvar {
+
+namespace {
+
+namespace s = texts::ledgerShare;
+using Json = nlohmann::ordered_json;
+
+// Dark text on white for everything on the paper, whatever the application's theme.
+constexpr const char* kPaperSheet =
+    "QFrame#share\\.paper { background: #FFFFFF; }"
+    "QFrame#share\\.paper QLabel { color: rgba(0, 0, 0, 222); background: transparent; }"
+    "QFrame#share\\.paper QFrame[role=\"divider\"] { background: rgba(0, 0, 0, 31); }";
+
+}  // namespace
+
+QImage capture(QWidget* widget, double ratio) {
+  widget->ensurePolished();
+  if (QLayout* layout = widget->layout()) layout->activate();
+  const QSize size = widget->size().isEmpty() ? widget->sizeHint() : widget->size();
+  QImage image(QSize(qCeil(size.width() * ratio), qCeil(size.height() * ratio)),
+               QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::white);
+  widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::DrawWindowBackground);
+  return image;
+}
+
+QByteArray encodePng(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG")) throw std::runtime_error("The picture could not be encoded.");
+  return bytes;
+}
+
+QByteArray onePagePdf(const QImage& picture, const QString& title) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  {
+    QPdfWriter writer(&buffer);
+    writer.setTitle(title);
+    writer.setResolution(300);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                     QMarginsF(24, 24, 24, 24), QPageLayout::Point));
+    QPainter painter(&writer);
+    const QRect area = writer.pageLayout().paintRectPixels(writer.resolution());
+    const QRect page(QPoint(0, 0), area.size());
+    QSize fitted = picture.size().scaled(page.size(), Qt::KeepAspectRatio);
+    if (fitted.width() > picture.width() * 4) fitted = picture.size() * 4;  // never blown up
+    const QRect target(page.x() + (page.width() - fitted.width()) / 2, page.y(), fitted.width(),
+                       fitted.height());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, picture);
+  }
+  return bytes;
+}
+
+QString shareFolder() {
+  const QString folder =
+      QDir(QString::fromStdString(AppDatabase::applicationSupportFolder())).filePath("share");
+  if (!QDir().mkpath(folder)) throw std::runtime_error("The share folder cannot be made.");
+  QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  return folder;
+}
+
+QString writeShareFile(const QString& fileName, const QByteArray& bytes) {
+  const std::string name = fileName.toStdString();
+  if (name.empty() || sanitizeFileName(name) != name || name == "." || name == "..") {
+    throw std::invalid_argument("Refused to write a shared file under this name.");
+  }
+  const QString path = QDir(shareFolder()).filePath(fileName);
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    throw std::runtime_error("The shared file could not be written.");
+  }
+  return path;
+}
+
+// ---- the dialog --------------------------------------------------------------------------------
+
+SharePreviewDialog::SharePreviewDialog(std::shared_ptr<const ChannelRegistry> channels,
+                                       QWidget* content, QString fileName, const Text& title,
+                                       QWidget* parent)
+    : QDialog(parent),
+      channels_(std::move(channels)),
+      fileName_(std::move(fileName)),
+      paper_(new QFrame),
+      print_(new QPushButton(this)),
+      share_(new QPushButton(this)) {
+  setObjectName(QStringLiteral("share.preview"));
+  setWindowTitle(textFor(parent, title));
+  auto* column = new QVBoxLayout(this);
+  auto* heading = new QLabel(windowTitle(), this);
+  setStyleRole(heading, "textStyle", QStringLiteral("titleLarge"));
+  column->addWidget(heading);
+
+  paper_->setObjectName(QStringLiteral("share.paper"));
+  paper_->setStyleSheet(QString::fromLatin1(kPaperSheet));
+  paper_->setFixedWidth(420);
+  auto* paperLayout = new QVBoxLayout(paper_);
+  paperLayout->setContentsMargins(20, 20, 20, 20);
+  paperLayout->setSizeConstraint(QLayout::SetMinAndMaxSize);
+  paperLayout->addWidget(content);
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidget(paper_);
+  scroll->setWidgetResizable(false);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setFixedWidth(420 + scroll->verticalScrollBar()->sizeHint().width());
+  column->addWidget(scroll, 1);
+
+  auto* actions = new QHBoxLayout;
+  auto* close = new QPushButton(textFor(parent, s::close), this);
+  close->setObjectName(QStringLiteral("share.close"));
+  setStyleRole(close, "variant", QStringLiteral("text"));
+  print_->setObjectName(QStringLiteral("share.print"));
+  print_->setText(textFor(parent, s::print));
+  setStyleRole(print_, "variant", QStringLiteral("outlined"));
+  print_->setIcon(ledgerIcon(LedgerGlyph::print, themeOf(parent).scheme.primary));
+  share_->setObjectName(QStringLiteral("share.image"));
+  share_->setText(textFor(parent, s::share));
+  share_->setIcon(ledgerIcon(LedgerGlyph::share, themeOf(parent).scheme.onPrimary));
+  for (QPushButton* button : {close, print_, share_}) button->setAutoDefault(false);
+  actions->addStretch(1);
+  actions->addWidget(close);
+  actions->addWidget(print_);
+  actions->addWidget(share_);
+  column->addLayout(actions);
+  connect(close, &QPushButton::clicked, this, &QDialog::reject);
+  connect(print_, &QPushButton::clicked, this, [this] {
+    QCoro::Task<void> printing = print();
+    Q_UNUSED(printing);
+  });
+  connect(share_, &QPushButton::clicked, this, [this] {
+    QCoro::Task<void> sharing = share();
+    Q_UNUSED(sharing);
+  });
+  paper_->adjustSize();
+  resize(sizeHint().width(), qMin(760, paper_->height() + 160));
+}
+
+QByteArray SharePreviewDialog::picture() const {
+  paper_->adjustSize();
+  return encodePng(capture(paper_));
+}
+
+void SharePreviewDialog::setBusy(bool busy) {
+  busy_ = busy;
+  print_->setEnabled(!busy);
+  share_->setEnabled(!busy);
+}
+
+QCoro::Task<void> SharePreviewDialog::share() { return run(Action::share); }
+QCoro::Task<void> SharePreviewDialog::print() { return run(Action::print); }
+
+QCoro::Task<void> SharePreviewDialog::run(Action action) {
+  if (busy_) co_return;
+  QPointer<SharePreviewDialog> self(this);
+  setBusy(true);
+  co_await QCoro::sleepFor(std::chrono::milliseconds(0));  // let the disabled buttons show
+  if (!self) co_return;
+  try {
+    const QByteArray png = picture();
+    if (action == Action::share) {
+      const QString path = writeShareFile(fileName_, png);
+      channels_->invoke(channels::kShare, "shareFiles",
+                        Json{{"files", Json::array({Json{{"path", path.toStdString()},
+                                                         {"mimeType", "image/png"},
+                                                         {"name", fileName_.toStdString()}}})}});
+    } else {
+      QString job = fileName_;
+      if (job.endsWith(QStringLiteral(".png"))) job.chop(4);
+      QImage image;
+      image.loadFromData(png, "PNG");
+      const QString path = writeShareFile(job + QStringLiteral(".pdf"), onePagePdf(image, job));
+      channels_->invoke(channels::kPrinting, "layoutPdf",
+                        Json{{"path", path.toStdString()}, {"name", job.toStdString()}});
+    }
+  } catch (const std::exception& error) {
+    if (self) showMessage(self, QString::fromStdString(describeError(l10nOf(self), error)), true);
+  }
+  if (self) self->setBusy(false);
+}
+
+QCoro::Task<void> showSharePreview(QWidget* context,
+                                   std::shared_ptr<const ChannelRegistry> channels,
+                                   QWidget* content, QString fileName, const Text& title) {
+  auto* dialog = new SharePreviewDialog(std::move(channels), content, std::move(fileName), title,
+                                        context->window());
+  adoptWindowContext(dialog, context);
+  QPointer<SharePreviewDialog> guard(dialog);
+  dialog->open();
+  co_await dialogResult(dialog);
+  if (guard) guard->deleteLater();
+}
+
+void sendWhatsAppMessage(const ChannelRegistry& channels, const std::string& text,
+                         std::optional<std::string> phone) {
+  const std::optional<std::string> number =
+      whatsAppNumber(phone ? std::optional<std::string_view>(*phone) : std::nullopt);
+  if (number) {
+    try {
+      const Json answer = channels.invoke(channels::kUrlLauncher, "launch",
+                                          Json{{"url", whatsAppLink(*number, text)}});
+      if (answer.value("launched", false)) return;
+    } catch (const ChannelException&) {
+      // Not opened: the share sheet takes the text.
+    }
+  }
+  channels.invoke(channels::kShare, "shareText", Json{{"text", text}});
+}
+
+}  // namespace quenvar

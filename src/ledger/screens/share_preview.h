@@ -1,0 +1,92 @@
+// The share preview and WhatsApp messages: how pictures and prepared texts leave the device.
+//
+// showSharePreview(context, channels, content, fileName, title): a modal dialog titled `title`
+// holding `content` on white paper (420 wide, padding 20, scrolling), drawn with dark text also in
+// the dark theme, and the actions "Close", "Print" ("share.print") and "Share" ("share.image");
+// Print and Share are disabled while one of them runs, so a second press starts nothing. Both draw
+// the paper into a PNG at 2.5 physical pixels per logical pixel; Share writes it under `fileName`
+// into the program's own share folder and asks the share channel to share that one file as
+// "image/png"; Print lays it out as a one-page PDF (natural orientation, margins of 24 points,
+// scaled to fit with its proportions, centred at the top) and asks the printing channel to show
+// the print dialog with the job name `fileName` less ".png". A failure is shown as describeError;
+// the dialog stays open after a share or a print.
+//
+// sendWhatsAppMessage(channels, text, phone): opens the click-to-chat link of whatsAppNumber(phone)
+// through the URL-launching channel; without a usable number, or when the link does not open,
+// shares the text alone through the share channel. Nothing is shown to the user.
+//
+// Channel calls (platform/channels.h):
+//   quenvar/share        shareFiles {"files": [{"path", "mimeType", "name"}]}, shareText {"text"}
+//   quenvar/printing     layoutPdf {"path", "name"}
+//   quenvar/url_launcher launch {"url"} -> {"launched": bool}
+#pragma once
+
+// QCoro first: Qt's moc reads <concepts> only after it.
+#include <QCoroTask>
+
+#include "app/screens/app_export.h"
+#include "localization/text.h"
+#include "platform/channels.h"
+
+#include <QByteArray>
+#include <QDialog>
+#include <QImage>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class QFrame;
+class QPushButton;
+
+namespace quenvar {
+
+inline constexpr double kSharePixelRatio = 2.5;
+
+// The widget drawn into an image at `ratio` physical pixels per logical pixel.
+QUENVAR_APP_EXPORT QImage capture(QWidget* widget, double ratio = kSharePixelRatio);
+QUENVAR_APP_EXPORT QByteArray encodePng(const QImage& image);
+// A one-page PDF (A4 unless the printer says otherwise) holding the picture as described above.
+QUENVAR_APP_EXPORT QByteArray onePagePdf(const QImage& picture, const QString& title);
+// The program's own folder for files that are handed to other programs; made when missing.
+QUENVAR_APP_EXPORT QString shareFolder();
+// Writes `bytes` as `fileName` (already a sanitised name; anything else is refused) into the share
+// folder, through a temporary name; gives the file's path.
+QUENVAR_APP_EXPORT QString writeShareFile(const QString& fileName, const QByteArray& bytes);
+
+class QUENVAR_APP_EXPORT SharePreviewDialog final : public QDialog {
+  Q_OBJECT
+ public:
+  SharePreviewDialog(std::shared_ptr<const ChannelRegistry> channels, QWidget* content,
+                     QString fileName, const Text& title, QWidget* parent = nullptr);
+
+  QFrame* paper() const { return paper_; }
+  bool busy() const { return busy_; }
+  // The picture of the paper, as Share and Print make it.
+  QByteArray picture() const;
+  QCoro::Task<void> share();
+  QCoro::Task<void> print();
+
+ private:
+  enum class Action { share, print };
+  QCoro::Task<void> run(Action action);
+  void setBusy(bool busy);
+
+  std::shared_ptr<const ChannelRegistry> channels_;
+  QString fileName_;
+  QFrame* paper_;
+  QPushButton* print_;
+  QPushButton* share_;
+  bool busy_ = false;
+};
+
+QUENVAR_APP_EXPORT QCoro::Task<void> showSharePreview(
+    QWidget* context, std::shared_ptr<const ChannelRegistry> channels, QWidget* content,
+    QString fileName, const Text& title);
+
+QUENVAR_APP_EXPORT void sendWhatsAppMessage(const ChannelRegistry& channels,
+                                            const std::string& text,
+                                            std::optional<std::string> phone);
+
+}  // namespace quenvar

@@ -1,0 +1,44 @@
+// The application started over a fresh database with one device-mode business ("Shop", AFN)
+// selected and its owner named, for the ledger screen tests; parties are added through the real
+// ledger interface.
+#pragma once
+
+#include "app/app_root.h"
+#include "app/screens/app_root_view.h"
+#include "ledger/ledger_api.h"
+#include "platform/screens/router.h"
+#include "platform/state_container.h"
+#include "support/screens/screen_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+namespace quenvar::testing {
+
+class LedgerScreenTest : public ::testing::Test {
+ protected:
+  void TearDown() override;
+
+  void start(AppLanguage language = AppLanguage::english, QSize size = {1100, 760});
+  StateContainer& container() { return *root_->container(); }
+  Router* router() const;
+  std::shared_ptr<LedgerApi> ledger();
+  // A party saved through the ledger interface.
+  Party addParty(PartyKind kind, const std::string& name, const std::string& code,
+                 std::optional<std::string> phone = std::nullopt,
+                 std::optional<Decimal> opening = std::nullopt);
+  // Goes to `location` and lets the page load.
+  void go(const QString& location);
+
+  QTemporaryDir dir_;
+  std::string businessId_;
+  std::unique_ptr<AppRootState> root_;
+  std::unique_ptr<ScreenWindow> window_;
+  AppRootView* view_ = nullptr;
+};
+
+}  // namespace quenvar::testing

@@ -1,0 +1,286 @@
+// Pictures, the share preview, the party picker and quick entry over real widgets: the shared
+// file's name and PNG at 2.5x, one capture per press, the receipt's lines, a Dari statement drawn
+// right to left with its amounts left to right, the picker's recent-use order and its 250 ms
+// pause, and the quick entries each set of rights allows.
+#include "ledger_fixture.h"
+
+#include "app/screens/app_language.h"
+#include "ledger/screens/ledger_widgets.h"
+#include "ledger/screens/quick_entry.h"
+#include "ledger/screens/receipts.h"
+#include "ledger/screens/share_preview.h"
+#include "ledger/share_rules.h"
+#include "localization/texts/ledger_share_texts.h"
+#include "platform/async.h"
+#include "platform/uuid.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace quenvar::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Json = nlohmann::ordered_json;
+using std::chrono::year_month_day;
+
+constexpr year_month_day kToday{std::chrono::year{2024}, std::chrono::month{5}, std::chrono::day{10}};
+
+Decimal d(const char* text) { return Decimal::parse(text); }
+
+// A registry whose share and printing channels record what they were asked.
+struct RecordingChannels {
+  std::shared_ptr<ChannelRegistry> registry = std::make_shared<ChannelRegistry>();
+  std::vector<std::pair<std::string, Json>> calls;
+  RecordingChannels() {
+    for (const char* channel : {channels::kShare, channels::kPrinting, channels::kUrlLauncher}) {
+      registry->registerChannel(channel, [this, channel](const std::string& method, const Json& args) {
+        calls.emplace_back(std::string(channel) + " " + method, args);
+        return Json{{"status", "success"}, {"launched", false}};
+      });
+    }
+  }
+};
+
+BusinessSummary shop() { return BusinessSummary::device("b1", "Shop", "AFN"); }
+
+Party customer(const char* code) {
+  Party p;
+  p.id = "c1";
+  p.kind = PartyKind::customer;
+  p.code = code;
+  p.name = "کریم";
+  p.currencyCode = "AFN";
+  p.balance = d("300");
+  return p;
+}
+
+LedgerData statement() {
+  LedgerData data;
+  data.currencyCode = "AFN";
+  data.openingBalance = d("0");
+  auto line = [](const char* id, std::optional<std::string> number, const char* type,
+                 const char* debit, const char* credit, const char* balance, bool reversed) {
+    StatementLine l;
+    l.date = kToday;
+    l.transactionId = id;
+    l.number = std::move(number);
+    l.type = type;
+    l.debit = d(debit);
+    l.credit = d(credit);
+    l.balance = d(balance);
+    l.isReversed = reversed;
+    return l;
+  };
+  const StatementLine sale = line("t1", "S-1", "Sale", "350.5", "0", "350.5", false);
+  const StatementLine paid = line("t2", "P-1", "CustomerPayment", "0", "50.5", "300", false);
+  const StatementLine cancelled = line("t3", std::nullopt, "Sale", "10", "0", "300", true);
+  data.lines = {sale, paid, cancelled};
+  data.closingBalance = d("300");
+  return data;
+}
+
+class ShareScreensTest : public LedgerScreenTest {};
+
+TEST_F(ShareScreensTest, ADariStatementIsSharedAsOnePngAt2point5PerPress) {
+  ScreenWindow window(AppLanguage::dari, Brightness::dark);
+  RecordingChannels channels;
+  const DisplayOptions fa{.language = AppLanguage::dari};
+  auto* content = new StatementContent(fa, shop(), customer("A 1/2"), statement(), kToday);
+  const QString name = qs(pictureFileName(PictureKind::statement, "A 1/2"));
+  EXPECT_EQ(name, "Tolumbra-statement-A-1-2.png");
+  auto* dialog = new SharePreviewDialog(channels.registry, content, name,
+                                        texts::ledgerShare::statement, window.window());
+  dialog->show();
+  pump();
+
+  // Right to left, with each amount inside a left-to-right isolate, struck through when reversed.
+  EXPECT_EQ(content->layoutDirection(), Qt::RightToLeft);
+  const QStringList shown = textsIn(content);
+  EXPECT_TRUE(shown.contains(isolateLtr(qs(formatMoney(fa, d("-50.5"), "AFN", true)))));
+  EXPECT_TRUE(shown.contains(isolateLtr("۳۵۰٫۵۰ AFN")));
+  int struck = 0;
+  for (QLabel* label : findAllOfType<QLabel>(content)) struck += label->font().strikeOut() ? 1 : 0;
+  EXPECT_EQ(struck, 1);
+
+  // Two presses before the first capture ran: one capture and one share.
+  QCoro::Task<void> first = dialog->share();
+  EXPECT_FALSE(find<QPushButton>("share.image", dialog)->isEnabled());
+  QCoro::Task<void> second = dialog->share();
+  ASSERT_TRUE(waitUntil([&] { return !dialog->busy(); }));
+  ASSERT_EQ(channels.calls.size(), 1u);
+  EXPECT_EQ(channels.calls[0].first, "quenvar/share shareFiles");
+  const Json file = channels.calls[0].second["files"][0];
+  EXPECT_EQ(file["mimeType"], "image/png");
+  EXPECT_EQ(file["name"], name.toStdString());
+  const QString path = QString::fromStdString(file["path"].get<std::string>());
+  EXPECT_TRUE(path.endsWith("/share/" + name));
+  QImage picture(path);
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_EQ(picture.size(), dialog->paper()->size() * 2.5);
+  // White paper with dark text also in the dark theme.
+  EXPECT_EQ(picture.pixelColor(3, 3), QColor(Qt::white));
+  picture.save(QStringLiteral("/tmp/ledger1_statement_fa.png"));
+
+  tap("share.print", dialog);
+  ASSERT_TRUE(waitUntil([&] { return channels.calls.size() == 2 && !dialog->busy(); }));
+  EXPECT_EQ(channels.calls[1].first, "quenvar/printing layoutPdf");
+  EXPECT_EQ(channels.calls[1].second["name"], "Tolumbra-statement-A-1-2");
+  QFile pdf(QString::fromStdString(channels.calls[1].second["path"].get<std::string>()));
+  ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(pdf.readAll().startsWith("%PDF"));
+  delete dialog;
+}
+
+TEST_F(ShareScreensTest, ReceiptLinesAndBothSides) {
+  ScreenWindow window;
+  const DisplayOptions en{.language = AppLanguage::english, .latinDigits = true};
+  TransactionSummary sale;
+  sale.id = "t-1";
+  sale.type = "Sale";
+  sale.status = "Reversed";
+  sale.saleKind = "Goods";
+  sale.date = kToday;
+  sale.currencyCode = "AFN";
+  sale.amount = d("1000");
+  sale.customerName = "Karim";
+  sale.supplierName = "Wholesale";
+  auto* receipt = window.setContent(
+      new ReceiptContent(en, shop(), sale, SaleBreakdown{d("1000"), d("0"), d("600")}));
+  QStringList shown = textsIn(receipt);
+  EXPECT_TRUE(shown.contains("Reversed"));
+  EXPECT_TRUE(shown.contains("Customer"));
+  EXPECT_FALSE(shown.contains("Supplier"));       // the customer's name stands for the party
+  EXPECT_FALSE(shown.contains("Supplier's share"));  // a goods sale shows the customer nothing more
+  EXPECT_FALSE(shown.contains("Number"));
+  EXPECT_EQ(qs(pictureFileName(PictureKind::receipt, sale.number.value_or(sale.id))),
+            "Tolumbra-receipt-t-1.png");
+
+  Party karim = customer("C1");
+  Party supplierSide = karim;
+  supplierSide.id = "s1";
+  supplierSide.kind = PartyKind::supplier;
+  supplierSide.balance = d("300");
+  auto* both = window.setContent(new BothSidesContent(en, shop(), karim, supplierSide, statement(),
+                                                      statement(), kToday));
+  EXPECT_EQ(textOf("share.net", both), "Net: nothing to pay");
+  supplierSide.currencyCode = "USD";
+  both = window.setContent(new BothSidesContent(en, shop(), karim, supplierSide, statement(),
+                                                statement(), kToday));
+  EXPECT_FALSE(exists("share.net", both));
+}
+
+TEST_F(ShareScreensTest, WhatsAppFallsBackToSharingTheText) {
+  RecordingChannels channels;
+  sendWhatsAppMessage(*channels.registry, "Hello & thanks", std::string("0791234567"));
+  ASSERT_EQ(channels.calls.size(), 2u);  // the link did not open
+  EXPECT_EQ(channels.calls[0].second["url"], "https://wa.me/93791234567?text=Hello%20%26%20thanks");
+  EXPECT_EQ(channels.calls[1].first, "quenvar/share shareText");
+  sendWhatsAppMessage(*channels.registry, "Hi", std::string("12"));
+  EXPECT_EQ(channels.calls.back().first, "quenvar/share shareText");
+  EXPECT_EQ(channels.calls.size(), 3u);
+}
+
+TEST_F(ShareScreensTest, QuickEntriesFollowTheRights) {
+  auto keysFor = [](std::vector<std::string> permissions) {
+    BusinessSummary business = shop();
+    business.permissions = std::move(permissions);
+    std::vector<std::string> keys;
+    for (const QString& key : quickEntryKeys(business)) keys.push_back(key.toStdString());
+    return keys;
+  };
+  using Keys = std::vector<std::string>;
+  EXPECT_EQ(keysFor({"transactions.write", "transactions.post", "payments.write", "customers.read",
+                     "suppliers.read"}),
+            (Keys{"quick.invoice", "quick.sale", "quick.received", "quick.expense", "quick.income",
+                  "quick.purchase", "quick.paid"}));
+  EXPECT_EQ(keysFor({"payments.write", "customers.read", "suppliers.read"}),
+            (Keys{"quick.received", "quick.paid"}));
+  EXPECT_TRUE(keysFor({"transactions.write"}).empty());
+
+  start();
+  auto* button = new QuickEntryButton(container(), *router(), window_->window());
+  // The device owner may do everything.
+  ASSERT_TRUE(waitUntil([button] { return !button->isHidden(); }));
+  EXPECT_EQ(button->objectName(), "quick.open");
+}
+
+TEST_F(ShareScreensTest, PickerRanksByRecentUseAndWaitsForAPauseInTyping) {
+  start();
+  for (const char* name : {"Bashir", "Ahmad", "Zarmina", "Karim"}) {
+    addParty(PartyKind::customer, name, name, "0791234567");
+  }
+  const auto parties =
+      runToCompletion(ledger()->parties(businessId_, PartyKind::customer, 200, {})).items;
+  auto idOf = [&](const std::string& name) {
+    for (const Party& p : parties) {
+      if (p.name == name) return p.id;
+    }
+    return std::string();
+  };
+  const auto categories = runToCompletion(ledger()->categories(businessId_));
+  std::string income;
+  for (const auto& c : categories) {
+    if (c.isIncome) income = c.id;
+  }
+  for (const char* name : {"Zarmina", "Karim", "Zarmina"}) {  // Zarmina is the newest
+    OperationBodyArgs sale{};
+    sale.date = kToday;
+    sale.amount = d("100");
+    sale.categoryId = income;
+    sale.customerId = idOf(name);
+    sale.clientRequestId = uuid::v4();
+    runToCompletion(ledger()->recordOperation(businessId_, OperationKind::sale, sale));
+  }
+
+  BusinessSummary business = BusinessSummary::device(businessId_, "Shop", "AFN");
+  auto* picker = new PartyPickerDialog(container(), business, PartyKind::customer, window_->window());
+  picker->show();
+  auto order = [picker] {
+    QStringList keys;
+    for (QWidget* row : findAllByKeyPrefix("picker.", picker)) {
+      if (row->objectName() != "picker.search" && row->objectName() != "picker.new" &&
+          row->objectName() != "picker.cancel") {
+        keys << row->objectName();
+      }
+    }
+    return keys;
+  };
+  const QStringList ranked{"picker." + qs(idOf("Zarmina")), "picker." + qs(idOf("Karim")),
+                           "picker." + qs(idOf("Ahmad")), "picker." + qs(idOf("Bashir"))};
+  ASSERT_TRUE(waitUntil([&] { return order() == ranked; })) << order().join(",").toStdString();
+  EXPECT_TRUE(find<QLineEdit>("picker.search", picker)->hasFocus());
+  // An owed balance is orange.
+  auto* owed = findOfType<MoneyText>(find<QWidget>("picker." + qs(idOf("Karim")), picker));
+  ASSERT_NE(owed, nullptr);
+  EXPECT_EQ(owed->color(), themeOf(owed).colors.warning);
+
+  auto* search = find<QLineEdit>("picker.search", picker);
+  auto* debounce = picker->findChild<QTimer*>("picker.debounce");
+  ASSERT_NE(debounce, nullptr);
+  QTest::keyClicks(search, "Ba");
+  ASSERT_TRUE(debounce->isActive());
+  QTest::keyClicks(search, "s");  // each key starts the pause again
+  EXPECT_GT(debounce->remainingTime(), 200);
+  advanceTimers(200ms, picker);
+  EXPECT_EQ(picker->loadsStarted(), 1);  // still waiting for a pause
+  EXPECT_EQ(order(), ranked);            // the previous result stays meanwhile
+  advanceTimers(60ms, picker);
+  EXPECT_EQ(picker->loadsStarted(), 2);  // one search, for the three letters
+  ASSERT_TRUE(waitUntil([&] { return order() == QStringList{"picker." + qs(idOf("Bashir"))}; }));
+
+  tap("picker." + qs(idOf("Bashir")), picker);
+  ASSERT_TRUE(picker->chosen().has_value());
+  EXPECT_EQ(picker->chosen()->name, "Bashir");
+  delete picker;
+}
+
+}  // namespace
+}  // namespace quenvar::testing
