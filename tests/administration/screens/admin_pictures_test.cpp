@@ -1,8 +1,8 @@
 // Pictures of the server-mode administration screens with data from the loopback server, in the
 // three languages, for a person to look at (the render command draws device-mode pages only).
 // Runs only when QUENVAR_ADMIN_PICTURES names a folder:
-//   QUENVAR_ADMIN_PICTURES=/tmp/admin build/test/tests/tests_administration_screens \
-//       --gtest_filter='AdminPictures.*'
+//   QUENVAR_ADMIN_PICTURES=/tmp/admin build/test/tests/tests_administration_screens
+//       --gtest_filter='AdminPictures.*'  (one command line)
 #include "administration/admin_models.h"
 #include "administration/screens/admin_screen_fixture.h"
 
