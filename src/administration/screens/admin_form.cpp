@@ -92,8 +92,10 @@ AdminDialog::AdminDialog(const QString& title, int contentWidth, QWidget* contex
   column_->setContentsMargins(0, 0, 0, 0);
   column_->setSpacing(12);
   scroll->setWidget(content);
-  content->setFixedWidth(contentWidth);
-  scroll->setMinimumWidth(contentWidth + 4);
+  // The content decides the dialog's size; the dialog scrolls only when the window is too low.
+  scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+  content->setMinimumWidth(contentWidth);
+  scroll->setMinimumWidth(contentWidth + 16);
   layout->addWidget(scroll, 1);
 
   actions_ = new QHBoxLayout();
@@ -122,13 +124,6 @@ QPushButton* AdminDialog::addSubmit(const QString& label, const QString& key) {
 
 void AdminDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  // The content's height decides the dialog's, up to the window's.
-  if (QWidget* content = column_->parentWidget()) {
-    const int wanted = content->sizeHint().height();
-    if (auto* scroll = qobject_cast<QScrollArea*>(content->parentWidget()->parentWidget())) {
-      scroll->setMinimumHeight(std::min(wanted, 520));
-    }
-  }
   if (firstFocus_) firstFocus_->setFocus(Qt::OtherFocusReason);
 }
 

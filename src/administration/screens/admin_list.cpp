@@ -2,6 +2,7 @@
 
 #include "app/screens/quenvar_theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -235,7 +236,9 @@ QLabel* ListTile::setSubtitle(const QString& text, int maxLines) {
     text_->insertWidget(1, subtitle_);
   }
   subtitle_->setWordWrap(maxLines > 1);
-  subtitle_->setText(text);
+  subtitleText_ = text;
+  // A right-to-left mark keeps a line that begins with Latin text at the reading start.
+  subtitle_->setText(isRightToLeft() ? QChar(0x200F) + text : text);
   if (maxLines > 1) {
     subtitle_->setMaximumHeight(subtitle_->fontMetrics().lineSpacing() * maxLines + 2);
   }
@@ -256,6 +259,13 @@ void ListTile::setClickable(bool clickable) {
   clickable_ = clickable;
   setFocusPolicy(clickable ? Qt::StrongFocus : Qt::NoFocus);
   setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void ListTile::changeEvent(QEvent* event) {
+  QFrame::changeEvent(event);
+  if (event->type() == QEvent::LayoutDirectionChange && subtitle_ != nullptr) {
+    subtitle_->setText(isRightToLeft() ? QChar(0x200F) + subtitleText_ : subtitleText_);
+  }
 }
 
 void ListTile::mouseReleaseEvent(QMouseEvent* event) {

@@ -95,6 +95,7 @@ class QUENVAR_APP_EXPORT ListTile final : public QFrame {
   void activated();
 
  protected:
+  void changeEvent(QEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
@@ -106,6 +107,7 @@ class QUENVAR_APP_EXPORT ListTile final : public QFrame {
   QWidget* leading_ = nullptr;
   ElidedLabel* title_;
   QLabel* subtitle_ = nullptr;
+  QString subtitleText_;
   bool clickable_ = false;
 };
 

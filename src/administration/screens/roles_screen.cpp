@@ -192,9 +192,12 @@ RoleForm::RoleForm(StateContainer& container, Router& router, std::string busine
       if (!on && at != selected_.end()) selected_.erase(at);
     });
     rows->addWidget(box, 0, Qt::AlignLeading);
-    auto* codeLabel = plainLabel(QString::fromStdString(code), "bodySmall", card);
+    // The code is read left to right; the line starts where the label does.
+    const QString codeText = QChar(0x2066) + QString::fromStdString(code) + QChar(0x2069);
+    auto* codeLabel =
+        plainLabel(quenvar::isRightToLeft(languageOf(parent)) ? QChar(0x200F) + codeText : codeText,
+                   "bodySmall", card);
     codeLabel->setProperty("tone", QStringLiteral("muted"));
-    codeLabel->setLayoutDirection(Qt::LeftToRight);
     codeLabel->setContentsMargins(28, 0, 28, 4);
     rows->addWidget(codeLabel);
   }
