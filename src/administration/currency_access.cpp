@@ -216,13 +216,16 @@ QCoro::Task<std::vector<ExchangeRateInfo>> ratesCall(std::shared_ptr<AppDatabase
     });
     co_return co_await std::move(reading);
   }
+  // The pages are counted here, not taken from the answers: a server that answers another page
+  // than the one asked for (page 1 again and again) ends the history instead of growing it
+  // forever, and so do an empty page and a page that completes the total count.
   std::vector<ExchangeRateInfo> all;
   for (std::int64_t page = 1;; ++page) {
     auto asking = admin.exchangeRates(business.id, currencyCode, page);
     Paged<ExchangeRateInfo> answer = co_await std::move(asking);
+    if (answer.page != page || answer.items.empty()) break;
     for (auto& item : answer.items) all.push_back(std::move(item));
-    // An empty page ends the history even when the count promises more.
-    if (answer.items.empty() || !answer.hasNextPage()) break;
+    if (static_cast<std::int64_t>(all.size()) >= answer.totalCount || !answer.hasNextPage()) break;
   }
   co_return all;
 }
@@ -268,7 +271,10 @@ std::map<std::string, bool> CurrencyAccess::readFlags(Sql& sql, const AppDatabas
   auto row =
       settings.selectOptional(sql, settings.equals({{"key", SqlValue(settingsKey(businessId))}}));
   if (!row) return flags;
-  json::Json object = json::parse(row->value);
+  // A row that is not JSON at all reads as no flags (every currency active) rather than failing
+  // every list of the business for good; the next switch writes the row anew.
+  json::Json object = json::Json::parse(row->value, nullptr, /*allow_exceptions=*/false);
+  if (object.is_discarded()) return flags;
   json::requireObject(object, settingsKey(businessId));
   for (const auto& [code, value] : object.items()) {
     if (!value.is_boolean()) {

@@ -29,7 +29,12 @@
 // A-Z after trimming and upper-casing), "Enter the name and symbol of the new currency." (enable
 // of a code missing from the catalogue without a name or symbol), and the device ledger's refusals
 // of saveRate. Switching off the base currency in device mode is ignored. A stored flags value
-// that is not a JSON object of booleans fails with json::JsonReadError.
+// that is not JSON at all reads as no flags (every currency active; the next switch rewrites it);
+// one that is JSON but not an object of booleans fails with json::JsonReadError.
+//
+// The server's rate history is asked for page 1, 2, ... of 50 and ends at the first answer that
+// is not the page asked for, brings no items, or completes its "totalCount"; pages follow the
+// further-page rule otherwise.
 #pragma once
 
 #include "administration/admin_models.h"

@@ -258,15 +258,29 @@ TEST_F(CurrencyAccessTest, EnableOfAKnownCodeTurnsItBackOnAndKeepsItsRow) {
 
 TEST_F(CurrencyAccessTest, StoredFlagsThatAreNotAnObjectOfBooleansFail) {
   AppDatabase* db = database.get();
-  for (const char* text : {R"({"USD":"no"})", "[true]", "not json"}) {
+  auto store = [&](const char* text) {
     job([db, text](Sql& sql) {
       db->localSettings().insert(sql, LocalSettingsCompanion::insert("currencies.b-local", text),
                                  InsertMode::insertOrReplace);
     });
+  };
+  for (const char* text : {R"({"USD":"no"})", "[true]"}) {
+    store(text);
     EXPECT_THROW(runToCompletion(access.list(local)), json::JsonReadError) << text;
     EXPECT_THROW(runToCompletion(access.setActive(local, "EUR", false)), json::JsonReadError)
         << text;
   }
+
+  // A row that is not JSON at all does not fail every list for good: it reads as no flags, and
+  // the next switch replaces it.
+  for (const char* text : {"not json", "{\"EUR\":fal", ""}) {
+    store(text);
+    std::vector<BusinessCurrencyInfo> list = runToCompletion(access.list(local));
+    for (const auto& currency : list) EXPECT_TRUE(currency.isActive) << text << currency.code;
+  }
+  runToCompletion(access.setActive(local, "EUR", false));
+  EXPECT_EQ(flagsText("b-local"), R"({"EUR":false})");
+  EXPECT_FALSE(find(runToCompletion(access.list(local)), "EUR").isActive);
 }
 
 // ---- server businesses
@@ -332,6 +346,49 @@ TEST_F(CurrencyAccessTest, ServerRateHistoryIsFetchedPageByPage) {
   ASSERT_EQ(asked.size(), 3u);
   EXPECT_EQ(asked[2].queryValue("page"), "3");
   EXPECT_EQ(asked[2].queryValue("currencyCode"), "USD");
+}
+
+// Servers whose pages do not add up: the history still ends, after as few requests as the
+// answers allow, with the items of the pages that were the ones asked for.
+TEST_F(CurrencyAccessTest, ServerRateHistoryEndsWhateverThePagesClaim) {
+  struct Case {
+    const char* what;
+    int answeredPage;    // 0: the page asked for
+    int pageSize;        // what the answer claims
+    int pagesWithItems;  // pages that bring 50 items each; the later ones bring none
+    int totalCount;
+    std::size_t requests;
+    std::size_t items;
+  };
+  const Case cases[] = {
+      {"always page 1 of 2", 1, 50, 1000, 100, 2, 50},
+      {"a page size smaller than the items", 0, 10, 1000, 120, 3, 150},
+      {"an empty page before the count", 0, 50, 1, 500, 2, 50},
+  };
+  for (const Case& c : cases) {
+    server.on("GET", "/api/v1/businesses/b-cloud/exchange-rates", [c](const RecordedRequest& r) {
+      const int page = std::stoi(r.queryValue("page").value_or("0"));
+      Json items = Json::array();
+      for (int i = 0; page <= c.pagesWithItems && i < 50; ++i) {
+        items.push_back(Json{{"id", "r"},
+                             {"currencyCode", "USD"},
+                             {"baseCurrencyCode", "AFN"},
+                             {"rate", "70"},
+                             {"effectiveDate", "2024-01-01"},
+                             {"source", nullptr}});
+      }
+      return Reply::json(Json{{"items", items},
+                              {"page", c.answeredPage == 0 ? page : c.answeredPage},
+                              {"pageSize", c.pageSize},
+                              {"totalCount", c.totalCount}});
+    });
+    const std::size_t before = server.requests("GET", "/api/v1/businesses/b-cloud/exchange-rates").size();
+    std::vector<ExchangeRateInfo> rates = runToCompletion(access.rates(cloud, "USD"));
+    const std::size_t asked =
+        server.requests("GET", "/api/v1/businesses/b-cloud/exchange-rates").size() - before;
+    EXPECT_EQ(asked, c.requests) << c.what;
+    EXPECT_EQ(rates.size(), c.items) << c.what;
+  }
 }
 
 TEST_F(CurrencyAccessTest, ServerSwitchesOfOneBusinessGoOutOneAtATimeInOrder) {

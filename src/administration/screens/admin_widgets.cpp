@@ -91,7 +91,8 @@ class CentredBox final : public QWidget {
 
 }  // namespace
 
-// ---- BusySpinner ---------------------------------------------------------------------------------
+// ---- BusySpinner
+// ---------------------------------------------------------------------------------
 
 BusySpinner::BusySpinner(int diameter, QWidget* parent)
     : QWidget(parent), diameter_(diameter), timer_(new QTimer(this)) {
@@ -126,7 +127,8 @@ void BusySpinner::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
 }
 
-// ---- ErrorRetry ----------------------------------------------------------------------------------
+// ---- ErrorRetry
+// ----------------------------------------------------------------------------------
 
 ErrorRetry::ErrorRetry(std::exception_ptr error, std::function<void()> onRetry, QWidget* parent)
     : QWidget(parent), error_(std::move(error)), onRetry_(std::move(onRetry)) {
@@ -168,7 +170,8 @@ void ErrorRetry::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
 }
 
-// ---- StatusChip ----------------------------------------------------------------------------------
+// ---- StatusChip
+// ----------------------------------------------------------------------------------
 
 StatusChip::StatusChip(QString label, std::optional<QColor> color, QWidget* parent)
     : QWidget(parent), label_(std::move(label)), color_(std::move(color)) {
@@ -225,7 +228,8 @@ void StatusChip::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
 }
 
-// ---- AdminPage -----------------------------------------------------------------------------------
+// ---- AdminPage
+// -----------------------------------------------------------------------------------
 
 AdminPage::AdminPage(const Text& title, QWidget* body, Options options, QWidget* parent)
     : QWidget(parent), titleText_(&title) {
@@ -346,7 +350,8 @@ void AdminPage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
 }
 
-// ---- AsyncView -----------------------------------------------------------------------------------
+// ---- AsyncView
+// -----------------------------------------------------------------------------------
 
 AsyncViewFrame::AsyncViewFrame(std::function<void()> onRetry, QWidget* parent)
     : QWidget(parent), onRetry_(std::move(onRetry)) {

@@ -12,7 +12,8 @@
 //                result arrives; a value that holds an error shows the error view.
 // ErrorRetry     the error view: an error icon, describeError's sentence in the widget's language
 //                (the raw error is never shown), and a tonal "Retry" button.
-// StatusChip     a small rounded label ("You", "This device", "Inactive", "Base", "Reversed") in the
+// StatusChip     a small rounded label ("You", "This device", "Inactive", "Base", "Reversed") in
+// the
 //                secondary colour, or in a colour given (the error colour for the red ones).
 //
 // Keys: "page.back", "page.title", "page.fab", "asyncView.progress", "errorRetry",

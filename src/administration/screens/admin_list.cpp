@@ -1,0 +1,337 @@
+#include "administration/screens/admin_list.h"
+
+#include "app/screens/quenvar_theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace quenvar {
+
+namespace {
+
+void drawGlyph(QPainter& p, AdminGlyph glyph) {
+  // A 24 by 24 grid.
+  switch (glyph) {
+    case AdminGlyph::add:
+      p.drawLine(QPointF(12, 5), QPointF(12, 19));
+      p.drawLine(QPointF(5, 12), QPointF(19, 12));
+      break;
+    case AdminGlyph::personAdd:
+    case AdminGlyph::personSearch:
+      p.drawEllipse(QPointF(9, 8), 3.5, 3.5);
+      p.drawArc(QRectF(2.5, 14, 13, 12), 0, 180 * 16);
+      if (glyph == AdminGlyph::personAdd) {
+        p.drawLine(QPointF(19, 7), QPointF(19, 15));
+        p.drawLine(QPointF(15, 11), QPointF(23, 11));
+      } else {
+        p.drawEllipse(QPointF(18, 14), 3, 3);
+        p.drawLine(QPointF(20.2, 16.2), QPointF(22.5, 18.5));
+      }
+      break;
+    case AdminGlyph::edit: {
+      QPainterPath pen;
+      pen.moveTo(4, 20);
+      pen.lineTo(5, 15.5);
+      pen.lineTo(15.5, 5);
+      pen.lineTo(19, 8.5);
+      pen.lineTo(8.5, 19);
+      pen.closeSubpath();
+      p.drawPath(pen);
+      p.drawLine(QPointF(13, 7.5), QPointF(16.5, 11));
+      break;
+    }
+    case AdminGlyph::lock:
+      p.drawRoundedRect(QRectF(5, 10.5, 14, 10), 2, 2);
+      p.drawArc(QRectF(8, 4, 8, 10), 0, 180 * 16);
+      p.drawLine(QPointF(8, 9), QPointF(8, 10.5));
+      p.drawLine(QPointF(16, 9), QPointF(16, 10.5));
+      break;
+    case AdminGlyph::badge:
+      p.drawRoundedRect(QRectF(3, 6, 18, 14), 2, 2);
+      p.drawEllipse(QPointF(9, 12), 2, 2);
+      p.drawLine(QPointF(6, 17), QPointF(12, 17));
+      p.drawLine(QPointF(14, 11), QPointF(18, 11));
+      p.drawLine(QPointF(14, 15), QPointF(18, 15));
+      break;
+    case AdminGlyph::computer:
+      p.drawRoundedRect(QRectF(3, 5, 18, 11), 1.5, 1.5);
+      p.drawLine(QPointF(2, 19.5), QPointF(22, 19.5));
+      break;
+    case AdminGlyph::smartphone:
+      p.drawRoundedRect(QRectF(7, 2.5, 10, 19), 2, 2);
+      p.drawLine(QPointF(11, 18.5), QPointF(13, 18.5));
+      break;
+    case AdminGlyph::globe:
+      p.drawEllipse(QPointF(12, 12), 9, 9);
+      p.drawEllipse(QPointF(12, 12), 4, 9);
+      p.drawLine(QPointF(3, 12), QPointF(21, 12));
+      break;
+    case AdminGlyph::devices:
+      p.drawRoundedRect(QRectF(2, 5, 14, 10), 1.5, 1.5);
+      p.drawLine(QPointF(2, 18), QPointF(13, 18));
+      p.drawRoundedRect(QRectF(16, 9, 6, 10), 1.5, 1.5);
+      break;
+    case AdminGlyph::addCircle:
+    case AdminGlyph::removeCircle:
+      p.drawEllipse(QPointF(12, 12), 9, 9);
+      p.drawLine(QPointF(8, 12), QPointF(16, 12));
+      if (glyph == AdminGlyph::addCircle) p.drawLine(QPointF(12, 8), QPointF(12, 16));
+      break;
+    case AdminGlyph::exchange:
+      p.drawLine(QPointF(4, 9), QPointF(19, 9));
+      p.drawLine(QPointF(15, 5), QPointF(19, 9));
+      p.drawLine(QPointF(20, 15), QPointF(5, 15));
+      p.drawLine(QPointF(9, 19), QPointF(5, 15));
+      break;
+    case AdminGlyph::calendar:
+      p.drawRoundedRect(QRectF(4, 5.5, 16, 15), 2, 2);
+      p.drawLine(QPointF(4, 10), QPointF(20, 10));
+      p.drawLine(QPointF(8, 3), QPointF(8, 7));
+      p.drawLine(QPointF(16, 3), QPointF(16, 7));
+      break;
+    case AdminGlyph::chevron:
+      p.drawLine(QPointF(9, 6), QPointF(15, 12));
+      p.drawLine(QPointF(15, 12), QPointF(9, 18));
+      break;
+    case AdminGlyph::delete_:
+      p.drawLine(QPointF(4, 6.5), QPointF(20, 6.5));
+      p.drawLine(QPointF(9.5, 6.5), QPointF(10, 3.5));
+      p.drawLine(QPointF(10, 3.5), QPointF(14, 3.5));
+      p.drawLine(QPointF(14, 3.5), QPointF(14.5, 6.5));
+      p.drawRoundedRect(QRectF(6, 6.5, 12, 14), 1.5, 1.5);
+      break;
+  }
+}
+
+}  // namespace
+
+QIcon adminIcon(AdminGlyph glyph, const QColor& color, int size, bool rightToLeft) {
+  QPixmap pixmap(QSize(size, size) * 2);
+  pixmap.setDevicePixelRatio(2);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.scale(size / 24.0, size / 24.0);
+  if (rightToLeft && glyph == AdminGlyph::chevron) {
+    painter.translate(24, 0);
+    painter.scale(-1, 1);
+  }
+  painter.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.setBrush(Qt::NoBrush);
+  drawGlyph(painter, glyph);
+  return QIcon(pixmap);
+}
+
+QLabel* adminIconLabel(AdminGlyph glyph, QWidget* parent, int size) {
+  auto* label = new QLabel(parent);
+  const QuenvarTheme theme = themeOf(parent);
+  const bool rtl = parent != nullptr ? parent->layoutDirection() == Qt::RightToLeft
+                                     : theme.layoutDirection() == Qt::RightToLeft;
+  label->setPixmap(adminIcon(glyph, theme.scheme.onSurfaceVariant, size, rtl).pixmap(size, size));
+  label->setFixedSize(size, size);
+  return label;
+}
+
+QLabel* letterAvatar(const QString& letter, const QColor& background, int diameter,
+                     QWidget* parent) {
+  QPixmap pixmap(QSize(diameter, diameter) * 2);
+  pixmap.setDevicePixelRatio(2);
+  pixmap.fill(Qt::transparent);
+  {
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(background);
+    painter.drawEllipse(QRectF(0, 0, diameter, diameter));
+    QFont font = painter.font();
+    font.setPixelSize(diameter * 2 / 5);
+    font.setWeight(QFont::DemiBold);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(0, 0, diameter, diameter), Qt::AlignCenter, letter);
+  }
+  auto* label = new QLabel(parent);
+  label->setPixmap(pixmap);
+  label->setFixedSize(diameter, diameter);
+  label->setAccessibleName(letter);
+  return label;
+}
+
+QString routeSegment(const std::string& id) {
+  return QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(id)));
+}
+
+// ---- ElidedLabel -------------------------------------------------------------------------------
+
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+  setTextFormat(Qt::PlainText);
+  setWordWrap(false);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+  const QSize hint = QLabel::minimumSizeHint();
+  return {std::min(hint.width(), fontMetrics().horizontalAdvance(QStringLiteral("M…")) + 4),
+          hint.height()};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QRect area = contentsRect();
+  const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+  painter.setPen(palette().color(foregroundRole()));
+  const Qt::Alignment horizontal =
+      layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+  painter.drawText(area, int(horizontal | Qt::AlignVCenter | Qt::TextSingleLine), shown);
+}
+
+// ---- ListTile ----------------------------------------------------------------------------------
+
+ListTile::ListTile(QWidget* parent) : QFrame(parent) {
+  setProperty("role", QStringLiteral("card"));
+  row_ = new QHBoxLayout(this);
+  row_->setContentsMargins(16, 10, 12, 10);
+  row_->setSpacing(16);
+  text_ = new QVBoxLayout();
+  text_->setSpacing(2);
+  titleRow_ = new QHBoxLayout();
+  titleRow_->setSpacing(8);
+  title_ = new ElidedLabel(QString(), this);
+  title_->setProperty("textStyle", QStringLiteral("titleMedium"));
+  titleRow_->addWidget(title_, 0);
+  titleRow_->addStretch(1);
+  text_->addLayout(titleRow_);
+  row_->addLayout(text_, 1);
+  trailing_ = new QHBoxLayout();
+  trailing_->setSpacing(4);
+  row_->addLayout(trailing_);
+}
+
+void ListTile::setLeading(QWidget* leading) {
+  if (leading_ != nullptr) delete leading_;
+  leading_ = leading;
+  leading->setParent(this);
+  row_->insertWidget(0, leading, 0, Qt::AlignVCenter);
+}
+
+void ListTile::addTitleChip(QWidget* chip) {
+  chip->setParent(this);
+  titleRow_->insertWidget(titleRow_->count() - 1, chip, 0, Qt::AlignVCenter);
+}
+
+QLabel* ListTile::setSubtitle(const QString& text, int maxLines) {
+  if (subtitle_ == nullptr) {
+    subtitle_ = new QLabel(this);
+    subtitle_->setTextFormat(Qt::PlainText);
+    subtitle_->setProperty("textStyle", QStringLiteral("bodyMedium"));
+    subtitle_->setProperty("tone", QStringLiteral("muted"));
+    text_->insertWidget(1, subtitle_);
+  }
+  subtitle_->setWordWrap(maxLines > 1);
+  subtitleText_ = text;
+  // A right-to-left mark keeps a line that begins with Latin text at the reading start.
+  subtitle_->setText(isRightToLeft() ? QChar(0x200F) + text : text);
+  if (maxLines > 1) {
+    subtitle_->setMaximumHeight(subtitle_->fontMetrics().lineSpacing() * maxLines + 2);
+  }
+  return subtitle_;
+}
+
+void ListTile::addTrailing(QWidget* widget) {
+  widget->setParent(this);
+  trailing_->addWidget(widget, 0, Qt::AlignVCenter);
+}
+
+void ListTile::addBelow(QWidget* widget) {
+  widget->setParent(this);
+  text_->addWidget(widget);
+}
+
+void ListTile::setClickable(bool clickable) {
+  clickable_ = clickable;
+  setFocusPolicy(clickable ? Qt::StrongFocus : Qt::NoFocus);
+  setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void ListTile::changeEvent(QEvent* event) {
+  QFrame::changeEvent(event);
+  if (event->type() == QEvent::LayoutDirectionChange && subtitle_ != nullptr) {
+    subtitle_->setText(isRightToLeft() ? QChar(0x200F) + subtitleText_ : subtitleText_);
+  }
+}
+
+void ListTile::mouseReleaseEvent(QMouseEvent* event) {
+  if (clickable_ && event->button() == Qt::LeftButton && rect().contains(event->pos())) {
+    Q_EMIT activated();
+    return;
+  }
+  QFrame::mouseReleaseEvent(event);
+}
+
+void ListTile::keyPressEvent(QKeyEvent* event) {
+  if (clickable_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+                     event->key() == Qt::Key_Space)) {
+    Q_EMIT activated();
+    return;
+  }
+  QFrame::keyPressEvent(event);
+}
+
+// ---- CardList ----------------------------------------------------------------------------------
+
+CardList::CardList(QWidget* parent) : QScrollArea(parent) {
+  setWidgetResizable(true);
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  content_ = new QWidget;
+  content_->setAutoFillBackground(false);
+  viewport()->setAutoFillBackground(false);
+  column_ = new QVBoxLayout(content_);
+  column_->setContentsMargins(16, 16, 16, 96);
+  column_->setSpacing(8);
+  column_->addStretch(1);
+  setWidget(content_);
+}
+
+void CardList::clear() {
+  while (column_->count() > 1) {
+    QLayoutItem* item = column_->takeAt(0);
+    if (QWidget* widget = item->widget()) {
+      widget->hide();
+      widget->deleteLater();
+    }
+    delete item;
+  }
+}
+
+void CardList::add(QWidget* card) {
+  card->setParent(content_);
+  column_->insertWidget(column_->count() - 1, card);
+}
+
+void CardList::insert(int index, QWidget* card) {
+  card->setParent(content_);
+  column_->insertWidget(std::clamp(index, 0, count()), card);
+}
+
+void CardList::addCentred(QWidget* widget, int padding) {
+  auto* box = new QWidget(content_);
+  auto* layout = new QHBoxLayout(box);
+  layout->setContentsMargins(0, padding, 0, padding);
+  layout->addStretch(1);
+  layout->addWidget(widget);
+  layout->addStretch(1);
+  column_->insertWidget(column_->count() - 1, box);
+}
+
+int CardList::count() const { return column_->count() - 1; }
+
+}  // namespace quenvar

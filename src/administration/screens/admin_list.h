@@ -1,0 +1,133 @@
+// The pieces the administration screens build their lists from: a card list that scrolls, a
+// card holding one list tile, the drawn icons of those tiles, a letter avatar, a label that cuts
+// its one line with an ellipsis, and the route form of an id.
+//
+// CardList   a scrolling column of cards, 16 from the sides and the top and 96 from the bottom
+//            (so a floating button never covers the last card), 8 between cards.
+// ListTile   a card: a leading icon or avatar, a title line (text cut with an ellipsis, then
+//            chips), an optional subtitle, and trailing controls. A clickable tile takes the
+//            keyboard focus and is activated by a click, Enter or Space; a tile that is not
+//            clickable ignores both.
+// adminIcon  one-colour outlined glyphs drawn at twice the resolution.
+// routeSegment an id or code as one percent-encoded segment of a route ("/settings/roles/<id>"),
+//            so that an id holding "/", "?" or "#" stays one path parameter.
+//
+// Every text these pieces show is plain text: nothing from the server is read as rich text.
+#pragma once
+
+#include "app/screens/app_export.h"
+
+#include <QColor>
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
+#include <QScrollArea>
+#include <QString>
+
+#include <string>
+
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace quenvar {
+
+enum class AdminGlyph {
+  add,
+  personAdd,
+  personSearch,
+  edit,
+  lock,
+  badge,
+  computer,
+  smartphone,
+  globe,
+  devices,
+  addCircle,
+  removeCircle,
+  exchange,
+  calendar,
+  chevron,  // points to the end of the reading direction
+  delete_,
+};
+
+// The glyph as an icon of `size` logical pixels; `rightToLeft` mirrors the chevron.
+QUENVAR_APP_EXPORT QIcon adminIcon(AdminGlyph glyph, const QColor& color, int size = 24,
+                                   bool rightToLeft = false);
+// A label showing the glyph in the theme's on-surface-variant colour.
+QUENVAR_APP_EXPORT QLabel* adminIconLabel(AdminGlyph glyph, QWidget* parent = nullptr,
+                                          int size = 24);
+
+// A circle of `diameter` filled with `background`, holding `letter` in white.
+QUENVAR_APP_EXPORT QLabel* letterAvatar(const QString& letter, const QColor& background,
+                                        int diameter = 40, QWidget* parent = nullptr);
+
+QUENVAR_APP_EXPORT QString routeSegment(const std::string& id);
+
+// A plain-text label of one line that ends in an ellipsis when it is too narrow.
+class QUENVAR_APP_EXPORT ElidedLabel final : public QLabel {
+  Q_OBJECT
+ public:
+  explicit ElidedLabel(const QString& text = {}, QWidget* parent = nullptr);
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+class QUENVAR_APP_EXPORT ListTile final : public QFrame {
+  Q_OBJECT
+ public:
+  explicit ListTile(QWidget* parent = nullptr);
+
+  void setLeading(QWidget* leading);
+  ElidedLabel* title() const { return title_; }
+  void addTitleChip(QWidget* chip);
+  // Shows the subtitle (plain text, word-wrapped, up to `maxLines` lines).
+  QLabel* setSubtitle(const QString& text, int maxLines = 1);
+  QLabel* subtitle() const { return subtitle_; }
+  void addTrailing(QWidget* widget);
+  // Adds a widget under the title and subtitle (an expanded tile's content).
+  void addBelow(QWidget* widget);
+  void setClickable(bool clickable);
+  bool clickable() const { return clickable_; }
+
+ Q_SIGNALS:
+  void activated();
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  QHBoxLayout* row_;
+  QVBoxLayout* text_;
+  QHBoxLayout* titleRow_;
+  QHBoxLayout* trailing_;
+  QWidget* leading_ = nullptr;
+  ElidedLabel* title_;
+  QLabel* subtitle_ = nullptr;
+  QString subtitleText_;
+  bool clickable_ = false;
+};
+
+class QUENVAR_APP_EXPORT CardList final : public QScrollArea {
+  Q_OBJECT
+ public:
+  explicit CardList(QWidget* parent = nullptr);
+
+  // Removes and deletes every card.
+  void clear();
+  void add(QWidget* card);
+  // Puts a card at `index` among the cards (0: first).
+  void insert(int index, QWidget* card);
+  // A widget centred across the list (an empty-list text, a progress indicator, a button).
+  void addCentred(QWidget* widget, int padding = 0);
+  int count() const;
+
+ private:
+  QWidget* content_;
+  QVBoxLayout* column_;
+};
+
+}  // namespace quenvar

@@ -1,0 +1,108 @@
+#include "administration/screens/devices_screen.h"
+
+#include "administration/screens/admin_widgets.h"
+#include "app/account_providers.h"
+#include "app/screens/app_language.h"
+#include "app/screens/confirm_action.h"
+#include "app/screens/display_prefs.h"
+#include "app/screens/quenvar_theme.h"
+#include "app/screens/show_message.h"
+#include "core/describe_error.h"
+#include "localization/texts/administration_texts.h"
+#include "platform/clock.h"
+#include "platform/screens/router.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quenvar {
+
+namespace {
+
+namespace t = texts::administration;
+
+QCoro::Task<void> revokeAndFollow(std::shared_ptr<AdminRepository> admin, StateContainer* container,
+                                  DeviceEntry device) {
+  auto revoking = admin->revokeDevice(device.id);
+  co_await std::move(revoking);
+  if (device.isCurrent) {
+    std::shared_ptr<SessionController> session = container->read(sessionProvider.notifier());
+    auto signingOut = session->signOut();
+    co_await std::move(signingOut);
+    co_return;
+  }
+  container->invalidate(devicesProvider);
+}
+
+}  // namespace
+
+AdminGlyph devicePlatformGlyph(const std::string& platform) {
+  if (platform == "Windows" || platform == "MacOS" || platform == "Linux") {
+    return AdminGlyph::computer;
+  }
+  if (platform == "Android" || platform == "IOS") return AdminGlyph::smartphone;
+  if (platform == "Web") return AdminGlyph::globe;
+  return AdminGlyph::devices;
+}
+
+DevicesScreen::DevicesScreen(StateContainer& container, Router& router, QWidget* parent)
+    : QWidget(parent), container_(container) {
+  setObjectName(QStringLiteral("DevicesScreen"));
+  StateContainer* owner = &container_;
+  auto* list = new CardList;
+  auto* view = new AsyncView<std::vector<DeviceEntry>>(
+      list,
+      [this, list, owner](const std::vector<DeviceEntry>& devices) {
+        const std::shared_ptr<const Clock> clock = owner->read(clockProvider);
+        list->clear();
+        for (const DeviceEntry& device : devices) {
+          auto* tile = new ListTile;
+          tile->setObjectName(QString::fromStdString("device." + device.id));
+          tile->setLeading(adminIconLabel(devicePlatformGlyph(device.platform), this));
+          tile->title()->setText(QString::fromStdString(device.name));
+          if (device.isCurrent) tile->addTitleChip(new StatusChip(t::thisDevice));
+          if (device.isRevoked) {
+            tile->addTitleChip(new StatusChip(t::revoked, themeOf(this).scheme.error));
+          }
+          const QString seen = formatDateTime(this, device.lastSeenAt.timePoint(), *clock);
+          tile->setSubtitle(textFor(this, t::lastActive, {{"time", seen.toStdString()}}));
+          if (!device.isRevoked) {
+            auto* revoke = new QPushButton(textFor(this, t::revokeAccess));
+            revoke->setObjectName(QString::fromStdString("device." + device.id + ".revoke"));
+            revoke->setProperty("variant", QStringLiteral("text"));
+            connect(revoke, &QPushButton::clicked, this, [this, device] { this->revoke(device); });
+            tile->addTrailing(revoke);
+          }
+          list->add(tile);
+        }
+      },
+      [owner] { owner->invalidate(devicesProvider); });
+  view->follow(container_, devicesProvider);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new AdminPage(
+      t::devicesTitle, view,
+      AdminPage::Options{.floatingActionButton = nullptr, .actions = {}, .router = &router}));
+}
+
+QCoro::Task<void> DevicesScreen::revoke(DeviceEntry device) {
+  QPointer<DevicesScreen> self(this);
+  auto asking =
+      confirmAction(this, textFor(this, t::revokeQuestion), textFor(this, t::revokeAccess));
+  const bool confirmed = co_await std::move(asking);
+  if (!confirmed || !self) co_return;
+  std::shared_ptr<AdminRepository> admin = container_.read(adminRepositoryProvider);
+  std::exception_ptr failure;
+  try {
+    auto revoking = revokeAndFollow(std::move(admin), &container_, std::move(device));
+    co_await std::move(revoking);
+  } catch (const std::exception&) {
+    failure = std::current_exception();
+  }
+  if (failure && self) {
+    showMessage(self, QString::fromStdString(describeError(l10nOf(self), failure)), true);
+  }
+}
+
+}  // namespace quenvar
