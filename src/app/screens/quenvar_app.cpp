@@ -3,6 +3,7 @@
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
 #include "app/screens/display_prefs.h"
+#include "app/screens/page_registry.h"
 #include "app/screens/quenvar_brand.h"
 #include "app/shared_providers.h"
 #include "onboarding/screens/welcome_screen.h"
@@ -170,6 +171,8 @@ QuenvarApp::~QuenvarApp() {
 }
 
 void QuenvarApp::registerPages() {
+  // The features' own pages (page_registry.h), then the pages of the start.
+  registerAllPages(*router_, container_);
   router_->registerPage(QStringLiteral("SplashScreen"),
                         [](const PageRequest&) -> QWidget* { return new SplashScreen; });
   router_->registerPage(QStringLiteral("WelcomeScreen"), [this](const PageRequest&) -> QWidget* {
