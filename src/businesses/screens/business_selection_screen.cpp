@@ -3,6 +3,7 @@
 #include "administration/screens/admin_widgets.h"
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
+#include "app/screens/display_prefs.h"
 #include "app/screens/line_icons.h"
 #include "app/screens/quenvar_theme.h"
 #include "app/screens/text_binding.h"
@@ -179,9 +180,10 @@ void BusinessSelectionScreen::refreshRows() {
     hidden->setObjectName(QStringLiteral("businesses.hidden"));
     hidden->setProperty("variant", QStringLiteral("text"));
     hidden->setAutoDefault(false);
-    bindText(hidden, [hiddenCount](AppLanguage language) {
-      return textFor(language, texts::businesses::hiddenCount,
-                     {{"count", std::to_string(hiddenCount)}});
+    bindText(hidden, [hiddenCount, hidden](AppLanguage language) {
+      const std::string count =
+          displayDigits(hidden, QString::number(hiddenCount)).toStdString();
+      return textFor(language, texts::businesses::hiddenCount, {{"count", count}});
     });
     bindLineIcon(hidden, LineGlyph::eye,
                  [](const QuenvarTheme& theme) { return theme.scheme.primary; });

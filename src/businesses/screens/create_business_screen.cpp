@@ -186,6 +186,7 @@ CreateBusinessScreen::CreateBusinessScreen(StateContainer& container, Router& ro
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(page);
+  focusWhenShown(this, name_->edit());
 
   subscriptions_.push_back(container_.listen(
       sessionProvider, [this](const AsyncValue<std::optional<Session>>&) { refresh(); }));
@@ -199,14 +200,6 @@ CreateBusinessScreen::CreateBusinessScreen(StateContainer& container, Router& ro
       },
       ListenOptions{.fireImmediately = true, .onError = {}}));
   refresh();
-}
-
-void CreateBusinessScreen::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (!focused_) {
-    focused_ = true;
-    name_->edit()->setFocus();
-  }
 }
 
 bool CreateBusinessScreen::deviceOnly() const {
@@ -294,7 +287,15 @@ QCoro::Task<void> CreateBusinessScreen::submit() {
       std::shared_ptr<BusinessRepository> repository = container.read(businessRepositoryProvider);
       QCoro::Task<BusinessSummary> creating = repository->create(std::move(business), userId);
       id = (co_await std::move(creating)).id;
+      // The list is read again, and awaited: the shell lets go of a selected business that the
+      // list it shows does not hold.
       container.invalidate(businessListProvider);
+      QCoro::Task<BusinessList> reloading = container.read(businessListProvider.future());
+      try {
+        co_await std::move(reloading);
+      } catch (const std::exception&) {
+        // The list shows its own failure; the business exists all the same.
+      }
     }
     std::shared_ptr<SettingsController> settings = container.read(settingsProvider.notifier());
     QCoro::Task<void> selecting = settings->selectBusiness(id);

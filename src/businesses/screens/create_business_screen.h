@@ -71,9 +71,6 @@ class QUENVAR_APP_EXPORT CreateBusinessScreen final : public QWidget {
   bool deviceOnly() const;
   QCoro::Task<void> submit();
 
- protected:
-  void showEvent(QShowEvent* event) override;
-
  private:
   void refresh();
   void refreshCurrencies();
@@ -98,7 +95,6 @@ class QUENVAR_APP_EXPORT CreateBusinessScreen final : public QWidget {
   BusyButton* submit_ = nullptr;
   QPushButton* cancel_ = nullptr;
   bool busy_ = false;
-  bool focused_ = false;
   std::vector<Subscription> subscriptions_;
 };
 

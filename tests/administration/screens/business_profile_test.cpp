@@ -53,6 +53,8 @@ class BusinessProfileTest : public AccountAppTest {
     go("/settings/business");
     ASSERT_EQ(location(), "/settings/business");
     ASSERT_TRUE(waitUntil([&] { return exists("profile.name"); }, 5s));
+    // The catalogue arrives on its own.
+    waitUntil([&] { return find<QComboBox>("profile.currency")->count() > 1; }, 5s);
     pump();
   }
   BusinessProfileForm* form() { return find<BusinessProfileScreen>("businessProfile")->form(); }
@@ -68,7 +70,7 @@ class BusinessProfileTest : public AccountAppTest {
     auto* dialog = find<QFileDialog>("profile.logoPicker");
     ASSERT_NE(dialog, nullptr);
     dialog->selectFile(path);
-    dialog->accept();
+    QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
     pump();
   }
   QString writeFile(const QString& name, const QByteArray& bytes) {
@@ -176,7 +178,8 @@ TEST_F(BusinessProfileTest, TheLogoIsCheckedOnTheDeviceBeforeItIsSent) {
 
   // Cancelling the dialog changes nothing.
   tap("profile.logo");
-  find<QFileDialog>("profile.logoPicker")->reject();
+  QMetaObject::invokeMethod(find<QFileDialog>("profile.logoPicker"), "reject",
+                            Qt::DirectConnection);
   pump();
   EXPECT_EQ(server_.count("PUT", "/api/v1/businesses/b-1/logo"), 1u);
 }

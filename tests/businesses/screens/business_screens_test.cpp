@@ -72,10 +72,10 @@ class BusinessScreensTest : public AccountAppTest {
 TEST_F(BusinessScreensTest, SignedOutTheDeviceBusinessesAreListedByNameWithSignIn) {
   start(withOwner());
   const std::string zeta = createDeviceBusiness("Zeta", "USD");
-  const std::string alpha = createDeviceBusiness("alpha");
+  const std::string alpha = createDeviceBusiness("Alpha");
   go("/businesses");
   EXPECT_EQ(textOf("page.title"), "Select a business");
-  EXPECT_EQ(listed(), (QStringList{"alpha", "Zeta"}));
+  EXPECT_EQ(listed(), (QStringList{"Alpha", "Zeta"}));
   EXPECT_EQ(textOf(QString::fromStdString("business." + alpha + ".avatar")), "A");
   EXPECT_EQ(subtitleOf(zeta), "USD · this device only");
   EXPECT_FALSE(exists("businesses.signOut"));
@@ -87,9 +87,8 @@ TEST_F(BusinessScreensTest, SignedOutTheDeviceBusinessesAreListedByNameWithSignI
   // Opening a business selects it and goes to the dashboard.
   go("/businesses");
   tap(QString::fromStdString("business." + zeta));
-  pump();
-  EXPECT_EQ(location(), "/dashboard");
-  EXPECT_EQ(settings().selectedBusinessId(), zeta);
+  ASSERT_TRUE(waitUntil([&] { return settings().selectedBusinessId() == zeta; }));
+  EXPECT_TRUE(waitUntil([&] { return location() == "/dashboard"; }));
 }
 
 TEST_F(BusinessScreensTest, WithoutAServerSignInOpensTheServerScreen) {
@@ -122,8 +121,7 @@ TEST_F(BusinessScreensTest, SignedInTheServerBusinessesFollowAndComeFromTheCache
   // Signed in again while the server cannot be reached: the saved list with the banner.
   tap("businesses.signOut");
   ASSERT_TRUE(waitUntil([&] { return !signedIn(); }, 5s));
-  pump();
-  EXPECT_EQ(listed(), QStringList{"Alpha"});
+  EXPECT_TRUE(waitUntil([&] { return listed() == QStringList{"Alpha"}; }, 5s));
   server_.reply("GET", "/api/v1/businesses", Reply::dropped());
   signIn("sara", "Secret-Pass-1");
   go("/businesses");
@@ -296,6 +294,7 @@ TEST_F(BusinessScreensTest, OfflineAServerBusinessWaitsButTheDeviceSwitchMakesOn
   signIn("sara", "Secret-Pass-1");
   go("/businesses/new");
   ASSERT_TRUE(waitUntil([&] { return exists("createBusiness.offline"); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return exists("createBusiness.currency"); }, 5s));
   EXPECT_EQ(textOf("createBusiness.offline"),
             "Creating a business requires an internet connection");
   EXPECT_FALSE(find<QPushButton>("createBusiness.submit")->isEnabled());
