@@ -201,6 +201,7 @@ QWidget* BusinessSelectionScreen::buildRow(const BusinessSummary& business) {
   more->setObjectName(QStringLiteral("business.menu.") + id);
   more->setText(QStringLiteral("⋮"));
   more->setPopupMode(QToolButton::InstantPopup);
+  more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
   bindToolTip(more, texts::businesses::moreOptions);
   auto* menu = new QMenu(more);
   QAction* hide = menu->addAction(QString());

@@ -69,8 +69,14 @@ class BusinessProfileTest : public AccountAppTest {
     tap("profile.logo");
     auto* dialog = find<QFileDialog>("profile.logoPicker");
     ASSERT_NE(dialog, nullptr);
-    dialog->selectFile(path);
-    QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    // Typed into the dialog's file name field, as a person would (selectFile leaves a focused
+    // field alone).
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText(path);
+    ASSERT_EQ(dialog->selectedFiles(), QStringList{path});
+    QMetaObject::invokeMethod(dialog, "done", Qt::DirectConnection,
+                              Q_ARG(int, QDialog::Accepted));
     pump();
   }
   QString writeFile(const QString& name, const QByteArray& bytes) {
@@ -90,7 +96,7 @@ TEST_F(BusinessProfileTest, AManagerEditsAndSavesTheProfile) {
   EXPECT_EQ(find<QComboBox>("profile.currency")->currentData().toString(), "AFN");
   EXPECT_FALSE(exists("profile.locked.currency"));
 
-  typeText("profile.name", "");
+  find<QLineEdit>("profile.name")->clear();
   typeText("profile.email", "not-an-email");
   tap("profile.save");
   EXPECT_EQ(textOf("profile.name.error"), "This field is required");
@@ -98,7 +104,7 @@ TEST_F(BusinessProfileTest, AManagerEditsAndSavesTheProfile) {
   EXPECT_EQ(server_.count("PUT", "/api/v1/businesses/b-1"), 0u);
 
   typeText("profile.name", "Kabul Store 2");
-  typeText("profile.email", "");
+  find<QLineEdit>("profile.email")->clear();
   typeText("profile.phone", " 0700 111 222 ");
   pickInCombo(find<QComboBox>("profile.currency"), "USD");
   pickInCombo(find<QComboBox>("profile.month"), 3);

@@ -275,7 +275,8 @@ TEST_F(SignedInAccountTest, AWrongPasswordAndTheServersOwnMessageAreShownAsPlain
   typeText("deleteAccount.password", "Secret-Pass-1");
   tap("deleteAccount.submit");
   ASSERT_TRUE(waitUntil(
-      [&] { return textOf("deleteAccount.error").contains("<b>"); }, 5s));
+      [&] { return exists("deleteAccount.error") && textOf("deleteAccount.error").contains("<b>"); },
+      5s));
   auto* error = find<QLabel>("deleteAccount.error");
   EXPECT_EQ(error->textFormat(), Qt::PlainText);
   EXPECT_EQ(error->text(),
