@@ -257,7 +257,11 @@ void AdminPage::build(QWidget* body, Options options) {
   back_->setIconSize(QSize(24, 24));
   back_->setVisible(false);
   connect(back_, &QToolButton::clicked, this, [this] {
-    if (router_ && router_->canPop()) router_->pop();
+    if (onBack_) {
+      onBack_();
+    } else if (router_ && router_->canPop()) {
+      router_->pop();
+    }
   });
   title_ = new QLabel(bar);
   title_->setObjectName(QStringLiteral("page.title"));
@@ -319,7 +323,12 @@ void AdminPage::retranslate() {
   back_->setIcon(backIcon(themeOf(this).scheme.onSurface, layoutDirection() == Qt::RightToLeft));
 }
 
-void AdminPage::refreshBack() { back_->setVisible(router_ && router_->canPop()); }
+void AdminPage::refreshBack() { back_->setVisible(onBack_ || (router_ && router_->canPop())); }
+
+void AdminPage::setBackAction(std::function<void()> onBack) {
+  onBack_ = std::move(onBack);
+  refreshBack();
+}
 
 void AdminPage::placeFab() {
   if (fab_ == nullptr) return;

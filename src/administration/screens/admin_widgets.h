@@ -1,7 +1,8 @@
 // The page widgets shared by the secondary screens: one page frame, one loading and error
 // behaviour, one small status label.
 //
-// AdminPage      the frame of a pushed screen: a top bar (back arrow when the router can go back,
+// AdminPage      the frame of a pushed screen: a top bar (back arrow when the router can go back
+//                or always with setBackAction,
 //                the title, action buttons at its end), the body aligned top-centre in a box of at
 //                most 860 px (full width below that), and an optional floating action button at
 //                the bottom end (bottom left in right-to-left layouts). The page does not scroll:
@@ -137,6 +138,8 @@ class QUENVAR_APP_EXPORT AdminPage final : public QWidget {
   QWidget* floatingActionButton() const { return fab_; }
   // Adds a button at the end of the top bar.
   void addBarAction(QWidget* action);
+  // From now on the back arrow is always shown and does `onBack` instead of popping.
+  void setBackAction(std::function<void()> onBack);
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -152,6 +155,7 @@ class QUENVAR_APP_EXPORT AdminPage final : public QWidget {
   const Text* titleText_ = nullptr;
   QString titleShown_;
   QPointer<Router> router_;
+  std::function<void()> onBack_;
   QLabel* title_ = nullptr;
   QToolButton* back_ = nullptr;
   QWidget* actions_ = nullptr;

@@ -14,6 +14,13 @@
 namespace quenvar {
 
 QCoro::Task<bool> confirmAction(QWidget* context, QString message, QString confirmLabel) {
+  return confirmAction(context, ConfirmRequest{.title = QString(),
+                                               .message = std::move(message),
+                                               .confirmLabel = std::move(confirmLabel),
+                                               .confirmKey = QString()});
+}
+
+QCoro::Task<bool> confirmAction(QWidget* context, ConfirmRequest request) {
   auto* dialog = new QDialog(context);
   dialog->setObjectName(QStringLiteral("confirmAction"));
   dialog->setWindowTitle(QString());
@@ -22,7 +29,16 @@ QCoro::Task<bool> confirmAction(QWidget* context, QString message, QString confi
   auto* layout = new QVBoxLayout(dialog);
   layout->setContentsMargins(24, 24, 24, 16);
   layout->setSpacing(20);
-  auto* text = new QLabel(message, dialog);
+  if (!request.title.isEmpty()) {
+    auto* title = new QLabel(request.title, dialog);
+    title->setObjectName(QStringLiteral("confirmAction.title"));
+    title->setTextFormat(Qt::PlainText);
+    title->setWordWrap(true);
+    title->setProperty("textStyle", QStringLiteral("titleLarge"));
+    layout->addWidget(title);
+  }
+  auto* text = new QLabel(request.message, dialog);
+  text->setTextFormat(Qt::PlainText);
   text->setObjectName(QStringLiteral("confirmAction.message"));
   text->setWordWrap(true);
   text->setProperty("textStyle", QStringLiteral("bodyLarge"));
@@ -36,8 +52,9 @@ QCoro::Task<bool> confirmAction(QWidget* context, QString message, QString confi
   cancel->setObjectName(QStringLiteral("confirmAction.cancel"));
   cancel->setProperty("variant", QStringLiteral("text"));
   cancel->setAutoDefault(false);
-  auto* confirm = new QPushButton(confirmLabel, dialog);
-  confirm->setObjectName(QStringLiteral("confirmAction.confirm"));
+  auto* confirm = new QPushButton(request.confirmLabel, dialog);
+  confirm->setObjectName(request.confirmKey.isEmpty() ? QStringLiteral("confirmAction.confirm")
+                                                      : request.confirmKey);
   confirm->setAutoDefault(false);
   actions->addWidget(cancel);
   actions->addWidget(confirm);

@@ -4,6 +4,9 @@
 // filled button labelled `confirmLabel`. It completes with true only when the confirm button was
 // pressed; Cancel, the Escape key, closing the window or destroying the dialog give false.
 //
+// The second form adds a title above the message (key "confirmAction.title") and may give the
+// confirm button a key of the caller's instead of "confirmAction.confirm".
+//
 // Keys: the dialog "confirmAction" (a QDialog), its text "confirmAction.message", the buttons
 // "confirmAction.cancel" and "confirmAction.confirm".
 #pragma once
@@ -19,5 +22,13 @@ namespace quenvar {
 
 QUENVAR_APP_EXPORT QCoro::Task<bool> confirmAction(QWidget* context, QString message,
                                                    QString confirmLabel);
+
+struct ConfirmRequest {
+  QString title;  // empty: no title
+  QString message;
+  QString confirmLabel;
+  QString confirmKey;  // empty: "confirmAction.confirm"
+};
+QUENVAR_APP_EXPORT QCoro::Task<bool> confirmAction(QWidget* context, ConfirmRequest request);
 
 }  // namespace quenvar

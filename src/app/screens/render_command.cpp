@@ -71,7 +71,7 @@ QImage renderRoute(const RenderRequest& request) {
                              .withCalendar(request.calendar)
                              .withLatinDigits(request.latinDigits)
                              .withTextSize(textSizeOf(request.textScale))
-                             .withServerUrl(std::string());
+                             .withServerUrl(request.server.toStdString());
   if (!request.owner.isEmpty())
     settings = settings.withDeviceOwnerName(request.owner.toStdString());
   if (!request.business.isEmpty()) {
@@ -187,6 +187,8 @@ std::optional<RenderRequest> parseRenderRequest(const QStringList& arguments, QS
       request.route = v;
     } else if (argument == QLatin1String("--owner")) {
       request.owner = v;
+    } else if (argument == QLatin1String("--server")) {
+      request.server = v;
     } else if (argument == QLatin1String("--business")) {
       request.business = v;
     } else {

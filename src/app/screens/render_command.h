@@ -11,7 +11,8 @@
 // "confirm" (the confirmation dialog with --text), "message" and "message-error" (a snack bar
 // with --text over an empty page), "route" (the whole application over a fresh database at
 // --route, after its redirect; --owner NAME sets the device owner's name and --business NAME makes
-// a device-mode business of that name and selects it, and the device has no server). Pages are
+// a device-mode business of that name and selects it; the device has no server unless --server
+// URL gives its address, which is not contacted for the drawing). Pages are
 // drawn at --size (default 800x600), dialogs at their own size. Defaults: --out render.png, --lang
 // fa, --theme light, --calendar shamsi, --scale 1,
 // --date and --today today.
@@ -50,6 +51,7 @@ struct RenderRequest {
   QString route;     // "route": the location to show
   QString owner;     // "route": the device owner's name
   QString business;  // "route": the name of a device-mode business to make and select
+  QString server;    // "route": the server address of the device (none: no server)
 };
 
 // The names of the targets, in the order of the list above.

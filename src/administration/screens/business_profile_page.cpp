@@ -1,0 +1,16 @@
+// The page of the business profile, "/settings/business".
+#include "administration/screens/business_profile_screen.h"
+#include "app/screens/page_registry.h"
+#include "platform/screens/router.h"
+
+namespace quenvar {
+namespace {
+
+const PageRegistration pages([](Router& router, StateContainer& container) {
+  router.registerPage(QStringLiteral("BusinessProfileScreen"), [&](const PageRequest&) -> QWidget* {
+    return new BusinessProfileScreen(container, router);
+  });
+});
+
+}  // namespace
+}  // namespace quenvar

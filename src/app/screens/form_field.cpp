@@ -1,0 +1,377 @@
+#include "app/screens/form_field.h"
+
+#include "app/busy_action.h"
+#include "app/screens/app_language.h"
+#include "app/screens/quenvar_theme.h"
+#include "app/screens/text_binding.h"
+#include "core/describe_error.h"
+#include "onboarding/screens/owner_name_field.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace quenvar {
+
+FormField::FormField(const QString& key, const Text& label, QWidget* parent) : QWidget(parent) {
+  edit_ = new QLineEdit(this);
+  edit_->setObjectName(key);
+  input_ = edit_;
+  build(label);
+  connect(edit_, &QLineEdit::textEdited, this, [this] {
+    if (!error_->isHidden()) clearError();
+  });
+}
+
+FormField::FormField(QWidget* input, const Text& label, QWidget* parent)
+    : QWidget(parent), input_(input) {
+  input_->setParent(this);
+  build(label);
+  if (auto* combo = qobject_cast<QComboBox*>(input_)) {
+    connect(combo, &QComboBox::activated, this, [this] {
+      if (!error_->isHidden()) clearError();
+    });
+  }
+}
+
+void FormField::build(const Text& label) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  label_ = new QLabel(this);
+  label_->setProperty("textStyle", QStringLiteral("labelLarge"));
+  label_->setProperty("tone", QStringLiteral("muted"));
+  label_->setWordWrap(true);
+  label_->setBuddy(input_);
+  bindText(label_, label);
+  column->addWidget(label_);
+  column->addWidget(input_);
+  error_ = new QLabel(this);
+  error_->setObjectName(input_->objectName() + QStringLiteral(".error"));
+  error_->setProperty("textStyle", QStringLiteral("bodySmall"));
+  error_->setProperty("tone", QStringLiteral("error"));
+  error_->setTextFormat(Qt::PlainText);
+  error_->setWordWrap(true);
+  error_->setContentsMargins(12, 0, 12, 0);
+  error_->hide();
+  column->addWidget(error_);
+}
+
+QString FormField::text() const {
+  if (edit_ != nullptr) return edit_->text();
+  if (auto* lines = qobject_cast<QPlainTextEdit*>(input_)) return lines->toPlainText();
+  return QString();
+}
+
+namespace {
+// Focuses its field at the first show of its screen, then goes.
+class FirstShowFocus final : public QObject {
+ public:
+  FirstShowFocus(QWidget* screen, QWidget* field) : QObject(screen), field_(field) {
+    screen->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched == parent()) {
+      if (field_) field_->setFocus();
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> field_;
+};
+}  // namespace
+
+void focusWhenShown(QWidget* screen, QWidget* field) { new FirstShowFocus(screen, field); }
+
+QPlainTextEdit* twoLineEdit(const QString& key) {
+  auto* edit = new QPlainTextEdit;
+  edit->setObjectName(key);
+  edit->setTabChangesFocus(true);
+  const int line = edit->fontMetrics().lineSpacing();
+  edit->setFixedHeight(2 * line + 26);
+  return edit;
+}
+
+void FormField::setCheck(Check check) { check_ = std::move(check); }
+
+void FormField::checkWith(Rule rule) {
+  setCheck([this, rule](AppLanguage language) {
+    const std::string typed = text().toStdString();
+    return (Validators(language).*rule)(std::string_view(typed));
+  });
+}
+
+void FormField::setHint(const Text& hint) {
+  if (hint_ == nullptr) {
+    hint_ = new QLabel(this);
+    hint_->setProperty("textStyle", QStringLiteral("bodySmall"));
+    hint_->setProperty("tone", QStringLiteral("muted"));
+    hint_->setWordWrap(true);
+    hint_->setContentsMargins(12, 0, 12, 0);
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    column->insertWidget(column->indexOf(input_) + 1, hint_);
+  }
+  bindText(hint_, hint);
+}
+
+void FormField::setLeadingIcon(LineGlyph glyph) {
+  leadingGlyph_ = glyph;
+  refreshIcons();
+}
+
+void FormField::setLeftToRight() {
+  if (edit_ != nullptr) edit_->setLayoutDirection(Qt::LeftToRight);
+}
+
+void FormField::setSecret(bool withToggle) {
+  if (edit_ == nullptr) return;
+  edit_->setEchoMode(QLineEdit::Password);
+  if (withToggle && toggle_ == nullptr) {
+    toggle_ = edit_->addAction(QIcon(), QLineEdit::TrailingPosition);
+    toggle_->setObjectName(edit_->objectName() + QStringLiteral(".toggle"));
+    connect(toggle_, &QAction::triggered, this, [this] { setTextHidden(!textHidden()); });
+  }
+  refreshIcons();
+}
+
+bool FormField::textHidden() const {
+  return edit_ != nullptr && edit_->echoMode() == QLineEdit::Password;
+}
+
+void FormField::setTextHidden(bool hidden) {
+  if (edit_ == nullptr) return;
+  edit_->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
+  refreshIcons();
+}
+
+void FormField::refreshIcons() {
+  const QColor color = themeOf(this).scheme.onSurfaceVariant;
+  if (leadingGlyph_ && edit_ != nullptr) {
+    if (leading_ == nullptr) leading_ = edit_->addAction(QIcon(), QLineEdit::LeadingPosition);
+    leading_->setIcon(lineIcon(*leadingGlyph_, color));
+  }
+  if (toggle_ != nullptr) {
+    // An open eye while the text is hidden (showing it is what the button does).
+    toggle_->setIcon(lineIcon(textHidden() ? LineGlyph::eye : LineGlyph::eyeOff, color));
+  }
+}
+
+bool FormField::validate() {
+  const std::optional<std::string> message =
+      check_ ? check_(languageOf(this)) : std::optional<std::string>();
+  showError(message);
+  return !message.has_value();
+}
+
+void FormField::showError(const std::optional<std::string>& message) {
+  error_->setText(message ? QString::fromStdString(*message) : QString());
+  error_->setVisible(message.has_value());
+  setFieldError(input_, message.has_value());
+}
+
+void FormField::clearError() { showError(std::nullopt); }
+
+QString FormField::errorText() const { return error_->isHidden() ? QString() : error_->text(); }
+
+void FormField::changeEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::LocaleChange:
+    case QEvent::LanguageChange:
+      if (!error_->isHidden()) validate();
+      break;
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+      if (!iconsPending_) {
+        iconsPending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+              iconsPending_ = false;
+              refreshIcons();
+            },
+            Qt::QueuedConnection);
+      }
+      break;
+    default:
+      break;
+  }
+  QWidget::changeEvent(event);
+}
+
+// ---- BusyButton --------------------------------------------------------------------------------
+
+namespace {
+constexpr int kRing = 18;
+constexpr int kRingGap = 8;
+}  // namespace
+
+BusyButton::BusyButton(const QString& key, QWidget* parent)
+    : QPushButton(parent), timer_(new QTimer(this)) {
+  setObjectName(key);
+  setAutoDefault(false);
+  timer_->setInterval(40);
+  connect(timer_, &QTimer::timeout, this, [this] {
+    angle_ = (angle_ + 18) % 360;
+    update();
+  });
+}
+
+void BusyButton::setBusyText(const Text& text) { busyText_ = &text; }
+
+QString BusyButton::busyText() const {
+  return busyText_ != nullptr ? textFor(this, *busyText_) : QString();
+}
+
+void BusyButton::setBusy(bool busy) {
+  if (busy == busy_) return;
+  busy_ = busy;
+  if (busy) {
+    enabledBefore_ = isEnabled();
+    setEnabled(false);
+    timer_->start();
+  } else {
+    timer_->stop();
+    setEnabled(enabledBefore_);
+  }
+  updateGeometry();
+  update();
+}
+
+QSize BusyButton::sizeHint() const {
+  QSize size = QPushButton::sizeHint();
+  if (busy_) {
+    const int busyWidth =
+        kRing + (busyText().isEmpty() ? 0 : kRingGap + fontMetrics().horizontalAdvance(busyText()));
+    size.setWidth(std::max(size.width(), busyWidth + 48));
+  }
+  return size;
+}
+
+void BusyButton::setDanger() {
+  danger_ = true;
+  restyle();
+}
+
+void BusyButton::restyle() {
+  if (!danger_) return;
+  const QuenvarTheme theme = themeOf(this);
+  QColor faint = theme.scheme.onSurface;
+  faint.setAlphaF(0.12);
+  const QString sheet =
+      QStringLiteral("QPushButton { background-color: %1; color: %2; } "
+                     "QPushButton:disabled { background-color: %3; color: %4; }")
+          .arg(cssColor(theme.scheme.error), cssColor(theme.scheme.onError), cssColor(faint),
+               cssColor(theme.disabledText));
+  if (styleSheet() != sheet) setStyleSheet(sheet);
+}
+
+void BusyButton::changeEvent(QEvent* event) {
+  if (danger_ && !restylePending_ &&
+      (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)) {
+    restylePending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          restylePending_ = false;
+          restyle();
+        },
+        Qt::QueuedConnection);
+  }
+  QPushButton::changeEvent(event);
+}
+
+void BusyButton::paintEvent(QPaintEvent* event) {
+  if (!busy_) {
+    QPushButton::paintEvent(event);
+    return;
+  }
+  QStylePainter painter(this);
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  option.text.clear();
+  option.icon = QIcon();
+  painter.drawControl(QStyle::CE_PushButton, option);
+  const QString label = busyText();
+  const int textWidth = label.isEmpty() ? 0 : kRingGap + fontMetrics().horizontalAdvance(label);
+  const int total = kRing + textWidth;
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const int left = (width() - total) / 2;
+  const int ringX = rtl ? left + total - kRing : left;
+  const QColor color = palette().color(QPalette::Disabled, QPalette::ButtonText);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
+  painter.drawArc(QRectF(ringX + 1, (height() - kRing) / 2.0 + 1, kRing - 2, kRing - 2),
+                  -angle_ * 16, 270 * 16);
+  if (!label.isEmpty()) {
+    const QRect textRect(rtl ? left : left + kRing + kRingGap, 0, textWidth - kRingGap, height());
+    painter.setPen(color);
+    painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, label);
+  }
+}
+
+// ---- lines and pages ---------------------------------------------------------------------------
+
+QString failureText(const QWidget* widget, const std::exception_ptr& error) {
+  if (BusyAction::isProgrammingError(error)) std::rethrow_exception(error);
+  return QString::fromStdString(describeError(l10nOf(widget), error));
+}
+
+QLabel* errorLine(const QString& key, QWidget* parent) {
+  auto* line = new QLabel(parent);
+  line->setObjectName(key);
+  line->setProperty("tone", QStringLiteral("error"));
+  line->setTextFormat(Qt::PlainText);
+  line->setWordWrap(true);
+  line->hide();
+  return line;
+}
+
+void setErrorLine(QLabel* line, const QString& text) {
+  line->setText(text);
+  line->setVisible(!text.isEmpty());
+}
+
+QFrame* formCard(const QString& key, int maxWidth) {
+  auto* card = new QFrame;
+  card->setObjectName(key);
+  card->setProperty("role", QStringLiteral("card"));
+  card->setMaximumWidth(maxWidth);
+  card->setMinimumWidth(std::min(maxWidth, 300));
+  card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+  return card;
+}
+
+QScrollArea* centredCardPage(QWidget* card, QWidget* parent) {
+  QScrollArea* scroll = transparentScrollArea(parent);
+  auto* body = new QWidget;
+  body->setAutoFillBackground(false);
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(16, 16, 16, 16);
+  column->addStretch(1);
+  auto* row = new QHBoxLayout();
+  row->addStretch(1);
+  row->addWidget(card, 100);
+  row->addStretch(1);
+  column->addLayout(row);
+  column->addStretch(1);
+  scroll->setWidget(body);
+  return scroll;
+}
+
+}  // namespace quenvar

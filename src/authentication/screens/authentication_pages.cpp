@@ -1,0 +1,32 @@
+// The pages of the sign-in and account screens: "/login", "/register", the forced password
+// change at "/change-password" and, in the settings branch, "/settings/password" and
+// "/settings/delete-account".
+#include "app/screens/page_registry.h"
+#include "authentication/screens/change_password_screen.h"
+#include "authentication/screens/delete_account_screen.h"
+#include "authentication/screens/login_screen.h"
+#include "authentication/screens/register_screen.h"
+#include "platform/screens/router.h"
+
+namespace quenvar {
+namespace {
+
+const PageRegistration pages([](Router& router, StateContainer& container) {
+  router.registerPage(QStringLiteral("LoginScreen"), [&](const PageRequest&) -> QWidget* {
+    return new LoginScreen(container, router);
+  });
+  router.registerPage(QStringLiteral("RegisterScreen"), [&](const PageRequest&) -> QWidget* {
+    return new RegisterScreen(container, router);
+  });
+  router.registerPage(QStringLiteral("ChangePasswordScreen"),
+                      [&](const PageRequest& request) -> QWidget* {
+                        const bool forced = request.match.route->forced.value_or(false);
+                        return new ChangePasswordScreen(container, router, forced);
+                      });
+  router.registerPage(QStringLiteral("DeleteAccountScreen"), [&](const PageRequest&) -> QWidget* {
+    return new DeleteAccountScreen(container, router);
+  });
+});
+
+}  // namespace
+}  // namespace quenvar

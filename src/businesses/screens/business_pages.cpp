@@ -1,0 +1,26 @@
+// The pages of the business screens: "/businesses", "/businesses/new" and "/businesses/hidden".
+#include "app/screens/page_registry.h"
+#include "businesses/screens/business_selection_screen.h"
+#include "businesses/screens/create_business_screen.h"
+#include "businesses/screens/hidden_businesses.h"
+#include "platform/screens/router.h"
+
+namespace quenvar {
+namespace {
+
+const PageRegistration pages([](Router& router, StateContainer& container) {
+  router.registerPage(QStringLiteral("BusinessSelectionScreen"),
+                      [&](const PageRequest&) -> QWidget* {
+                        return new BusinessSelectionScreen(container, router);
+                      });
+  router.registerPage(QStringLiteral("CreateBusinessScreen"), [&](const PageRequest&) -> QWidget* {
+    return new CreateBusinessScreen(container, router);
+  });
+  router.registerPage(QStringLiteral("HiddenBusinessesScreen"),
+                      [&](const PageRequest&) -> QWidget* {
+                        return new HiddenBusinessesScreen(container, router);
+                      });
+});
+
+}  // namespace
+}  // namespace quenvar
