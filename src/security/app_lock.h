@@ -143,6 +143,7 @@ class AppLockController : public QObject {
   // Whether the application must be covered: while there is no state, and while locked.
   bool coversApplication() const { return !state_ || state_->locked; }
   AppLockService& service() { return *service_; }
+  const Clock& clock() const { return *clock_; }
 
   void onBackground();
   void onForeground();
