@@ -40,8 +40,10 @@ QPushButton* padKey(const QString& key, const char* variant, QWidget* parent) {
   button->setFixedSize(kKeySize, kKeySize);
   button->setFocusPolicy(Qt::NoFocus);  // the screen takes the keyboard itself
   setStyleRole(button, "variant", QString::fromLatin1(variant));
-  button->setStyleSheet(
-      QStringLiteral("border-radius: %1px; min-width: 0; padding: 0;").arg(kKeySize / 2));
+  button->setStyleSheet(QStringLiteral("border-radius: %1px; padding: 0px; min-width: %2px; "
+                                       "max-width: %2px; min-height: %2px; max-height: %2px;")
+                            .arg(kKeySize / 2)
+                            .arg(kKeySize));
   return button;
 }
 
