@@ -8,21 +8,24 @@ namespace quenvar::texts::security {
 QUENVAR_TEXT(enterPin, "Enter your PIN", "رمز خود را وارد کنید", "خپل پن کوډ ولیکئ");
 QUENVAR_TEXT(wrongPin, "Wrong PIN.", "رمز نادرست است.", "پن کوډ ناسم دی.");
 QUENVAR_TEXT(waitLockout, "Too many wrong PINs. Wait a moment and try again.",
-             "رمز نادرست بسیار وارد شد. لحظه‌ای صبر کنید و دوباره کوشش "
+             "رمز نادرست بسیار وارد شد. لحظه‌ای صبر کنید و دوباره "
+             "کوشش "
              "کنید.",
              "ډېر ناسم پن کوډونه. یوه شېبه صبر وکړئ او بیا هڅه وکړئ.");
 QUENVAR_TEXT(useBiometric, "Use fingerprint or face", "استفاده از اثر انگشت یا چهره",
              "د ګوتې نښه یا مخ وکاروئ");
 QUENVAR_TEXT(unlockReason, "Unlock Tolumbra", "باز کردن Tolumbra", "Tolumbra خلاص کړئ");
-QUENVAR_TEXT(forgotNote,
-             "Forgot the PIN? It cannot be recovered. Reinstall Tolumbra and restore a backup kept "
-             "outside this device.",
-             "رمز را فراموش کرده‌اید؟ بازیابی نمی‌شود. Tolumbra را دوباره نصب کنید و پشتیبانی "
-             "را "
-             "که بیرون از این دستگاه نگه داشته‌اید بازگردانی "
-             "کنید.",
-             "پن کوډ مو هېر شوی؟ بیرته نه ترلاسه کېږي. Tolumbra بیا نصب کړئ او هغه بیک اپ "
-             "بیرته راولئ چې له دې وسیلې بهر مو ساتلی دی.");
+QUENVAR_TEXT(
+    forgotNote,
+    "Forgot the PIN? It cannot be recovered. Reinstall Tolumbra and restore a backup kept "
+    "outside this device.",
+    "رمز را فراموش کرده‌اید؟ بازیابی نمی‌شود. Tolumbra را دوباره نصب کنید و "
+    "پشتیبانی "
+    "را "
+    "که بیرون از این دستگاه نگه داشته‌اید بازگردانی "
+    "کنید.",
+    "پن کوډ مو هېر شوی؟ بیرته نه ترلاسه کېږي. Tolumbra بیا نصب کړئ او هغه بیک اپ "
+    "بیرته راولئ چې له دې وسیلې بهر مو ساتلی دی.");
 // Shown instead of the pad when the lock's state cannot be read from the secure storage.
 QUENVAR_TEXT(lockUnreadable,
              "The app lock cannot be read from this device's secure storage. Restart Tolumbra to "
@@ -33,5 +36,11 @@ QUENVAR_TEXT(lockUnreadable,
              "وشي.");
 QUENVAR_TEXT(backKey, "Delete last digit", "حذف رقم آخر", "وروستۍ شمېره ړنګول");
 QUENVAR_TEXT(okKey, "Unlock", "باز کردن", "خلاصول");
+
+QUENVAR_TEXT(pinHint, "4 to 8 digits", "۴ تا ۸ رقم", "له ۴ تر ۸ شمېرو");
+QUENVAR_TEXT(enterAgain, "Enter the PIN again", "رمز را دوباره وارد کنید", "پن کوډ بیا ولیکئ");
+QUENVAR_TEXT(entriesDiffer, "The two entries are not the same.", "دو ورودی یکسان نیستند.",
+             "دواړه لیکنې یو شان نه دي.");
+QUENVAR_TEXT(cancel, "Cancel", "لغو", "لغوه");
 
 }  // namespace quenvar::texts::security

@@ -13,6 +13,7 @@
 #include <chrono>
 
 #include "app/screens/app_language.h"
+#include "app/screens/dialog_result.h"
 #include "app/screens/display_prefs.h"
 #include "app/screens/quenvar_brand.h"
 #include "app/screens/quenvar_theme.h"
@@ -334,6 +335,102 @@ void LockScreen::showEvent(QShowEvent* event) {
     startBiometric();
     checkLockout();
   });
+}
+
+// ---- PinDialog ------------------------------------------------------------------------------
+
+PinDialog::PinDialog(QString title, bool confirm, QWidget* parent)
+    : QDialog(parent), title_(std::move(title)), confirm_(confirm) {
+  setObjectName(QStringLiteral("pinDialog"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setSpacing(14);
+  titleLabel_ = new QLabel(this);
+  titleLabel_->setObjectName(QStringLiteral("pinDialog.title"));
+  titleLabel_->setAlignment(Qt::AlignCenter);
+  setStyleRole(titleLabel_, "textStyle", QStringLiteral("titleMedium"));
+  layout->addWidget(titleLabel_);
+  dots_ = new PinDots(this);
+  layout->addWidget(dots_);
+  line_ = new QLabel(this);
+  line_->setObjectName(QStringLiteral("pinDialog.message"));
+  line_->setAlignment(Qt::AlignCenter);
+  layout->addWidget(line_);
+  pad_ = new PinPad([this](char d) { addDigit(d); }, [this] { removeDigit(); },
+                    [this] { submit(); }, this);
+  layout->addWidget(pad_, 0, Qt::AlignHCenter);
+  auto* cancel = new QPushButton(textFor(this, texts::security::cancel), this);
+  cancel->setObjectName(QStringLiteral("pinDialog.cancel"));
+  setStyleRole(cancel, "variant", QStringLiteral("text"));
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  layout->addWidget(cancel, 0, Qt::AlignRight);
+  refresh();
+}
+
+void PinDialog::addDigit(char digit) {
+  if (pin_.size() >= kMaxDigits) return;
+  pin_.append(QLatin1Char(digit));
+  refresh();
+}
+
+void PinDialog::removeDigit() {
+  if (pin_.isEmpty()) return;
+  pin_.chop(1);
+  refresh();
+}
+
+void PinDialog::submit() {
+  if (pin_.size() < kMinDigits) return;
+  if (!AppLockService::isValidPin(pin_.toStdString())) {
+    message_ = textFor(this, texts::security::pinHint);
+  } else if (!confirm_) {
+    accept();
+    return;
+  } else if (!first_) {
+    first_ = pin_;
+    pin_.clear();
+    message_.clear();
+  } else if (*first_ == pin_) {
+    accept();
+    return;
+  } else {
+    first_.reset();
+    pin_.clear();
+    message_ = textFor(this, texts::security::entriesDiffer);
+  }
+  refresh();
+}
+
+void PinDialog::refresh() {
+  titleLabel_->setText(first_ ? textFor(this, texts::security::enterAgain) : title_);
+  dots_->setCount(static_cast<int>(pin_.size()));
+  line_->setText(message_.isEmpty() ? textFor(this, texts::security::pinHint) : message_);
+  setStyleRole(line_, "tone",
+               message_.isEmpty() ? QStringLiteral("muted") : QStringLiteral("error"));
+  pad_->setConfirmAllowed(pin_.size() >= kMinDigits);
+}
+
+void PinDialog::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+    addDigit(static_cast<char>('0' + (key - Qt::Key_0)));
+  } else if (key == Qt::Key_Backspace) {
+    removeDigit();
+  } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    submit();
+  } else {
+    QDialog::keyPressEvent(event);  // Esc cancels
+  }
+}
+
+QCoro::Task<std::optional<QString>> askPin(QWidget* parent, QString title, bool confirm) {
+  QPointer<PinDialog> dialog = new PinDialog(std::move(title), confirm, parent);
+  dialog->open();
+  const std::optional<int> result = co_await dialogResult(dialog.data());
+  if (!dialog) co_return std::nullopt;
+  std::optional<QString> pin;
+  if (result && *result == QDialog::Accepted) pin = dialog->pin();
+  dialog->deleteLater();
+  co_return pin;
 }
 
 // ---- AppLockGate -----------------------------------------------------------------------------

@@ -16,6 +16,11 @@
 // PinPad        1-2-3 / 4-5-6 / 7-8-9 / back-0-ok, always left to right, labelled in the display
 //               digits and always delivering the ASCII digit; keys "pin.0".."pin.9", "pin.back",
 //               "pin.ok" (filled, disabled while confirming is not allowed).
+// PinDialog     ("pinDialog") the title (or "Enter the PIN again" while a first entry waits for
+//               its confirmation), the dots, a line with "4 to 8 digits" or the message, the pad,
+//               and "Cancel" ("pinDialog.cancel"); with the confirm flag the PIN is typed twice
+//               and two different entries show "The two entries are not the same.".
+//               askPin opens it and gives the PIN, or none when it is cancelled.
 // Refuses: more than 8 digits, confirming with fewer than 4, two checks at once.
 #pragma once
 
@@ -24,11 +29,13 @@
 
 #include "app/screens/app_export.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -110,6 +117,36 @@ class QUENVAR_APP_EXPORT LockScreen final : public QWidget {
   QPushButton* biometric_;
   QTimer* waitTimer_;
 };
+
+class QUENVAR_APP_EXPORT PinDialog final : public QDialog {
+  Q_OBJECT
+ public:
+  PinDialog(QString title, bool confirm, QWidget* parent = nullptr);
+  const QString& pin() const { return pin_; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void addDigit(char digit);
+  void removeDigit();
+  void submit();
+  void refresh();
+
+  QString title_;
+  bool confirm_;
+  QString pin_;
+  std::optional<QString> first_;
+  QString message_;
+  QLabel* titleLabel_;
+  PinDots* dots_;
+  QLabel* line_;
+  PinPad* pad_;
+};
+
+// Shows the PIN dialog over `parent`; the PIN typed, or none when cancelled or closed.
+QUENVAR_APP_EXPORT QCoro::Task<std::optional<QString>> askPin(QWidget* parent, QString title,
+                                                              bool confirm = false);
 
 class QUENVAR_APP_EXPORT AppLockGate final : public QWidget {
   Q_OBJECT

@@ -131,4 +131,34 @@ TEST_F(LockScreenTest, FifthWrongPinShowsTheWaitUntilItEnds) {
       << textOf(message).toStdString();
 }
 
+TEST_F(LockScreenTest, PinDialogAsksTwiceWhenConfirming) {
+  ScreenWindow window(AppLanguage::english);
+  auto asking = askPin(window.window(), "Choose a PIN", true);
+  pump();
+  auto* title = find<QLabel>("pinDialog.title");
+  auto* line = find<QLabel>("pinDialog.message");
+  EXPECT_EQ(textOf(title), "Choose a PIN");
+  EXPECT_EQ(textOf(line), "4 to 8 digits");
+  typePin("123");
+  EXPECT_FALSE(find<QPushButton>("pin.ok")->isEnabled());
+  typePin("4");
+  tap(find<QPushButton>("pin.ok"));
+  EXPECT_EQ(textOf(title), "Enter the PIN again");
+  typePin("1235");
+  tap(find<QPushButton>("pin.ok"));
+  EXPECT_EQ(textOf(title), "Choose a PIN");
+  EXPECT_EQ(textOf(line), "The two entries are not the same.");
+  typePin("2580");
+  tap(find<QPushButton>("pin.ok"));
+  typePin("2580");
+  tap(find<QPushButton>("pin.ok"));
+  EXPECT_EQ(runToCompletion(std::move(asking)), std::optional<QString>("2580"));
+
+  auto cancelled = askPin(window.window(), "Enter your PIN");
+  pump();
+  typePin("2580");
+  tap(find<QPushButton>("pinDialog.cancel"));
+  EXPECT_EQ(runToCompletion(std::move(cancelled)), std::nullopt);
+}
+
 }  // namespace
