@@ -48,6 +48,23 @@ QPushButton* padKey(const QString& key, const char* variant, QWidget* parent) {
   return button;
 }
 
+// The keyboard's digits, Backspace and Enter on a PIN entry; false for any other key.
+bool handlePinKey(QKeyEvent* event, const std::function<void(char)>& onDigit,
+                  const std::function<void()>& onBack, const std::function<void()>& onConfirm) {
+  const int key = event->key();
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+    onDigit(static_cast<char>('0' + (key - Qt::Key_0)));
+  } else if (key == Qt::Key_Backspace) {
+    onBack();
+  } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    onConfirm();
+  } else {
+    return false;
+  }
+  event->accept();
+  return true;
+}
+
 }  // namespace
 
 // ---- PinDots ---------------------------------------------------------------------------------
@@ -306,18 +323,11 @@ void LockScreen::retranslate() {
 }
 
 void LockScreen::keyPressEvent(QKeyEvent* event) {
-  const int key = event->key();
-  if (key >= Qt::Key_0 && key <= Qt::Key_9) {
-    addDigit(static_cast<char>('0' + (key - Qt::Key_0)));
-  } else if (key == Qt::Key_Backspace) {
-    removeDigit();
-  } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-    confirm();
-  } else {
+  if (!handlePinKey(
+          event, [this](char d) { addDigit(d); }, [this] { removeDigit(); },
+          [this] { confirm(); })) {
     QWidget::keyPressEvent(event);
-    return;
   }
-  event->accept();
 }
 
 void LockScreen::changeEvent(QEvent* event) {
@@ -410,14 +420,9 @@ void PinDialog::refresh() {
 }
 
 void PinDialog::keyPressEvent(QKeyEvent* event) {
-  const int key = event->key();
-  if (key >= Qt::Key_0 && key <= Qt::Key_9) {
-    addDigit(static_cast<char>('0' + (key - Qt::Key_0)));
-  } else if (key == Qt::Key_Backspace) {
-    removeDigit();
-  } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-    submit();
-  } else {
+  if (!handlePinKey(
+          event, [this](char d) { addDigit(d); }, [this] { removeDigit(); },
+          [this] { submit(); })) {
     QDialog::keyPressEvent(event);  // Esc cancels
   }
 }

@@ -67,6 +67,9 @@ TEST_F(LockScreenTest, PadStaysLeftToRightInDariAndSendsAsciiDigits) {
   EXPECT_TRUE(ok->isEnabled());
   tap(find<QPushButton>("pin.back"));
   EXPECT_EQ(screen->typed(), "1234567");
+  pressKey(screen, Qt::Key_Backspace);  // the keyboard works the same
+  pressKey(screen, Qt::Key_0);
+  EXPECT_EQ(screen->typed(), "1234560");
 }
 
 TEST_F(LockScreenTest, GateCoversUntilTheRightPinAndFailsClosed) {
