@@ -1,0 +1,172 @@
+// The app lock on screen.
+//
+// AppLockGate   holds the application's page and, while the lock covers it (no lock state yet,
+//               a state that could not be read, or locked), lays a cover over the whole window:
+//               the LockScreen when the state is there, otherwise a plain surface (while loading)
+//               or a sentence that the lock cannot be read (the gate fails closed). The page
+//               under it stays in place, disabled, and keeps its state. The gate reports the
+//               application's lifecycle to the controller: inactive, hidden or suspended is
+//               "away", active is "back" (the controller relocks after 60 s away).
+// LockScreen    ("lock.screen") brand, "Enter your PIN", the dots, a message line ("lock.error"),
+//               the pad, "Use fingerprint or face" ("lock.biometric") when allowed, and the note
+//               that a forgotten PIN cannot be recovered. Digits and Backspace/Enter also work
+//               from the keyboard. A refused PIN shows "Wrong PIN."; a lock-out shows the waiting
+//               text until it ends (a QTimer, 200 ms after the end).
+// PinDots       at least four circles, the first `count` filled in the primary colour.
+// PinPad        1-2-3 / 4-5-6 / 7-8-9 / back-0-ok, always left to right, labelled in the display
+//               digits and always delivering the ASCII digit; keys "pin.0".."pin.9", "pin.back",
+//               "pin.ok" (filled, disabled while confirming is not allowed).
+// PinDialog     ("pinDialog") the title (or "Enter the PIN again" while a first entry waits for
+//               its confirmation), the dots, a line with "4 to 8 digits" or the message, the pad,
+//               and "Cancel" ("pinDialog.cancel"); with the confirm flag the PIN is typed twice
+//               and two different entries show "The two entries are not the same.".
+//               askPin opens it and gives the PIN, or none when it is cancelled.
+// Refuses: more than 8 digits, confirming with fewer than 4, two checks at once.
+#pragma once
+
+// QCoro first: Qt's moc reads <concepts> only after it.
+#include <QCoroTask>
+
+#include "app/screens/app_export.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace quenvar {
+
+class AppLockController;
+
+class QUENVAR_APP_EXPORT PinDots final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit PinDots(QWidget* parent = nullptr);
+  void setCount(int count);
+  int count() const { return count_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  int count_ = 0;
+};
+
+class QUENVAR_APP_EXPORT PinPad final : public QWidget {
+  Q_OBJECT
+ public:
+  PinPad(std::function<void(char)> onDigit, std::function<void()> onBack,
+         std::function<void()> onConfirm, QWidget* parent = nullptr);
+  void setConfirmAllowed(bool allowed);
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void retranslate();
+
+  QPushButton* digits_[10] = {};
+  QPushButton* back_ = nullptr;
+  QPushButton* ok_ = nullptr;
+};
+
+class QUENVAR_APP_EXPORT LockScreen final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit LockScreen(AppLockController& controller, QWidget* parent = nullptr);
+
+  const QString& typed() const { return pin_; }
+  // Runs the lock-out check (also run after a refused PIN and when the wait ends).
+  void checkLockout();
+  void startBiometric();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  friend QCoro::Task<void> confirmPin(QPointer<LockScreen> screen, std::string pin);
+  friend QCoro::Task<void> runLockoutCheck(QPointer<LockScreen> screen);
+  void addDigit(char digit);
+  void removeDigit();
+  void confirm();
+  void setMessage(const QString& message, bool waiting);
+  void refresh();
+  void retranslate();
+
+  AppLockController* controller_;
+  QString pin_;
+  bool busy_ = false;
+  bool waiting_ = false;
+  bool shownOnce_ = false;
+  PinDots* dots_;
+  QLabel* title_;
+  QLabel* message_;
+  QLabel* note_;
+  PinPad* pad_;
+  QPushButton* biometric_;
+  QTimer* waitTimer_;
+};
+
+class QUENVAR_APP_EXPORT PinDialog final : public QDialog {
+  Q_OBJECT
+ public:
+  PinDialog(QString title, bool confirm, QWidget* parent = nullptr);
+  const QString& pin() const { return pin_; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void addDigit(char digit);
+  void removeDigit();
+  void submit();
+  void refresh();
+
+  QString title_;
+  bool confirm_;
+  QString pin_;
+  std::optional<QString> first_;
+  QString message_;
+  QLabel* titleLabel_;
+  PinDots* dots_;
+  QLabel* line_;
+  PinPad* pad_;
+};
+
+// Shows the PIN dialog over `parent`; the PIN typed, or none when cancelled or closed.
+QUENVAR_APP_EXPORT QCoro::Task<std::optional<QString>> askPin(QWidget* parent, QString title,
+                                                              bool confirm = false);
+
+class QUENVAR_APP_EXPORT AppLockGate final : public QWidget {
+  Q_OBJECT
+ public:
+  // Takes `child` into itself; `controller` must outlive the gate.
+  AppLockGate(QWidget* child, AppLockController& controller, QWidget* parent = nullptr);
+  bool covered() const { return cover_ != nullptr; }
+  QWidget* cover() const { return cover_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void refreshCover();
+  void onApplicationState(Qt::ApplicationState state);
+
+  QWidget* child_;
+  AppLockController* controller_;
+  QWidget* cover_ = nullptr;
+  bool coverIsLockScreen_ = false;
+};
+
+}  // namespace quenvar

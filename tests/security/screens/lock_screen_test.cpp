@@ -1,0 +1,167 @@
+#include "security/screens/lock_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "core/secure_store.h"
+#include "platform/async.h"
+#include "platform/channels.h"
+#include "platform/clock.h"
+#include "security/app_lock.h"
+#include "support/in_memory_secure_storage.h"
+#include "support/screens/screen_harness.h"
+
+using namespace quenvar;
+using namespace quenvar::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+class LockScreenTest : public ::testing::Test {
+ protected:
+  LockScreenTest()
+      : storage(InMemorySecureStorage::install(channels)),
+        store(std::make_shared<PlatformSecureStore>(channels)),
+        service(std::make_shared<AppLockService>(store, clock, 1000, [this] { return steady; })),
+        controller(service, nullptr, clock) {}
+
+  void typePin(const QString& digits) {
+    for (QChar d : digits) tap(find<QPushButton>("pin." + QString(d)));
+  }
+
+  FakeClock clock{std::chrono::sys_days{std::chrono::year{2026} / 3 / 20}};
+  std::chrono::steady_clock::time_point steady{1h};
+  ChannelRegistry channels;
+  std::shared_ptr<InMemorySecureStorage> storage;
+  std::shared_ptr<PlatformSecureStore> store;
+  std::shared_ptr<AppLockService> service;
+  AppLockController controller;
+};
+
+TEST_F(LockScreenTest, PadStaysLeftToRightInDariAndSendsAsciiDigits) {
+  runToCompletion(service->setPin("2580"));
+  runToCompletion(controller.build());
+  ScreenWindow window(AppLanguage::dari);
+  auto* screen = window.setContent(new LockScreen(controller));
+  pump();
+
+  auto x = [&](const char* key) {
+    auto* w = find<QPushButton>(key);
+    return w->mapTo(window.window(), QPoint(0, 0)).x();
+  };
+  EXPECT_LT(x("pin.1"), x("pin.2"));
+  EXPECT_LT(x("pin.2"), x("pin.3"));
+  EXPECT_LT(x("pin.back"), x("pin.0"));
+  EXPECT_LT(x("pin.0"), x("pin.ok"));
+  EXPECT_EQ(textOf(find<QPushButton>("pin.1")), QStringLiteral("۱"));
+  EXPECT_EQ(textOf(find<QPushButton>("pin.9")), QStringLiteral("۹"));
+
+  auto* ok = find<QPushButton>("pin.ok");
+  typePin("123");
+  EXPECT_EQ(screen->typed(), "123");
+  EXPECT_FALSE(ok->isEnabled());
+  typePin("456789");
+  EXPECT_EQ(screen->typed(), "12345678");  // a ninth digit is not taken
+  EXPECT_TRUE(ok->isEnabled());
+  tap(find<QPushButton>("pin.back"));
+  EXPECT_EQ(screen->typed(), "1234567");
+  pressKey(screen, Qt::Key_Backspace);  // the keyboard works the same
+  pressKey(screen, Qt::Key_0);
+  EXPECT_EQ(screen->typed(), "1234560");
+}
+
+TEST_F(LockScreenTest, GateCoversUntilTheRightPinAndFailsClosed) {
+  runToCompletion(service->setPin("2580"));
+  ScreenWindow window(AppLanguage::english);
+  auto* page = new QPushButton("page");
+  page->setObjectName("test.page");
+  auto* gate = window.setContent(new AppLockGate(page, controller));
+  EXPECT_TRUE(gate->covered());  // no state yet: a plain cover
+  EXPECT_FALSE(page->isEnabled());
+
+  runToCompletion(controller.build());
+  pump();
+  ASSERT_TRUE(qobject_cast<LockScreen*>(gate->cover()));
+
+  typePin("1111");
+  tap(find<QPushButton>("pin.ok"));
+  ASSERT_TRUE(waitUntil([&] { return !textOf(find<QLabel>("lock.error")).isEmpty(); }, 5s));
+  EXPECT_EQ(textOf(find<QLabel>("lock.error")), "Wrong PIN.");
+  EXPECT_EQ(qobject_cast<LockScreen*>(gate->cover())->typed(), "");
+
+  typePin("2580");
+  tap(find<QPushButton>("pin.ok"));
+  ASSERT_TRUE(waitUntil([&] { return !gate->covered(); }, 5s));
+  pump();
+  EXPECT_TRUE(page->isEnabled());
+
+  // The lock state cannot be read: the cover stays, with a sentence instead of the pad.
+  storage->failWith = secure_storage::kUnavailable;
+  runToCompletion(controller.build());
+  pump();
+  EXPECT_TRUE(gate->covered());
+  EXPECT_FALSE(page->isEnabled());
+  ASSERT_TRUE(qobject_cast<QLabel*>(gate->cover()));
+  EXPECT_TRUE(textOf(gate->cover()).contains("cannot be read"));
+}
+
+TEST_F(LockScreenTest, FifthWrongPinShowsTheWaitUntilItEnds) {
+  runToCompletion(service->setPin("2580"));
+  for (int i = 0; i < 4; ++i) ASSERT_FALSE(runToCompletion(service->verifyPin("1111")));
+  runToCompletion(controller.build());
+  ScreenWindow window(AppLanguage::english);
+  auto* screen = window.setContent(new LockScreen(controller));
+  pump();
+
+  typePin("1111");
+  tap(find<QPushButton>("pin.ok"));
+  auto* message = find<QLabel>("lock.error");
+  ASSERT_TRUE(waitUntil(
+      [&] { return textOf(message) == "Too many wrong PINs. Wait a moment and try again."; }, 5s));
+
+  // The wait timer runs out 200 ms after the lock-out; the message goes by itself.
+  clock.advance(29s);
+  steady += 29s;
+  advanceTimers(29s, screen);
+  pump();
+  EXPECT_FALSE(textOf(message).isEmpty());
+  clock.advance(1200ms);
+  steady += 1200ms;
+  advanceTimers(1200ms, screen);
+  ASSERT_TRUE(waitUntil([&] { return textOf(message).isEmpty(); }, 5s))
+      << textOf(message).toStdString();
+}
+
+TEST_F(LockScreenTest, PinDialogAsksTwiceWhenConfirming) {
+  ScreenWindow window(AppLanguage::english);
+  auto asking = askPin(window.window(), "Choose a PIN", true);
+  pump();
+  auto* title = find<QLabel>("pinDialog.title");
+  auto* line = find<QLabel>("pinDialog.message");
+  EXPECT_EQ(textOf(title), "Choose a PIN");
+  EXPECT_EQ(textOf(line), "4 to 8 digits");
+  typePin("123");
+  EXPECT_FALSE(find<QPushButton>("pin.ok")->isEnabled());
+  typePin("4");
+  tap(find<QPushButton>("pin.ok"));
+  EXPECT_EQ(textOf(title), "Enter the PIN again");
+  typePin("1235");
+  tap(find<QPushButton>("pin.ok"));
+  EXPECT_EQ(textOf(title), "Choose a PIN");
+  EXPECT_EQ(textOf(line), "The two entries are not the same.");
+  typePin("2580");
+  tap(find<QPushButton>("pin.ok"));
+  typePin("2580");
+  tap(find<QPushButton>("pin.ok"));
+  EXPECT_EQ(runToCompletion(std::move(asking)), std::optional<QString>("2580"));
+
+  auto cancelled = askPin(window.window(), "Enter your PIN");
+  pump();
+  typePin("2580");
+  tap(find<QPushButton>("pinDialog.cancel"));
+  EXPECT_EQ(runToCompletion(std::move(cancelled)), std::nullopt);
+}
+
+}  // namespace
