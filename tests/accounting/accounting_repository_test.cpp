@@ -260,7 +260,7 @@ TEST_F(AccountingRepositoryTest, ProvidersCacheUntilInvalidated) {
   runToCompletion(container.read(trialBalanceProvider(first).future()));
   EXPECT_EQ(server.count("GET", "/api/v1/businesses/b-1/reports/trial-balance"), 2u);
   // Retry invalidates the whole family: both dates are fetched again.
-  trialBalanceProvider.invalidateIn(container);
+  container.invalidate(trialBalanceProvider);
   runToCompletion(container.read(trialBalanceProvider(first).future()));
   runToCompletion(container.read(trialBalanceProvider(second).future()));
   EXPECT_EQ(server.count("GET", "/api/v1/businesses/b-1/reports/trial-balance"), 4u);
