@@ -1,0 +1,149 @@
+#include "accounting/screens/trial_balance_screen.h"
+
+#include "accounting/accounting_providers.h"
+#include "accounting/screens/accounting_widgets.h"
+#include "administration/screens/admin_widgets.h"
+#include "app/account_providers.h"
+#include "app/screens/app_language.h"
+#include "app/screens/quenvar_theme.h"
+#include "localization/texts/accounting_texts.h"
+#include "platform/clock.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace quenvar {
+
+namespace t = texts::accounting;
+
+namespace {
+
+// A row: the title at the start, the amount text left to right at the end.
+QWidget* amountRow(const QString& title, QWidget* start, const QString& amount) {
+  auto* row = new QWidget;
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(16, 6, 16, 6);
+  auto* titles = new QVBoxLayout;
+  titles->setSpacing(2);
+  QLabel* titleLabel = styledLabel(title, "bodyMedium");
+  titleLabel->setObjectName(QStringLiteral("title"));
+  titleLabel->setWordWrap(true);
+  titles->addWidget(titleLabel);
+  if (start != nullptr) titles->addWidget(start);
+  layout->addLayout(titles, 1);
+  QLabel* amountLabel = styledLabel(amount, "bodyMedium", {}, QStringLiteral("600"));
+  amountLabel->setObjectName(QStringLiteral("amount"));
+  layout->addWidget(amountLabel, 0, Qt::AlignVCenter);
+  return row;
+}
+
+}  // namespace
+
+TrialBalanceScreen::TrialBalanceScreen(StateContainer& container, Router* router, QWidget* parent)
+    : QWidget(parent), container_(container), clock_(container.read(clockProvider)) {
+  asOf_ = clock_->today();
+  const std::optional<BusinessSummary> business = container.read(selectedBusinessProvider);
+
+  auto* body = new QWidget;
+  auto* layout = new QVBoxLayout(body);
+  layout->setContentsMargins(16, 16, 16, 16);
+  layout->setSpacing(12);
+  if (!business) {
+    layout->addWidget(new BusySpinner, 1, Qt::AlignCenter);
+  } else {
+    businessId_ = business->id;
+    auto* dateRow = new QHBoxLayout;
+    dateLabel_ = styledLabel(textFor(this, t::asOf), "labelLarge");
+    dateLabel_->setObjectName(QStringLiteral("tb.asOfLabel"));
+    dateRow->addWidget(dateLabel_);
+    date_ = new AccountingDateButton(
+        asOf_, [this](std::chrono::year_month_day d) { setAsOf(d); }, *clock_);
+    date_->setObjectName(QStringLiteral("tb.asOf"));
+    dateRow->addWidget(date_);
+    dateRow->addStretch(1);
+    layout->addLayout(dateRow);
+
+    view_ = new AsyncView<TrialBalance>(
+        [this](const TrialBalance& balance) { return buildCard(balance); },
+        [this] { container_.invalidate(trialBalanceProvider); });
+    layout->addWidget(view_, 1);
+    follow();
+  }
+  fillWithPage(this, t::trialBalanceTitle, body, router);
+}
+
+void TrialBalanceScreen::setAsOf(std::chrono::year_month_day date) {
+  asOf_ = date;
+  if (date_ != nullptr) date_->setDate(date);
+  follow();
+}
+
+void TrialBalanceScreen::follow() {
+  if (view_ == nullptr) return;
+  view_->follow(container_, trialBalanceProvider(TrialBalanceKey{asOf_, businessId_}));
+}
+
+void TrialBalanceScreen::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // Rebuild the texts in the new language (also when the page first joins a window).
+  const QEvent::Type type = event->type();
+  if (view_ != nullptr && (type == QEvent::LanguageChange || type == QEvent::LocaleChange)) {
+    dateLabel_->setText(textFor(this, t::asOf));
+    follow();
+  }
+}
+
+QWidget* TrialBalanceScreen::buildCard(const TrialBalance& balance) {
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* holder = new QWidget;
+  auto* holderLayout = new QVBoxLayout(holder);
+  holderLayout->setContentsMargins(0, 0, 0, 0);
+
+  auto* card = new QFrame;
+  setStyleRole(card, "role", QStringLiteral("card"));
+  auto* rows = new QVBoxLayout(card);
+  rows->setContentsMargins(0, 8, 0, 8);
+  rows->setSpacing(0);
+  const std::string& currency = balance.currencyCode;
+  for (const TrialBalanceLine& line : balance.lines) {
+    const bool debit = line.showsDebit();
+    const QString amount =
+        textFor(this, debit ? t::debit : t::credit) + QLatin1Char(' ') +
+        accountingMoney(this, debit ? line.balanceDebit : line.balanceCredit, currency);
+    QWidget* row = amountRow(codeTitle(this, line.code, line.name), nullptr, amount);
+    row->setObjectName(QStringLiteral("tb.line.") + QString::fromStdString(line.code));
+    rows->addWidget(row);
+  }
+  auto* divider = new QFrame;
+  setStyleRole(divider, "role", QStringLiteral("divider"));
+  divider->setFixedHeight(1);
+  rows->addWidget(divider);
+
+  QLabel* verdict =
+      styledLabel(textFor(this, balance.isBalanced ? t::balanced : t::notBalanced), "bodySmall",
+                  balance.isBalanced ? QStringLiteral("income") : QStringLiteral("expense"),
+                  QStringLiteral("600"));
+  verdict->setObjectName(QStringLiteral("tb.verdict"));
+  QWidget* totals =
+      amountRow(textFor(this, t::total), verdict,
+                accountingMoney(this, balance.totalDebit, currency) + QStringLiteral(" / ") +
+                    accountingMoney(this, balance.totalCredit, currency));
+  totals->setObjectName(QStringLiteral("tb.totals"));
+  if (auto* title = totals->findChild<QLabel*>(QStringLiteral("title"))) {
+    setStyleRole(title, "weight", QStringLiteral("700"));
+  }
+  rows->addWidget(totals);
+
+  holderLayout->addWidget(card);
+  holderLayout->addStretch(1);
+  scroll->setWidget(holder);
+  return scroll;
+}
+
+}  // namespace quenvar

@@ -1,0 +1,62 @@
+// TrialBalanceScreen: the server's trial balance of the selected server business at a chosen
+// date ("/settings/trial-balance").
+//
+// Shows, in the shared page frame: the "As of" date (today at the start; key "tb.asOf"), then,
+// through AsyncView, one card with a row per account in the server's order ("code · name", and
+// at the end "Debit <amount>" when the debit balance is above zero, else "Credit <amount>"), a
+// divider and the totals row (key "tb.totals": "Total", "Balanced" in the income colour or "Not
+// balanced" in the expense colour as the server judged, and "<debit total> / <credit total>").
+// Calls: trialBalanceProvider({date, business}); a date chosen again answers from that cache.
+// Retry after a failure invalidates the whole family. Without a selected business it shows a
+// progress indicator only. It writes nothing.
+#pragma once
+
+// QCoro first: Qt's moc reads <concepts> only after it.
+#include <QCoroTask>
+
+#include "accounting/accounting_records.h"
+#include "app/screens/app_export.h"
+#include "platform/state_container.h"
+
+#include <QWidget>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+class QLabel;
+
+namespace quenvar {
+
+class AccountingDateButton;
+class Clock;
+template <typename T>
+class AsyncView;
+class Router;
+
+class QUENVAR_APP_EXPORT TrialBalanceScreen final : public QWidget {
+  Q_OBJECT
+ public:
+  TrialBalanceScreen(StateContainer& container, Router* router, QWidget* parent = nullptr);
+
+  std::chrono::year_month_day asOf() const { return asOf_; }
+  // Follows the trial balance of `date` from now on.
+  void setAsOf(std::chrono::year_month_day date);
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  QWidget* buildCard(const TrialBalance& balance);
+  void follow();
+
+  StateContainer& container_;
+  std::shared_ptr<const Clock> clock_;  // the date button's "today"
+  std::string businessId_;
+  std::chrono::year_month_day asOf_;
+  QLabel* dateLabel_ = nullptr;
+  AccountingDateButton* date_ = nullptr;
+  AsyncView<TrialBalance>* view_ = nullptr;
+};
+
+}  // namespace quenvar
