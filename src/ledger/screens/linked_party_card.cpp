@@ -15,7 +15,7 @@
 #include "ledger/ledger_families.h"
 #include "ledger/ledger_providers.h"
 #include "ledger/linked_sides.h"
-#include "ledger/screens/form_field.h"
+#include "ledger/screens/ledger_field.h"
 #include "ledger/screens/ledger_icons.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/quick_entry.h"
@@ -225,7 +225,7 @@ OffsetDialog::OffsetDialog(StateContainer& container, std::string businessId,
   auto* code = new QLabel(qs(currencyCode_), amount);
   amount->setTextMargins(0, 0, code->sizeHint().width() + 8, 0);
   code->move(0, 0);
-  amount_ = new FormField(l::amount, amount);
+  amount_ = new LedgerField(l::amount, amount);
   column->addWidget(amount_);
   auto* limit = new QLabel(
       textFor(parent, l::atMost,
@@ -237,7 +237,7 @@ OffsetDialog::OffsetDialog(StateContainer& container, std::string businessId,
   column->addWidget(limit);
   auto* note = new QLineEdit;
   note->setObjectName(QStringLiteral("offset.note"));
-  note_ = new FormField(l::descriptionOptional, note);
+  note_ = new LedgerField(l::descriptionOptional, note);
   column->addWidget(note_);
 
   auto* buttons = new QHBoxLayout;
@@ -309,7 +309,7 @@ QCoro::Task<std::optional<QString>> askMobile(QWidget* context) {
   phone->setObjectName(QStringLiteral("link.mobile"));
   phone->setLayoutDirection(Qt::LeftToRight);
   phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-  auto* field = new FormField(texts::parties::mobileNumber, phone);
+  auto* field = new LedgerField(texts::parties::mobileNumber, phone);
   column->addWidget(field);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);

@@ -46,7 +46,7 @@ namespace quenvar {
 
 class BusyActionBinding;
 class DateField;
-class FormField;
+class LedgerField;
 class Router;
 
 class QUENVAR_APP_EXPORT LinkedPartyCard final : public QFrame {
@@ -83,8 +83,8 @@ class QUENVAR_APP_EXPORT OffsetDialog final : public QDialog {
   Decimal maximum_;
   std::string clientRequestId_;
   DateField* date_;
-  FormField* amount_;
-  FormField* note_;
+  LedgerField* amount_;
+  LedgerField* note_;
   BusyActionBinding* busy_;
 };
 

@@ -10,7 +10,7 @@
 #include "ledger/ledger_display.h"
 #include "ledger/ledger_families.h"
 #include "ledger/ledger_providers.h"
-#include "ledger/screens/form_field.h"
+#include "ledger/screens/ledger_field.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/parties_screen.h"
 #include "localization/texts/ledger_texts.h"
@@ -42,7 +42,7 @@ QLineEdit* lineEdit(const char* key = nullptr, bool leftToRight = false) {
   return edit;
 }
 
-QLineEdit* lineOf(FormField* field) { return qobject_cast<QLineEdit*>(field->input()); }
+QLineEdit* lineOf(LedgerField* field) { return qobject_cast<QLineEdit*>(field->input()); }
 
 std::optional<std::string> textOrNone(const std::string& text) {
   if (text.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
@@ -88,33 +88,33 @@ PartyFormScreen::PartyFormScreen(StateContainer& container, Router& router, Part
   auto* column = new QVBoxLayout(form);
   column->setContentsMargins(16, 16, 16, 24);
   column->setSpacing(14);
-  name_ = new FormField(p::name, lineEdit("party.name"));
-  code_ = new FormField(p::code, lineEdit(nullptr, true));
+  name_ = new LedgerField(p::name, lineEdit("party.name"));
+  code_ = new LedgerField(p::code, lineEdit(nullptr, true));
   auto* phone = lineEdit("party.phone", true);
   phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-  phone_ = customer ? new FormField(p::mobileNumber, phone, nullptr, QStringLiteral(" *"))
-                    : new FormField(p::phoneNumber, phone);
-  email_ = new FormField(p::email, lineEdit(nullptr, true));
-  address_ = new FormField(p::address, lineEdit());
+  phone_ = customer ? new LedgerField(p::mobileNumber, phone, nullptr, QStringLiteral(" *"))
+                    : new LedgerField(p::phoneNumber, phone);
+  email_ = new LedgerField(p::email, lineEdit(nullptr, true));
+  address_ = new LedgerField(p::address, lineEdit());
   currencyBox_ = new QComboBox;
   currencyBox_->setObjectName(QStringLiteral("party.currency"));
-  currency_ = new FormField(p::currency, currencyBox_);
+  currency_ = new LedgerField(p::currency, currencyBox_);
   auto* limit = lineEdit(nullptr, true);
   limit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  creditLimit_ = new FormField(p::creditLimit, limit);
+  creditLimit_ = new LedgerField(p::creditLimit, limit);
   auto* opening = lineEdit("party.opening", true);
   opening->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  opening_ = new FormField(p::openingBalance, opening,
+  opening_ = new LedgerField(p::openingBalance, opening,
                            customer ? &p::openingNoteCustomer : &p::openingNoteSupplier);
   notesEdit_ = new QPlainTextEdit;
   notesEdit_->setTabChangesFocus(true);
   notesEdit_->setFixedHeight(notesEdit_->fontMetrics().lineSpacing() * 3 + 20);
-  notes_ = new FormField(p::notes, notesEdit_);
+  notes_ = new LedgerField(p::notes, notesEdit_);
   save_ = new QPushButton;
   save_->setObjectName(QStringLiteral("party.save"));
   save_->setText(textFor(this, p::save));
 
-  for (FormField* field : {name_, code_, phone_, email_, address_, currency_, creditLimit_,
+  for (LedgerField* field : {name_, code_, phone_, email_, address_, currency_, creditLimit_,
                            opening_, notes_}) {
     column->addWidget(field);
   }
@@ -138,7 +138,7 @@ PartyFormScreen::PartyFormScreen(StateContainer& container, Router& router, Part
     Q_UNUSED(saving);
   };
   connect(save_, &QPushButton::clicked, this, submit);
-  for (FormField* field : {name_, code_, phone_, email_, address_, creditLimit_, opening_}) {
+  for (LedgerField* field : {name_, code_, phone_, email_, address_, creditLimit_, opening_}) {
     connect(lineOf(field), &QLineEdit::returnPressed, this, submit);
   }
   connect(currencyBox_, &QComboBox::activated, this,

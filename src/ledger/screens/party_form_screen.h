@@ -49,7 +49,7 @@ namespace quenvar {
 
 class AdminPage;
 class BusyActionBinding;
-class FormField;
+class LedgerField;
 class Router;
 
 // The currency codes to offer: the active ones, in order, with `current` added at the end when it
@@ -87,16 +87,16 @@ class QUENVAR_APP_EXPORT PartyFormScreen final : public QWidget {
   bool filled_ = false;
 
   QStackedLayout* stack_ = nullptr;
-  FormField* name_ = nullptr;
-  FormField* code_ = nullptr;
-  FormField* phone_ = nullptr;
-  FormField* email_ = nullptr;
-  FormField* address_ = nullptr;
-  FormField* currency_ = nullptr;
+  LedgerField* name_ = nullptr;
+  LedgerField* code_ = nullptr;
+  LedgerField* phone_ = nullptr;
+  LedgerField* email_ = nullptr;
+  LedgerField* address_ = nullptr;
+  LedgerField* currency_ = nullptr;
   QComboBox* currencyBox_ = nullptr;
-  FormField* creditLimit_ = nullptr;
-  FormField* opening_ = nullptr;
-  FormField* notes_ = nullptr;
+  LedgerField* creditLimit_ = nullptr;
+  LedgerField* opening_ = nullptr;
+  LedgerField* notes_ = nullptr;
   QPlainTextEdit* notesEdit_ = nullptr;
   QPushButton* save_ = nullptr;
   BusyActionBinding* busy_ = nullptr;

@@ -1,4 +1,4 @@
-#include "ledger/screens/form_field.h"
+#include "ledger/screens/ledger_field.h"
 
 #include "app/screens/app_language.h"
 #include "app/screens/quenvar_theme.h"
@@ -10,7 +10,7 @@
 
 namespace quenvar {
 
-FormField::FormField(const Text& label, QWidget* input, const Text* note, QString suffix,
+LedgerField::LedgerField(const Text& label, QWidget* input, const Text* note, QString suffix,
                      QWidget* parent)
     : QWidget(parent),
       label_(&label),
@@ -43,28 +43,28 @@ FormField::FormField(const Text& label, QWidget* input, const Text* note, QStrin
   retranslate();
 }
 
-std::string FormField::text() const {
+std::string LedgerField::text() const {
   if (const auto* line = qobject_cast<const QLineEdit*>(input_)) {
     return line->text().toStdString();
   }
   return {};
 }
 
-bool FormField::setError(const std::optional<std::string>& error) {
+bool LedgerField::setError(const std::optional<std::string>& error) {
   error_->setText(error ? QString::fromStdString(*error) : QString());
   error_->setVisible(error.has_value());
   setFieldError(input_, error.has_value());
   return error.has_value();
 }
 
-QString FormField::error() const { return error_->isVisible() ? error_->text() : QString(); }
+QString LedgerField::error() const { return error_->isVisible() ? error_->text() : QString(); }
 
-void FormField::retranslate() {
+void LedgerField::retranslate() {
   caption_->setText(textFor(this, *label_) + suffix_);
   if (noteLabel_ != nullptr) noteLabel_->setText(textFor(this, *note_));
 }
 
-void FormField::changeEvent(QEvent* event) {
+void LedgerField::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LanguageChange) {
     retranslate();
   }

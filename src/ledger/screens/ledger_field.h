@@ -1,8 +1,8 @@
-// FormField: one labelled input of a ledger form or dialog - the label above, the input, an
+// LedgerField: one labelled input of a ledger form or dialog - the label above, the input, an
 // optional note under it (up to two lines, muted) and the error line that a failed check shows
 // (in the error colour; the input is outlined in red). Labels and notes follow the language.
 //
-//   auto* name = new FormField(texts::parties::name, new QLineEdit);
+//   auto* name = new LedgerField(texts::parties::name, new QLineEdit);
 //   name->setError(validators.required(name->text()));   // none clears it
 #pragma once
 
@@ -20,11 +20,11 @@ class QLineEdit;
 
 namespace quenvar {
 
-class QUENVAR_APP_EXPORT FormField final : public QWidget {
+class QUENVAR_APP_EXPORT LedgerField final : public QWidget {
   Q_OBJECT
  public:
   // `suffix` follows the label as it is (" *").
-  FormField(const Text& label, QWidget* input, const Text* note = nullptr, QString suffix = {},
+  LedgerField(const Text& label, QWidget* input, const Text* note = nullptr, QString suffix = {},
             QWidget* parent = nullptr);
 
   QWidget* input() const { return input_; }
