@@ -10,13 +10,6 @@
 
 namespace quenvar {
 
-QString avatarLetter(const QString& name) {
-  if (name.isEmpty()) return {};
-  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
-  const qsizetype end = graphemes.toNextBoundary();
-  return name.left(end > 0 ? end : 1).toUpper();
-}
-
 QString partySubtitle(const Party& party) {
   QString text = qs(party.code);
   if (party.phone && !party.phone->empty()) text += QStringLiteral(" · ") + qs(*party.phone);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/screens/app_export.h"
+#include "businesses/screens/business_tile.h"  // avatarLetter
 #include "ledger/ledger_records.h"
 #include "ledger/screens/ledger_widgets.h"
 
@@ -15,8 +16,6 @@ class QLabel;
 
 namespace quenvar {
 
-// The first user-perceived character of `name`, in upper case; empty for an empty name.
-QUENVAR_APP_EXPORT QString avatarLetter(const QString& name);
 // "<code>" or "<code> · <phone>", inside a left-to-right isolate.
 QUENVAR_APP_EXPORT QString partySubtitle(const Party& party);
 
