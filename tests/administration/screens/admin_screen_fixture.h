@@ -91,8 +91,14 @@ class AdminScreenTest : public ::testing::Test {
 
   // Pumps until `key` is shown (or two seconds have passed).
   bool waitFor(const QString& key, QObject* scope = nullptr) {
-    const bool found = waitUntil([&] { return !findAllByKey(key, scope).isEmpty(); },
-                                 std::chrono::milliseconds(5000));
+    // A list rebuilt by a later result shows its new rows through queued events: wait again
+    // after those ran, so the widget found is the one that stays.
+    const auto present = [&] { return !findAllByKey(key, scope).isEmpty(); };
+    bool found = waitUntil(present, std::chrono::milliseconds(5000));
+    if (found) {
+      pump();
+      found = waitUntil(present, std::chrono::milliseconds(5000));
+    }
     if (!found) {
       ADD_FAILURE() << "waiting for " << key.toStdString() << " at "
                     << router().currentLocation().toStdString() << ": "

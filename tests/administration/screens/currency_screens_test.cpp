@@ -128,6 +128,7 @@ TEST_F(CurrencyScreensTest, ServerRatesComeInPagesAndASavedRateIsShownAfterTheRe
   EXPECT_TRUE(exists("rates.loading", page()));
   EXPECT_FALSE(exists("rates.empty", page()));
   ASSERT_TRUE(waitUntil([&] { return !screen->loading(); }));
+  pump();  // rows added to a shown list are shown by a queued event
   EXPECT_EQ(screen->rates().size(), 120u);
   EXPECT_EQ(findAllByKey("rate.entry", page()).size(), 120);
   EXPECT_EQ(server_.count("GET", "/api/v1/businesses/b-1/exchange-rates"), 3u);
