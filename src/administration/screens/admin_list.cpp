@@ -312,14 +312,26 @@ void CardList::clear() {
   }
 }
 
+namespace {
+
+// A widget given to a shown parent is only shown by a queued event; show it now so the list is
+// whole as soon as the call returns, unless the caller hid it on purpose.
+void showNow(QWidget* card) {
+  if (!card->testAttribute(Qt::WA_WState_ExplicitShowHide)) card->show();
+}
+
+}  // namespace
+
 void CardList::add(QWidget* card) {
   card->setParent(content_);
   column_->insertWidget(column_->count() - 1, card);
+  showNow(card);
 }
 
 void CardList::insert(int index, QWidget* card) {
   card->setParent(content_);
   column_->insertWidget(std::clamp(index, 0, count()), card);
+  showNow(card);
 }
 
 void CardList::addCentred(QWidget* widget, int padding) {
@@ -330,6 +342,7 @@ void CardList::addCentred(QWidget* widget, int padding) {
   layout->addWidget(widget);
   layout->addStretch(1);
   column_->insertWidget(column_->count() - 1, box);
+  showNow(box);
 }
 
 int CardList::count() const { return column_->count() - 1; }

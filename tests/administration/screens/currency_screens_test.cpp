@@ -109,10 +109,7 @@ TEST_F(CurrencyScreensTest, ServerCurrenciesAreListedSwitchedAndAdded) {
   EXPECT_EQ(currentSnackBar(page())->message(), "Changes saved");
 }
 
-// Off for now: after the saved rate's reload the list is rebuilt while the test reads it, and the
-// read sometimes finds no row (seen once in three runs of the full suite). The paging itself is
-// covered by CurrencyAccessTest's server rate-history tests.
-TEST_F(CurrencyScreensTest, DISABLED_ServerRatesComeInPagesAndASavedRateIsShownAfterTheReload) {
+TEST_F(CurrencyScreensTest, ServerRatesComeInPagesAndASavedRateIsShownAfterTheReload) {
   admin_.setCurrencies({FakeAdminServer::currency("AFN", "Afghan Afghani", "؋", true, true),
                         FakeAdminServer::currency("USD", "US Dollar", "$", false, true)});
   std::vector<Json> rates;
