@@ -56,7 +56,7 @@ BusinessType businessTypeFromName(std::string_view name) {
   return BusinessType::shop;
 }
 
-bool isLogoSizeAccepted(std::size_t bytes) { return bytes <= kMaxLogoBytes; }
+bool isLogoSizeAccepted(std::size_t bytes) { return bytes <= kMaxInvoiceLogoBytes; }
 
 std::string InvoiceSettingsStore::keyOf(std::string_view businessId, std::string_view field) {
   return "invoice." + std::string(businessId) + "." + std::string(field);

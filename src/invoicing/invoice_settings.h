@@ -15,7 +15,7 @@
 //   does not parse gives none, and a logo that is not valid Base64 reads as no logo, so the
 //   settings screen stays usable and the next save writes a clean row.
 // - Writing puts all eight rows in one transaction (insert or replace); it deletes nothing.
-// - A logo file may have at most kMaxLogoBytes bytes (checkLogoFile); its content is not examined.
+// - A logo file may have at most kMaxInvoiceLogoBytes bytes (checkLogoFile); its content is not examined.
 #pragma once
 
 #include "platform/decimal.h"
@@ -59,7 +59,7 @@ struct InvoiceSettings {
   bool operator==(const InvoiceSettings&) const = default;
 };
 
-inline constexpr std::size_t kMaxLogoBytes = 524288;  // 512 KiB
+inline constexpr std::size_t kMaxInvoiceLogoBytes = 524288;  // 512 KiB
 // True when a picture file of this size may become the logo.
 bool isLogoSizeAccepted(std::size_t bytes);
 

@@ -36,7 +36,7 @@ TEST_F(InvoiceSettingsTest, NoRowsReadAsDefaultsAndAWriteStoresAllEightRows) {
   s.taxEnabled = true;
   s.taxRate = Decimal::parse("5.5");
   s.businessType = BusinessType::travel;
-  s.logo = std::string(kMaxLogoBytes, '\x89');
+  s.logo = std::string(kMaxInvoiceLogoBytes, '\x89');
   InvoiceSettingsStore::writeWith(*sql_, "b1", s);
   EXPECT_EQ(InvoiceSettingsStore::readWith(*sql_, "b1"), s);
   EXPECT_EQ(sql_->selectSingle("SELECT count(*) AS n FROM local_settings WHERE key LIKE 'invoice.b1.%'")

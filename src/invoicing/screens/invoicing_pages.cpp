@@ -1,0 +1,19 @@
+// The pages of the invoicing screens, registered with the router.
+#include "app/screens/page_registry.h"
+#include "invoicing/screens/invoice_form_screen.h"
+#include "platform/screens/router.h"
+
+namespace quenvar {
+namespace {
+
+const PageRegistration pages([](Router& router, StateContainer& container) {
+  router.registerPage(QStringLiteral("InvoiceFormScreen"), [&](const PageRequest& request) {
+    std::optional<std::string> customer;
+    auto it = request.match.queryParameters.find("customer");
+    if (it != request.match.queryParameters.end() && !it->second.empty()) customer = it->second;
+    return new InvoiceFormScreen(container, router, customer);
+  });
+});
+
+}  // namespace
+}  // namespace quenvar

@@ -1,0 +1,164 @@
+// The sale invoice form over a device-mode business in a real database file: an invoice with two
+// lines, a line discount, tax and a partial payment posts one sale and one payment; the same save
+// pressed twice and sent again posts nothing twice; a walk-in sale sends no paid amount; scanned
+// codes add or merge lines and a new code becomes a catalogue item.
+#include "ledger/screens/ledger_fixture.h"
+
+#include "app/shared_providers.h"
+#include "database/app_database.h"
+#include "invoicing/invoice_settings.h"
+#include "invoicing/screens/invoice_form_screen.h"
+#include "ledger/ledger_families.h"
+#include "ledger/screens/ledger_widgets.h"
+#include "platform/async.h"
+#include "platform/uuid.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace quenvar::testing {
+namespace {
+
+class InvoiceFormTest : public LedgerScreenTest {
+ protected:
+  // A second connection to the application's database file.
+  Sql& file() {
+    if (!file_) file_ = std::make_unique<Sql>(dir_.filePath("quenvar.sqlite").toStdString());
+    return *file_;
+  }
+  std::int64_t countOf(const std::string& type) {
+    return file()
+        .selectSingle("SELECT count(*) AS n FROM ledger_transactions WHERE type = ?", {type})
+        .integer("n");
+  }
+  void TearDown() override {
+    file_.reset();
+    LedgerScreenTest::TearDown();
+  }
+  std::unique_ptr<Sql> file_;
+  InvoiceFormScreen* form() { return findOfType<InvoiceFormScreen>(); }
+  void addTypedLine(int index, const char* description, const char* qty, const char* price,
+                    const char* discount = "") {
+    tap("invoice.addLine");
+    ASSERT_TRUE(waitUntil([] { return exists("itemPicker.typed"); }));
+    tap("itemPicker.typed");
+    const QString prefix = QStringLiteral("invoice.line.%1.").arg(index);
+    ASSERT_TRUE(waitUntil([&] { return exists(prefix + "qty"); }));
+    typeText(prefix + "description", description);
+    typeText(prefix + "qty", qty);
+    typeText(prefix + "price", price);
+    if (*discount) typeText(prefix + "discount", discount);
+  }
+  void enableTax(const char* rate) {
+    InvoiceSettings settings;
+    settings.taxEnabled = true;
+    settings.taxRate = Decimal::parse(rate);
+    InvoiceSettingsStore::writeWith(file(), businessId_, settings);
+  }
+};
+
+TEST_F(InvoiceFormTest, TwoLinesDiscountTaxAndPartPaymentPostOneSaleAndOnePayment) {
+  start();
+  const Party karim = addParty(PartyKind::customer, "Karim", "C-1", "0791234567");
+  enableTax("5");
+  go(QStringLiteral("/transactions/invoice?customer=") + qs(karim.id));
+  ASSERT_TRUE(waitUntil([] { return exists("invoice.addLine"); }));
+  ASSERT_TRUE(waitUntil([] { return textOf("invoice.tax") == "5"; }));  // prefilled once
+  EXPECT_FALSE(exists("invoice.customer"));  // the route named the customer
+
+  addTypedLine(0, "Rice", "2", "100", "10");
+  addTypedLine(1, "Tea", "1.5", "40");
+  EXPECT_EQ(textOf("invoice.subtotal"), isolateLtr("250.00 AFN"));  // 190 + 60
+  EXPECT_EQ(textOf("invoice.taxAmount"), isolateLtr("12.50 AFN"));
+  EXPECT_EQ(textOf("invoice.total"), isolateLtr("262.50 AFN"));
+  typeText("invoice.paid", "100");
+  ASSERT_TRUE(waitUntil([] { return textOf("invoice.remaining").contains("162.50"); }));
+
+  const InvoiceInput sent = invoiceInput(form()->draft(), {}, form()->clientRequestId(),
+                                         form()->paymentRequestId());
+  EXPECT_TRUE(sent.cashAccountId.has_value());
+  tap("invoice.save");
+  tap("invoice.save");  // a second press while saving starts nothing
+  ASSERT_TRUE(waitUntil([this] { return router()->currentLocation().startsWith("/transactions/0"); }));
+  EXPECT_EQ(countOf("Sale"), 1);
+  EXPECT_EQ(countOf("CustomerPayment"), 1);
+  const std::string saleId = router()->currentLocation().mid(QStringLiteral("/transactions/").size()).toStdString();
+  auto details = runToCompletion(ledger()->transaction(businessId_, saleId));
+  ASSERT_TRUE(details.invoice.has_value());
+  EXPECT_EQ(details.invoice->total, Decimal::parse("262.5"));
+  EXPECT_EQ(details.invoice->lines.size(), 2u);
+
+  // The same request again (the identifiers the form keeps for a retry) records nothing new.
+  InvoiceInput again = sent;
+  again.date = details.summary.date;
+  auto repeated = runToCompletion(ledger()->recordInvoice(businessId_, again));
+  EXPECT_EQ(repeated.summary.id, saleId);
+  EXPECT_EQ(countOf("Sale"), 1);
+  EXPECT_EQ(countOf("CustomerPayment"), 1);
+}
+
+TEST_F(InvoiceFormTest, WalkInSaleSendsNoPaidAmountAndPostsNoPayment) {
+  start();
+  go(QStringLiteral("/transactions/invoice"));
+  ASSERT_TRUE(waitUntil([] { return exists("invoice.walkIn"); }));
+  tap("invoice.save");  // neither a customer nor walk-in: nothing posted
+  tap("invoice.walkIn");
+  ASSERT_TRUE(waitUntil([] { return exists("invoice.walkInName"); }));
+  EXPECT_FALSE(exists("invoice.paid"));
+  addTypedLine(0, "Photocopy", "10", "5");
+  typeText("invoice.walkInName", "Ahmad");
+  const InvoiceInput sent = invoiceInput(form()->draft(), {}, form()->clientRequestId(),
+                                         form()->paymentRequestId());
+  EXPECT_FALSE(sent.paidAmount || sent.paymentRequestId || sent.customerId);
+  EXPECT_TRUE(sent.cashAccountId.has_value());
+  EXPECT_EQ(sent.walkInName, "Ahmad");
+  tap("invoice.save");
+  ASSERT_TRUE(waitUntil([this] { return router()->currentLocation().startsWith("/transactions/0"); }));
+  EXPECT_EQ(countOf("Sale"), 1);
+  EXPECT_EQ(countOf("CustomerPayment"), 0);
+}
+
+TEST_F(InvoiceFormTest, ScannedCodesAddOrMergeLinesAndANewCodeIsSaved) {
+  start();
+  ItemInput oil;
+  oil.name = "Cooking oil";
+  oil.kind = "Goods";
+  oil.unit = "litre";
+  oil.code = "6291";
+  oil.salePrice = Decimal(120);
+  oil.priceCurrencyCode = "AFN";
+  runToCompletion(ledger()->saveItem(businessId_, oil, uuid::v7(), std::nullopt));
+  go(QStringLiteral("/transactions/invoice"));
+  ASSERT_TRUE(waitUntil([] { return exists("invoice.walkIn"); }));
+  tap("invoice.walkIn");
+
+  auto scanOnce = [](const QString& code, const QString& button) {
+    tap("invoice.scan");
+    ASSERT_TRUE(waitUntil([] { return exists("scan.typed"); }));
+    typeText("scan.typed", code);
+    pressKey(find("scan.typed"), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([] { return exists("scanLine.add"); }));
+    if (exists("scanLine.name")) typeText("scanLine.name", "Lipton 100g");
+    if (exists("scanLine.price") && textOf("scanLine.price").isEmpty()) typeText("scanLine.price", "80");
+    tap(button);
+    ASSERT_TRUE(waitUntil([] { return !exists("scanLine.add"); }));
+  };
+  scanOnce(" 6291 ", "scanLine.add");
+  ASSERT_TRUE(waitUntil([] { return exists("invoice.line.0.qty"); }));
+  EXPECT_EQ(textOf("invoice.line.0.price"), "120");
+  scanOnce("6291", "scanLine.add");  // same item, unit and price: merged
+  ASSERT_TRUE(waitUntil([] { return textOf("invoice.line.0.qty") == "2"; }));
+  EXPECT_FALSE(exists("invoice.line.1.qty"));
+
+  scanOnce("NEW-1", "scanLine.add");  // unknown: a new product, saved to the catalogue
+  ASSERT_TRUE(waitUntil([] { return exists("invoice.line.1.qty"); }));
+  auto items = runToCompletion(ledger()->items(businessId_));
+  auto saved = std::find_if(items.begin(), items.end(), [](const ItemInfo& i) { return i.code == "NEW-1"; });
+  ASSERT_NE(saved, items.end());
+  EXPECT_EQ(saved->name, "Lipton 100g");
+  EXPECT_FALSE(saved->isService);
+  EXPECT_EQ(saved->priceCurrencyCode, "AFN");
+}
+
+}  // namespace
+}  // namespace quenvar::testing
