@@ -134,6 +134,7 @@ class Layout {
   qreal lineAt(const QString& text, const QFont& font, qreal x, qreal y, qreal width,
                Qt::Alignment align, bool forceLtr) {
     painter_.setFont(font);
+    painter_.setPen(Qt::black);  // rules leave their own pen behind
     auto pieces = piecesOf(text, forceLtr);
     if (pieces.size() == 1) {
       const bool ltr = pieces[0].ltr;

@@ -1,6 +1,7 @@
 // The pages of the invoicing screens, registered with the router.
 #include "app/screens/page_registry.h"
 #include "invoicing/screens/invoice_form_screen.h"
+#include "invoicing/screens/invoice_settings_screen.h"
 #include "platform/screens/router.h"
 
 namespace quenvar {
@@ -12,6 +13,9 @@ const PageRegistration pages([](Router& router, StateContainer& container) {
     auto it = request.match.queryParameters.find("customer");
     if (it != request.match.queryParameters.end() && !it->second.empty()) customer = it->second;
     return new InvoiceFormScreen(container, router, customer);
+  });
+  router.registerPage(QStringLiteral("InvoiceSettingsScreen"), [&](const PageRequest&) {
+    return new InvoiceSettingsScreen(container, router);
   });
 });
 

@@ -1,0 +1,262 @@
+#include "invoicing/screens/invoice_settings_screen.h"
+
+#include "administration/screens/admin_widgets.h"
+#include "app/account_providers.h"
+#include "app/screens/app_language.h"
+#include "app/screens/busy_action_binding.h"
+#include "app/screens/quenvar_theme.h"
+#include "app/screens/show_message.h"
+#include "app/shared_providers.h"
+#include "core/decimal_format.h"
+#include "database/app_database.h"
+#include "invoicing/invoice_lines.h"
+#include "ledger/screens/ledger_field.h"
+#include "ledger/screens/ledger_widgets.h"
+#include "localization/texts/invoicing_texts.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace quenvar {
+
+namespace txt = texts::invoicing;
+
+namespace {
+
+const Text& paperLabel(PaperSize paper) {
+  switch (paper) {
+    case PaperSize::a5:
+      return txt::paperA5;
+    case PaperSize::receipt80:
+      return txt::paperReceipt80;
+    case PaperSize::receipt58:
+      return txt::paperReceipt58;
+    case PaperSize::a4:
+      break;
+  }
+  return txt::paperA4;
+}
+
+const Text& typeLabel(BusinessType type) {
+  switch (type) {
+    case BusinessType::travel:
+      return txt::travelAgency;
+    case BusinessType::service:
+      return txt::serviceOffice;
+    case BusinessType::shop:
+      break;
+  }
+  return txt::shop;
+}
+
+std::optional<std::string> trimmedOrNone(const QLineEdit* edit) {
+  std::string text = trimmedText(edit->text().toStdString());
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+QCoro::Task<void> writeSettings(StateContainer* container, std::string businessId,
+                                InvoiceSettings settings) {
+  std::shared_ptr<AppDatabase> db = container->read(databaseProvider);
+  InvoiceSettingsStore store(*db);
+  QCoro::Task<void> writing = store.write(businessId, settings);
+  co_await std::move(writing);
+  container->invalidate(invoiceSettingsProvider(businessId));
+}
+
+}  // namespace
+
+InvoiceSettingsForm::InvoiceSettingsForm(StateContainer& container, std::string businessId,
+                                         InvoiceSettings loaded, QWidget* parent)
+    : QWidget(parent),
+      container_(container),
+      businessId_(std::move(businessId)),
+      logo_(loaded.logo),
+      type_(loaded.businessType) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(16, 16, 16, 16);
+  column->setSpacing(12);
+  auto* heading = new QLabel(textFor(parent, txt::typeOfBusiness));
+  setStyleRole(heading, "textStyle", QStringLiteral("titleSmall"));
+  column->addWidget(heading);
+  auto* types = new QWidget;
+  types->setObjectName(QStringLiteral("invoiceSettings.type"));
+  auto* typesRow = new QHBoxLayout(types);
+  typesRow->setContentsMargins(0, 0, 0, 0);
+  auto* group = new QButtonGroup(this);
+  for (BusinessType type : kAllBusinessTypes) {
+    auto* segment = new QPushButton(textFor(parent, typeLabel(type)));
+    segment->setObjectName(QStringLiteral("invoiceSettings.type.") + qs(businessTypeName(type)));
+    segment->setCheckable(true);
+    segment->setChecked(type == type_);
+    setStyleRole(segment, "variant", QStringLiteral("outlined"));
+    group->addButton(segment);
+    typesRow->addWidget(segment);
+    connect(segment, &QPushButton::clicked, this, [this, type] { type_ = type; });
+  }
+  group->setExclusive(true);
+  typesRow->addStretch(1);
+  column->addWidget(types);
+  auto* note = new QLabel(textFor(parent, txt::travelNote));
+  note->setWordWrap(true);
+  setStyleRole(note, "textStyle", QStringLiteral("bodySmall"));
+  column->addWidget(note);
+
+  paper_ = new QComboBox;
+  paper_->setObjectName(QStringLiteral("invoiceSettings.paper"));
+  for (PaperSize paper : kAllPaperSizes) paper_->addItem(textFor(parent, paperLabel(paper)));
+  paper_->setCurrentIndex(static_cast<int>(loaded.paper));
+  column->addWidget(new LedgerField(txt::paper, paper_));
+  address_ = new QLineEdit(qs(loaded.address.value_or("")));
+  address_->setObjectName(QStringLiteral("invoiceSettings.address"));
+  column->addWidget(new LedgerField(txt::addressOnInvoices, address_));
+  phone_ = new QLineEdit(qs(loaded.phone.value_or("")));
+  phone_->setObjectName(QStringLiteral("invoiceSettings.phone"));
+  phone_->setLayoutDirection(Qt::LeftToRight);
+  column->addWidget(new LedgerField(txt::phoneOnInvoices, phone_));
+  footer_ = new QLineEdit(qs(loaded.footer.value_or("")));
+  footer_->setObjectName(QStringLiteral("invoiceSettings.footer"));
+  footer_->setPlaceholderText(textFor(parent, txt::thankYou));
+  column->addWidget(new LedgerField(txt::noteAtBottom, footer_));
+
+  auto* logoRow = new QHBoxLayout;
+  logoRow->addWidget(new QLabel(textFor(parent, txt::logo)));
+  logoView_ = new QLabel;
+  logoView_->setObjectName(QStringLiteral("invoiceSettings.logoView"));
+  logoRow->addWidget(logoView_);
+  auto* choose = new QPushButton(textFor(parent, txt::choosePicture));
+  choose->setObjectName(QStringLiteral("invoiceSettings.logo"));
+  setStyleRole(choose, "variant", QStringLiteral("text"));
+  removeLogo_ = new QPushButton(textFor(parent, txt::remove));
+  removeLogo_->setObjectName(QStringLiteral("invoiceSettings.removeLogo"));
+  setStyleRole(removeLogo_, "variant", QStringLiteral("text"));
+  logoRow->addWidget(choose);
+  logoRow->addWidget(removeLogo_);
+  logoRow->addStretch(1);
+  column->addLayout(logoRow);
+  connect(choose, &QPushButton::clicked, this, [this] {
+    QCoro::Task<void> picking = pickLogo();
+    Q_UNUSED(picking);
+  });
+  connect(removeLogo_, &QPushButton::clicked, this, [this] {
+    logo_.reset();
+    refreshLogo();
+  });
+
+  tax_ = new QCheckBox(textFor(parent, txt::useTax));
+  tax_->setObjectName(QStringLiteral("invoiceSettings.tax"));
+  tax_->setChecked(loaded.taxEnabled);
+  column->addWidget(tax_);
+  rate_ = new QLineEdit(loaded.taxRate ? qs(loaded.taxRate->toString()) : QString());
+  rate_->setObjectName(QStringLiteral("invoiceSettings.taxRate"));
+  rate_->setLayoutDirection(Qt::LeftToRight);
+  rateField_ = new LedgerField(txt::usualTax, rate_, nullptr, QStringLiteral(" (%)"));
+  rateField_->setVisible(loaded.taxEnabled);
+  column->addWidget(rateField_);
+  connect(tax_, &QCheckBox::toggled, rateField_, &QWidget::setVisible);
+
+  save_ = new QPushButton(textFor(parent, txt::save));
+  save_->setObjectName(QStringLiteral("invoiceSettings.save"));
+  column->addWidget(save_, 0, Qt::AlignRight);
+  column->addStretch(1);
+  busy_ = new BusyActionBinding(this);
+  busy_->bindButton(save_);
+  connect(save_, &QPushButton::clicked, this, [this] {
+    QCoro::Task<void> saving = save();
+    Q_UNUSED(saving);
+  });
+  refreshLogo();
+}
+
+void InvoiceSettingsForm::refreshLogo() {
+  QPixmap picture;
+  if (logo_) picture.loadFromData(QByteArray::fromStdString(*logo_));
+  logoView_->setVisible(logo_.has_value());
+  logoView_->setPixmap(picture.isNull() ? QPixmap() : picture.scaledToHeight(48, Qt::SmoothTransformation));
+  removeLogo_->setVisible(logo_.has_value());
+}
+
+bool InvoiceSettingsForm::setLogoFile(const QByteArray& bytes) {
+  if (!isLogoSizeAccepted(static_cast<std::size_t>(bytes.size()))) {
+    showMessage(this, textFor(this, txt::fileTooLarge), true);
+    return false;
+  }
+  logo_ = bytes.toStdString();
+  refreshLogo();
+  return true;
+}
+
+QCoro::Task<void> InvoiceSettingsForm::pickLogo() {
+  QPointer<InvoiceSettingsForm> self(this);
+  const QString path = QFileDialog::getOpenFileName(this, textFor(this, txt::choosePicture), {},
+                                                    QStringLiteral("*.png *.jpg *.jpeg"));
+  if (!self || path.isEmpty()) co_return;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) co_return;
+  setLogoFile(file.readAll());
+}
+
+InvoiceSettings InvoiceSettingsForm::settings() const {
+  InvoiceSettings s;
+  s.paper = kAllPaperSizes[std::max(0, paper_->currentIndex())];
+  s.address = trimmedOrNone(address_);
+  s.phone = trimmedOrNone(phone_);
+  s.footer = trimmedOrNone(footer_);
+  s.logo = logo_;
+  s.taxEnabled = tax_->isChecked();
+  s.taxRate = DecimalFormat::parseInput(rate_->text().toStdString());
+  s.businessType = type_;
+  return s;
+}
+
+QCoro::Task<void> InvoiceSettingsForm::save() {
+  if (busy_->busy()) co_return;
+  InvoiceSettings s = settings();
+  StateContainer* container = &container_;
+  const std::string id = businessId_;
+  QCoro::Task<bool> running =
+      busy_->run([=] { return writeSettings(container, id, s); }, textFor(this, txt::changesSaved));
+  co_await std::move(running);
+}
+
+InvoiceSettingsScreen::InvoiceSettingsScreen(StateContainer& container, Router& router,
+                                             QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("InvoiceSettingsScreen"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  const std::optional<BusinessSummary> business = container.read(selectedBusinessProvider);
+  QWidget* body = nullptr;
+  if (!business) {
+    body = waitingPage();
+  } else {
+    const std::string id = business->id;
+    StateContainer* c = &container;
+    view_ = new AsyncView<InvoiceSettings>(
+        [this, c, id](const InvoiceSettings& settings) -> QWidget* {
+          auto* scroll = new QScrollArea;
+          scroll->setWidgetResizable(true);
+          scroll->setFrameShape(QFrame::NoFrame);
+          scroll->setWidget(new InvoiceSettingsForm(*c, id, settings, this));
+          return scroll;
+        },
+        [c, id] { c->invalidate(invoiceSettingsProvider(id)); });
+    view_->follow(container, invoiceSettingsProvider(id));
+    body = view_;
+  }
+  outer->addWidget(new AdminPage(txt::settingsTitle, body,
+                                 {.floatingActionButton = nullptr, .actions = {}, .router = &router}));
+}
+
+}  // namespace quenvar
