@@ -2,6 +2,7 @@
 #include "app/screens/page_registry.h"
 #include "invoicing/screens/invoice_form_screen.h"
 #include "invoicing/screens/invoice_settings_screen.h"
+#include "invoicing/screens/item_sales_screen.h"
 #include "platform/screens/router.h"
 
 namespace quenvar {
@@ -16,6 +17,9 @@ const PageRegistration pages([](Router& router, StateContainer& container) {
   });
   router.registerPage(QStringLiteral("InvoiceSettingsScreen"), [&](const PageRequest&) {
     return new InvoiceSettingsScreen(container, router);
+  });
+  router.registerPage(QStringLiteral("ItemSalesScreen"), [&](const PageRequest&) {
+    return new ItemSalesScreen(container, router);
   });
 });
 

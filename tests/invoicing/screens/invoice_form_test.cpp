@@ -160,5 +160,21 @@ TEST_F(InvoiceFormTest, ScannedCodesAddOrMergeLinesAndANewCodeIsSaved) {
   EXPECT_EQ(saved->priceCurrencyCode, "AFN");
 }
 
+TEST_F(InvoiceFormTest, SalesByItemListsWhatTheInvoicesSold) {
+  start();
+  go(QStringLiteral("/reports/item-sales"));
+  ASSERT_TRUE(waitUntil([] { return exists("itemSales.empty"); }));
+  go(QStringLiteral("/transactions/invoice"));
+  ASSERT_TRUE(waitUntil([] { return exists("invoice.walkIn"); }));
+  tap("invoice.walkIn");
+  addTypedLine(0, "Rice", "3", "100");
+  tap("invoice.save");
+  ASSERT_TRUE(waitUntil([this] { return router()->currentLocation().startsWith("/transactions/0"); }));
+  go(QStringLiteral("/reports/item-sales"));
+  ASSERT_TRUE(waitUntil([] { return exists("itemSales.Rice"); }));
+  EXPECT_TRUE(textOf(find("subtitle", find("itemSales.Rice"))).contains("3"));
+  EXPECT_EQ(textOf(findOfType<MoneyText>(find("itemSales.Rice"))), isolateLtr("300.00 AFN"));
+}
+
 }  // namespace
 }  // namespace quenvar::testing
