@@ -23,7 +23,7 @@ namespace {
 const std::set<std::string, std::less<>> kLatinAllowList = {
     "WhatsApp", "PDF",   "PNG",     "CSV",   "Excel", "PIN", "URL", "HTTP", "HTTPS", "http",
     "https",    "Kelvo", "Windows", "Linux", "AFN",   "USD", "EUR", "SAR",  "ID",    "QR",
-    "ISO",      "JPEG",  "A4",      "A5"};
+    "ISO",      "JPEG"};
 
 // Decodes UTF-8; false when the text is not valid UTF-8.
 bool decodeUtf8(std::string_view text, std::u32string& out) {

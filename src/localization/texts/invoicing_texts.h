@@ -103,8 +103,8 @@ QUENVAR_TEXT(travelNote, "A travel agency also sees passenger, ticket and travel
              "آژانس مسافرتی در هر سطر مسافر، تکت و تاریخ سفر را هم می‌بیند.",
              "د سفر اژانس په هره کرښه کې مسافر، ټکټ او د سفر نېټه هم ویني.");
 QUENVAR_TEXT(paper, "Paper", "کاغذ", "کاغذ");
-QUENVAR_TEXT(paperA4, "A4", "کاغذ A4", "کاغذ A4");
-QUENVAR_TEXT(paperA5, "A5", "کاغذ A5", "کاغذ A5");
+QUENVAR_TEXT(paperA4, "A4", "کاغذ آ۴", "کاغذ آ۴");
+QUENVAR_TEXT(paperA5, "A5", "کاغذ آ۵", "کاغذ آ۵");
 QUENVAR_TEXT(paperReceipt80, "Receipt 80 mm", "رسید ۸۰ میلی‌متر", "رسید ۸۰ ملي متره");
 QUENVAR_TEXT(paperReceipt58, "Receipt 58 mm", "رسید ۵۸ میلی‌متر", "رسید ۵۸ ملي متره");
 QUENVAR_TEXT(addressOnInvoices, "Address on invoices", "آدرس روی فاکتورها", "په بلونو پته");
