@@ -226,7 +226,8 @@ void InvoiceFormScreen::build() {
   setStyleRole(totals, "role", QStringLiteral("card"));
   auto* totalsColumn = new QVBoxLayout(totals);
   subtotal_ = figure(QStringLiteral("invoice.subtotal"));
-  totalsColumn->addWidget(row({new QLabel(textFor(this, txt::subtotal)), subtotal_}));
+  auto* subtotalLabel = new QLabel(textFor(this, txt::subtotal));
+  totalsColumn->addWidget(row({subtotalLabel, subtotal_}, subtotalLabel));
   auto* discountEdit = amountEdit(QStringLiteral("invoice.discount"));
   discount_ = new LedgerField(txt::invoiceDiscount, discountEdit);
   auto* taxEdit = amountEdit(QStringLiteral("invoice.tax"));
@@ -234,7 +235,8 @@ void InvoiceFormScreen::build() {
   tax_->setFixedWidth(110);
   totalsColumn->addWidget(row({discount_, tax_}));
   taxAmount_ = figure(QStringLiteral("invoice.taxAmount"));
-  taxRow_ = row({new QLabel(textFor(this, txt::tax)), taxAmount_});
+  auto* taxLabel = new QLabel(textFor(this, txt::tax));
+  taxRow_ = row({taxLabel, taxAmount_}, taxLabel);
   totalsColumn->addWidget(taxRow_);
   auto* divider = new QFrame;
   setStyleRole(divider, "role", QStringLiteral("divider"));
@@ -244,7 +246,7 @@ void InvoiceFormScreen::build() {
   setStyleRole(total_, "textStyle", QStringLiteral("titleMedium"));
   auto* totalLabel = new QLabel(textFor(this, txt::total));
   setStyleRole(totalLabel, "textStyle", QStringLiteral("titleMedium"));
-  totalsColumn->addWidget(row({totalLabel, total_}));
+  totalsColumn->addWidget(row({totalLabel, total_}, totalLabel));
   column->addWidget(totals);
   connect(discountEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
     draft_.discount = text.toStdString();
