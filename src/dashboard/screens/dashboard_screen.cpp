@@ -113,14 +113,14 @@ void DashboardScreen::build(const std::optional<BusinessSummary>& business) {
   greeting_->setWordWrap(true);
   column_->addWidget(greeting_);
   refreshGreeting();
-  if (BusinessSummary::can(*business_, "transactions.read")) {
+  if (BusinessPermissions::can(*business_, "transactions.read")) {
     column_->addWidget(new TodayCard(container_, router_, *business_));
   }
-  if (BusinessSummary::can(*business_, "customers.read")) {
+  if (BusinessPermissions::can(*business_, "customers.read")) {
     column_->addWidget(new WhoOwesCard(container_, router_, *business_));
   }
   const bool showReports =
-      BusinessSummary::can(*business_, "reports.view") && !business_->isLocal;
+      BusinessPermissions::can(*business_, "reports.view") && !business_->isLocal;
   if (showReports) {
     auto* chipRow = new QWidget;
     chipRow->setObjectName(QStringLiteral("dashboard.periods"));

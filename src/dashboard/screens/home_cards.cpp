@@ -224,7 +224,7 @@ void WhoOwesCard::show(const AsyncValue<std::vector<Party>>& value) {
   header->setContentsMargins(0, 0, 0, 0);
   layout_->addWidget(headerWidget);
 
-  const bool canRemind = BusinessSummary::can(business_, "customers.read");
+  const bool canRemind = BusinessPermissions::can(business_, "customers.read");
   for (std::size_t i = 0; i < std::min<std::size_t>(5, n); ++i) {
     const Party& customer = owing[i];
     const QString id = QString::fromStdString(customer.id);
@@ -238,13 +238,13 @@ void WhoOwesCard::show(const AsyncValue<std::vector<Party>>& value) {
     amount->setObjectName(QStringLiteral("whoOwes.amount.") + id);
     end->addWidget(amount);
     if (canRemind) {
-      auto* remind = new QToolButton;
-      remind->setObjectName(QStringLiteral("whoOwes.remind.") + id);
-      remind->setText(QStringLiteral("\U0001F4AC"));
-      remind->setAutoRaise(true);
-      bindToolTip(remind, t::sendReminder);
-      connect(remind, &QToolButton::clicked, this, [this, customer] { remind(customer); });
-      end->addWidget(remind);
+      auto* reminder = new QToolButton;
+      reminder->setObjectName(QStringLiteral("whoOwes.remind.") + id);
+      reminder->setText(QStringLiteral("\U0001F4AC"));
+      reminder->setAutoRaise(true);
+      bindToolTip(reminder, t::sendReminder);
+      connect(reminder, &QToolButton::clicked, this, [this, customer] { remind(customer); });
+      end->addWidget(reminder);
     }
     auto* row = new PartyRow(customer, QStringLiteral("whoOwes.") + id, trailing);
     connect(row, &PartyRow::tapped, this,

@@ -487,7 +487,7 @@ QCoro::Task<void> ReportViewerScreen::exportAs(ExportFormat format, Action actio
                                                            customer->currencyCode, true)
                                              : std::string();
         const std::string message =
-            tr(lookupAppLocalizations(display.language), t::statementMessage,
+            quenvar::tr(lookupAppLocalizations(display.language), t::statementMessage,
                {{"business", businessName}, {"balance", balance}});
         const std::optional<std::string> number =
             customer && customer->phone ? whatsAppNumber(*customer->phone) : std::nullopt;

@@ -32,6 +32,7 @@
 #include "app/screens/app_export.h"
 #include "businesses/business_summary.h"
 #include "ledger/ledger_records.h"
+#include "localization/text.h"
 #include "platform/state_container.h"
 #include "reports/reports_repository.h"
 
