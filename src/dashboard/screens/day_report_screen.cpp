@@ -160,79 +160,97 @@ DayReportScreen::DayReportScreen(StateContainer& container, Router& router, QWid
       container_(container),
       router_(router),
       clock_(container.read(clockProvider)),
-      business_(container.read(selectedBusinessProvider)),
       day_(clock_->today()) {
   auto* body = new QWidget;
-  auto* layout = new QVBoxLayout(body);
-  layout->setContentsMargins(16, 8, 16, 16);
-  layout->setSpacing(8);
+  body_ = new QVBoxLayout(body);
+  body_->setContentsMargins(16, 8, 16, 16);
+  body_->setSpacing(8);
+  share_ = new QToolButton;
+  share_->setObjectName(QStringLiteral("dayReport.share"));
+  share_->setAutoRaise(true);
+  share_->setIcon(ledgerIcon(LedgerGlyph::share, themeOf(this).scheme.onSurface, 22));
+  bindToolTip(share_, t::share);
+  share_->hide();
+  connect(share_, &QToolButton::clicked, this, [this] { share(); });
   AdminPage::Options options;
   options.router = &router;
-  if (!business_) {
-    layout->addWidget(new BusySpinner, 1, Qt::AlignCenter);
-  } else {
-    auto* dayRow = new QHBoxLayout;
-    auto* previous = new QToolButton;
-    previous->setObjectName(QStringLiteral("dayReport.previous"));
-    previous->setAutoRaise(true);
-    bindToolTip(previous, t::previousDay);
-    connect(previous, &QToolButton::clicked, this, [this] { shift(-1); });
-    dayRow->addWidget(previous);
-    date_ = new QPushButton;
-    date_->setObjectName(QStringLiteral("dayReport.date"));
-    setStyleRole(date_, "variant", QStringLiteral("text"));
-    connect(date_, &QPushButton::clicked, this, [this] { pick(); });
-    dayRow->addWidget(date_, 1);
-    next_ = new QToolButton;
-    next_->setObjectName(QStringLiteral("dayReport.next"));
-    next_->setAutoRaise(true);
-    bindToolTip(next_, t::nextDay);
-    connect(next_, &QToolButton::clicked, this, [this] { shift(1); });
-    dayRow->addWidget(next_);
-    layout->addLayout(dayRow);
-
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    view_ = new AsyncView<DaySummary>(
-        [this](const DaySummary& summary) {
-          QFrame* card = homeCard(QStringLiteral("dayReport.card"));
-          auto* inner = new QVBoxLayout(card);
-          inner->setContentsMargins(16, 16, 16, 16);
-          inner->addWidget(new DayReportContent(*business_, summary, [this](const std::string& id) {
-            router_.go(QStringLiteral("/transactions/") + QString::fromStdString(id));
-          }));
-          auto* holder = new QWidget;
-          auto* holderLayout = new QVBoxLayout(holder);
-          holderLayout->setContentsMargins(0, 0, 0, 0);
-          holderLayout->addWidget(card);
-          holderLayout->addStretch(1);
-          return holder;
-        },
-        [this] { container_.invalidate(daySummaryProvider); });
-    scroll->setWidget(view_);
-    layout->addWidget(scroll, 1);
-
-    share_ = new QToolButton;
-    share_->setObjectName(QStringLiteral("dayReport.share"));
-    share_->setAutoRaise(true);
-    share_->setIcon(ledgerIcon(LedgerGlyph::share, themeOf(this).scheme.onSurface, 22));
-    bindToolTip(share_, t::share);
-    share_->hide();
-    connect(share_, &QToolButton::clicked, this, [this] { share(); });
-    options.actions.append(share_);
-  }
+  options.actions.append(share_);
   auto* page = new AdminPage(t::dayReport, body, options);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(page);
-  if (business_) {
-    refreshDay();
-    follow();
+  // The selected business may arrive after the page is made (the business list loads).
+  businessSubscription_ = container.listen(
+      selectedBusinessProvider,
+      [this](const std::optional<BusinessSummary>& business) { build(business); },
+      ListenOptions{.fireImmediately = true, .onError = {}});
+}
+
+void DayReportScreen::build(const std::optional<BusinessSummary>& business) {
+  if (built_ && business == business_) return;
+  built_ = true;
+  business_ = business;
+  subscription_ = Subscription();
+  summary_.reset();
+  share_->hide();
+  date_ = nullptr;
+  next_ = nullptr;
+  view_ = nullptr;
+  clearRows(body_);
+  if (!business_) {
+    body_->addWidget(new BusySpinner, 1, Qt::AlignCenter);
+    return;
   }
+  auto* dayRow = new QHBoxLayout;
+  auto* previous = new QToolButton;
+  previous->setObjectName(QStringLiteral("dayReport.previous"));
+  previous->setAutoRaise(true);
+  bindToolTip(previous, t::previousDay);
+  connect(previous, &QToolButton::clicked, this, [this] { shift(-1); });
+  dayRow->addWidget(previous);
+  date_ = new QPushButton;
+  date_->setObjectName(QStringLiteral("dayReport.date"));
+  setStyleRole(date_, "variant", QStringLiteral("text"));
+  connect(date_, &QPushButton::clicked, this, [this] { pick(); });
+  dayRow->addWidget(date_, 1);
+  next_ = new QToolButton;
+  next_->setObjectName(QStringLiteral("dayReport.next"));
+  next_->setAutoRaise(true);
+  bindToolTip(next_, t::nextDay);
+  connect(next_, &QToolButton::clicked, this, [this] { shift(1); });
+  dayRow->addWidget(next_);
+  auto* dayRowWidget = new QWidget;
+  dayRow->setContentsMargins(0, 0, 0, 0);
+  dayRowWidget->setLayout(dayRow);
+  body_->addWidget(dayRowWidget);
+
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  view_ = new AsyncView<DaySummary>(
+      [this](const DaySummary& summary) {
+        QFrame* card = homeCard(QStringLiteral("dayReport.card"));
+        auto* inner = new QVBoxLayout(card);
+        inner->setContentsMargins(16, 16, 16, 16);
+        inner->addWidget(new DayReportContent(*business_, summary, [this](const std::string& id) {
+          router_.go(QStringLiteral("/transactions/") + QString::fromStdString(id));
+        }));
+        auto* holder = new QWidget;
+        auto* holderLayout = new QVBoxLayout(holder);
+        holderLayout->setContentsMargins(0, 0, 0, 0);
+        holderLayout->addWidget(card);
+        holderLayout->addStretch(1);
+        return holder;
+      },
+      [this] { container_.invalidate(daySummaryProvider); });
+  scroll->setWidget(view_);
+  body_->addWidget(scroll, 1);
+  refreshDay();
+  follow();
 }
 
 void DayReportScreen::follow() {
+  if (!business_ || view_ == nullptr) return;
   const DaySummaryKey key{business_->id, business_->baseCurrencyCode, day_};
   summary_.reset();
   share_->hide();
@@ -247,6 +265,7 @@ void DayReportScreen::follow() {
 }
 
 void DayReportScreen::refreshDay() {
+  if (date_ == nullptr) return;
   date_->setText(formatDate(this, day_));
   next_->setEnabled(sys_days{day_} < sys_days{clock_->today()});
   const bool rtl = isRightToLeft();
@@ -257,7 +276,7 @@ void DayReportScreen::refreshDay() {
 }
 
 void DayReportScreen::setDay(year_month_day day) {
-  if (!business_ || day == day_) return;
+  if (day == day_) return;
   day_ = day;
   refreshDay();
   follow();

@@ -33,6 +33,7 @@
 #include <string>
 
 class QPushButton;
+class QVBoxLayout;
 class QToolButton;
 
 namespace quenvar {
@@ -67,6 +68,7 @@ class QUENVAR_APP_EXPORT DayReportScreen final : public QWidget {
   void changeEvent(QEvent* event) override;
 
  private:
+  void build(const std::optional<BusinessSummary>& business);
   void follow();
   void refreshDay();
   QCoro::Task<void> pick();
@@ -75,13 +77,16 @@ class QUENVAR_APP_EXPORT DayReportScreen final : public QWidget {
   Router& router_;
   std::shared_ptr<const Clock> clock_;
   std::optional<BusinessSummary> business_;
+  bool built_ = false;
   std::chrono::year_month_day day_;
   std::optional<DaySummary> summary_;
+  QVBoxLayout* body_ = nullptr;
   QPushButton* date_ = nullptr;
   QToolButton* next_ = nullptr;
   QToolButton* share_ = nullptr;
   AsyncView<DaySummary>* view_ = nullptr;
   Subscription subscription_;
+  Subscription businessSubscription_;
 };
 
 }  // namespace quenvar

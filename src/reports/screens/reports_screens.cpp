@@ -178,17 +178,32 @@ ReportTable::ReportTable(const ReportView& report, std::string locale, QWidget* 
 // ---- ReportsScreen -----------------------------------------------------------------------------
 
 ReportsScreen::ReportsScreen(StateContainer& container, Router& router, QWidget* parent)
-    : QWidget(parent) {
-  const std::optional<BusinessSummary> business = container.read(selectedBusinessProvider);
-  if (business && business->isLocal) {
-    fill(this, new DeviceReportsView(container, router, *business));
+    : QWidget(parent), container_(container), router_(router) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  // The selected business may arrive after the page is made (the business list loads).
+  subscription_ = container.listen(
+      selectedBusinessProvider,
+      [this](const std::optional<BusinessSummary>& business) { build(business); },
+      ListenOptions{.fireImmediately = true, .onError = {}});
+}
+
+void ReportsScreen::build(const std::optional<BusinessSummary>& business) {
+  const bool local = business && business->isLocal;
+  if (built_ && local == local_ && (!local || business == business_)) return;
+  built_ = true;
+  local_ = local;
+  business_ = business;
+  clearRows(layout());
+  if (local) {
+    layout()->addWidget(new DeviceReportsView(container_, router_, *business));
     return;
   }
-  QVBoxLayout* column = nullptr;
-  QWidget* body = pageBody(&column);
+  auto* body = new QWidget;
+  QVBoxLayout* column = scrollingColumn(body);
   QLabel* language = styledLabel(QString(), "bodyMedium", QStringLiteral("muted"));
   language->setObjectName(QStringLiteral("report.language"));
-  const AppLanguage reportLanguage = container.read(settingsProvider).reportLanguage();
+  const AppLanguage reportLanguage = container_.read(settingsProvider).reportLanguage();
   bindText(language, [reportLanguage](AppLanguage ui) {
     return textFor(ui, t::reportLanguage, {{"language", ownName(reportLanguage).toStdString()}});
   });
@@ -199,15 +214,16 @@ ReportsScreen::ReportsScreen(StateContainer& container, Router& router, QWidget*
   rows->setContentsMargins(4, 4, 4, 4);
   rows->setSpacing(0);
   rows->addWidget(tile(t::salesByItem, &t::salesByItemHint, QStringLiteral("report.itemSales"),
-                       QStringLiteral("/reports/item-sales"), router));
+                       QStringLiteral("/reports/item-sales"), router_));
   for (const ReportTypeInfo& info : reportTypes()) {
-    const QString slug = QString::fromLatin1(info.slug.data(), static_cast<qsizetype>(info.slug.size()));
+    const QString slug =
+        QString::fromLatin1(info.slug.data(), static_cast<qsizetype>(info.slug.size()));
     rows->addWidget(tile(reportName(info.type), nullptr, QStringLiteral("report.") + slug,
-                         QStringLiteral("/reports/") + slug, router));
+                         QStringLiteral("/reports/") + slug, router_));
   }
   column->addWidget(card);
   column->addStretch(1);
-  fill(this, body);
+  layout()->addWidget(body);
 }
 
 // ---- ReportViewerScreen ------------------------------------------------------------------------
@@ -218,7 +234,6 @@ ReportViewerScreen::ReportViewerScreen(StateContainer& container, Router& router
       container_(container),
       router_(router),
       type_(type),
-      business_(container.read(selectedBusinessProvider)),
       party_(std::move(partyId)) {
   const year_month_day today = container.read(clockProvider)->today();
   to_ = today;
@@ -228,83 +243,101 @@ ReportViewerScreen::ReportViewerScreen(StateContainer& container, Router& router
       type_ == ReportType::cashFlow) {
     from_ = today.year() / January / 1d;
   }
-  const ReportTypeInfo& info = reportTypeInfo(type_);
-
   QVBoxLayout* column = nullptr;
   QWidget* body = pageBody(&column);
-  if (!business_) {
-    column->addWidget(new BusySpinner, 1, Qt::AlignCenter);
-  } else {
-    if (info.partyKind || info.needsAccount) {
-      QLabel* label = styledLabel(QString(), "labelLarge");
-      bindText(label, info.needsAccount                         ? t::selectAccount
-                      : info.partyKind == PartyKind::customer ? t::selectCustomer
-                                                                : t::selectSupplier);
-      column->addWidget(label);
-      selector_ = new QComboBox;
-      selector_->setObjectName(info.needsAccount ? QStringLiteral("report.account")
-                                                 : QStringLiteral("report.party"));
-      selector_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-      selector_->setMinimumContentsLength(12);
-      connect(selector_, &QComboBox::activated, this, [this, info](int index) {
-        const QString id = selector_->itemData(index).toString();
-        if (info.needsAccount) {
-          setAccount(id.toStdString());
-        } else {
-          setParty(id.toStdString());
-        }
-      });
-      column->addWidget(selector_);
-      if (info.needsAccount) {
-        listSubscription_ = container.listen(
-            accountsProvider(business_->id),
-            [this](const AsyncValue<std::vector<AccountInfo>>& value) {
-              fillAccounts(value.hasValue() ? *value.value() : std::vector<AccountInfo>{});
-            },
-            ListenOptions{.fireImmediately = true, .onError = {}});
-      } else {
-        listSubscription_ = container.listen(
-            partyListProvider(PartyListKey{false, business_->id, *info.partyKind, ""}),
-            [this](const AsyncValue<std::vector<Party>>& value) {
-              fillParties(value.hasValue() ? *value.value() : std::vector<Party>{});
-            },
-            ListenOptions{.fireImmediately = true, .onError = {}});
-      }
-    }
-    if (!info.noPeriod) {
-      auto* dates = new QHBoxLayout;
-      if (!info.asOf) {
-        auto* from = new DateField(from_, t::from);
-        from->setObjectName(QStringLiteral("report.from"));
-        connect(from, &DateField::dateChanged, this,
-                [this](year_month_day day) { setDates(day, to_); });
-        dates->addWidget(from, 1);
-      }
-      auto* to = new DateField(to_, info.asOf ? t::asOf : t::to);
-      to->setObjectName(QStringLiteral("report.to"));
-      connect(to, &DateField::dateChanged, this, [this](year_month_day day) { setDates(from_, day); });
-      dates->addWidget(to, 1);
-      column->addLayout(dates);
-    }
-    actionsRow_ = new QWidget;
-    actionsRow_->setObjectName(QStringLiteral("report.actions"));
-    actions_ = new QHBoxLayout(actionsRow_);
-    actions_->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(actionsRow_);
-    auto* area = new QWidget;
-    area->setObjectName(QStringLiteral("report.area"));
-    area_ = new QVBoxLayout(area);
-    area_->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(area);
-    column->addStretch(1);
-  }
+  column_ = column;
   AdminPage::Options options;
   options.router = &router;
   fill(this, new AdminPage(reportName(type_), body, options));
-  if (business_) {
-    refreshActions();
-    reload();
+  // The selected business may arrive after the page is made (the business list loads).
+  businessSubscription_ = container.listen(
+      selectedBusinessProvider,
+      [this](const std::optional<BusinessSummary>& business) { build(business); },
+      ListenOptions{.fireImmediately = true, .onError = {}});
+}
+
+void ReportViewerScreen::build(const std::optional<BusinessSummary>& business) {
+  if (built_ && business == business_) return;
+  built_ = true;
+  business_ = business;
+  listSubscription_ = Subscription();
+  selector_ = nullptr;
+  actions_ = nullptr;
+  actionsRow_ = nullptr;
+  area_ = nullptr;
+  requested_ = false;
+  ++generation_;
+  clearRows(column_);
+  QVBoxLayout* column = column_;
+  if (!business_) {
+    column->addWidget(new BusySpinner, 1, Qt::AlignCenter);
+    return;
   }
+  const ReportTypeInfo& info = reportTypeInfo(type_);
+  if (info.partyKind || info.needsAccount) {
+    QLabel* label = styledLabel(QString(), "labelLarge");
+    bindText(label, info.needsAccount                         ? t::selectAccount
+                    : info.partyKind == PartyKind::customer ? t::selectCustomer
+                                                              : t::selectSupplier);
+    column->addWidget(label);
+    selector_ = new QComboBox;
+    selector_->setObjectName(info.needsAccount ? QStringLiteral("report.account")
+                                               : QStringLiteral("report.party"));
+    selector_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    selector_->setMinimumContentsLength(12);
+    connect(selector_, &QComboBox::activated, this, [this, info](int index) {
+      const QString id = selector_->itemData(index).toString();
+      if (info.needsAccount) {
+        setAccount(id.toStdString());
+      } else {
+        setParty(id.toStdString());
+      }
+    });
+    column->addWidget(selector_);
+    if (info.needsAccount) {
+      listSubscription_ = container_.listen(
+          accountsProvider(business_->id),
+          [this](const AsyncValue<std::vector<AccountInfo>>& value) {
+            fillAccounts(value.hasValue() ? *value.value() : std::vector<AccountInfo>{});
+          },
+          ListenOptions{.fireImmediately = true, .onError = {}});
+    } else {
+      listSubscription_ = container_.listen(
+          partyListProvider(PartyListKey{false, business_->id, *info.partyKind, ""}),
+          [this](const AsyncValue<std::vector<Party>>& value) {
+            fillParties(value.hasValue() ? *value.value() : std::vector<Party>{});
+          },
+          ListenOptions{.fireImmediately = true, .onError = {}});
+    }
+  }
+  if (!info.noPeriod) {
+    auto* dates = new QHBoxLayout;
+    if (!info.asOf) {
+      auto* from = new DateField(from_, t::from);
+      from->setObjectName(QStringLiteral("report.from"));
+      connect(from, &DateField::dateChanged, this,
+              [this](year_month_day day) { setDates(day, to_); });
+      dates->addWidget(from, 1);
+    }
+    auto* to = new DateField(to_, info.asOf ? t::asOf : t::to);
+    to->setObjectName(QStringLiteral("report.to"));
+    connect(to, &DateField::dateChanged, this, [this](year_month_day day) { setDates(from_, day); });
+    dates->addWidget(to, 1);
+    column->addLayout(dates);
+  }
+  actionsRow_ = new QWidget;
+  actionsRow_->setObjectName(QStringLiteral("report.actions"));
+  actions_ = new QHBoxLayout(actionsRow_);
+  actions_->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(actionsRow_);
+  auto* area = new QWidget;
+  area->setObjectName(QStringLiteral("report.area"));
+  area_ = new QVBoxLayout(area);
+  area_->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(area);
+  column->addStretch(1);
+  refreshActions();
+  reload();
 }
 
 ReportViewerScreen::~ReportViewerScreen() = default;

@@ -75,6 +75,15 @@ class QUENVAR_APP_EXPORT ReportsScreen final : public QWidget {
   Q_OBJECT
  public:
   ReportsScreen(StateContainer& container, Router& router, QWidget* parent = nullptr);
+
+ private:
+  void build(const std::optional<BusinessSummary>& business);
+  StateContainer& container_;
+  Router& router_;
+  std::optional<BusinessSummary> business_;
+  bool built_ = false;
+  bool local_ = false;
+  Subscription subscription_;
 };
 
 class QUENVAR_APP_EXPORT ReportViewerScreen final : public QWidget {
@@ -101,6 +110,7 @@ class QUENVAR_APP_EXPORT ReportViewerScreen final : public QWidget {
   void reload();
 
  private:
+  void build(const std::optional<BusinessSummary>& business);
   ReportRequest request() const;
   QCoro::Task<void> load(int generation, ReportRequest request);
   void showResult(const std::optional<ReportView>& report, std::exception_ptr error);
@@ -113,6 +123,7 @@ class QUENVAR_APP_EXPORT ReportViewerScreen final : public QWidget {
   Router& router_;
   ReportType type_;
   std::optional<BusinessSummary> business_;
+  bool built_ = false;
   std::chrono::year_month_day from_;
   std::chrono::year_month_day to_;
   std::optional<std::string> party_;
@@ -122,11 +133,13 @@ class QUENVAR_APP_EXPORT ReportViewerScreen final : public QWidget {
   bool requested_ = false;
   int generation_ = 0;
   QString lastSaved_;
+  QVBoxLayout* column_ = nullptr;
   QComboBox* selector_ = nullptr;
   QVBoxLayout* area_ = nullptr;
   QHBoxLayout* actions_ = nullptr;
   QWidget* actionsRow_ = nullptr;
   Subscription listSubscription_;
+  Subscription businessSubscription_;
 };
 
 }  // namespace quenvar

@@ -101,6 +101,15 @@ class DashboardScreensTest : public AdminScreenTest {
     server_.reply("GET", "/api/v1/businesses/:id/customers", Reply::json(emptyPage()));
   }
 
+  // The last request sent to `path`.
+  RecordedRequest lastTo(const std::string& path) {
+    RecordedRequest found;
+    for (const RecordedRequest& r : server_.requests()) {
+      if (r.path == path) found = r;
+    }
+    return found;
+  }
+
   std::vector<std::pair<std::string, Json>> calls;
 };
 
@@ -139,7 +148,25 @@ TEST_F(DashboardScreensTest, SevenFiguresInFourThreeAndTwoColumns) {
     // The tallest bar fills the chart; a smaller value is scaled to it.
     EXPECT_DOUBLE_EQ(chart->barHeights(11).first, MonthlyChart::kChartHeight);
     EXPECT_TRUE(exists(QStringLiteral("sync.card")));
-    if (c.width == 1100) saveScreenPng(window.window(), QStringLiteral("dashboard"), AppLanguage::english);
+    if (c.width == 1100) {
+      window.window()->resize(1100, 1500);
+      pump();
+      saveScreenPng(window.window(), QStringLiteral("dashboard"), AppLanguage::english);
+    }
+  }
+  // Right to left in Dari: the figures and the chart mirror, the amounts stay left to right.
+  for (AppLanguage language : {AppLanguage::dari, AppLanguage::pashto}) {
+    ScreenWindow window(language, Brightness::light, QSize(1100, 1500));
+    auto* screen = window.setContent(new DashboardScreen(container(), router()));
+    ASSERT_TRUE(waitFor(QStringLiteral("kpi.payables"), screen));
+    pump();
+    EXPECT_TRUE(screen->isRightToLeft());
+    QWidget* income = find(QStringLiteral("kpi.income"), screen);
+    QWidget* expenses = find(QStringLiteral("kpi.expenses"), screen);
+    EXPECT_GT(income->mapTo(screen, QPoint(0, 0)).x(), expenses->mapTo(screen, QPoint(0, 0)).x());
+    auto* net = find<MoneyText>(QStringLiteral("amount"), find(QStringLiteral("kpi.net"), screen));
+    EXPECT_TRUE(textOf(net).startsWith(QChar(0x2066))) << textOf(net).toStdString();
+    saveScreenPng(window.window(), QStringLiteral("dashboard"), language);
   }
   // One fetch served every screen: an unchanged key comes from the provider.
   EXPECT_EQ(server_.count("GET", "/api/v1/businesses/b-1/dashboard"), 1u);
@@ -165,7 +192,7 @@ TEST_F(DashboardScreensTest, PresetsAskForTheirRangeAndAPartyWithAnAdvanceShowsG
   EXPECT_FALSE(find<QPushButton>(QStringLiteral("period.thisMonth"), screen)->isChecked());
   ASSERT_TRUE(waitFor(QStringLiteral("dashboard.topReceivables.c-1"), screen));
   const QList<MoneyText*> amounts =
-      find(QStringLiteral("dashboard.topReceivables.c-1"))->findChildren<MoneyText*>();
+      find(QStringLiteral("dashboard.topReceivables.c-1"), screen)->findChildren<MoneyText*>();
   ASSERT_EQ(amounts.size(), 1);
   EXPECT_EQ(amounts.front()->color(), themeOf(screen).colors.income);
   EXPECT_TRUE(textOf(amounts.front()).contains(QStringLiteral("300.00")));
@@ -258,12 +285,14 @@ TEST_F(ReportScreensTest, AReportIsOpenedExportedAndSavedAsTheServerSentIt) {
   EXPECT_TRUE(exists(QStringLiteral("report.to")));
   auto* table = find<QTableWidget>(QStringLiteral("report.table"));
   ASSERT_NE(table, nullptr);
+  // Written with the number symbols of the report language (Dari unless chosen otherwise).
   EXPECT_EQ(table->item(0, 1)->text().remove(QChar(0x2066)).remove(QChar(0x2069)),
-            QStringLiteral("(12.50)"));
+            QStringLiteral("(۱۲٫۵۰)"));
   EXPECT_EQ(table->item(0, 1)->foreground().color(), themeOf(table).colors.expense);
   EXPECT_TRUE(table->item(1, 0)->font().bold());
-  const RecordedRequest asked = server_.requests().back();
+  const RecordedRequest asked = lastTo("/api/v1/businesses/b-1/reports/BalanceSheet");
   EXPECT_EQ(asked.queryValue("language"), "fa-AF");
+  EXPECT_EQ(asked.queryValue("asOf"), toIsoDate(SystemClock::instance().today()));
   EXPECT_EQ(asked.queryValue("from"), std::nullopt);
 
   std::string bytes("%PDF-1.7\n\0\xff binary body", 24);
@@ -285,7 +314,8 @@ TEST_F(ReportScreensTest, AReportIsOpenedExportedAndSavedAsTheServerSentIt) {
   EXPECT_EQ(saved.readAll(), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.back().first, std::string(channels::kUrlLauncher) + " launch");
-  EXPECT_EQ(calls.back().second["url"], QUrl::fromLocalFile(expected).toString().toStdString());
+  EXPECT_EQ(calls.back().second["url"],
+            QUrl::fromLocalFile(expected).toString(QUrl::FullyEncoded).toStdString());
   EXPECT_TRUE(waitFor(QStringLiteral("report.pdf")));  // the actions are back
 }
 
@@ -311,7 +341,7 @@ TEST_F(ReportScreensTest, AStatementWaitsForItsCustomerAndSendsWhatsAppToTheDigi
   EXPECT_EQ(server_.count("GET", "/api/v1/businesses/b-1/reports/CustomerLedger"), 0u);
   pickInCombo(find<QComboBox>(QStringLiteral("report.party")), QStringLiteral("Karim (C-1)"));
   ASSERT_TRUE(waitFor(QStringLiteral("report.whatsApp")));
-  EXPECT_EQ(server_.requests().back().queryValue("partyId"), "c-1");
+  EXPECT_EQ(lastTo("/api/v1/businesses/b-1/reports/CustomerLedger").queryValue("partyId"), "c-1");
   server_.reply("GET", "/api/v1/businesses/:id/reports/CustomerLedger",
                 Reply::text(200, "%PDF", "application/pdf"));
   tap(QStringLiteral("report.whatsApp"));
@@ -331,7 +361,7 @@ TEST_F(ReportScreensTest, AnUnknownSlugShowsProfitAndLossFromJanuaryFirst) {
   ASSERT_NE(viewer, nullptr);
   EXPECT_EQ(viewer->type(), ReportType::profitAndLoss);
   ASSERT_TRUE(waitFor(QStringLiteral("report.title")));
-  const RecordedRequest asked = server_.requests().back();
+  const RecordedRequest asked = lastTo("/api/v1/businesses/b-1/reports/ProfitAndLoss");
   EXPECT_EQ(asked.path, "/api/v1/businesses/b-1/reports/ProfitAndLoss");
   EXPECT_EQ(asked.queryValue("from").value_or("").substr(4), "-01-01");
 }
