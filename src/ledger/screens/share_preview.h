@@ -85,10 +85,6 @@ QUENVAR_APP_EXPORT QCoro::Task<void> showSharePreview(
     QWidget* context, std::shared_ptr<const ChannelRegistry> channels, QWidget* content,
     QString fileName, const Text& title);
 
-// Writes `bytes` under `fileName` (a plain file name, refused otherwise) into the program's own
-// share folder, replacing a file of that name, and gives the file's path.
-QUENVAR_APP_EXPORT QString writeShareFile(const QString& fileName, const QByteArray& bytes);
-
 QUENVAR_APP_EXPORT void sendWhatsAppMessage(const ChannelRegistry& channels,
                                             const std::string& text,
                                             std::optional<std::string> phone);
