@@ -35,8 +35,6 @@ QUENVAR_TEXT(selectAccount, "Select an account", "یک حساب را انتخا�
 QUENVAR_TEXT(from, "From", "از", "له");
 QUENVAR_TEXT(to, "To", "تا", "تر");
 QUENVAR_TEXT(asOf, "As of", "تا تاریخ", "تر نېټې");
-QUENVAR_TEXT(pdf, "PDF", "PDF", "PDF");
-QUENVAR_TEXT(excel, "Excel", "Excel", "Excel");
 QUENVAR_TEXT(print, "Print", "چاپ", "چاپ");
 QUENVAR_TEXT(share, "Share", "اشتراک‌گذاری", "شریکول");
 QUENVAR_TEXT(whatsApp, "Send via WhatsApp", "ارسال با WhatsApp", "د WhatsApp له لارې ولېږئ");

@@ -460,23 +460,28 @@ void ReportViewerScreen::refreshActions() {
     return;
   }
   if (!isReady()) return;
-  auto button = [&](const Text& label, const QString& key, ExportFormat format, Action action) {
-    auto* b = new QPushButton;
+  // "PDF" and "Excel" read the same in every language; the other labels are catalogue texts.
+  auto button = [&](const Text* label, const QString& fixed, const QString& key,
+                    ExportFormat format, Action action) {
+    auto* b = new QPushButton(fixed);
     b->setObjectName(key);
     setStyleRole(b, "variant", QStringLiteral("tonal"));
-    bindText(b, label);
+    if (label != nullptr) bindText(b, *label);
     connect(b, &QPushButton::clicked, this,
             [this, format, action] { exportAs(format, action); });
     actions_->addWidget(b);
   };
-  button(t::pdf, QStringLiteral("report.pdf"), ExportFormat::pdf, Action::save);
-  button(t::excel, QStringLiteral("report.xlsx"), ExportFormat::xlsx, Action::save);
-  button(t::print, QStringLiteral("report.print"), ExportFormat::pdf, Action::print);
-  button(t::share, QStringLiteral("report.share"), ExportFormat::pdf, Action::share);
+  button(nullptr, QStringLiteral("PDF"), QStringLiteral("report.pdf"), ExportFormat::pdf,
+         Action::save);
+  button(nullptr, QStringLiteral("Excel"), QStringLiteral("report.xlsx"), ExportFormat::xlsx,
+         Action::save);
+  button(&t::print, {}, QStringLiteral("report.print"), ExportFormat::pdf, Action::print);
+  button(&t::share, {}, QStringLiteral("report.share"), ExportFormat::pdf, Action::share);
   if (type_ == ReportType::customerLedger) {
     const std::optional<Party> customer = chosenParty();
     if (customer && customer->phone && !customer->phone->empty()) {
-      button(t::whatsApp, QStringLiteral("report.whatsApp"), ExportFormat::pdf, Action::whatsApp);
+      button(&t::whatsApp, {}, QStringLiteral("report.whatsApp"), ExportFormat::pdf,
+             Action::whatsApp);
     }
   }
   actions_->addStretch(1);

@@ -11,6 +11,7 @@
 #include "dashboard/screens/sync_card.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "platform/clock.h"
+#include "reports/screens/file_export.h"
 #include "reports/screens/reports_screens.h"
 
 #include <QDir>
@@ -364,6 +365,37 @@ TEST_F(ReportScreensTest, AnUnknownSlugShowsProfitAndLossFromJanuaryFirst) {
   const RecordedRequest asked = lastTo("/api/v1/businesses/b-1/reports/ProfitAndLoss");
   EXPECT_EQ(asked.path, "/api/v1/businesses/b-1/reports/ProfitAndLoss");
   EXPECT_EQ(asked.queryValue("from").value_or("").substr(4), "-01-01");
+}
+
+}  // namespace
+}  // namespace quenvar::testing
+
+namespace quenvar::testing {
+namespace {
+
+// Only an http or https address reaches the URL launcher; anything else is refused unopened.
+TEST(OpenHttpLink, OnlyHttpAndHttpsAddressesAreHandedOn) {
+  ChannelRegistry channels;
+  std::vector<std::string> opened;
+  channels.registerChannel(channels::kUrlLauncher,
+                           [&](const std::string&, const nlohmann::ordered_json& args) {
+                             opened.push_back(args.at("url").get<std::string>());
+                             return nlohmann::ordered_json{{"launched", true}};
+                           });
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"https://wa.me/93701234567?text=Hello%20there", true},
+      {"HTTP://example.org/report", true},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"whatsapp://send?phone=93701234567", false},
+      {"https://", false},
+      {"not a link", false},
+  };
+  for (const auto& [url, expected] : cases) {
+    const std::size_t before = opened.size();
+    EXPECT_EQ(openHttpLink(channels, url), expected) << url;
+    EXPECT_EQ(opened.size(), before + (expected ? 1 : 0)) << url;
+  }
 }
 
 }  // namespace
