@@ -1,0 +1,149 @@
+#include "dashboard/home_figures.h"
+
+#include "app/date_display.h"
+#include "ledger/ledger_api.h"
+#include "ledger/ledger_display.h"
+#include "localization/app_localizations.h"
+#include "localization/texts/dashboard_texts.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <utility>
+
+namespace quenvar {
+
+namespace {
+
+bool isOneOf(std::string_view value, std::initializer_list<std::string_view> options) {
+  return std::find(options.begin(), options.end(), value) != options.end();
+}
+
+bool isCountedSale(const TransactionSummary& t) {
+  if (t.type != "Sale") return false;
+  if (!t.saleKind) return true;
+  return isOneOf(*t.saleKind, {sale_kind::goods, sale_kind::service, sale_kind::invoice});
+}
+
+bool isWalkInInvoiceSale(const TransactionSummary& t) {
+  return t.type == "Sale" && t.saleKind == sale_kind::invoice && !t.customerId;
+}
+
+}  // namespace
+
+DaySummary DaySummary::from(std::chrono::year_month_day date, std::string currency,
+                            std::vector<TransactionSummary> transactions,
+                            const std::vector<CashAccountInfo>& cashAccounts) {
+  DaySummary summary;
+  summary.date = date;
+  summary.currency = std::move(currency);
+  for (const TransactionSummary& t : transactions) {
+    if (t.isReversed() || t.type == "Reversal") continue;
+    const Decimal amount = t.baseAmount.abs();
+    if (isCountedSale(t)) summary.sales += amount;
+    if (isOneOf(t.type, {"CustomerPayment", "Income", "OwnerDeposit"}) || isWalkInInvoiceSale(t)) {
+      summary.moneyIn += amount;
+    }
+    if (isOneOf(t.type, {"SupplierPayment", "Expense", "OwnerWithdrawal"})) {
+      summary.moneyOut += amount;
+    }
+  }
+  for (const CashAccountInfo& account : cashAccounts) {
+    if (account.isActive) summary.cashInHand += account.baseBalance;
+  }
+  summary.transactions = std::move(transactions);
+  return summary;
+}
+
+QCoro::Task<DaySummary> loadDaySummary(std::shared_ptr<LedgerApi> ledger, std::string businessId,
+                                       std::string currency, std::chrono::year_month_day date) {
+  std::vector<TransactionSummary> all;
+  for (int page = 1;; ++page) {
+    TransactionsQueryArgs query;
+    query.from = date;
+    query.to = date;
+    query.page = page;
+    query.pageSize = kDayPageSize;
+    Paged<TransactionSummary> read = co_await ledger->transactions(businessId, query);
+    const bool empty = read.items.empty();
+    std::move(read.items.begin(), read.items.end(), std::back_inserter(all));
+    if (empty || static_cast<std::int64_t>(all.size()) >= read.totalCount) break;
+  }
+  std::vector<CashAccountInfo> accounts = co_await ledger->cashAccounts(businessId);
+  co_return DaySummary::from(date, std::move(currency), std::move(all), accounts);
+}
+
+Decimal owedAmount(const Party& customer) {
+  return customer.netBalance().value_or(customer.balance);
+}
+
+Decimal owedBase(const Party& customer) {
+  const std::optional<Decimal> net = customer.netBalance();
+  if (!net || customer.balance.isZero()) return customer.baseBalance;
+  const Decimal product = customer.baseBalance * *net;
+  if (std::optional<Decimal> exact = product.dividedExactly(customer.balance)) return *exact;
+  // Cut toward zero after four places: (p / b) × 10^4 as an integer quotient of the unscaled
+  // values brought to one scale.
+  const int shift = 4 + customer.balance.scale() - product.scale();
+  mpz_class numerator = product.unscaled();
+  mpz_class denominator = customer.balance.unscaled();
+  mpz_class ten = 10;
+  mpz_class power;
+  if (shift >= 0) {
+    mpz_pow_ui(power.get_mpz_t(), ten.get_mpz_t(), static_cast<unsigned long>(shift));
+    numerator *= power;
+  } else {
+    mpz_pow_ui(power.get_mpz_t(), ten.get_mpz_t(), static_cast<unsigned long>(-shift));
+    denominator *= power;
+  }
+  mpz_class quotient;
+  mpz_tdiv_q(quotient.get_mpz_t(), numerator.get_mpz_t(), denominator.get_mpz_t());
+  return Decimal::fromScaled(quotient, 4);
+}
+
+std::vector<Party> customersWhoOwe(std::vector<Party> customers) {
+  std::erase_if(customers, [](const Party& p) { return owedAmount(p).sign() <= 0; });
+  std::vector<std::pair<Decimal, Party>> keyed;
+  keyed.reserve(customers.size());
+  for (Party& p : customers) {
+    Decimal key = owedBase(p);
+    keyed.emplace_back(std::move(key), std::move(p));
+  }
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<Party> sorted;
+  sorted.reserve(keyed.size());
+  for (auto& [key, party] : keyed) sorted.push_back(std::move(party));
+  return sorted;
+}
+
+std::string paymentReminderText(const DisplayOptions& options, const std::string& businessName,
+                                const Party& customer) {
+  const std::string amount = formatMoney(options, owedAmount(customer), customer.currencyCode);
+  return tr(lookupAppLocalizations(options.language), texts::dashboard::reminder,
+            {{"name", customer.name}, {"business", businessName}, {"amount", amount}});
+}
+
+DeviceFigures DeviceFigures::from(const std::vector<TrialBalanceRow>& rows) {
+  DeviceFigures figures;
+  for (const TrialBalanceRow& row : rows) {
+    const std::string_view prefix = std::string_view(row.code).substr(0, 2);
+    if (prefix == "11" || prefix == "12") {
+      figures.cashAndBankMinor += row.debitMinor - row.creditMinor;
+    } else if (prefix == "13") {
+      figures.receivablesMinor += row.debitMinor - row.creditMinor;
+    } else if (prefix == "21") {
+      figures.payablesMinor += row.creditMinor - row.debitMinor;
+    }
+  }
+  return figures;
+}
+
+std::string dayReportFileName(std::chrono::year_month_day day) {
+  char name[64];
+  std::snprintf(name, sizeof name, "Tolumbra-day-%d-%u-%u.png", static_cast<int>(day.year()),
+                static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+  return name;
+}
+
+}  // namespace quenvar

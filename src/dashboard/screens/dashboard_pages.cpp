@@ -1,0 +1,21 @@
+// The pages of the home tab, registered with the router (page_registry.h): the dashboard and the
+// day report.
+#include "app/screens/page_registry.h"
+#include "dashboard/screens/dashboard_screen.h"
+#include "dashboard/screens/day_report_screen.h"
+#include "platform/screens/router.h"
+
+namespace quenvar {
+namespace {
+
+const PageRegistration dashboardPages([](Router& router, StateContainer& container) {
+  router.registerPage(QStringLiteral("DashboardScreen"), [&](const PageRequest&) {
+    return new DashboardScreen(container, router);
+  });
+  router.registerPage(QStringLiteral("DayReportScreen"), [&](const PageRequest&) {
+    return new DayReportScreen(container, router);
+  });
+});
+
+}  // namespace
+}  // namespace quenvar

@@ -1,0 +1,317 @@
+#include "dashboard/screens/day_report_screen.h"
+
+#include "accounting/screens/accounting_widgets.h"
+#include "administration/screens/admin_widgets.h"
+#include "app/account_providers.h"
+#include "app/screens/app_language.h"
+#include "app/screens/date_picker.h"
+#include "app/screens/display_prefs.h"
+#include "app/screens/quenvar_theme.h"
+#include "app/screens/text_binding.h"
+#include "app/shared_providers.h"
+#include "dashboard/dashboard_providers.h"
+#include "dashboard/screens/dashboard_widgets.h"
+#include "ledger/ledger_display.h"
+#include "ledger/screens/ledger_icons.h"
+#include "ledger/screens/ledger_widgets.h"
+#include "ledger/screens/share_preview.h"
+#include "localization/app_localizations.h"
+#include "localization/texts/dashboard_texts.h"
+#include "platform/clock.h"
+#include "platform/screens/router.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quenvar {
+
+namespace t = texts::dashboard;
+using namespace std::chrono;
+
+namespace {
+
+QFrame* tallDivider() {
+  auto* holder = new QFrame;
+  holder->setFixedHeight(24);
+  auto* layout = new QVBoxLayout(holder);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* line = new QFrame;
+  setStyleRole(line, "role", QStringLiteral("divider"));
+  line->setFixedHeight(1);
+  layout->addWidget(line, 0, Qt::AlignVCenter);
+  return holder;
+}
+
+QString countText(AppLanguage language, std::size_t n) {
+  if (n == 0) return textFor(language, t::noTransactions);
+  if (n == 1) return textFor(language, t::oneTransaction);
+  return textFor(language, t::transactions, {{"count", std::to_string(n)}});
+}
+
+}  // namespace
+
+// ---- DayReportContent --------------------------------------------------------------------------
+
+DayReportContent::DayReportContent(const BusinessSummary& business, const DaySummary& summary,
+                                   Open open, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("dayReport.content"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  QLabel* name = styledLabel(QString::fromStdString(business.name), "titleLarge");
+  name->setAlignment(Qt::AlignCenter);
+  name->setWordWrap(true);
+  column->addWidget(name);
+  QLabel* heading = styledLabel(QString(), "bodyMedium");
+  heading->setObjectName(QStringLiteral("dayReport.heading"));
+  heading->setAlignment(Qt::AlignCenter);
+  const year_month_day date = summary.date;
+  bindText(heading, [heading, date](AppLanguage language) {
+    return textFor(language, t::dayReport) + QStringLiteral(" · ") + formatDate(heading, date);
+  });
+  column->addWidget(heading);
+  column->addWidget(tallDivider());
+  struct Total {
+    const Text* label;
+    const Decimal* amount;
+    const char* key;
+    bool strong;
+  };
+  const Total totals[] = {{&t::sales, &summary.sales, "dayReport.sales", false},
+                          {&t::moneyIn, &summary.moneyIn, "dayReport.in", false},
+                          {&t::moneyOut, &summary.moneyOut, "dayReport.out", false},
+                          {&t::cashInHand, &summary.cashInHand, "dayReport.cash", true}};
+  for (const Total& total : totals) {
+    auto* row = new QHBoxLayout;
+    QLabel* label = styledLabel(QString(), "bodyMedium", {},
+                                total.strong ? QStringLiteral("600") : QString());
+    bindText(label, *total.label);
+    row->addWidget(label, 1);
+    auto* money = new MoneyText(*total.amount, summary.currency);
+    money->setObjectName(QString::fromLatin1(total.key));
+    row->addWidget(money);
+    column->addLayout(row);
+  }
+  column->addWidget(tallDivider());
+  QLabel* count = styledLabel(QString(), "titleSmall");
+  count->setObjectName(QStringLiteral("dayReport.count"));
+  const std::size_t n = summary.transactions.size();
+  bindText(count, [n](AppLanguage language) { return countText(language, n); });
+  column->addWidget(count);
+  column->addSpacing(4);
+  if (n == 0) {
+    QLabel* empty = styledLabel(QString(), "bodyMedium", QStringLiteral("muted"));
+    empty->setObjectName(QStringLiteral("dayReport.empty"));
+    bindText(empty, t::noTransactionsYet);
+    column->addWidget(empty);
+  }
+  for (const TransactionSummary& trx : summary.transactions) {
+    auto* row = new TappableFrame;
+    row->setObjectName(QStringLiteral("dayReport.trx.") + QString::fromStdString(trx.id));
+    if (!open) row->setFocusPolicy(Qt::NoFocus);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->setSpacing(8);
+    const QColor color = transactionColor(this, trx.type);
+    auto* icon = new QLabel;
+    icon->setPixmap(transactionIcon(transactionGlyph(trx.type), color, 18).pixmap(18));
+    layout->addWidget(icon);
+    QLabel* text = styledLabel(QString(), "bodyMedium");
+    text->setObjectName(QStringLiteral("text"));
+    text->setWordWrap(true);
+    QFont font = text->font();
+    font.setStrikeOut(trx.isReversed());
+    text->setFont(font);
+    bindText(text, [trx](AppLanguage language) {
+      std::string joined = transactionTypeLabel(lookupAppLocalizations(language), trx.type);
+      const OptionalText party = trx.customerName ? trx.customerName : trx.supplierName;
+      if (party) joined += " · " + *party;
+      if (trx.categoryName) joined += " · " + *trx.categoryName;
+      return QString::fromStdString(joined);
+    });
+    layout->addWidget(text, 1);
+    MoneyStyle style;
+    style.color = color;
+    style.role = TextRole::bodyMedium;
+    auto* amount = new MoneyText(trx.amount, trx.currencyCode, style);
+    amount->setObjectName(QStringLiteral("amount"));
+    layout->addWidget(amount);
+    if (open) {
+      const std::string id = trx.id;
+      connect(row, &TappableFrame::tapped, this, [open, id] { open(id); });
+    } else {
+      row->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    column->addWidget(row);
+  }
+}
+
+// ---- DayReportScreen ---------------------------------------------------------------------------
+
+DayReportScreen::DayReportScreen(StateContainer& container, Router& router, QWidget* parent)
+    : QWidget(parent),
+      container_(container),
+      router_(router),
+      clock_(container.read(clockProvider)),
+      day_(clock_->today()) {
+  auto* body = new QWidget;
+  body_ = new QVBoxLayout(body);
+  body_->setContentsMargins(16, 8, 16, 16);
+  body_->setSpacing(8);
+  share_ = new QToolButton;
+  share_->setObjectName(QStringLiteral("dayReport.share"));
+  share_->setAutoRaise(true);
+  share_->setIcon(ledgerIcon(LedgerGlyph::share, themeOf(this).scheme.onSurface, 22));
+  bindToolTip(share_, t::share);
+  share_->hide();
+  connect(share_, &QToolButton::clicked, this, [this] { share(); });
+  AdminPage::Options options;
+  options.router = &router;
+  options.actions.append(share_);
+  auto* page = new AdminPage(t::dayReport, body, options);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(page);
+  // The selected business may arrive after the page is made (the business list loads).
+  businessSubscription_ = container.listen(
+      selectedBusinessProvider,
+      [this](const std::optional<BusinessSummary>& business) { build(business); },
+      ListenOptions{.fireImmediately = true, .onError = {}});
+}
+
+void DayReportScreen::build(const std::optional<BusinessSummary>& business) {
+  if (built_ && business == business_) return;
+  built_ = true;
+  business_ = business;
+  subscription_ = Subscription();
+  summary_.reset();
+  share_->hide();
+  date_ = nullptr;
+  next_ = nullptr;
+  view_ = nullptr;
+  clearRows(body_);
+  if (!business_) {
+    body_->addWidget(new BusySpinner, 1, Qt::AlignCenter);
+    return;
+  }
+  auto* dayRow = new QHBoxLayout;
+  auto* previous = new QToolButton;
+  previous->setObjectName(QStringLiteral("dayReport.previous"));
+  previous->setAutoRaise(true);
+  bindToolTip(previous, t::previousDay);
+  connect(previous, &QToolButton::clicked, this, [this] { shift(-1); });
+  dayRow->addWidget(previous);
+  date_ = new QPushButton;
+  date_->setObjectName(QStringLiteral("dayReport.date"));
+  setStyleRole(date_, "variant", QStringLiteral("text"));
+  connect(date_, &QPushButton::clicked, this, [this] { pick(); });
+  dayRow->addWidget(date_, 1);
+  next_ = new QToolButton;
+  next_->setObjectName(QStringLiteral("dayReport.next"));
+  next_->setAutoRaise(true);
+  bindToolTip(next_, t::nextDay);
+  connect(next_, &QToolButton::clicked, this, [this] { shift(1); });
+  dayRow->addWidget(next_);
+  auto* dayRowWidget = new QWidget;
+  dayRow->setContentsMargins(0, 0, 0, 0);
+  dayRowWidget->setLayout(dayRow);
+  body_->addWidget(dayRowWidget);
+
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  view_ = new AsyncView<DaySummary>(
+      [this](const DaySummary& summary) {
+        QFrame* card = homeCard(QStringLiteral("dayReport.card"));
+        auto* inner = new QVBoxLayout(card);
+        inner->setContentsMargins(16, 16, 16, 16);
+        inner->addWidget(new DayReportContent(*business_, summary, [this](const std::string& id) {
+          router_.go(QStringLiteral("/transactions/") + QString::fromStdString(id));
+        }));
+        auto* holder = new QWidget;
+        auto* holderLayout = new QVBoxLayout(holder);
+        holderLayout->setContentsMargins(0, 0, 0, 0);
+        holderLayout->addWidget(card);
+        holderLayout->addStretch(1);
+        return holder;
+      },
+      [this] { container_.invalidate(daySummaryProvider); });
+  scroll->setWidget(view_);
+  body_->addWidget(scroll, 1);
+  refreshDay();
+  follow();
+}
+
+void DayReportScreen::follow() {
+  if (!business_ || view_ == nullptr) return;
+  const DaySummaryKey key{business_->id, business_->baseCurrencyCode, day_};
+  summary_.reset();
+  share_->hide();
+  subscription_ = container_.listen(
+      daySummaryProvider(key),
+      [this](const AsyncValue<DaySummary>& value) {
+        view_->show(value);
+        if (value.hasValue()) summary_ = *value.value();
+        share_->setVisible(summary_.has_value());
+      },
+      ListenOptions{.fireImmediately = true, .onError = {}});
+}
+
+void DayReportScreen::refreshDay() {
+  if (date_ == nullptr) return;
+  date_->setText(formatDate(this, day_));
+  next_->setEnabled(sys_days{day_} < sys_days{clock_->today()});
+  const bool rtl = isRightToLeft();
+  if (auto* previous = findChild<QToolButton*>(QStringLiteral("dayReport.previous"))) {
+    previous->setText(rtl ? QStringLiteral("\u203A") : QStringLiteral("\u2039"));
+  }
+  next_->setText(rtl ? QStringLiteral("\u2039") : QStringLiteral("\u203A"));
+}
+
+void DayReportScreen::setDay(year_month_day day) {
+  if (day == day_) return;
+  day_ = day;
+  refreshDay();
+  follow();
+}
+
+void DayReportScreen::shift(int days) {
+  setDay(year_month_day{sys_days{day_} + std::chrono::days{days}});
+}
+
+QString DayReportScreen::pictureFileName() const {
+  return QString::fromStdString(dayReportFileName(day_));
+}
+
+QCoro::Task<void> DayReportScreen::pick() {
+  QPointer<DayReportScreen> self(this);
+  std::shared_ptr<const Clock> clock = clock_;
+  std::optional<year_month_day> chosen =
+      co_await pickDate(this, day_, std::nullopt, clock->today(), *clock);
+  if (self && chosen) self->setDay(*chosen);
+}
+
+QCoro::Task<void> DayReportScreen::share() {
+  if (!summary_ || !business_) co_return;
+  auto* content = new DayReportContent(*business_, *summary_);
+  co_await showSharePreview(this, container_.read(channelRegistryProvider), content,
+                            pictureFileName(), t::dayReport);
+}
+
+void DayReportScreen::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  const QEvent::Type type = event->type();
+  if (date_ != nullptr && (type == QEvent::LanguageChange || type == QEvent::LocaleChange ||
+                           type == QEvent::LayoutDirectionChange)) {
+    refreshDay();
+  }
+}
+
+}  // namespace quenvar

@@ -1,0 +1,208 @@
+#include "dashboard/screens/local_views.h"
+
+#include "accounting/screens/accounting_widgets.h"
+#include "app/screens/quenvar_theme.h"
+#include "app/screens/text_binding.h"
+#include "dashboard/dashboard_providers.h"
+#include "dashboard/screens/dashboard_widgets.h"
+#include "dashboard/screens/home_cards.h"
+#include "ledger/local/minor.h"
+#include "ledger/screens/ledger_widgets.h"
+#include "localization/texts/dashboard_texts.h"
+#include "platform/screens/router.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace quenvar {
+
+namespace t = texts::dashboard;
+
+namespace {
+
+Decimal fromMinor(std::int64_t minor) { return Decimal::fromScaled(minor, 4); }
+
+MoneyText* plainMoney(std::int64_t minor, const std::string& currency, const QString& key) {
+  auto* money = new MoneyText(fromMinor(minor), currency);
+  money->setObjectName(key);
+  return money;
+}
+
+QFrame* divider() {
+  auto* line = new QFrame;
+  setStyleRole(line, "role", QStringLiteral("divider"));
+  line->setFixedHeight(1);
+  return line;
+}
+
+}  // namespace
+
+// ---- DeviceDashboardFigures --------------------------------------------------------------------
+
+DeviceDashboardFigures::DeviceDashboardFigures(StateContainer& container, BusinessSummary business,
+                                               QWidget* parent)
+    : QWidget(parent), business_(std::move(business)) {
+  setObjectName(QStringLiteral("device.figures"));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(12);
+  auto card = [&](const Text& label, const QString& key, MoneyText** amount) {
+    QFrame* frame = homeCard(key + QStringLiteral(".card"));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(12, 10, 12, 10);
+    layout->setSpacing(6);
+    QLabel* caption = styledLabel(QString(), "bodySmall");
+    caption->setWordWrap(true);
+    bindText(caption, label);
+    layout->addWidget(caption);
+    *amount = plainMoney(0, business_.baseCurrencyCode, key);
+    (*amount)->setMinimumWidth(0);
+    (*amount)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(*amount);
+    row->addWidget(frame, 1);
+  };
+  card(t::deviceCash, QStringLiteral("device.cash"), &cash_);
+  card(t::deviceReceivables, QStringLiteral("device.receivable"), &receivable_);
+  card(t::devicePayables, QStringLiteral("device.payable"), &payable_);
+  subscription_ = container.listen(
+      localTrialBalanceProvider(business_.id),
+      [this](const AsyncValue<std::vector<TrialBalanceRow>>& value) {
+        show(value.hasValue() && !value.hasError() ? *value.value()
+                                                   : std::vector<TrialBalanceRow>{});
+      },
+      ListenOptions{.fireImmediately = true, .onError = {}});
+}
+
+void DeviceDashboardFigures::show(const std::vector<TrialBalanceRow>& rows) {
+  const DeviceFigures figures = DeviceFigures::from(rows);
+  cash_->setAmount(fromMinor(figures.cashAndBankMinor), business_.baseCurrencyCode);
+  receivable_->setAmount(fromMinor(figures.receivablesMinor), business_.baseCurrencyCode);
+  payable_->setAmount(fromMinor(figures.payablesMinor), business_.baseCurrencyCode);
+}
+
+// ---- DeviceReportsView -------------------------------------------------------------------------
+
+DeviceReportsView::DeviceReportsView(StateContainer& container, Router& router,
+                                     BusinessSummary business, QWidget* parent)
+    : QWidget(parent), business_(std::move(business)) {
+  setObjectName(QStringLiteral("deviceReports"));
+  QVBoxLayout* column = scrollingColumn(this);
+
+  QFrame* links = homeCard(QStringLiteral("deviceReports.links"));
+  auto* linkRows = new QVBoxLayout(links);
+  linkRows->setContentsMargins(8, 8, 8, 8);
+  struct Link {
+    const Text* title;
+    const Text* hint;
+    QString location;
+    QString key;
+    QStyle::StandardPixmap icon;
+  };
+  const Link rows[] = {
+      {&t::dayReport, &t::dayReportHint, QStringLiteral("/dashboard/day"),
+       QStringLiteral("deviceReports.day"), QStyle::SP_FileDialogDetailedView},
+      {&t::salesByItem, &t::salesByItemHint, QStringLiteral("/reports/item-sales"),
+       QStringLiteral("deviceReports.itemSales"), QStyle::SP_FileDialogListView},
+      {&t::statements, &t::statementsHint, QStringLiteral("/customers"),
+       QStringLiteral("deviceReports.statements"), QStyle::SP_FileDialogInfoView},
+  };
+  for (const Link& link : rows) {
+    auto* row = new TappableFrame;
+    row->setObjectName(link.key);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(12);
+    auto* icon = new QLabel;
+    icon->setPixmap(style()->standardIcon(link.icon).pixmap(22));
+    layout->addWidget(icon);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    QLabel* title = styledLabel(QString(), "titleSmall");
+    bindText(title, *link.title);
+    texts->addWidget(title);
+    QLabel* hint = styledLabel(QString(), "bodySmall", QStringLiteral("muted"));
+    hint->setWordWrap(true);
+    bindText(hint, *link.hint);
+    texts->addWidget(hint);
+    layout->addLayout(texts, 1);
+    auto* chevron = new QLabel;
+    bindText(chevron, [this](AppLanguage) {
+      return isRightToLeft() ? QStringLiteral("\u2039") : QStringLiteral("\u203A");
+    });
+    layout->addWidget(chevron);
+    const QString location = link.location;
+    connect(row, &TappableFrame::tapped, this, [&router, location] { router.go(location); });
+    linkRows->addWidget(row);
+  }
+  column->addWidget(links);
+
+  QFrame* balance = homeCard(QStringLiteral("deviceReports.trialBalance"));
+  balance_ = new QVBoxLayout(balance);
+  balance_->setContentsMargins(16, 12, 16, 12);
+  balance_->setSpacing(4);
+  column->addWidget(balance);
+  column->addStretch(1);
+  subscription_ = container.listen(
+      localTrialBalanceProvider(business_.id),
+      [this](const AsyncValue<std::vector<TrialBalanceRow>>& value) { show(value); },
+      ListenOptions{.fireImmediately = true, .onError = {}});
+}
+
+void DeviceReportsView::show(const AsyncValue<std::vector<TrialBalanceRow>>& value) {
+  if (value.isLoading() && value.hasValue()) return;
+  clearRows(balance_);
+  if (value.isLoading()) {
+    balance_->addWidget(thinProgress());
+    return;
+  }
+  if (value.hasError()) {
+    balance_->addWidget(errorLine(this, value.error()));
+    return;
+  }
+  const std::string& currency = business_.baseCurrencyCode;
+  QLabel* title = styledLabel(QString(), "titleMedium");
+  bindText(title, t::trialBalance);
+  balance_->addWidget(title);
+  balance_->addWidget(divider());
+  auto line = [&](QWidget* start, QLabel* name, MoneyText* debit, MoneyText* credit,
+                  const QString& key) {
+    auto* row = new QWidget;
+    row->setObjectName(key);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 2, 0, 2);
+    if (start != nullptr) {
+      start->setFixedWidth(56);
+      layout->addWidget(start);
+    }
+    name->setWordWrap(true);
+    layout->addWidget(name, 1);
+    for (MoneyText* money : {debit, credit}) {
+      money->setFixedWidth(120);
+      money->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      layout->addWidget(money);
+    }
+    balance_->addWidget(row);
+  };
+  std::int64_t debits = 0;
+  std::int64_t credits = 0;
+  for (const TrialBalanceRow& row : *value.value()) {
+    debits = Minor::add(debits, row.debitMinor);
+    credits = Minor::add(credits, row.creditMinor);
+    auto* code = new QLabel(isolateLtr(QString::fromStdString(row.code)));
+    line(code, styledLabel(QString::fromStdString(row.name), "bodyMedium"),
+         plainMoney(row.debitMinor, currency, QStringLiteral("debit")),
+         plainMoney(row.creditMinor, currency, QStringLiteral("credit")),
+         QStringLiteral("tb.") + QString::fromStdString(row.code));
+  }
+  balance_->addWidget(divider());
+  QLabel* total = styledLabel(QString(), "bodyMedium", {}, QStringLiteral("600"));
+  bindText(total, t::total);
+  line(nullptr, total, plainMoney(debits, currency, QStringLiteral("device.tbDebit")),
+       plainMoney(credits, currency, QStringLiteral("device.tbCredit")),
+       QStringLiteral("tb.total"));
+}
+
+}  // namespace quenvar

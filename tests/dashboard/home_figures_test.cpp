@@ -1,0 +1,219 @@
+// The home page's own figures: the day summary's counting rules and its paged loading from a real
+// server on loopback, the ranking of the customers who owe, the reminder text, the device-mode
+// figures of a trial balance and the day report's picture name.
+#include "dashboard/home_figures.h"
+
+#include "app/date_display.h"
+#include "ledger/ledger_repository.h"
+#include "platform/async.h"
+#include "support/test_server.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quenvar::home_figures_test {
+
+using namespace std::chrono;
+using testing::Reply;
+using testing::TestServer;
+using Json = nlohmann::ordered_json;
+
+TransactionSummary trx(std::string id, std::string type, std::string baseAmount,
+                       std::optional<std::string> saleKind = std::nullopt,
+                       std::string status = "Posted",
+                       std::optional<std::string> customerId = std::nullopt) {
+  TransactionSummary t;
+  t.id = std::move(id);
+  t.type = std::move(type);
+  t.status = std::move(status);
+  t.saleKind = std::move(saleKind);
+  t.customerId = std::move(customerId);
+  t.date = 2026y / March / 5d;
+  t.currencyCode = "AFN";
+  t.amount = Decimal::parse(baseAmount);
+  t.baseAmount = Decimal::parse(baseAmount);
+  return t;
+}
+
+CashAccountInfo account(std::string base, bool active, bool bank = false) {
+  CashAccountInfo a;
+  a.id = "acc-" + base;
+  a.isActive = active;
+  a.isBank = bank;
+  a.baseBalance = Decimal::parse(base);
+  return a;
+}
+
+TEST(DaySummary, CountsOnlyWhatEachTotalTakes) {
+  struct Case {
+    const char* what;
+    TransactionSummary transaction;
+    const char *sales, *in, *out;
+  };
+  const std::vector<Case> cases = {
+      {"plain sale", trx("1", "Sale", "100"), "100", "0", "0"},
+      {"goods sale", trx("1", "Sale", "100", "Goods"), "100", "0", "0"},
+      {"service sale", trx("1", "Sale", "100", "Service"), "100", "0", "0"},
+      {"walk-in invoice sale: sales and money in", trx("1", "Sale", "100", "Invoice"), "100",
+       "100", "0"},
+      {"invoice sale to a customer: sales only",
+       trx("1", "Sale", "100", "Invoice", "Posted", "c-1"), "100", "0", "0"},
+      {"transfer sale counts nowhere", trx("1", "Sale", "100", "Transfer"), "0", "0", "0"},
+      {"cash sale counts nowhere", trx("1", "Sale", "100", "Cash"), "0", "0", "0"},
+      {"reversed sale counts nowhere", trx("1", "Sale", "100", std::nullopt, "Reversed"), "0",
+       "0", "0"},
+      {"reversal counts nowhere", trx("1", "Reversal", "-100"), "0", "0", "0"},
+      {"customer payment", trx("1", "CustomerPayment", "40"), "0", "40", "0"},
+      {"income, absolute", trx("1", "Income", "-40"), "0", "40", "0"},
+      {"owner deposit", trx("1", "OwnerDeposit", "40"), "0", "40", "0"},
+      {"supplier payment", trx("1", "SupplierPayment", "30"), "0", "0", "30"},
+      {"expense", trx("1", "Expense", "30"), "0", "0", "30"},
+      {"owner withdrawal", trx("1", "OwnerWithdrawal", "30"), "0", "0", "30"},
+      {"purchase", trx("1", "Purchase", "30"), "0", "0", "0"},
+      {"journal", trx("1", "Journal", "30"), "0", "0", "0"},
+      {"cash transfer", trx("1", "CashTransfer", "30"), "0", "0", "0"},
+  };
+  for (const Case& c : cases) {
+    const DaySummary s = DaySummary::from(2026y / March / 5d, "AFN", {c.transaction}, {});
+    EXPECT_EQ(s.sales, Decimal::parse(c.sales)) << c.what;
+    EXPECT_EQ(s.moneyIn, Decimal::parse(c.in)) << c.what;
+    EXPECT_EQ(s.moneyOut, Decimal::parse(c.out)) << c.what;
+    EXPECT_EQ(s.transactions.size(), 1u) << c.what;  // every row stays in the list
+  }
+  // Cash in hand: the signed sum of the active accounts, cash and bank alike.
+  const DaySummary s = DaySummary::from(
+      2026y / March / 5d, "USD", {},
+      {account("100.5", true), account("-300", true, true), account("9999", false)});
+  EXPECT_EQ(s.cashInHand, Decimal::parse("-199.5"));
+  EXPECT_EQ(s.currency, "USD");
+}
+
+Json trxJson(int n) {
+  return {{"id", "t-" + std::to_string(n)}, {"type", "Income"},         {"status", "Posted"},
+          {"date", "2026-03-05"},           {"currencyCode", "AFN"},     {"exchangeRate", "1"},
+          {"amount", "1"},                  {"baseAmount", "1"}};
+}
+
+Json page(int first, int count, int page, int total) {
+  Json items = Json::array();
+  for (int i = 0; i < count; ++i) items.push_back(trxJson(first + i));
+  return {{"items", items}, {"page", page}, {"pageSize", 200}, {"totalCount", total}};
+}
+
+TEST(DaySummary, LoadsPagesUntilTheTotalOrAnEmptyPage) {
+  struct Case {
+    const char* what;
+    std::vector<Json> pages;  // answers of page 1, 2, ...
+    std::size_t requests;     // transaction requests sent
+    std::size_t loaded;
+  };
+  const std::vector<Case> cases = {
+      {"quiet day: one request", {page(0, 0, 1, 0)}, 1, 0},
+      {"one full page is the total", {page(0, 200, 1, 200)}, 1, 200},
+      {"two pages", {page(0, 200, 1, 250), page(200, 50, 2, 250)}, 2, 250},
+      {"an empty page ends early", {page(0, 200, 1, 900), page(0, 0, 2, 900)}, 2, 200},
+  };
+  for (const Case& c : cases) {
+    TestServer server;
+    server.on("GET", "/api/v1/businesses/:id/transactions", [&](const testing::RecordedRequest& r) {
+      for (const auto& [key, value] : r.query) {
+        if (key == "page") return Reply::json(c.pages.at(std::stoul(value) - 1));
+      }
+      return Reply::error(400, "no_page");
+    });
+    server.reply("GET", "/api/v1/businesses/:id/cash-accounts", Reply::json(Json::array()));
+    auto ledger = std::make_shared<LedgerRepository>(ApiClient(server.url()));
+    const DaySummary s =
+        runToCompletion(loadDaySummary(ledger, "b-1", "AFN", 2026y / March / 5d));
+    EXPECT_EQ(server.count("GET", "/api/v1/businesses/b-1/transactions"), c.requests) << c.what;
+    EXPECT_EQ(server.count("GET", "/api/v1/businesses/b-1/cash-accounts"), 1u) << c.what;
+    EXPECT_EQ(s.transactions.size(), c.loaded) << c.what;
+    EXPECT_EQ(s.moneyIn, Decimal(static_cast<int>(c.loaded))) << c.what;
+    const auto query = server.requests().front().query;
+    EXPECT_EQ(query, (std::vector<std::pair<std::string, std::string>>{
+                         {"from", "2026-03-05"}, {"to", "2026-03-05"}, {"page", "1"},
+                         {"pageSize", "200"}}))
+        << c.what;
+  }
+}
+
+Party customer(std::string id, const char* balance, const char* base,
+               std::optional<const char*> linked = std::nullopt, std::string currency = "AFN") {
+  Party p;
+  p.id = std::move(id);
+  p.name = "Name " + p.id;
+  p.currencyCode = currency;
+  p.balance = Decimal::parse(balance);
+  p.baseBalance = Decimal::parse(base);
+  if (linked) {
+    p.linkedPartyId = "s-" + p.id;
+    p.linkedPartyCurrencyCode = currency;
+    p.linkedBalance = Decimal::parse(*linked);
+  }
+  return p;
+}
+
+TEST(WhoOwes, OwedBaseAndOrder) {
+  struct Case {
+    const char* what;
+    Party party;
+    const char* base;
+  };
+  const std::vector<Case> cases = {
+      {"no link: base balance", customer("a", "100", "250"), "250"},
+      {"zero balance: base balance", customer("b", "0", "40", "-60"), "40"},
+      {"net share of the base", customer("c", "100", "250", "60"), "100"},
+      {"a third is cut after four places", customer("d", "3", "10", "2"), "3.3333"},
+      {"negative cut toward zero", customer("e", "3", "-10", "2"), "-3.3333"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(owedBase(c.party), Decimal::parse(c.base)) << c.what;
+
+  const std::vector<Party> ranked = customersWhoOwe({
+      customer("small", "10", "10"),
+      customer("cancelled", "100", "100", "100"),  // the supplier side cancels the debt
+      customer("advance", "-5", "-5"),
+      customer("reduced", "100", "1000", "90"),    // owes 10 of 100: ranks by 100
+      customer("big", "500", "500"),
+      customer("zeroBalance", "0", "70", "-20"),   // net 20, ranks by its base balance 70
+  });
+  std::vector<std::string> ids;
+  for (const Party& p : ranked) ids.push_back(p.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"big", "reduced", "zeroBalance", "small"}));
+}
+
+TEST(WhoOwes, ReminderTextUsesTheOwedAmountInTheCustomersCurrency) {
+  const Party p = customer("k", "120", "999999", "20", "USD");
+  DisplayOptions english{AppLanguage::english, AppCalendar::gregorian, false};
+  EXPECT_EQ(paymentReminderText(english, "Rahimi Shop", p),
+            "Hello Name k, this is a friendly reminder from Rahimi Shop. Your balance is "
+            "100.00 USD. Thank you.");
+  DisplayOptions dari{AppLanguage::dari, AppCalendar::shamsi, true};
+  const std::string fa = paymentReminderText(dari, "Rahimi Shop", p);
+  EXPECT_NE(fa.find("Name k"), std::string::npos);
+  EXPECT_NE(fa.find("100.00 USD"), std::string::npos);  // Latin digits as the options ask
+  EXPECT_EQ(fa.find("Hello"), std::string::npos);
+}
+
+TEST(DeviceFigures, SumsByAccountCode) {
+  const DeviceFigures figures = DeviceFigures::from({
+      {"1100", "Cash", 50000, 20000},
+      {"1201", "Bank", 10000, 30000},  // overdrawn bank
+      {"1300", "Receivables", 0, 40000},  // advance payments
+      {"2100", "Payables", 5000, 25000},
+      {"2110", "Tax payable", 0, 1500},
+      {"4000", "Sales", 0, 99999},
+  });
+  EXPECT_EQ(figures, (DeviceFigures{10000, -40000, 21500}));
+  EXPECT_EQ(DeviceFigures::from({}), DeviceFigures{});
+}
+
+TEST(DayReport, PictureNameHasNoLeadingZeros) {
+  EXPECT_EQ(dayReportFileName(2026y / March / 5d), "Tolumbra-day-2026-3-5.png");
+  EXPECT_EQ(dayReportFileName(2025y / December / 31d), "Tolumbra-day-2025-12-31.png");
+}
+
+}  // namespace quenvar::home_figures_test

@@ -1,0 +1,402 @@
+// The home page, the day report and the reports tab, in the application started over a real
+// database file against the loopback server: the seven figures at three widths, the device-mode
+// page that never asks the server, a report opened, exported and saved byte for byte, and the day
+// report's picture name.
+#include "administration/screens/admin_screen_fixture.h"
+
+#include "accounting/screens/screen_png.h"
+#include "dashboard/screens/dashboard_screen.h"
+#include "dashboard/screens/dashboard_widgets.h"
+#include "dashboard/screens/day_report_screen.h"
+#include "dashboard/screens/sync_card.h"
+#include "ledger/screens/ledger_widgets.h"
+#include "platform/clock.h"
+#include "reports/screens/file_export.h"
+#include "reports/screens/reports_screens.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QUrl>
+
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace quenvar::testing {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using namespace std::chrono;
+using namespace std::chrono_literals;
+
+const std::vector<std::string> kAllRights = {"transactions.read", "customers.read", "reports.view",
+                                             "transactions.write", "payments.write"};
+
+Json months(int count) {
+  Json list = Json::array();
+  for (int i = 0; i < count; ++i) {
+    list.push_back({{"year", 2025 + (i + 3) / 12},
+                    {"month", (i + 3) % 12 + 1},
+                    {"income", std::to_string(1000 + i * 150)},
+                    {"expense", std::to_string(400 + (i % 4) * 250)}});
+  }
+  return list;
+}
+
+Json dashboardJson() {
+  return Json{{"currencyCode", "AFN"},
+              {"totalIncome", "125000.50"},
+              {"totalExpenses", "48250"},
+              {"netProfit", "-1200.75"},
+              {"cashBalance", "30500"},
+              {"bankBalance", "92000"},
+              {"receivables", "15400"},
+              {"payables", "8800"},
+              {"monthly", months(12)},
+              {"recentTransactions",
+               Json::array({{{"id", "t-1"},
+                             {"type", "Sale"},
+                             {"status", "Posted"},
+                             {"date", "2026-12-14"},
+                             {"currencyCode", "AFN"},
+                             {"exchangeRate", "1"},
+                             {"amount", "1500"},
+                             {"baseAmount", "1500"},
+                             {"customerName", "Karim"}}})},
+              {"topReceivables", Json::array({{{"id", "c-1"},
+                                               {"kind", "Customer"},
+                                               {"code", "C-1"},
+                                               {"name", "Karim"},
+                                               {"currencyCode", "AFN"},
+                                               {"balance", "-300"},
+                                               {"baseBalance", "-300"},
+                                               {"rowVersion", "1"}}})},
+              {"topPayables", Json::array()}};
+}
+
+Json emptyPage() {
+  return Json{{"items", Json::array()}, {"page", 1}, {"pageSize", 200}, {"totalCount", 0}};
+}
+
+class DashboardScreensTest : public AdminScreenTest {
+ protected:
+  DashboardScreensTest() {
+    for (const char* channel : {channels::kShare, channels::kPrinting, channels::kUrlLauncher}) {
+      channels_->registerChannel(channel, [this, channel](const std::string& method,
+                                                          const Json& args) {
+        calls.emplace_back(std::string(channel) + " " + method, args);
+        return Json{{"status", "success"}, {"launched", true}};
+      });
+    }
+    server_.reply("GET", "/api/v1/businesses/:id/dashboard", Reply::json(dashboardJson()));
+    server_.reply("GET", "/api/v1/businesses/:id/transactions", Reply::json(emptyPage()));
+    server_.reply("GET", "/api/v1/businesses/:id/cash-accounts", Reply::json(Json::array()));
+    server_.reply("GET", "/api/v1/businesses/:id/customers", Reply::json(emptyPage()));
+  }
+
+  // The last request sent to `path`.
+  RecordedRequest lastTo(const std::string& path) {
+    RecordedRequest found;
+    for (const RecordedRequest& r : server_.requests()) {
+      if (r.path == path) found = r;
+    }
+    return found;
+  }
+
+  std::vector<std::pair<std::string, Json>> calls;
+};
+
+TEST_F(DashboardScreensTest, SevenFiguresInFourThreeAndTwoColumns) {
+  start("Owner", kAllRights);
+  struct Case {
+    int width;
+    int columns;
+  };
+  for (const Case c : {Case{1100, 4}, Case{700, 3}, Case{600, 2}}) {
+    ScreenWindow window(AppLanguage::english, Brightness::light, QSize(c.width, 900));
+    auto* screen = window.setContent(new DashboardScreen(container(), router()));
+    ASSERT_TRUE(waitFor(QStringLiteral("kpi.payables"), screen)) << c.width;
+    pump();
+    EXPECT_EQ(screen->kpiColumns(), c.columns) << c.width;
+    std::set<int> lefts;
+    for (const char* key : {"kpi.income", "kpi.expenses", "kpi.net", "kpi.cash", "kpi.bank",
+                            "kpi.receivables", "kpi.payables"}) {
+      QWidget* card = find(QString::fromLatin1(key), screen);
+      ASSERT_NE(card, nullptr) << key;
+      lefts.insert(card->mapTo(screen, QPoint(0, 0)).x());
+      EXPECT_GT(card->width(), 0);
+      EXPECT_NEAR(card->width() / 2.2, card->height(), card->height() * 0.5) << key;
+    }
+    EXPECT_EQ(static_cast<int>(lefts.size()), c.columns) << c.width;
+    // A negative net profit keeps its sign in the expense colour.
+    auto* net = find<MoneyText>(QStringLiteral("amount"), find(QStringLiteral("kpi.net"), screen));
+    ASSERT_NE(net, nullptr);
+    EXPECT_TRUE(textOf(net).contains(QStringLiteral("-1,200.75"))) << textOf(net).toStdString();
+    EXPECT_EQ(net->color(), themeOf(screen).colors.expense);
+    auto* chart = find<MonthlyChart>(QStringLiteral("dashboard.chart"), screen);
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->columnCount(), 12);
+    EXPECT_TRUE(chart->columnToolTip(0).startsWith(QStringLiteral("Apr 2025")))
+        << chart->columnToolTip(0).toStdString();
+    // The tallest bar fills the chart; a smaller value is scaled to it.
+    EXPECT_DOUBLE_EQ(chart->barHeights(11).first, MonthlyChart::kChartHeight);
+    EXPECT_TRUE(exists(QStringLiteral("sync.card")));
+    if (c.width == 1100) {
+      window.window()->resize(1100, 1500);
+      pump();
+      saveScreenPng(window.window(), QStringLiteral("dashboard"), AppLanguage::english);
+    }
+  }
+  // Right to left in Dari: the figures and the chart mirror, the amounts stay left to right.
+  for (AppLanguage language : {AppLanguage::dari, AppLanguage::pashto}) {
+    ScreenWindow window(language, Brightness::light, QSize(1100, 1500));
+    auto* screen = window.setContent(new DashboardScreen(container(), router()));
+    ASSERT_TRUE(waitFor(QStringLiteral("kpi.payables"), screen));
+    pump();
+    EXPECT_TRUE(screen->isRightToLeft());
+    QWidget* income = find(QStringLiteral("kpi.income"), screen);
+    QWidget* expenses = find(QStringLiteral("kpi.expenses"), screen);
+    EXPECT_GT(income->mapTo(screen, QPoint(0, 0)).x(), expenses->mapTo(screen, QPoint(0, 0)).x());
+    auto* net = find<MoneyText>(QStringLiteral("amount"), find(QStringLiteral("kpi.net"), screen));
+    EXPECT_TRUE(textOf(net).startsWith(QChar(0x2066))) << textOf(net).toStdString();
+    saveScreenPng(window.window(), QStringLiteral("dashboard"), language);
+  }
+  // One fetch served every screen: an unchanged key comes from the provider.
+  EXPECT_EQ(server_.count("GET", "/api/v1/businesses/b-1/dashboard"), 1u);
+}
+
+TEST_F(DashboardScreensTest, PresetsAskForTheirRangeAndAPartyWithAnAdvanceShowsGreen) {
+  start("Owner", kAllRights);
+  ScreenWindow window(AppLanguage::english, Brightness::light, QSize(1100, 900));
+  auto* screen = window.setContent(new DashboardScreen(container(), router()));
+  ASSERT_TRUE(waitFor(QStringLiteral("kpi.payables"), screen));
+  tap(QStringLiteral("period.yesterday"), screen);
+  ASSERT_TRUE(waitUntil(
+      [&] { return server_.count("GET", "/api/v1/businesses/b-1/dashboard") == 2; }, 3s));
+  const DateRange yesterday = screen->range();
+  EXPECT_EQ(yesterday.from, yesterday.to);
+  std::string from;
+  for (const RecordedRequest& r : server_.requests()) {
+    if (r.path == "/api/v1/businesses/b-1/dashboard") from = r.queryValue("from").value_or("");
+  }
+  EXPECT_EQ(from, toIsoDate(yesterday.from));
+  auto* chip = find<QPushButton>(QStringLiteral("period.yesterday"), screen);
+  EXPECT_TRUE(chip->isChecked());
+  EXPECT_FALSE(find<QPushButton>(QStringLiteral("period.thisMonth"), screen)->isChecked());
+  ASSERT_TRUE(waitFor(QStringLiteral("dashboard.topReceivables.c-1"), screen));
+  const QList<MoneyText*> amounts =
+      find(QStringLiteral("dashboard.topReceivables.c-1"), screen)->findChildren<MoneyText*>();
+  ASSERT_EQ(amounts.size(), 1);
+  EXPECT_EQ(amounts.front()->color(), themeOf(screen).colors.income);
+  EXPECT_TRUE(textOf(amounts.front()).contains(QStringLiteral("300.00")));
+  EXPECT_FALSE(textOf(amounts.front()).contains(QLatin1Char('-')));
+}
+
+TEST_F(DashboardScreensTest, DeviceBusinessShowsItsOwnFiguresAndNeverAsksTheServer) {
+  startWithDeviceBusiness(AppLanguage::english, "AFN");
+  goTo(QStringLiteral("/dashboard"));
+  ASSERT_TRUE(waitFor(QStringLiteral("device.cash")));
+  EXPECT_FALSE(exists(QStringLiteral("period.thisMonth")));
+  EXPECT_FALSE(exists(QStringLiteral("sync.card")));
+  EXPECT_TRUE(exists(QStringLiteral("home.today")));
+  EXPECT_TRUE(exists(QStringLiteral("quick.open")));
+  EXPECT_EQ(textOf(find(QStringLiteral("device.payable"))).remove(QChar(0x2066)).remove(QChar(0x2069)),
+            QStringLiteral("0.00 AFN"));
+  pump();
+  for (const RecordedRequest& r : server_.requests()) {
+    EXPECT_EQ(r.path.find("/dashboard"), std::string::npos) << r.path;
+  }
+  goTo(QStringLiteral("/reports"));
+  ASSERT_TRUE(waitFor(QStringLiteral("deviceReports.day")));
+  ASSERT_TRUE(waitFor(QStringLiteral("device.tbDebit")));
+}
+
+TEST_F(DashboardScreensTest, DayReportPictureNameAndSteps) {
+  start("Owner", kAllRights);
+  goTo(QStringLiteral("/dashboard/day"));
+  ASSERT_TRUE(waitFor(QStringLiteral("dayReport.share")));
+  auto* screen = qobject_cast<DayReportScreen*>(page());
+  ASSERT_NE(screen, nullptr);
+  EXPECT_FALSE(find<QToolButton>(QStringLiteral("dayReport.next"))->isEnabled());
+  tap(QStringLiteral("dayReport.previous"));
+  EXPECT_TRUE(find<QToolButton>(QStringLiteral("dayReport.next"))->isEnabled());
+  screen->setDay(2026y / March / 1d);
+  screen->shift(-1);
+  EXPECT_EQ(screen->day(), 2026y / February / 28d);
+  screen->setDay(2026y / March / 5d);
+  EXPECT_EQ(screen->pictureFileName(), QStringLiteral("Tolumbra-day-2026-3-5.png"));
+  ASSERT_TRUE(waitFor(QStringLiteral("dayReport.empty")));
+  EXPECT_EQ(textOf(find(QStringLiteral("dayReport.count"))), QStringLiteral("No transactions"));
+  tap(QStringLiteral("dayReport.share"));
+  ASSERT_TRUE(waitFor(QStringLiteral("share.image")));
+  tap(QStringLiteral("share.image"));
+  ASSERT_TRUE(waitUntil([&] { return !calls.empty(); }, 3s));
+  EXPECT_EQ(calls.back().first, std::string(channels::kShare) + " shareFiles");
+  EXPECT_EQ(calls.back().second["files"][0]["name"], "Tolumbra-day-2026-3-5.png");
+}
+
+class ReportScreensTest : public DashboardScreensTest {
+ protected:
+  void SetUp() override {
+    const char* home = std::getenv("HOME");
+    savedHome_ = home ? home : "";
+    setenv("HOME", home_.path().toLocal8Bit().constData(), 1);
+    setenv("XDG_CONFIG_HOME", home_.filePath("config").toLocal8Bit().constData(), 1);
+  }
+  void TearDown() override {
+    stop();
+    setenv("HOME", savedHome_.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+  }
+  QTemporaryDir home_;
+  std::string savedHome_;
+};
+
+Json reportJson() {
+  return Json{{"title", "Balance sheet"},
+              {"businessName", "Cloud Shop"},
+              {"period", "As of 2026-12-15"},
+              {"language", "en"},
+              {"isRightToLeft", false},
+              {"currencyCode", "AFN"},
+              {"columns", Json::array({{{"header", "Account"}, {"kind", "Text"}, {"width", 2}},
+                                       {{"header", "Amount"}, {"kind", "Money"}, {"width", 1}}})},
+              {"rows", Json::array({{{"cells", Json::array({"Cash", "-12.5"})}, {"style", "Normal"}},
+                                    {{"cells", Json::array({"Total", 3})}, {"style", "Total"}}})},
+              {"notes", Json::array({"Figures in AFN"})}};
+}
+
+TEST_F(ReportScreensTest, AReportIsOpenedExportedAndSavedAsTheServerSentIt) {
+  server_.reply("GET", "/api/v1/businesses/:id/reports/BalanceSheet", Reply::json(reportJson()));
+  start("Owner", kAllRights);
+  goTo(QStringLiteral("/reports"));
+  ASSERT_TRUE(waitFor(QStringLiteral("report.BalanceSheet")));
+  EXPECT_TRUE(exists(QStringLiteral("report.CurrencyExposure")));
+  tap(QStringLiteral("report.BalanceSheet"));
+  ASSERT_TRUE(waitFor(QStringLiteral("report.title")));
+  EXPECT_FALSE(exists(QStringLiteral("report.from")));  // a position: one date, "As of"
+  EXPECT_TRUE(exists(QStringLiteral("report.to")));
+  auto* table = find<QTableWidget>(QStringLiteral("report.table"));
+  ASSERT_NE(table, nullptr);
+  // Written with the number symbols of the report language (Dari unless chosen otherwise).
+  EXPECT_EQ(table->item(0, 1)->text().remove(QChar(0x2066)).remove(QChar(0x2069)),
+            QStringLiteral("(۱۲٫۵۰)"));
+  EXPECT_EQ(table->item(0, 1)->foreground().color(), themeOf(table).colors.expense);
+  EXPECT_TRUE(table->item(1, 0)->font().bold());
+  const RecordedRequest asked = lastTo("/api/v1/businesses/b-1/reports/BalanceSheet");
+  EXPECT_EQ(asked.queryValue("language"), "fa-AF");
+  EXPECT_EQ(asked.queryValue("asOf"), toIsoDate(SystemClock::instance().today()));
+  EXPECT_EQ(asked.queryValue("from"), std::nullopt);
+
+  std::string bytes("%PDF-1.7\n\0\xff binary body", 24);
+  server_.on("GET", "/api/v1/businesses/b-1/reports/BalanceSheet", [bytes](const RecordedRequest& r) {
+    if (r.queryValue("format") == "pdf") return Reply::text(200, bytes, "application/pdf");
+    return Reply::json(reportJson());
+  });
+  tap(QStringLiteral("report.pdf"));
+  auto* viewer = qobject_cast<ReportViewerScreen*>(page());
+  ASSERT_NE(viewer, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return !viewer->lastSavedPath().isEmpty(); }, 5s));
+  const QString expected =
+      QDir(home_.filePath(QStringLiteral("Documents/Tolumbra Reports")))
+          .filePath(QString::fromStdString(reportFileName(
+              ReportType::balanceSheet, SystemClock::instance().today(), ExportFormat::pdf)));
+  EXPECT_EQ(viewer->lastSavedPath(), expected);
+  QFile saved(expected);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(saved.readAll(), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back().first, std::string(channels::kUrlLauncher) + " launch");
+  EXPECT_EQ(calls.back().second["url"],
+            QUrl::fromLocalFile(expected).toString(QUrl::FullyEncoded).toStdString());
+  EXPECT_TRUE(waitFor(QStringLiteral("report.pdf")));  // the actions are back
+}
+
+TEST_F(ReportScreensTest, AStatementWaitsForItsCustomerAndSendsWhatsAppToTheDigits) {
+  server_.reply("GET", "/api/v1/businesses/:id/customers",
+                Reply::json(Json{{"items", Json::array({{{"id", "c-1"},
+                                                         {"kind", "Customer"},
+                                                         {"code", "C-1"},
+                                                         {"name", "Karim"},
+                                                         {"phone", "+93 70-123 4567"},
+                                                         {"currencyCode", "AFN"},
+                                                         {"balance", "250"},
+                                                         {"baseBalance", "250"},
+                                                         {"rowVersion", "1"}}})},
+                                 {"page", 1},
+                                 {"pageSize", 200},
+                                 {"totalCount", 1}}));
+  server_.reply("GET", "/api/v1/businesses/:id/reports/CustomerLedger", Reply::json(reportJson()));
+  start("Owner", kAllRights);
+  goTo(QStringLiteral("/reports/CustomerLedger"));
+  ASSERT_TRUE(waitFor(QStringLiteral("report.party")));
+  EXPECT_FALSE(exists(QStringLiteral("report.pdf")));
+  EXPECT_EQ(server_.count("GET", "/api/v1/businesses/b-1/reports/CustomerLedger"), 0u);
+  pickInCombo(find<QComboBox>(QStringLiteral("report.party")), QStringLiteral("Karim (C-1)"));
+  ASSERT_TRUE(waitFor(QStringLiteral("report.whatsApp")));
+  EXPECT_EQ(lastTo("/api/v1/businesses/b-1/reports/CustomerLedger").queryValue("partyId"), "c-1");
+  server_.reply("GET", "/api/v1/businesses/:id/reports/CustomerLedger",
+                Reply::text(200, "%PDF", "application/pdf"));
+  tap(QStringLiteral("report.whatsApp"));
+  ASSERT_TRUE(waitUntil([&] { return calls.size() >= 2; }, 5s));
+  EXPECT_EQ(calls[0].first, std::string(channels::kUrlLauncher) + " launch");
+  const std::string url = calls[0].second["url"];
+  EXPECT_EQ(url.rfind("https://wa.me/93701234567?text=", 0), 0u) << url;
+  EXPECT_EQ(calls[1].first, std::string(channels::kShare) + " shareFiles");
+  EXPECT_EQ(calls[1].second["text"], "Statement from Cloud Shop: your balance is 250.00 AFN.");
+}
+
+TEST_F(ReportScreensTest, AnUnknownSlugShowsProfitAndLossFromJanuaryFirst) {
+  server_.reply("GET", "/api/v1/businesses/:id/reports/:slug", Reply::json(reportJson()));
+  start("Owner", kAllRights);
+  goTo(QStringLiteral("/reports/Nope"));
+  auto* viewer = qobject_cast<ReportViewerScreen*>(page());
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(viewer->type(), ReportType::profitAndLoss);
+  ASSERT_TRUE(waitFor(QStringLiteral("report.title")));
+  const RecordedRequest asked = lastTo("/api/v1/businesses/b-1/reports/ProfitAndLoss");
+  EXPECT_EQ(asked.path, "/api/v1/businesses/b-1/reports/ProfitAndLoss");
+  EXPECT_EQ(asked.queryValue("from").value_or("").substr(4), "-01-01");
+}
+
+}  // namespace
+}  // namespace quenvar::testing
+
+namespace quenvar::testing {
+namespace {
+
+// Only an http or https address reaches the URL launcher; anything else is refused unopened.
+TEST(OpenHttpLink, OnlyHttpAndHttpsAddressesAreHandedOn) {
+  ChannelRegistry channels;
+  std::vector<std::string> opened;
+  channels.registerChannel(channels::kUrlLauncher,
+                           [&](const std::string&, const nlohmann::ordered_json& args) {
+                             opened.push_back(args.at("url").get<std::string>());
+                             return nlohmann::ordered_json{{"launched", true}};
+                           });
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"https://wa.me/93701234567?text=Hello%20there", true},
+      {"HTTP://example.org/report", true},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"whatsapp://send?phone=93701234567", false},
+      {"https://", false},
+      {"not a link", false},
+  };
+  for (const auto& [url, expected] : cases) {
+    const std::size_t before = opened.size();
+    EXPECT_EQ(openHttpLink(channels, url), expected) << url;
+    EXPECT_EQ(opened.size(), before + (expected ? 1 : 0)) << url;
+  }
+}
+
+}  // namespace
+}  // namespace quenvar::testing
