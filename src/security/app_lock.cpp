@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <nlohmann/json.hpp>
 
@@ -14,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/date_time.h"
 #include "platform/json_read.h"
+#include "security/pbkdf2.h"
 
 namespace quenvar {
 
@@ -132,9 +132,7 @@ std::vector<std::uint8_t> AppLockService::deriveKey(const std::string& pin,
     throw AppLockRecordError("PBKDF2 iteration count out of range.");
   }
   std::vector<std::uint8_t> out(kHashBytes);
-  if (PKCS5_PBKDF2_HMAC(pin.data(), static_cast<int>(pin.size()), salt.data(),
-                        static_cast<int>(salt.size()), static_cast<int>(iterations), EVP_sha256(),
-                        static_cast<int>(out.size()), out.data()) != 1) {
+  if (!pbkdf2Sha256(pin, salt, static_cast<std::uint32_t>(iterations), out)) {
     throw std::runtime_error("PBKDF2 failed.");
   }
   return out;

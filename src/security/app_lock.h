@@ -10,7 +10,8 @@
 // Rules it keeps:
 // - a PIN is 4 to 8 ASCII digits; anything else (Persian digits included) is refused by setPin
 //   with std::invalid_argument "PIN must be 4–8 digits";
-// - the key derivation runs off the UI thread; the hashes are compared in constant time;
+// - the key derivation (pbkdf2Sha256, shared with the backups) runs off the UI thread; the
+//   hashes are compared in constant time;
 // - a record whose iteration count lies outside 1,000..10,000,000, or that does not decode, is
 //   refused with AppLockRecordError (never read as "no PIN", never run for hours);
 // - from the fifth wrong PIN in a row each wrong PIN starts a lock-out of

@@ -453,6 +453,10 @@ AppLockGate::AppLockGate(QWidget* child, AppLockController& controller, QWidget*
   refreshCover();
 }
 
+bool AppLockGate::settled() const {
+  return controller_->state().has_value() || !controller_->loadError().empty();
+}
+
 void AppLockGate::onApplicationState(Qt::ApplicationState state) {
   switch (state) {
     case Qt::ApplicationInactive:
