@@ -77,7 +77,8 @@ std::shared_ptr<ChannelRegistry> drawingChannels() {
         nlohmann::ordered_json answer = nlohmann::ordered_json::object();
         if (method == secure_storage::kRead) {
           const auto it = values->find(key);
-          answer["value"] = it == values->end() ? nlohmann::ordered_json() : it->second;
+          answer["value"] = nullptr;
+          if (it != values->end()) answer["value"] = it->second;
         } else if (method == secure_storage::kWrite) {
           (*values)[key] = args.value("value", std::string());
         } else {

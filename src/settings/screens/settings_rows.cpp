@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 #include "app/screens/line_icons.h"
 #include "app/screens/quenvar_theme.h"
 #include "administration/screens/admin_list.h"

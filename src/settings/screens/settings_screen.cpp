@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -15,6 +16,7 @@
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
 #include "app/screens/confirm_action.h"
+#include "app/screens/quenvar_theme.h"
 #include "app/shared_providers.h"
 #include "businesses/business_summary.h"
 #include "localization/texts/settings_texts.h"
