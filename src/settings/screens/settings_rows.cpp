@@ -325,7 +325,9 @@ SettingsCard::SettingsCard(const QString& title, QWidget* parent) : QFrame(paren
   layout->addLayout(rows_);
 }
 
-void SettingsCard::add(QWidget* row) { rows_->addWidget(row); }
+void SettingsCard::add(QWidget* row, Qt::Alignment alignment) {
+  rows_->addWidget(row, 0, alignment);
+}
 
 // ---- SegmentedButtons -------------------------------------------------------------------------
 

@@ -84,7 +84,8 @@ class QUENVAR_APP_EXPORT SettingsCard final : public QFrame {
   Q_OBJECT
  public:
   SettingsCard(const QString& title, QWidget* parent = nullptr);
-  void add(QWidget* row);
+  // `alignment` keeps a control at its own width (a radio button answers clicks on its label only).
+  void add(QWidget* row, Qt::Alignment alignment = {});
   QLabel* title() const { return title_; }
 
  private:

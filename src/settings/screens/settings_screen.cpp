@@ -152,8 +152,9 @@ void SettingsScreen::addPreferences() {
     radio->setObjectName(QStringLiteral("settings.language.") +
                          QString::fromLatin1(kLanguages[i].name));
     radio->setChecked(settings.language() == kLanguages[i].language);
+    radio->setMinimumHeight(36);
     group->addButton(radio, i);
-    language->add(radio);
+    language->add(radio, Qt::AlignLeft);
   }
   connect(group, &QButtonGroup::idClicked, this, [this](int id) {
     if (id < 0 || id > 2) return;

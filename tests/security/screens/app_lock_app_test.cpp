@@ -232,14 +232,15 @@ TEST_F(AppLockAppTest, FingerprintIsOfferedOnlyWithAReaderAndAllowedOnlyWhenItPa
   *passes_ = false;
   tap(find<QCheckBox>("settings.biometric"));
   ASSERT_TRUE(waitUntil([&] { return *asked_ == checks + 1; }, 5s));
-  pump();
+  // The card takes input again once the check's answer is in.
+  ASSERT_TRUE(waitUntil([&] { return find<QCheckBox>("settings.biometric")->isEnabled(); }, 5s));
   EXPECT_FALSE(find<QCheckBox>("settings.biometric")->isChecked());
   EXPECT_EQ(storage_->values["lock.biometric"], "false");
   EXPECT_EQ(message(), QString());
   *passes_ = true;
   tap(find<QCheckBox>("settings.biometric"));
   ASSERT_TRUE(waitUntil([&] { return storage_->values["lock.biometric"] == "true"; }, 5s));
-  pump();
+  ASSERT_TRUE(waitUntil([&] { return find<QCheckBox>("settings.biometric")->isEnabled(); }, 5s));
 
   // A new PIN keeps the fingerprint allowed.
   tap("settings.changePin");
