@@ -225,6 +225,20 @@ SettingsRow::SettingsRow(SettingsGlyph glyph, const QString& title, QWidget* par
   trailing_ = new QHBoxLayout;
   trailing_->setSpacing(8);
   row->addLayout(trailing_);
+  alignTexts();
+}
+
+void SettingsRow::alignTexts() {
+  const Qt::Alignment start =
+      Qt::AlignAbsolute | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+  for (QLabel* label : {title_, subtitle_}) {
+    if (label) label->setAlignment(start | Qt::AlignVCenter);
+  }
+}
+
+void SettingsRow::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LayoutDirectionChange) alignTexts();
+  QFrame::changeEvent(event);
 }
 
 QLabel* SettingsRow::setSubtitle(const QString& text) {
@@ -235,6 +249,7 @@ QLabel* SettingsRow::setSubtitle(const QString& text) {
     setStyleRole(subtitle_, "textStyle", QStringLiteral("bodyMedium"));
     setStyleRole(subtitle_, "tone", QStringLiteral("muted"));
     text_->addWidget(subtitle_);
+    alignTexts();
   }
   subtitle_->setText(text);
   return subtitle_;
@@ -274,10 +289,6 @@ QCheckBox* SettingsRow::addSwitch(const QString& key, bool checked) {
 void SettingsRow::setTextLeftToRight() {
   for (QLabel* label : {title_, subtitle_}) {
     if (!label) continue;
-    label->setLayoutDirection(Qt::LeftToRight);
-    // A label's text follows its own direction; keep it at the reading start of the row.
-    label->setAlignment((layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) |
-                        Qt::AlignVCenter);
     label->setText(QChar(0x2066) + label->text() + QChar(0x2069));
   }
 }

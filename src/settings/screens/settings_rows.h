@@ -68,8 +68,13 @@ class QUENVAR_APP_EXPORT SettingsRow final : public QFrame {
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  // Texts start at the reading start of the row whatever their own script (a Latin name in a
+  // right-to-left row stays on the right).
+  void alignTexts();
+
   SettingsGlyph glyph_;
   QLabel* icon_;
   QLabel* title_;
