@@ -24,7 +24,8 @@
 //
 // AppLockController holds the lock's state for the screens (enabled, locked, biometric), starts
 // locked when a PIN is set, locks again after 60 seconds or more away, and has no state (the
-// screens keep their cover on) when the lock state could not be read.
+// screens keep their cover on) when the lock state could not be read. A controller destroyed
+// while one of its coroutines waits is not touched when the wait ends.
 #pragma once
 
 #include <QCoroTask>
@@ -54,7 +55,9 @@ class AppLockRecordError : public std::runtime_error {
 // A source of monotonic time; tests pass one they move by hand.
 using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
 
-class AppLockService {
+// Its coroutines keep a service owned by a shared_ptr alive until they end, so a container that
+// is rebuilt while a PIN is checked does not free it under the check.
+class AppLockService : public std::enable_shared_from_this<AppLockService> {
  public:
   static constexpr const char* kPinKey = "lock.pin";
   static constexpr const char* kFailuresKey = "lock.failures";
