@@ -2,6 +2,7 @@
 
 #include "backup/backup_errors.h"
 #include "platform/async.h"
+#include "security/pbkdf2.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -70,12 +71,10 @@ bool BackupCrypto::isEncrypted(const QByteArray& data) {
 QByteArray BackupCrypto::key(std::string_view password, const QByteArray& salt,
                              std::uint32_t iterations) {
   QByteArray out(32, '\0');
-  if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), bytesOf(salt),
-                        static_cast<int>(salt.size()), static_cast<int>(iterations), EVP_sha256(),
-                        static_cast<int>(out.size()),
-                        reinterpret_cast<unsigned char*>(out.data())) != 1) {
-    cryptoFailure("key derivation");
-  }
+  const std::span<const std::uint8_t> saltBytes(bytesOf(salt), static_cast<std::size_t>(salt.size()));
+  const std::span<std::uint8_t> outBytes(reinterpret_cast<std::uint8_t*>(out.data()),
+                                         static_cast<std::size_t>(out.size()));
+  if (!pbkdf2Sha256(password, saltBytes, iterations, outBytes)) cryptoFailure("key derivation");
   return out;
 }
 

@@ -1,8 +1,8 @@
 #include "security/app_lock.h"
 
 #include <QByteArray>
+#include <QPointer>
 
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <nlohmann/json.hpp>
 
@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/date_time.h"
 #include "platform/json_read.h"
+#include "security/pbkdf2.h"
 
 namespace quenvar {
 
@@ -132,25 +133,26 @@ std::vector<std::uint8_t> AppLockService::deriveKey(const std::string& pin,
     throw AppLockRecordError("PBKDF2 iteration count out of range.");
   }
   std::vector<std::uint8_t> out(kHashBytes);
-  if (PKCS5_PBKDF2_HMAC(pin.data(), static_cast<int>(pin.size()), salt.data(),
-                        static_cast<int>(salt.size()), static_cast<int>(iterations), EVP_sha256(),
-                        static_cast<int>(out.size()), out.data()) != 1) {
+  if (!pbkdf2Sha256(pin, salt, static_cast<std::uint32_t>(iterations), out)) {
     throw std::runtime_error("PBKDF2 failed.");
   }
   return out;
 }
 
 QCoro::Task<bool> AppLockService::isEnabled() {
+  const auto hold = weak_from_this().lock();
   const auto record = co_await store_->read(kPinKey);
   co_return record.has_value();
 }
 
 QCoro::Task<bool> AppLockService::biometricEnabled() {
+  const auto hold = weak_from_this().lock();
   const auto value = co_await store_->read(kBiometricKey);
   co_return value == std::optional<std::string>("true");
 }
 
 QCoro::Task<void> AppLockService::setPin(std::string pin) {
+  const auto hold = weak_from_this().lock();
   if (!isValidPin(pin)) throw std::invalid_argument(kInvalidPinMessage);
   std::vector<std::uint8_t> salt(kSaltBytes);
   if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1) {
@@ -168,6 +170,7 @@ QCoro::Task<void> AppLockService::setPin(std::string pin) {
 }
 
 QCoro::Task<bool> AppLockService::verifyPin(std::string pin) {
+  const auto hold = weak_from_this().lock();
   const auto lockedOut = co_await lockedUntil();
   if (lockedOut) co_return false;
   const auto stored = co_await store_->read(kPinKey);
@@ -190,6 +193,7 @@ QCoro::Task<bool> AppLockService::verifyPin(std::string pin) {
 }
 
 QCoro::Task<std::optional<system_clock::time_point>> AppLockService::lockedUntil() {
+  const auto hold = weak_from_this().lock();
   const auto steadyNow = steadyNow_();
   if (steadyLockedUntil_) {
     if (steadyNow < *steadyLockedUntil_) {
@@ -224,10 +228,12 @@ QCoro::Task<std::optional<system_clock::time_point>> AppLockService::lockedUntil
 }
 
 QCoro::Task<void> AppLockService::setBiometric(bool enabled) {
+  const auto hold = weak_from_this().lock();
   co_await store_->write(kBiometricKey, enabled ? "true" : "false");
 }
 
 QCoro::Task<void> AppLockService::disable() {
+  const auto hold = weak_from_this().lock();
   co_await store_->remove(kPinKey);
   co_await store_->remove(kBiometricKey);
   co_await resetFailures();
@@ -259,13 +265,17 @@ AppLockController::AppLockController(std::shared_ptr<AppLockService> service,
       steadyNow_(orSystemSteady(std::move(steadyNow))) {}
 
 QCoro::Task<void> AppLockController::build() {
+  QPointer<AppLockController> alive(this);
+  const std::shared_ptr<AppLockService> service = service_;
   try {
-    const bool enabled = co_await service_->isEnabled();
+    const bool enabled = co_await service->isEnabled();
     bool biometric = false;
-    if (enabled) biometric = co_await service_->biometricEnabled();
+    if (enabled && alive) biometric = co_await service->biometricEnabled();
+    if (!alive) co_return;
     loadError_.clear();
     replace({enabled, enabled, biometric});
   } catch (const std::exception& error) {
+    if (!alive) co_return;
     loadError_ = error.what();
     if (loadError_.empty()) loadError_ = "The app lock state cannot be read.";
     state_.reset();
@@ -290,34 +300,44 @@ void AppLockController::onForeground() {
 }
 
 QCoro::Task<bool> AppLockController::unlockWithPin(std::string pin) {
-  const bool ok = co_await service_->verifyPin(std::move(pin));
-  if (ok) set(false, std::nullopt);
+  QPointer<AppLockController> alive(this);
+  const std::shared_ptr<AppLockService> service = service_;
+  const bool ok = co_await service->verifyPin(std::move(pin));
+  if (ok && alive) set(false, std::nullopt);
   co_return ok;
 }
 
 QCoro::Task<bool> AppLockController::unlockWithBiometric(std::string reason) {
   if (!state_ || !state_->biometric || !biometric_) co_return false;
-  const bool ok = co_await biometric_->authenticate(std::move(reason));
-  if (ok) set(false, std::nullopt);
+  QPointer<AppLockController> alive(this);
+  const std::shared_ptr<BiometricUnlock> biometric = biometric_;
+  const bool ok = co_await biometric->authenticate(std::move(reason));
+  if (ok && alive) set(false, std::nullopt);
   co_return ok;
 }
 
 QCoro::Task<void> AppLockController::enable(std::string pin) {
-  co_await service_->setPin(std::move(pin));
-  replace({true, false, false});
+  QPointer<AppLockController> alive(this);
+  const std::shared_ptr<AppLockService> service = service_;
+  co_await service->setPin(std::move(pin));
+  if (alive) replace({true, false, false});
 }
 
 QCoro::Task<bool> AppLockController::disable(std::string pin) {
-  const bool ok = co_await service_->verifyPin(std::move(pin));
+  QPointer<AppLockController> alive(this);
+  const std::shared_ptr<AppLockService> service = service_;
+  const bool ok = co_await service->verifyPin(std::move(pin));
   if (!ok) co_return false;
-  co_await service_->disable();
-  replace({false, false, false});
+  co_await service->disable();
+  if (alive) replace({false, false, false});
   co_return true;
 }
 
 QCoro::Task<void> AppLockController::setBiometric(bool enabled) {
-  co_await service_->setBiometric(enabled);
-  set(std::nullopt, enabled);
+  QPointer<AppLockController> alive(this);
+  const std::shared_ptr<AppLockService> service = service_;
+  co_await service->setBiometric(enabled);
+  if (alive) set(std::nullopt, enabled);
 }
 
 void AppLockController::set(std::optional<bool> locked, std::optional<bool> biometric) {

@@ -10,7 +10,8 @@
 // Rules it keeps:
 // - a PIN is 4 to 8 ASCII digits; anything else (Persian digits included) is refused by setPin
 //   with std::invalid_argument "PIN must be 4–8 digits";
-// - the key derivation runs off the UI thread; the hashes are compared in constant time;
+// - the key derivation (pbkdf2Sha256, shared with the backups) runs off the UI thread; the
+//   hashes are compared in constant time;
 // - a record whose iteration count lies outside 1,000..10,000,000, or that does not decode, is
 //   refused with AppLockRecordError (never read as "no PIN", never run for hours);
 // - from the fifth wrong PIN in a row each wrong PIN starts a lock-out of
@@ -23,7 +24,8 @@
 //
 // AppLockController holds the lock's state for the screens (enabled, locked, biometric), starts
 // locked when a PIN is set, locks again after 60 seconds or more away, and has no state (the
-// screens keep their cover on) when the lock state could not be read.
+// screens keep their cover on) when the lock state could not be read. A controller destroyed
+// while one of its coroutines waits is not touched when the wait ends.
 #pragma once
 
 #include <QCoroTask>
@@ -53,7 +55,9 @@ class AppLockRecordError : public std::runtime_error {
 // A source of monotonic time; tests pass one they move by hand.
 using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
 
-class AppLockService {
+// Its coroutines keep a service owned by a shared_ptr alive until they end, so a container that
+// is rebuilt while a PIN is checked does not free it under the check.
+class AppLockService : public std::enable_shared_from_this<AppLockService> {
  public:
   static constexpr const char* kPinKey = "lock.pin";
   static constexpr const char* kFailuresKey = "lock.failures";

@@ -8,6 +8,8 @@
 #include "app/shared_providers.h"
 #include "backup/screens/auto_backup_runner.h"
 #include "onboarding/screens/welcome_screen.h"
+#include "security/app_lock_providers.h"
+#include "security/screens/lock_screen.h"
 
 #include <QGuiApplication>
 #include <QStyleHints>
@@ -137,11 +139,13 @@ QuenvarApp::QuenvarApp(StateContainer& container, QWidget* parent)
     : QWidget(parent),
       container_(container),
       router_(new Router(this)),
-      displayPrefs_(DisplayPrefs::install(this)) {
+      displayPrefs_(DisplayPrefs::install(this)),
+      appLock_(container.read(appLockProvider)) {
   setObjectName(QStringLiteral("app"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(router_);
+  // The lock covers every route; the page under it keeps its state while locked.
+  layout->addWidget(new AppLockGate(router_, *appLock_, this));
 
   registerPages();
   new AutoBackupRunner(container_, this);

@@ -6,6 +6,8 @@
 //     and layout direction: right to left for Dari and Pashto), the window title, and the display
 //     preferences (calendar, Latin digits) - applied again at once on every settings change,
 //     without restarting the router;
+//   - the app lock's gate (AppLockGate over appLockProvider's controller) around the router, so
+//     the lock screen covers every route while the application is locked;
 //   - the Router with every route of the route table: the splash at "/", AppShell around the tab
 //     branches, and the router's placeholder page for screens that have no page factory yet;
 //   - the redirect: resolveRedirect of the current state (redirectInputOf), run again whenever
@@ -34,6 +36,7 @@
 
 namespace quenvar {
 
+class AppLockController;
 class DisplayPrefs;
 
 // The redirect inputs of `container` for `location`: the session (sessionRedirectState), the
@@ -104,6 +107,7 @@ class QUENVAR_APP_EXPORT QuenvarApp final : public QWidget {
   StateContainer& container_;
   Router* router_;
   DisplayPrefs* displayPrefs_;
+  std::shared_ptr<AppLockController> appLock_;
   AppSettings settings_;
   bool themeShown_ = false;
   std::vector<Subscription> subscriptions_;

@@ -13,8 +13,12 @@
 #include "app/screens/show_message.h"
 #include "database/app_database.h"
 #include "ledger/local/engine_device_ledger.h"
+#include "core/secure_store.h"
 #include "platform/async.h"
+#include "platform/channels.h"
 #include "platform/clock.h"
+#include "security/app_lock.h"
+#include "security/screens/lock_screen.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -24,7 +28,10 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <map>
 #include <memory>
+
+#include <nlohmann/json.hpp>
 
 namespace quenvar {
 namespace {
@@ -57,6 +64,40 @@ TextSize textSizeOf(double scale) {
   if (scale >= 1.25) return TextSize::larger;
   if (scale >= 1.1) return TextSize::large;
   return TextSize::normal;
+}
+
+// Channels whose secure storage lives in memory for the time of one drawing.
+std::shared_ptr<ChannelRegistry> drawingChannels() {
+  auto channels = std::make_shared<ChannelRegistry>();
+  auto values = std::make_shared<std::map<std::string, std::string>>();
+  channels->registerChannel(
+      channels::kSecureStorage,
+      [values](const std::string& method, const nlohmann::ordered_json& args) {
+        const std::string key = args.value("key", std::string());
+        nlohmann::ordered_json answer = nlohmann::ordered_json::object();
+        if (method == secure_storage::kRead) {
+          const auto it = values->find(key);
+          answer["value"] = nullptr;
+          if (it != values->end()) answer["value"] = it->second;
+        } else if (method == secure_storage::kWrite) {
+          (*values)[key] = args.value("value", std::string());
+        } else {
+          values->erase(key);
+        }
+        return answer;
+      });
+  return channels;
+}
+
+// Runs events until every app lock gate under `window` has read the lock's state (at most 3 s).
+void settleAppLock(QWidget* window) {
+  for (int i = 0; i < 300; ++i) {
+    bool settled = true;
+    for (AppLockGate* gate : window->findChildren<AppLockGate*>()) settled &= gate->settled();
+    if (settled) break;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  settle();
 }
 
 // The whole application over a fresh database in a temporary folder, at the requested route
@@ -92,6 +133,14 @@ QImage renderRoute(const RenderRequest& request) {
   {
     AppRootState::Options options;
     options.databasePath = path;
+    std::shared_ptr<ChannelRegistry> channels = drawingChannels();
+    options.channels = channels;
+    if (!request.pin.isEmpty()) {
+      PlatformSecureStore store(*channels);
+      AppLockService lock(std::shared_ptr<SecureStore>(&store, [](SecureStore*) {}),
+                          SystemClock::instance());
+      runToCompletion(lock.setPin(request.pin.toStdString()));
+    }
     AppRootState root(std::make_shared<AppDatabase>(path), settings, "1.0.1", options);
     QWidget window;
     window.setObjectName(QStringLiteral("render.window"));
@@ -101,7 +150,7 @@ QImage renderRoute(const RenderRequest& request) {
     layout->addWidget(view);
     window.resize(request.size);
     window.show();
-    settle();
+    settleAppLock(&window);
     if (!request.route.isEmpty() && view->app() != nullptr) {
       view->app()->router()->go(request.route);
     }
@@ -120,7 +169,8 @@ QStringList renderTargets() {
           QStringLiteral("logo"),          QStringLiteral("date-picker"),
           QStringLiteral("shamsi-picker"), QStringLiteral("gregorian-picker"),
           QStringLiteral("confirm"),       QStringLiteral("message"),
-          QStringLiteral("message-error"), QStringLiteral("route")};
+          QStringLiteral("message-error"), QStringLiteral("route"),
+          QStringLiteral("pin-dialog")};
 }
 
 std::optional<RenderRequest> parseRenderRequest(const QStringList& arguments, QString* error) {
@@ -191,6 +241,11 @@ std::optional<RenderRequest> parseRenderRequest(const QStringList& arguments, QS
       request.server = v;
     } else if (argument == QLatin1String("--business")) {
       request.business = v;
+    } else if (argument == QLatin1String("--pin")) {
+      if (!AppLockService::isValidPin(v.toStdString())) {
+        return fail(QStringLiteral("--pin must be 4 to 8 digits"));
+      }
+      request.pin = v;
     } else {
       return fail(QStringLiteral("unknown option ") + argument);
     }
@@ -260,6 +315,19 @@ QImage renderTarget(const RenderRequest& request) {
     showMessage(&window, request.text.isEmpty() ? QStringLiteral("Message") : request.text,
                 target == QLatin1String("message-error"));
     return grabOf(&window);
+  }
+  if (target == QLatin1String("pin-dialog")) {
+    window.show();
+    settle();
+    auto task = askPin(&window, request.text.isEmpty() ? QStringLiteral("PIN") : request.text);
+    auto* dialog = window.findChild<QDialog*>(QStringLiteral("pinDialog"));
+    QImage image;
+    if (dialog != nullptr) {
+      image = grabOf(dialog);
+      dialog->reject();
+    }
+    settle();
+    return image;
   }
   if (target == QLatin1String("confirm")) {
     window.show();

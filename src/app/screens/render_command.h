@@ -12,7 +12,9 @@
 // with --text over an empty page), "route" (the whole application over a fresh database at
 // --route, after its redirect; --owner NAME sets the device owner's name and --business NAME makes
 // a device-mode business of that name and selects it; the device has no server unless --server
-// URL gives its address, which is not contacted for the drawing). Pages are
+// URL gives its address, which is not contacted for the drawing; --pin DIGITS turns the app lock
+// on with that PIN, so the application is drawn locked), "pin-dialog" (the PIN dialog with --text
+// as its title). The route's secure storage is kept in memory for the drawing. Pages are
 // drawn at --size (default 800x600), dialogs at their own size. Defaults: --out render.png, --lang
 // fa, --theme light, --calendar shamsi, --scale 1,
 // --date and --today today.
@@ -52,6 +54,7 @@ struct RenderRequest {
   QString owner;     // "route": the device owner's name
   QString business;  // "route": the name of a device-mode business to make and select
   QString server;    // "route": the server address of the device (none: no server)
+  QString pin;       // "route": the app lock's PIN (none: the lock is off)
 };
 
 // The names of the targets, in the order of the list above.

@@ -2,7 +2,7 @@
 
 #include "localization/text.h"
 
-// The texts of the app lock: the lock screen and its digit pad.
+// The texts of the app lock: the lock screen, its digit pad and the settings' security card.
 namespace quenvar::texts::security {
 
 QUENVAR_TEXT(enterPin, "Enter your PIN", "رمز خود را وارد کنید", "خپل پن کوډ ولیکئ");
@@ -42,5 +42,17 @@ QUENVAR_TEXT(enterAgain, "Enter the PIN again", "رمز را دوباره وار
 QUENVAR_TEXT(entriesDiffer, "The two entries are not the same.", "دو ورودی یکسان نیستند.",
              "دواړه لیکنې یو شان نه دي.");
 QUENVAR_TEXT(cancel, "Cancel", "لغو", "لغوه");
+
+// The "Security" card of the settings.
+QUENVAR_TEXT(securityTitle, "Security", "امنیت", "امنیت");
+QUENVAR_TEXT(appLock, "App lock", "قفل برنامه", "د اپ قلف");
+QUENVAR_TEXT(appLockHint, "Ask for a PIN when Tolumbra opens or comes back after a minute.",
+             "هنگام باز شدن تولمبرا یا بازگشت پس از یک دقیقه، رمز خواسته شود.",
+             "کله چې تولمبرا پرانیستل شي یا له یوې دقیقې وروسته بېرته راشي، پن کوډ وغوښتل شي.");
+QUENVAR_TEXT(changePin, "Change PIN", "تغییر رمز", "پن کوډ بدلول");
+QUENVAR_TEXT(choosePin, "Choose a PIN", "یک رمز انتخاب کنید", "یو پن کوډ وټاکئ");
+QUENVAR_TEXT(lockOn, "App lock is on.", "قفل برنامه روشن شد.", "د اپ قلف چالان شو.");
+QUENVAR_TEXT(lockOff, "App lock is off.", "قفل برنامه خاموش شد.", "د اپ قلف بند شو.");
+QUENVAR_TEXT(pinChanged, "PIN changed.", "رمز تغییر کرد.", "پن کوډ بدل شو.");
 
 }  // namespace quenvar::texts::security

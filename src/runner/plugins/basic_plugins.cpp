@@ -1,5 +1,6 @@
 // Plug-ins whose Linux form is small: connectivity (a hint from QNetworkInformation), local
-// authentication (no biometric check exists on Linux) and URL launching. Audio and printing
+// authentication (fprintd over D-Bus, fprintd_biometrics.h; "not available" in a build without
+// QtDBus) and URL launching. Audio and printing
 // answer "not_implemented" until their features arrive. Secure storage and sharing have their own
 // files.
 #include <QDesktopServices>
@@ -8,6 +9,10 @@
 #include <nlohmann/json.hpp>
 
 #include "runner/plugins/plugins.h"
+
+#ifdef QUENVAR_HAVE_QTDBUS
+#include "runner/plugins/fprintd_biometrics.h"
+#endif
 
 namespace quenvar::runner {
 namespace {
@@ -53,6 +58,10 @@ void registerConnectivityPlugin(ChannelRegistry& registry) {
 }
 
 void registerLocalAuthPlugin(ChannelRegistry& registry) {
+#ifdef QUENVAR_HAVE_QTDBUS
+  registry.registerChannel(channels::kLocalAuth, FprintdBiometrics({}).handler());
+  return;
+#endif
   registry.registerChannel(channels::kLocalAuth, [](const std::string& method, const Json&) {
     if (method == "isAvailable") return Json{{"available", false}};
     if (method == "authenticate") return Json{{"authenticated", false}};

@@ -453,6 +453,10 @@ AppLockGate::AppLockGate(QWidget* child, AppLockController& controller, QWidget*
   refreshCover();
 }
 
+bool AppLockGate::settled() const {
+  return controller_->state().has_value() || !controller_->loadError().empty();
+}
+
 void AppLockGate::onApplicationState(Qt::ApplicationState state) {
   switch (state) {
     case Qt::ApplicationInactive:
@@ -469,7 +473,7 @@ void AppLockGate::onApplicationState(Qt::ApplicationState state) {
 void AppLockGate::refreshCover() {
   const bool covers = controller_->coversApplication();
   const bool wantLockScreen = covers && controller_->state().has_value();
-  if (!covers || (cover_ && coverIsLockScreen_ != wantLockScreen)) {
+  if (cover_ && (!covers || coverIsLockScreen_ != wantLockScreen)) {
     // Later: the cover may be the sender of what brought us here.
     cover_->hide();
     cover_->deleteLater();

@@ -154,6 +154,8 @@ class QUENVAR_APP_EXPORT AppLockGate final : public QWidget {
   // Takes `child` into itself; `controller` must outlive the gate.
   AppLockGate(QWidget* child, AppLockController& controller, QWidget* parent = nullptr);
   bool covered() const { return cover_ != nullptr; }
+  // The lock's state has been read (or could not be): the cover is no longer the loading one.
+  bool settled() const;
   QWidget* cover() const { return cover_; }
 
  protected:

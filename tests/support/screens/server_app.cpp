@@ -1,5 +1,6 @@
 #include "support/screens/server_app.h"
 
+#include "support/screens/started_app.h"
 #include "app/screens/quenvar_app.h"
 #include "database/app_database.h"
 #include "platform/async.h"
@@ -42,6 +43,7 @@ ServerApp startServerApp(const std::string& path, const AppSettings& stored, QSi
   app.window = std::make_unique<ScreenWindow>(stored.language(), Brightness::light, size);
   app.view = app.window->setContent(new AppRootView(*app.root));
   pump();
+  waitForAppLock(app.window->window());
   return app;
 }
 

@@ -3,6 +3,7 @@
 #include "app/screens/quenvar_app.h"
 #include "database/app_database.h"
 #include "platform/async.h"
+#include "security/screens/lock_screen.h"
 #include "settings/settings_repository.h"
 
 namespace quenvar::testing {
@@ -17,11 +18,27 @@ StartedApp startApp(const std::string& path, const AppSettings& stored, QSize si
   AppRootState::Options options;
   options.databasePath = path;
   StartedApp app;
+  auto channels = std::make_shared<ChannelRegistry>();
+  app.storage = InMemorySecureStorage::install(*channels);
+  options.channels = channels;
   app.root = makeAppRoot(std::move(startup), std::move(options));
   app.window = std::make_unique<ScreenWindow>(stored.language(), Brightness::light, size);
   app.view = app.window->setContent(new AppRootView(*app.root));
   pump();
+  waitForAppLock(app.window->window());
   return app;
+}
+
+void waitForAppLock(QObject* scope) {
+  waitUntil(
+      [scope] {
+        for (AppLockGate* gate : findAllOfType<AppLockGate>(scope)) {
+          if (!gate->settled()) return false;
+        }
+        return true;
+      },
+      std::chrono::seconds(5));
+  pump();
 }
 
 }  // namespace quenvar::testing

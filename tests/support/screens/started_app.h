@@ -9,6 +9,8 @@
 #pragma once
 
 #include "app/app_root.h"
+#include "platform/channels.h"
+#include "support/in_memory_secure_storage.h"
 #include "app/screens/app_root_view.h"
 #include "settings/app_settings.h"
 #include "support/screens/screen_harness.h"
@@ -21,13 +23,19 @@
 namespace quenvar::testing {
 
 struct StartedApp {
+  std::shared_ptr<InMemorySecureStorage> storage;  // the secure storage of its channels
   std::unique_ptr<AppRootState> root;
   std::unique_ptr<ScreenWindow> window;
   AppRootView* view = nullptr;
 };
 
-// Starts over the database file at `path` with `stored` saved first; the window takes the
-// settings' language. Pending events have run when it returns.
+// Starts over the database file at `path` with `stored` saved first, with an in-memory secure
+// storage on its channels; the window takes the settings' language. Pending events have run and
+// the app lock's state has been read when it returns.
 StartedApp startApp(const std::string& path, const AppSettings& stored, QSize size);
+
+// Waits (up to 5 s) until every app lock gate in `scope` has read the lock's state, so that the
+// loading cover no longer holds the application's input.
+void waitForAppLock(QObject* scope);
 
 }  // namespace quenvar::testing

@@ -1,0 +1,63 @@
+// PlatformBiometricUnlock: the biometric check of the platform, asked over the local
+// authentication channel (platform/channels.h) that the runner's plug-in serves (fprintd on Linux,
+// Windows Hello on Windows). The channel's protocol, shared with every plug-in:
+//   "isAvailable"  {}                                   -> {"available": bool}
+//   "authenticate" {"reason": text, "biometricOnly": true, "useErrorDialogs": false,
+//                   "stickyAuth": true, "sensitiveTransaction": true}
+//                                                       -> {"authenticated": bool}
+// A plug-in that has no reader, no enrolled finger or no service answers available false; one
+// that cannot reach the platform fails with the codes below.
+//
+// Rules it keeps:
+// - authenticate is true only for an answer {"authenticated": true}; a refusal, a platform error
+//   ("not_available", "locked_out", "not_enrolled", "auth_failed", "missing_plugin",
+//   "not_implemented") or an unreadable answer gives false; any other failure passes to the caller;
+// - isAvailable never fails: any failure gives false;
+// - the check waits for the user's finger, so the calls run on a worker thread of their own, one
+//   at a time; the caller resumes on its own thread and the window stays responsive. Destroying
+//   the object waits for a call already given.
+#pragma once
+
+#include "security/app_lock.h"
+
+#include <QCoroTask>
+
+#include <memory>
+#include <string>
+
+class QThreadPool;
+
+namespace quenvar {
+
+class ChannelRegistry;
+
+namespace local_auth {
+inline constexpr const char* kIsAvailable = "isAvailable";
+inline constexpr const char* kAuthenticate = "authenticate";
+// No biometric service or reader can be reached.
+inline constexpr const char* kNotAvailable = "not_available";
+// The reader refused to check (too many attempts).
+inline constexpr const char* kLockedOut = "locked_out";
+// No finger is enrolled for this user.
+inline constexpr const char* kNotEnrolled = "not_enrolled";
+// The service answered a check with an error (the reader is busy, the claim was refused).
+inline constexpr const char* kAuthFailed = "auth_failed";
+}  // namespace local_auth
+
+class PlatformBiometricUnlock final : public BiometricUnlock {
+ public:
+  // The registry must outlive the object.
+  explicit PlatformBiometricUnlock(std::shared_ptr<const ChannelRegistry> channels);
+  ~PlatformBiometricUnlock() override;
+  PlatformBiometricUnlock(const PlatformBiometricUnlock&) = delete;
+  PlatformBiometricUnlock& operator=(const PlatformBiometricUnlock&) = delete;
+
+  QCoro::Task<bool> authenticate(std::string reason) override;
+  QCoro::Task<bool> isAvailable() override;
+
+ private:
+  std::shared_ptr<const ChannelRegistry> channels_;
+  std::unique_ptr<QThreadPool> worker_;
+};
+
+}  // namespace quenvar

@@ -1,0 +1,407 @@
+#include "settings/screens/settings_screen.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/account_providers.h"
+#include "app/screens/app_language.h"
+#include "app/screens/confirm_action.h"
+#include "app/screens/quenvar_theme.h"
+#include "app/shared_providers.h"
+#include "businesses/business_summary.h"
+#include "localization/texts/settings_texts.h"
+#include "platform/screens/router.h"
+#include "security/screens/app_lock_section.h"
+#include "settings/screens/settings_rows.h"
+
+namespace quenvar {
+
+namespace {
+
+namespace t = texts::settings;
+
+constexpr int kColumnWidth = 720;
+constexpr int kMargin = 20;
+
+// The languages in the order of the list, with the names that label them in every language.
+struct LanguageChoice {
+  AppLanguage language;
+  const char* name;
+  const char* label;
+};
+constexpr LanguageChoice kLanguages[] = {
+    {AppLanguage::dari, "dari", "دری"},
+    {AppLanguage::pashto, "pashto", "پښتو"},
+    {AppLanguage::english, "english", "English"},
+};
+
+int languageIndex(AppLanguage language) {
+  for (int i = 0; i < 3; ++i) {
+    if (kLanguages[i].language == language) return i;
+  }
+  return 0;
+}
+
+std::optional<std::optional<Session>> sessionNow(StateContainer& container) {
+  const AsyncValue<std::optional<Session>> session = container.read(sessionProvider);
+  if (!session.hasValue()) return std::nullopt;
+  return *session.value();
+}
+
+}  // namespace
+
+SettingsScreen::SettingsScreen(StateContainer& container, Router& router, QWidget* parent)
+    : QWidget(parent), container_(container), router_(router) {
+  setObjectName(QStringLiteral("settings"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(QStringLiteral("settings.list"));
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  layout->addWidget(scroll_);
+
+  auto changed = [this] { scheduleRebuild(); };
+  subscriptions_.push_back(
+      container_.listen(settingsProvider, [changed](const AppSettings&) { changed(); }));
+  subscriptions_.push_back(container_.listen(
+      sessionProvider, [changed](const AsyncValue<std::optional<Session>>&) { changed(); }));
+  subscriptions_.push_back(container_.listen(
+      selectedBusinessProvider, [changed](const std::optional<BusinessSummary>&) { changed(); }));
+  subscriptions_.push_back(container_.listen(
+      serverUrlProvider, [changed](const std::optional<std::string>&) { changed(); }));
+  subscriptions_.push_back(
+      container_.listen(appVersionProvider, [changed](const std::string&) { changed(); }));
+  rebuild();
+}
+
+SettingsScreen::~SettingsScreen() { subscriptions_.clear(); }
+
+void SettingsScreen::scheduleRebuild() {
+  // From the event loop: the change may come from a control of the cards being replaced.
+  if (rebuildQueued_) return;
+  rebuildQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    rebuildQueued_ = false;
+    rebuild();
+  });
+}
+
+void SettingsScreen::change(SettingsController::Change change) {
+  QCoro::Task<void> storing = container_.read(settingsProvider.notifier())->update(std::move(change));
+}
+
+void SettingsScreen::go(const QString& location) { router_.go(location); }
+void SettingsScreen::push(const QString& location) { router_.push(location); }
+
+void SettingsScreen::rebuild() {
+  const int scrolled = scroll_->verticalScrollBar()->value();
+  QWidget* focusedBefore = focusWidget();
+  const QString focusKey = focusedBefore ? focusedBefore->objectName() : QString();
+  if (column_) {
+    column_->hide();
+    column_->deleteLater();
+  }
+  auto* page = new QWidget;
+  auto* centring = new QHBoxLayout(page);
+  centring->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+  column_ = new QWidget(page);
+  column_->setMaximumWidth(kColumnWidth);
+  centring->addStretch();
+  centring->addWidget(column_, 1);
+  centring->addStretch();
+  columnLayout_ = new QVBoxLayout(column_);
+  columnLayout_->setContentsMargins(0, 0, 0, 0);
+  columnLayout_->setSpacing(12);
+
+  addPreferences();
+  columnLayout_->addWidget(new AppLockSection(container_, column_));
+  addBusinessCards();
+  addAccountCard();
+  addAboutCards();
+  columnLayout_->addStretch();
+
+  // The old page goes with the scroll area's next widget.
+  QWidget* old = scroll_->takeWidget();
+  scroll_->setWidget(page);
+  if (old) old->deleteLater();
+  scroll_->verticalScrollBar()->setValue(scrolled);
+  if (!focusKey.isEmpty()) {
+    if (auto* again = page->findChild<QWidget*>(focusKey)) again->setFocus();
+  }
+}
+
+void SettingsScreen::addPreferences() {
+  const AppSettings settings = container_.read(settingsProvider);
+
+  // App language: the names read the same in every language.
+  auto* language = new SettingsCard(textFor(this, t::appLanguage), column_);
+  auto* group = new QButtonGroup(language);
+  for (int i = 0; i < 3; ++i) {
+    auto* radio = new QRadioButton(QString::fromUtf8(kLanguages[i].label), language);
+    radio->setObjectName(QStringLiteral("settings.language.") +
+                         QString::fromLatin1(kLanguages[i].name));
+    radio->setChecked(settings.language() == kLanguages[i].language);
+    radio->setMinimumHeight(36);
+    group->addButton(radio, i);
+    language->add(radio, Qt::AlignLeft);
+  }
+  connect(group, &QButtonGroup::idClicked, this, [this](int id) {
+    if (id < 0 || id > 2) return;
+    const AppLanguage chosen = kLanguages[id].language;
+    change([chosen](const AppSettings& s) { return s.withLanguage(chosen); });
+  });
+  columnLayout_->addWidget(language);
+
+  auto* report = new SettingsCard(textFor(this, t::reportLanguage), column_);
+  auto* combo = new QComboBox(report);
+  combo->setObjectName(QStringLiteral("settings.reportLanguage"));
+  for (const LanguageChoice& choice : kLanguages) combo->addItem(QString::fromUtf8(choice.label));
+  combo->setCurrentIndex(languageIndex(settings.reportLanguage()));
+  connect(combo, &QComboBox::activated, this, [this](int index) {
+    if (index < 0 || index > 2) return;
+    const AppLanguage chosen = kLanguages[index].language;
+    change([chosen](const AppSettings& s) { return s.withReportLanguage(chosen); });
+  });
+  report->add(combo);
+  auto* hint = new QLabel(textFor(this, t::reportLanguageHint), report);
+  hint->setWordWrap(true);
+  setStyleRole(hint, "textStyle", QStringLiteral("bodySmall"));
+  setStyleRole(hint, "tone", QStringLiteral("muted"));
+  report->add(hint);
+  columnLayout_->addWidget(report);
+
+  auto* theme = new SettingsCard(textFor(this, t::theme), column_);
+  auto* modes = new SegmentedButtons(
+      QStringLiteral("settings.theme"),
+      {QStringLiteral("system"), QStringLiteral("light"), QStringLiteral("dark")},
+      {textFor(this, t::themeSystem), textFor(this, t::themeLight), textFor(this, t::themeDark)},
+      static_cast<int>(settings.themeMode()), theme);
+  const QColor iconColor = themeOf(this).scheme.onSurfaceVariant;
+  modes->button(0)->setIcon(settingsIcon(SettingsGlyph::theme, iconColor, 18));
+  modes->button(2)->setIcon(settingsIcon(SettingsGlyph::theme, iconColor, 18));
+  connect(modes, &SegmentedButtons::chosenChanged, this, [this](int index) {
+    const auto mode = static_cast<ThemeMode>(index);
+    change([mode](const AppSettings& s) { return s.withThemeMode(mode); });
+  });
+  theme->add(modes);
+  columnLayout_->addWidget(theme);
+
+  auto* dates = new SettingsCard(textFor(this, t::datesAndNumbers), column_);
+  auto* calendarRow = new SettingsRow(SettingsGlyph::calendar, textFor(this, t::calendar), dates);
+  auto* calendar = new SegmentedButtons(
+      QStringLiteral("settings.calendar"), {QStringLiteral("shamsi"), QStringLiteral("gregorian")},
+      {textFor(this, t::shamsi), textFor(this, t::gregorian)},
+      settings.calendar() == AppCalendar::shamsi ? 0 : 1, calendarRow);
+  connect(calendar, &SegmentedButtons::chosenChanged, this, [this](int index) {
+    const AppCalendar chosen = index == 0 ? AppCalendar::shamsi : AppCalendar::gregorian;
+    change([chosen](const AppSettings& s) { return s.withCalendar(chosen); });
+  });
+  calendarRow->addTrailing(calendar);
+  dates->add(calendarRow);
+  if (settings.language() != AppLanguage::english) {
+    auto* digits = new SettingsRow(SettingsGlyph::digits, textFor(this, t::latinDigits), dates);
+    digits->setSubtitle(textFor(this, t::latinDigitsHint));
+    QCheckBox* on = digits->addSwitch(QStringLiteral("settings.latinDigits"), settings.latinDigits());
+    connect(on, &QCheckBox::toggled, this, [this](bool latin) {
+      change([latin](const AppSettings& s) { return s.withLatinDigits(latin); });
+    });
+    dates->add(digits);
+  }
+  auto* sizeRow = new SettingsRow(SettingsGlyph::textSize, textFor(this, t::textSize), dates);
+  auto* sizes = new SegmentedButtons(
+      QStringLiteral("settings.textSize"),
+      {QStringLiteral("normal"), QStringLiteral("large"), QStringLiteral("larger")},
+      {textFor(this, t::sizeNormal), textFor(this, t::sizeLarge), textFor(this, t::sizeLarger)},
+      static_cast<int>(settings.textSize()), sizeRow);
+  connect(sizes, &SegmentedButtons::chosenChanged, this, [this](int index) {
+    const auto size = static_cast<TextSize>(index);
+    change([size](const AppSettings& s) { return s.withTextSize(size); });
+  });
+  sizeRow->addTrailing(sizes);
+  dates->add(sizeRow);
+  columnLayout_->addWidget(dates);
+}
+
+namespace {
+
+// A row that leads to `location`.
+SettingsRow* linkRow(SettingsCard* card, const char* key, SettingsGlyph glyph, const QString& title,
+                     std::function<void()> open) {
+  auto* row = new SettingsRow(glyph, title, card);
+  row->setObjectName(QString::fromLatin1(key));
+  row->setClickable(true);
+  QObject::connect(row, &SettingsRow::activated, row, std::move(open));
+  card->add(row);
+  return row;
+}
+
+}  // namespace
+
+void SettingsScreen::addBusinessCards() {
+  auto* backup = new SettingsCard(textFor(this, t::backup), column_);
+  linkRow(backup, "settings.backup", SettingsGlyph::backup, textFor(this, t::backupRow),
+          [this] { go(QStringLiteral("/settings/backup")); });
+  columnLayout_->addWidget(backup);
+
+  const std::optional<BusinessSummary> business = container_.read(selectedBusinessProvider);
+  if (!business) return;
+  auto can = [&](std::string_view code) { return BusinessPermissions::can(*business, code); };
+  const bool server = !business->isLocal;
+
+  struct Link {
+    const char* key;
+    SettingsGlyph glyph;
+    const Text& title;
+    bool shown;
+    const char* location;
+  };
+  const Link admin[] = {
+      {"settings.business", SettingsGlyph::storefront, t::businessProfile, server,
+       "/settings/business"},
+      {"settings.members", SettingsGlyph::group, t::members, can("users.manage"),
+       "/settings/members"},
+      {"settings.roles", SettingsGlyph::admin, t::roles, can("users.manage"), "/settings/roles"},
+      {"settings.currencies", SettingsGlyph::exchange, t::currencies,
+       can("currencies.manage") || server, "/settings/currencies"},
+      {"settings.cash", SettingsGlyph::wallet, t::cashAccounts, can("transactions.read"),
+       "/settings/cash-accounts"},
+      {"settings.categories", SettingsGlyph::category, t::categories, can("transactions.read"),
+       "/settings/categories"},
+      {"settings.items", SettingsGlyph::inventory, t::items, can("transactions.read"),
+       "/settings/items"},
+      {"settings.invoices", SettingsGlyph::print, t::invoices, true, "/settings/invoices"},
+      {"settings.activity", SettingsGlyph::history, t::activity, can("audit.view"),
+       "/settings/activity"},
+      {"settings.migration", SettingsGlyph::upload, t::migration, !server, "/settings/migration"},
+  };
+  auto addLinks = [this](SettingsCard* card, const auto& links) {
+    for (const Link& link : links) {
+      if (!link.shown) continue;
+      const QString location = QString::fromLatin1(link.location);
+      linkRow(card, link.key, link.glyph, textFor(this, link.title),
+              [this, location] { go(location); });
+    }
+  };
+  auto* administration = new SettingsCard(textFor(this, t::administration), column_);
+  administration->setObjectName(QStringLiteral("settings.administrationCard"));
+  addLinks(administration, admin);
+  columnLayout_->addWidget(administration);
+
+  if (!server || !can("reports.view")) return;
+  const Link accounting[] = {
+      {"settings.accounts", SettingsGlyph::accountTree, t::chartOfAccounts, true,
+       "/settings/accounts"},
+      {"settings.trialBalance", SettingsGlyph::balance, t::trialBalance, true,
+       "/settings/trial-balance"},
+      {"settings.journal", SettingsGlyph::editNote, t::journal, can("transactions.write"),
+       "/settings/journal"},
+      {"settings.fiscalYears", SettingsGlyph::eventNote, t::fiscalYears, true,
+       "/settings/fiscal-years"},
+  };
+  auto* card = new SettingsCard(textFor(this, t::accounting), column_);
+  card->setObjectName(QStringLiteral("settings.accountingCard"));
+  addLinks(card, accounting);
+  columnLayout_->addWidget(card);
+}
+
+void SettingsScreen::addAccountCard() {
+  const AppSettings settings = container_.read(settingsProvider);
+  const std::optional<std::string> serverUrl = container_.read(serverUrlProvider);
+  auto* card = new SettingsCard(textFor(this, t::account), column_);
+  card->setObjectName(QStringLiteral("settings.accountCard"));
+  linkRow(card, "settings.hiddenBusinesses", SettingsGlyph::hidden,
+          textFor(this, t::hiddenBusinesses), [this] { push(QStringLiteral("/businesses/hidden")); });
+  if (settings.deviceOwnerName()) {
+    auto* owner = new SettingsRow(SettingsGlyph::badge,
+                                  QString::fromStdString(*settings.deviceOwnerName()), card);
+    owner->setObjectName(QStringLiteral("settings.ownerProfile"));
+    owner->setSubtitle(textFor(this, t::ownerSubtitle));
+    card->add(owner);
+  }
+  const std::optional<std::optional<Session>> session = sessionNow(container_);
+  const bool signedIn = session && session->has_value();
+  if (!signedIn) {
+    const bool hasServer = serverUrl.has_value();
+    linkRow(card, "settings.signIn", SettingsGlyph::signIn,
+            textFor(this, hasServer ? t::signInServer : t::connectServer), [this, hasServer] {
+              if (hasServer) {
+                go(QStringLiteral("/login"));
+              } else {
+                push(QStringLiteral("/server"));
+              }
+            });
+  } else {
+    const UserProfile& user = (*session)->user;
+    auto* person = new SettingsRow(SettingsGlyph::person, QString::fromStdString(user.fullName), card);
+    person->setObjectName(QStringLiteral("settings.user"));
+    person->setSubtitle(QString::fromStdString(user.userName));
+    person->setTextLeftToRight();
+    card->add(person);
+    linkRow(card, "settings.password", SettingsGlyph::password, textFor(this, t::changePassword),
+            [this] { go(QStringLiteral("/settings/password")); });
+    linkRow(card, "settings.devices", SettingsGlyph::devices, textFor(this, t::devices),
+            [this] { go(QStringLiteral("/settings/devices")); });
+    linkRow(card, "settings.deleteAccount", SettingsGlyph::personRemove,
+            textFor(this, t::deleteAccount),
+            [this] { push(QStringLiteral("/settings/delete-account")); })
+        ->setDanger();
+    auto* signOut = new SettingsRow(SettingsGlyph::signOut, textFor(this, t::signOut), card);
+    signOut->setObjectName(QStringLiteral("settings.signOut"));
+    signOut->setClickable(true, false);
+    signOut->setDanger();
+    connect(signOut, &SettingsRow::activated, this, [this] {
+      QCoro::Task<void> asking = askSignOut();
+    });
+    card->add(signOut);
+  }
+  columnLayout_->addWidget(card);
+}
+
+void SettingsScreen::addAboutCards() {
+  auto* learning = new SettingsCard(textFor(this, t::learning), column_);
+  linkRow(learning, "settings.learning", SettingsGlyph::school, textFor(this, t::learning),
+          [this] { go(QStringLiteral("/settings/learning")); });
+  columnLayout_->addWidget(learning);
+
+  auto* about = new SettingsCard(textFor(this, t::about), column_);
+  const std::string version = container_.read(appVersionProvider);
+  auto* versionRow =
+      new SettingsRow(SettingsGlyph::info, textFor(this, t::version, {{"version", version}}), about);
+  versionRow->setObjectName(QStringLiteral("settings.version"));
+  about->add(versionRow);
+  const std::optional<std::string> serverUrl = container_.read(serverUrlProvider);
+  SettingsRow* server = linkRow(about, "settings.server", SettingsGlyph::server,
+                                textFor(this, t::server), [this] { push(QStringLiteral("/server")); });
+  if (serverUrl) {
+    server->setSubtitle(QChar(0x2066) + QString::fromStdString(*serverUrl) + QChar(0x2069));
+  } else {
+    server->setSubtitle(textFor(this, t::offlineOnly));
+  }
+  columnLayout_->addWidget(about);
+}
+
+QCoro::Task<void> SettingsScreen::askSignOut() {
+  QPointer<SettingsScreen> self(this);
+  StateContainer* container = &container_;
+  ConfirmRequest request;
+  request.message = textFor(this, t::signOutQuestion);
+  request.confirmLabel = textFor(this, t::signOut);
+  request.confirmKey = QStringLiteral("settings.signOut.confirm");
+  const bool yes = co_await confirmAction(this, std::move(request));
+  if (!yes || !self) co_return;
+  auto session = container->read(sessionProvider.notifier());
+  co_await session->signOut();
+}
+
+}  // namespace quenvar

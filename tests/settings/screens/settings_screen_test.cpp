@@ -1,0 +1,204 @@
+// The settings screen in the running application: rows by the user's rights, the account rows
+// by the session and server, the preferences, and the sign-out dialog.
+#include "settings/screens/settings_screen.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "app/screens/quenvar_app.h"
+#include "settings/screens/settings_rows.h"
+#include "support/screens/account_app_test.h"
+
+namespace quenvar::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QStringList kBusinessRows = {
+    "settings.business",   "settings.members",      "settings.roles",   "settings.currencies",
+    "settings.cash",       "settings.categories",   "settings.items",   "settings.invoices",
+    "settings.activity",   "settings.migration",    "settings.accounts", "settings.trialBalance",
+    "settings.journal",    "settings.fiscalYears"};
+
+class SettingsScreenTest : public AccountAppTest {
+ protected:
+  void openSettings() {
+    go("/settings");
+    ASSERT_EQ(location(), "/settings");
+    ASSERT_TRUE(waitUntil([&] { return exists("settings.server"); }, 5s));
+  }
+  // The keys of kBusinessRows shown now.
+  QStringList businessRows() {
+    pump();
+    QStringList shown;
+    for (const QString& key : kBusinessRows) {
+      if (!findAllByKey(key).isEmpty()) shown << key;
+    }
+    return shown;
+  }
+  void select(const std::string& id) {
+    update([id](const AppSettings& s) { return s.withSelectedBusinessId(id); });
+    waitUntil([&] { return exists("settings.invoices"); }, 5s);
+    pump();
+  }
+  // A device owner with a device-mode business selected (the settings need a business).
+  void startAsOwner(AppSettings stored) {
+    start(stored.withDeviceOwnerName(std::string("Karim")));
+    select(createDeviceBusiness("Corner Shop"));
+  }
+};
+
+TEST_F(SettingsScreenTest, BusinessRowsFollowTheModeAndThePermissions) {
+  using B = FakeAccountsServer;
+  accounts_.addAccount({.id = "u-1", .userName = "sara", .fullName = "Sara Ahmadi"}, "Secret-Pass-1");
+  accounts_.setBusinesses({
+      B::business("b-read", "Reader", "AFN", "Viewer", {"business.read"}),
+      B::business("b-admin", "Admin", "AFN", "Manager",
+                  {"users.manage", "transactions.read", "audit.view", "reports.view"}),
+      B::business("b-acct", "Accountant", "AFN", "Accountant",
+                  {"reports.view", "transactions.write", "currencies.manage"}),
+  });
+  start(english());
+  signIn("sara", "Secret-Pass-1");
+  const std::string device = createDeviceBusiness("Corner Shop");
+  runToCompletion(reloadAppBusinesses(container()));
+
+  // No business selected (the router then leads elsewhere; the screen itself shows): neither
+  // card, but the account, learning and about rows.
+  {
+    ScreenWindow window(AppLanguage::english);
+    window.setContent(new SettingsScreen(container(), *router()));
+    pump();
+    EXPECT_TRUE(businessRows().isEmpty());
+    EXPECT_FALSE(exists("settings.administrationCard"));
+    EXPECT_FALSE(exists("settings.accountingCard"));
+    for (const char* key : {"settings.hiddenBusinesses", "settings.learning", "settings.server",
+                            "settings.backup", "settings.version", "settings.signOut"}) {
+      EXPECT_TRUE(exists(key)) << key;
+    }
+  }
+  select("b-read");
+  openSettings();
+
+  struct Case {
+    std::string id;
+    QStringList rows;
+  };
+  const Case cases[] = {
+      // A server business without rights: its profile, currencies (server mode), invoices.
+      {"b-read", {"settings.business", "settings.currencies", "settings.invoices"}},
+      // Reports without journal writing: the accounting card without the voucher.
+      {"b-admin",
+       {"settings.business", "settings.members", "settings.roles", "settings.currencies",
+        "settings.cash", "settings.categories", "settings.items", "settings.invoices",
+        "settings.activity", "settings.accounts", "settings.trialBalance",
+        "settings.fiscalYears"}},
+      {"b-acct",
+       {"settings.business", "settings.currencies", "settings.invoices", "settings.accounts",
+        "settings.trialBalance", "settings.journal", "settings.fiscalYears"}},
+      // Device mode: no profile, no accounting; the owner's rights; the move to a server.
+      {device,
+       {"settings.members", "settings.roles", "settings.currencies", "settings.cash",
+        "settings.categories", "settings.items", "settings.invoices", "settings.activity",
+        "settings.migration"}},
+  };
+  for (const Case& c : cases) {
+    select(c.id);
+    const QStringList shown = businessRows();
+    // The device owner's permission list decides its rows; compare the rows that must differ.
+    if (c.id == device) {
+      for (const char* key : {"settings.business", "settings.accounts", "settings.trialBalance",
+                              "settings.journal", "settings.fiscalYears"}) {
+        EXPECT_FALSE(shown.contains(key)) << key;
+      }
+      for (const char* key : {"settings.currencies", "settings.invoices", "settings.migration"}) {
+        EXPECT_TRUE(shown.contains(key)) << key;
+      }
+    } else {
+      EXPECT_EQ(shown, c.rows) << c.id;
+    }
+  }
+
+  // A row leads to its route.
+  select("b-admin");
+  tap("settings.trialBalance");
+  pump();
+  EXPECT_EQ(location(), "/settings/trial-balance");
+}
+
+TEST_F(SettingsScreenTest, AccountRowsFollowTheSessionAndTheServer) {
+  accounts_.addAccount({.id = "u-1", .userName = "sara", .fullName = "Sara Ahmadi"}, "Secret-Pass-1");
+  // Signed out with a server: the sign-in row goes to the sign-in page.
+  startAsOwner(english());
+  openSettings();
+  EXPECT_EQ(textOf(find<SettingsRow>("settings.ownerProfile")->title()), "Karim");
+  EXPECT_EQ(textOf(find<SettingsRow>("settings.signIn")->title()), "Sign in to the server");
+  EXPECT_FALSE(exists("settings.signOut"));
+  EXPECT_TRUE(textOf(find<SettingsRow>("settings.server")->subtitle()).contains(
+      QString::fromStdString(server_.url())));
+  tap("settings.signIn");
+  pump();
+  EXPECT_EQ(location(), "/login");
+
+  signIn("sara", "Secret-Pass-1");
+  openSettings();
+  for (const char* key : {"settings.user", "settings.password", "settings.devices",
+                          "settings.deleteAccount", "settings.signOut"}) {
+    EXPECT_TRUE(exists(key)) << key;
+  }
+  EXPECT_FALSE(exists("settings.signIn"));
+  EXPECT_TRUE(textOf(find<SettingsRow>("settings.user")->title()).contains("Sara Ahmadi"));
+
+  // Cancelling the sign-out keeps the user signed in; confirming signs out.
+  tap("settings.signOut");
+  pump();
+  tap("confirmAction.cancel");
+  pump();
+  EXPECT_TRUE(signedIn());
+  tap("settings.signOut");
+  pump();
+  EXPECT_EQ(textOf("confirmAction.message"), "Do you want to sign out of your account?");
+  tap("settings.signOut.confirm");
+  ASSERT_TRUE(waitUntil([&] { return !signedIn(); }, 5s));
+}
+
+TEST_F(SettingsScreenTest, NoServerAndThePreferences) {
+  // A device without a server: the sign-in row offers to connect one; About says offline.
+  startAsOwner(AppSettings().withLanguage(AppLanguage::english).withServerUrl(std::string()));
+  openSettings();
+  EXPECT_EQ(textOf(find<SettingsRow>("settings.signIn")->title()), "Connect to a server");
+  EXPECT_EQ(textOf(find<SettingsRow>("settings.server")->subtitle()), "Offline only (no server)");
+  tap("settings.signIn");
+  pump();
+  EXPECT_EQ(location(), "/server");
+  go("/settings");
+
+  // English hides the digits switch; Dari shows it with its stored value.
+  EXPECT_FALSE(exists("settings.latinDigits"));
+  tap(find<QRadioButton>("settings.language.dari"));
+  ASSERT_TRUE(waitUntil([&] { return settings().language() == AppLanguage::dari; }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return exists("settings.latinDigits"); }, 5s));
+  EXPECT_FALSE(find<QCheckBox>("settings.latinDigits")->isChecked());
+  tap(find<QCheckBox>("settings.latinDigits"));
+  ASSERT_TRUE(waitUntil([&] { return settings().latinDigits(); }, 5s));
+
+  // The report language leaves the interface language alone.
+  pickInCombo(find<QComboBox>("settings.reportLanguage"), 2);
+  ASSERT_TRUE(waitUntil([&] { return settings().reportLanguage() == AppLanguage::english; }, 5s));
+  EXPECT_EQ(settings().language(), AppLanguage::dari);
+
+  // Segments: theme, calendar, text size.
+  tap("settings.theme.dark");
+  tap("settings.calendar.gregorian");
+  tap("settings.textSize.larger");
+  ASSERT_TRUE(waitUntil([&] { return settings().textSize() == TextSize::larger; }, 5s));
+  EXPECT_EQ(settings().themeMode(), ThemeMode::dark);
+  EXPECT_EQ(settings().calendar(), AppCalendar::gregorian);
+  EXPECT_TRUE(find<QPushButton>("settings.calendar.gregorian")->isChecked());
+}
+
+}  // namespace
+}  // namespace quenvar::testing
