@@ -71,10 +71,7 @@ QWidget* CategoriesScreen::buildList(const BusinessSummary& business,
   const bool manage = BusinessPermissions::can(business, "accounts.manage");
   for (const bool income : {true, false}) {
     list->add(sectionHeading(this, income ? texts::ledgerTypes::income : texts::ledgerTypes::expense));
-    auto* card = new RowsCard;
-    card->setObjectName(income ? QStringLiteral("categories.income")
-                               : QStringLiteral("categories.expense"));
-    card->setMinimumHeight(16);
+    int shown = 0;
     for (const CategoryInfo& category : categories) {
       if (category.isIncome != income) continue;
       auto* row = new ListTile;
@@ -93,9 +90,17 @@ QWidget* CategoriesScreen::buildList(const BusinessSummary& business,
           Q_UNUSED(editing);
         });
       }
-      card->addRow(row);
+      list->add(row);
+      ++shown;
     }
-    list->add(card);
+    if (shown == 0) {
+      // An empty section still shows its (empty) card.
+      auto* card = new RowsCard;
+      card->setObjectName(income ? QStringLiteral("categories.income")
+                                 : QStringLiteral("categories.expense"));
+      card->setFixedHeight(24);
+      list->add(card);
+    }
   }
   return list;
 }

@@ -64,7 +64,7 @@ TransactionsScreen::TransactionsScreen(StateContainer& container, Router& router
   strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* chipRow = new QWidget;
   auto* chipLayout = new QHBoxLayout(chipRow);
-  chipLayout->setContentsMargins(16, 8, 16, 8);
+  chipLayout->setContentsMargins(16, 4, 16, 4);
   chipLayout->setSpacing(8);
   chips_ = new QButtonGroup(this);
   chips_->setExclusive(true);
@@ -72,6 +72,8 @@ TransactionsScreen::TransactionsScreen(StateContainer& container, Router& router
     auto* chip = new QPushButton(chipRow);
     chip->setCheckable(true);
     chip->setAutoDefault(false);
+    // A chip keeps its whole label; the strip scrolls sideways instead.
+    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setStyleRole(chip, "variant", QStringLiteral("outlined"));
     chips_->addButton(chip, i);
     chipLayout->addWidget(chip);

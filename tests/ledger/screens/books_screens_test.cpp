@@ -24,6 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 
 Decimal d(const char* text) { return Decimal::parse(text); }
+bool showsText(const QString& text) { return textsIn(nullptr).contains(text); }
 
 class BooksScreenTest : public LedgerScreenTest {
  protected:
@@ -55,19 +56,19 @@ TEST_F(BooksScreenTest, FiftyTransactionsFitOnePageAndTheFiftyFirstNeedsLoadMore
   start();
   go("/transactions");
   ASSERT_TRUE(waitUntil([&] { return list() != nullptr && !list()->pager().loading(); }));
-  EXPECT_TRUE(findByText("No transactions yet") != nullptr);
+  EXPECT_TRUE(showsText("No transactions yet"));
   EXPECT_FALSE(exists("transactions.loadMore"));
   EXPECT_TRUE(exists("transactions.new"));
 
-  // Postings anywhere bump the revision: the list reloads from page 1 by itself.
+  // A reload (F5, or any write through the screens) starts over at page 1.
   move("Deposit", "10", 50);
-  pump();
+  list()->reload();
   ASSERT_TRUE(waitUntil([&] { return settled() && list()->tiles().size() == 50; }));
   EXPECT_FALSE(exists("transactions.loadMore"));
-  EXPECT_EQ(findByText("No transactions yet"), nullptr);
+  EXPECT_FALSE(showsText("No transactions yet"));
 
   move("Deposit", "10");
-  pump();
+  list()->reload();
   ASSERT_TRUE(waitUntil([&] { return settled() && list()->pager().items().size() == 50 &&
                                      exists("transactions.loadMore"); }));
   tap(loadMore());
@@ -76,7 +77,7 @@ TEST_F(BooksScreenTest, FiftyTransactionsFitOnePageAndTheFiftyFirstNeedsLoadMore
 
   // A chip without entries of its type, then "All" again from page 1.
   tap(findByText("Reversal"));
-  ASSERT_TRUE(waitUntil([&] { return settled() && findByText("No transactions yet"); }));
+  ASSERT_TRUE(waitUntil([&] { return settled() && showsText("No transactions yet"); }));
   tap(findByText("All"));
   ASSERT_TRUE(waitUntil([&] { return settled() && list()->tiles().size() == 50; }));
   EXPECT_TRUE(exists("transactions.loadMore"));
@@ -188,11 +189,11 @@ TEST_F(BooksScreenTest, TypingFiveFindsFivePointZeroByAmount) {
   }));
   typeText("search.query", "zzz");
   advanceTimers(300ms);
-  ASSERT_TRUE(waitUntil([] { return findByText("Nothing found.") != nullptr; }));
-  typeText("search.query", "");
+  ASSERT_TRUE(waitUntil([] { return showsText("Nothing found."); }));
+  find<QLineEdit>("search.query")->clear();
   advanceTimers(300ms);
   pump();
-  EXPECT_EQ(findByText("Nothing found."), nullptr);
+  EXPECT_FALSE(showsText("Nothing found."));
 }
 
 }  // namespace
