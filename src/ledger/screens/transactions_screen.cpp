@@ -18,6 +18,7 @@
 #include <QButtonGroup>
 #include <QDialog>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -74,6 +75,7 @@ TransactionsScreen::TransactionsScreen(StateContainer& container, Router& router
     chip->setAutoDefault(false);
     // A chip keeps its whole label; the strip scrolls sideways instead.
     chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    chip->setFixedHeight(40);  // leaves room for the strip's scroll bar within its 56 px
     setStyleRole(chip, "variant", QStringLiteral("outlined"));
     chips_->addButton(chip, i);
     chipLayout->addWidget(chip);
@@ -277,12 +279,24 @@ void TransactionsScreen::retranslate() {
     chips_->button(i)->setText(type ? qs(transactionTypeLabel(l10nOf(this), *type))
                                     : textFor(this, t::all));
   }
+  sizeChips();
   empty_->setText(textFor(this, t::noTransactions));
   loadMore_->setText(textFor(this, t::loadMore));
   fab_->setText(textFor(this, t::newTransaction));
   fab_->setIcon(adminIcon(AdminGlyph::add, themeOf(this).scheme.onPrimary));
   fab_->adjustSize();
   placeFab();
+}
+
+void TransactionsScreen::sizeChips() {
+  // The style's semi-bold label and padding, measured here: a chip is never narrower than its
+  // label, whatever font the theme gave it when its size was first asked for.
+  for (QAbstractButton* chip : chips_->buttons()) {
+    QFont font = chip->font();
+    font.setWeight(QFont::DemiBold);
+    const int label = QFontMetrics(font).horizontalAdvance(chip->text());
+    chip->setMinimumWidth(label + 48);
+  }
 }
 
 void TransactionsScreen::placeFab() {
@@ -301,6 +315,7 @@ void TransactionsScreen::resizeEvent(QResizeEvent* event) {
 
 void TransactionsScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  sizeChips();
   placeFab();
 }
 

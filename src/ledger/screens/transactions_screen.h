@@ -73,6 +73,7 @@ class QUENVAR_APP_EXPORT TransactionsScreen final : public QWidget {
   void clearTiles();
   void retranslate();
   void placeFab();
+  void sizeChips();
   QCoro::Task<void> openNewSheet();
 
   StateContainer& container_;
