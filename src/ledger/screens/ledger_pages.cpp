@@ -1,9 +1,16 @@
 // The pages of the ledger screens of this folder, registered with the router (page_registry.h):
 // the customer and supplier lists and the party form, new ("/<word>/new") or editing
-// ("/<word>/:id/edit").
+// ("/<word>/:id/edit"); the transaction list and a transaction's details; the cash and bank
+// accounts and an account's statement; the categories; the search.
 #include "app/screens/page_registry.h"
+#include "ledger/screens/cash_accounts_screen.h"
+#include "ledger/screens/cash_ledger_screen.h"
+#include "ledger/screens/categories_screen.h"
 #include "ledger/screens/parties_screen.h"
+#include "ledger/screens/search_screen.h"
 #include "ledger/screens/party_form_screen.h"
+#include "ledger/screens/transaction_detail_screen.h"
+#include "ledger/screens/transactions_screen.h"
 #include "platform/screens/router.h"
 
 namespace quenvar {
@@ -22,6 +29,24 @@ const PageRegistration ledgerPages([](Router& router, StateContainer& container)
   router.registerPage(QStringLiteral("PartyFormScreen"), [&](const PageRequest& request) {
     return new PartyFormScreen(container, router, *request.match.route->partyKind,
                                pathId(request));
+  });
+  router.registerPage(QStringLiteral("TransactionsScreen"), [&](const PageRequest&) {
+    return new TransactionsScreen(container, router);
+  });
+  router.registerPage(QStringLiteral("TransactionDetailScreen"), [&](const PageRequest& request) {
+    return new TransactionDetailScreen(container, router, pathId(request).value_or(std::string()));
+  });
+  router.registerPage(QStringLiteral("CashAccountsScreen"), [&](const PageRequest&) {
+    return new CashAccountsScreen(container, router);
+  });
+  router.registerPage(QStringLiteral("CashLedgerScreen"), [&](const PageRequest& request) {
+    return new CashLedgerScreen(container, router, pathId(request).value_or(std::string()));
+  });
+  router.registerPage(QStringLiteral("CategoriesScreen"), [&](const PageRequest&) {
+    return new CategoriesScreen(container, router);
+  });
+  router.registerPage(QStringLiteral("SearchScreen"), [&](const PageRequest&) {
+    return new SearchScreen(container, router);
   });
 });
 

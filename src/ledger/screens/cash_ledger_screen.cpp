@@ -1,0 +1,472 @@
+#include "ledger/screens/cash_ledger_screen.h"
+
+#include "administration/screens/admin_list.h"
+#include "administration/screens/admin_widgets.h"
+#include "app/account_providers.h"
+#include "app/screens/app_language.h"
+#include "app/screens/busy_action_binding.h"
+#include "app/screens/display_prefs.h"
+#include "app/screens/quenvar_theme.h"
+#include "app/screens/show_message.h"
+#include "app/shared_providers.h"
+#include "authentication/validators.h"
+#include "core/decimal_format.h"
+#include "database/app_database.h"
+#include "ledger/ledger_display.h"
+#include "ledger/ledger_api.h"
+#include "ledger/ledger_families.h"
+#include "ledger/ledger_providers.h"
+#include "ledger/local/last_rate_store.h"
+#include "ledger/screens/book_rows.h"
+#include "ledger/screens/cash_accounts_screen.h"
+#include "ledger/screens/ledger_field.h"
+#include "ledger/screens/ledger_widgets.h"
+#include "localization/texts/ledger_books_texts.h"
+#include "localization/texts/ledger_share_texts.h"
+#include "localization/texts/ledger_texts.h"
+#include "platform/clock.h"
+#include "platform/screens/router.h"
+#include "platform/uuid.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quenvar {
+
+namespace {
+
+namespace t = texts::cashAccounts;
+
+const Text& titleOf(MovementMode mode) {
+  switch (mode) {
+    case MovementMode::owner:
+      return t::ownerMoney;
+    case MovementMode::move:
+      return t::move;
+    case MovementMode::correct:
+      break;
+  }
+  return t::correct;
+}
+
+QCoro::Task<void> postMovement(StateContainer* container, std::string businessId,
+                               std::string currencyCode, CashMovement movement) {
+  std::shared_ptr<LedgerApi> ledger = container->read(ledgerRepositoryProvider);
+  auto posting = ledger->recordCashMovement(businessId, movement);
+  co_await std::move(posting);
+  if (movement.exchangeRate) {
+    std::shared_ptr<AppDatabase> db = container->read(databaseProvider);
+    LastRateStore store(*db);
+    auto writing = store.write(businessId, currencyCode, *movement.exchangeRate);
+    co_await std::move(writing);
+  }
+  invalidateLedger(*container, businessId);
+}
+
+std::chrono::year_month_day today(StateContainer& container) {
+  const std::shared_ptr<const Clock> clock = container.read(clockProvider);
+  return clock->today();
+}
+
+}  // namespace
+
+// ---- CashLedgerScreen --------------------------------------------------------------------------
+
+CashLedgerScreen::CashLedgerScreen(StateContainer& container, Router& router,
+                                   std::string accountId, QWidget* parent)
+    : QWidget(parent), container_(container), router_(router), accountId_(std::move(accountId)) {
+  setObjectName(QStringLiteral("cashLedger"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new SelectedBusinessView(
+      container_, [this](const BusinessSummary& business) { return buildPage(business); }));
+}
+
+QWidget* CashLedgerScreen::buildPage(const BusinessSummary& business) {
+  account_.reset();
+  StateContainer* container = &container_;
+  const LedgerEntryKey key{business.id, accountId_};
+  auto* view = new AsyncView<LedgerData>(
+      [this, business](const LedgerData& statement) { return buildStatement(business, statement); },
+      [container, key] { container->invalidate(cashLedgerProvider(key)); });
+  auto* edit = new QToolButton;
+  edit->setObjectName(QStringLiteral("cash.edit"));
+  edit->setIcon(adminIcon(AdminGlyph::edit, themeOf(this).scheme.onSurface));
+  edit->setToolTip(textFor(this, t::editAccount));
+  edit->setAutoRaise(true);
+  edit->hide();
+  connect(edit, &QToolButton::clicked, this, [this, container, business] {
+    if (account_) (new EditCashAccountDialog(*container, business.id, *account_, this))->open();
+  });
+  edit_ = edit;
+  page_ = new AdminPage(t::statement, view,
+                        {.floatingActionButton = nullptr, .actions = {edit}, .router = &router_});
+  refreshStatement_ = [this, view, container, key] {
+    view->show(container->read(cashLedgerProvider(key)));
+  };
+  view->follow(container_, cashLedgerProvider(key));
+  accounts_ = container_.listen(
+      cashAccountsProvider(business.id),
+      [this, business](const AsyncValue<std::vector<CashAccountInfo>>&) { showAccounts(business); },
+      ListenOptions{.fireImmediately = true, .onError = {}});
+  return page_;
+}
+
+void CashLedgerScreen::showAccounts(const BusinessSummary& business) {
+  const auto value = container_.read(cashAccountsProvider(business.id));
+  std::optional<CashAccountInfo> found;
+  if (value.hasValue()) {
+    for (const CashAccountInfo& account : *value.value()) {
+      if (account.id == accountId_) found = account;
+    }
+  }
+  if (found == account_ && found) return;
+  account_ = found;
+  if (account_) {
+    page_->setTitle(qs(account_->name));
+  } else {
+    page_->setTitle(t::statement);
+  }
+  edit_->setVisible(account_ && BusinessPermissions::can(business, "accounts.manage"));
+  if (refreshStatement_) refreshStatement_();
+}
+
+QWidget* CashLedgerScreen::buildStatement(const BusinessSummary& business,
+                                          const LedgerData& statement) {
+  auto* list = new CardList;
+  if (account_) {
+    const CashAccountInfo account = *account_;
+    auto* header = new RowsCard;
+    header->setObjectName(QStringLiteral("cash.header"));
+    header->layout()->setContentsMargins(16, 16, 16, 16);
+    header->layout()->setSpacing(8);
+    auto* caption = new QLabel(textFor(this, t::balance));
+    setStyleRole(caption, "tone", QStringLiteral("muted"));
+    header->addRow(caption);
+    auto* balance = new MoneyText(account.balance, account.currencyCode,
+                                  {.role = TextRole::headlineSmall, .isSigned = true});
+    balance->setObjectName(QStringLiteral("cash.balance"));
+    header->addRow(balance);
+    const bool mayMove = BusinessPermissions::can(business, "accounts.manage") &&
+                         BusinessPermissions::can(business, "transactions.post");
+    if (mayMove && account.isActive) {
+      auto* buttons = new QWidget;
+      auto* row = new QHBoxLayout(buttons);
+      row->setContentsMargins(0, 0, 0, 0);
+      row->setSpacing(8);
+      StateContainer* container = &container_;
+      const auto addButton = [&](const char* key, MovementMode mode, AdminGlyph glyph) {
+        auto* button = new QPushButton(textFor(this, titleOf(mode)));
+        button->setObjectName(QString::fromLatin1(key));
+        button->setIcon(adminIcon(glyph, themeOf(this).scheme.primary));
+        button->setAutoDefault(false);
+        setStyleRole(button, "variant", QStringLiteral("outlined"));
+        connect(button, &QPushButton::clicked, this, [this, container, business, account, mode] {
+          (new CashMovementDialog(*container, business, account, mode, this))->open();
+        });
+        row->addWidget(button);
+      };
+      addButton("cash.ownerMoney", MovementMode::owner, AdminGlyph::addCircle);
+      addButton("cash.move", MovementMode::move, AdminGlyph::exchange);
+      addButton("cash.correct", MovementMode::correct, AdminGlyph::edit);
+      row->addStretch(1);
+      header->addRow(buttons);
+    }
+    list->add(header);
+  }
+  if (statement.lines.empty()) {
+    auto* empty = new QLabel(textFor(this, texts::transactions::noTransactions));
+    setStyleRole(empty, "tone", QStringLiteral("muted"));
+    list->addCentred(empty, 24);
+    return list;
+  }
+  const QString currency = qs(statement.currencyCode);
+  for (auto line = statement.lines.rbegin(); line != statement.lines.rend(); ++line) {
+    auto* row = new ListTile;
+    row->setObjectName(QStringLiteral("cash.line.") + qs(line->transactionId));
+    row->title()->setText(line->description ? qs(*line->description)
+                                            : qs(transactionTypeLabel(l10nOf(this), line->type)));
+    row->setSubtitle(formatDate(this, line->date) + QStringLiteral(" · ") +
+                     isolateLtr(qs(line->number.value_or(std::string()))));
+    auto* amounts = new QWidget;
+    auto* column = new QVBoxLayout(amounts);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const bool in = line->debit.sign() > 0;
+    auto* movement = new QLabel(isolateLtr(
+        (in ? QStringLiteral("+") : QString(QChar(0x2212))) +
+        formatMoney(this, in ? line->debit : line->credit, statement.currencyCode)));
+    movement->setObjectName(QStringLiteral("cash.movement"));
+    column->addWidget(movement, 0, Qt::AlignTrailing);
+    auto* running =
+        new QLabel(isolateLtr(plainAmount(this, line->balance) + QLatin1Char(' ') + currency));
+    running->setObjectName(QStringLiteral("cash.running"));
+    setStyleRole(running, "textStyle", QStringLiteral("bodySmall"));
+    column->addWidget(running, 0, Qt::AlignTrailing);
+    row->addTrailing(amounts);
+    row->setClickable(true);
+    const QString target = QStringLiteral("/transactions/") + routeSegment(line->transactionId);
+    connect(row, &ListTile::activated, this, [this, target] { router_.go(target); });
+    list->add(row);
+  }
+  return list;
+}
+
+// ---- CashMovementDialog ------------------------------------------------------------------------
+
+CashMovementDialog::CashMovementDialog(StateContainer& container, BusinessSummary business,
+                                       CashAccountInfo account, MovementMode mode,
+                                       QWidget* context)
+    : AdminDialog(textFor(context, titleOf(mode)) + QStringLiteral(" · ") + qs(account.name), 420,
+                  context),
+      container_(container),
+      business_(std::move(business)),
+      account_(std::move(account)),
+      mode_(mode),
+      foreign_(!business_.baseCurrencyCode.empty() &&
+               account_.currencyCode != business_.baseCurrencyCode),
+      clientRequestId_(uuid::v4()) {
+  setObjectName(QStringLiteral("movement"));
+  date_ = new DateField(today(container_), texts::ledgerShare::date);
+  column()->addWidget(date_);
+  const auto amountField = [&](const Text& label) {
+    auto* edit = new QLineEdit;
+    edit->setObjectName(QStringLiteral("movement.amount"));
+    edit->setLayoutDirection(Qt::LeftToRight);
+    edit->setPlaceholderText(qs(account_.currencyCode));
+    amount_ = new LedgerField(label, edit);
+    column()->addWidget(amount_);
+    connect(edit, &QLineEdit::textChanged, this, [this] { followAmount(); });
+  };
+  switch (mode_) {
+    case MovementMode::owner: {
+      auto* choice = new QWidget;
+      auto* row = new QHBoxLayout(choice);
+      row->setContentsMargins(0, 0, 0, 0);
+      direction_ = new QButtonGroup(this);
+      int id = 0;
+      for (const Text* label : {&t::addMoney, &t::takeOut}) {
+        auto* button = new QPushButton(textFor(context, *label));
+        button->setCheckable(true);
+        button->setAutoDefault(false);
+        setStyleRole(button, "variant", QStringLiteral("outlined"));
+        direction_->addButton(button, id++);
+        row->addWidget(button, 1);
+      }
+      direction_->button(0)->setChecked(true);
+      column()->addWidget(choice);
+      amountField(texts::linkedParty::amount);
+      auto* note = new QLabel(textFor(context, t::ownerNote));
+      note->setWordWrap(true);
+      setStyleRole(note, "textStyle", QStringLiteral("bodySmall"));
+      column()->addWidget(note);
+      break;
+    }
+    case MovementMode::move: {
+      auto* combo = new QComboBox;
+      combo->setObjectName(QStringLiteral("move.to"));
+      target_ = new LedgerField(t::moveTo, combo);
+      column()->addWidget(target_);
+      noTarget_ = new QLabel(textFor(context, t::noTarget, {{"code", account_.currencyCode}}));
+      noTarget_->setObjectName(QStringLiteral("move.none"));
+      noTarget_->setWordWrap(true);
+      column()->addWidget(noTarget_);
+      amountField(texts::linkedParty::amount);
+      break;
+    }
+    case MovementMode::correct: {
+      auto* inApp = new QLabel(textFor(
+          context, t::balanceInApp,
+          {{"amount", isolateLtr(formatMoney(context, account_.balance, account_.currencyCode, true))
+                          .toStdString()}}));
+      inApp->setObjectName(QStringLiteral("correct.inApp"));
+      column()->addWidget(inApp);
+      amountField(t::counted);
+      difference_ = new QLabel;
+      difference_->setObjectName(QStringLiteral("correct.difference"));
+      setStyleRole(difference_, "textStyle", QStringLiteral("bodySmall"));
+      column()->addWidget(difference_);
+      auto* heading = new QLabel(textFor(context, t::reason));
+      setStyleRole(heading, "textStyle", QStringLiteral("titleSmall"));
+      column()->addWidget(heading);
+      reason_ = new QButtonGroup(this);
+      const auto addReason = [&](const char* key, const Text& title, const Text& subtitle, int id) {
+        auto* radio = new QRadioButton(textFor(context, title));
+        radio->setObjectName(QString::fromLatin1(key));
+        reason_->addButton(radio, id);
+        column()->addWidget(radio);
+        auto* note = new QLabel(textFor(context, subtitle));
+        note->setWordWrap(true);
+        note->setContentsMargins(24, 0, 0, 0);
+        setStyleRole(note, "textStyle", QStringLiteral("bodySmall"));
+        column()->addWidget(note);
+      };
+      addReason("correct.reasonOpening", t::reasonOpening, t::reasonOpeningNote, 0);
+      addReason("correct.reasonCount", t::reasonCount, t::reasonCountNote, 1);
+      reason_->button(1)->setChecked(true);
+      break;
+    }
+  }
+  if (foreign_) {
+    auto* edit = new QLineEdit;
+    edit->setObjectName(QStringLiteral("movement.rate"));
+    edit->setLayoutDirection(Qt::LeftToRight);
+    rate_ = new LedgerField(t::rate, edit);
+    column()->addWidget(rate_);
+    auto* line = new QLabel(isolateLtr(QStringLiteral("1 ") + qs(account_.currencyCode) +
+                                       QStringLiteral(" = ? ") + qs(business_.baseCurrencyCode)));
+    setStyleRole(line, "textStyle", QStringLiteral("bodySmall"));
+    column()->addWidget(line);
+  }
+  auto* noteEdit = new QLineEdit;
+  noteEdit->setObjectName(QStringLiteral("movement.note"));
+  note_ = new LedgerField(mode_ == MovementMode::correct ? t::noteRequired : t::descriptionOptional,
+                          noteEdit);
+  column()->addWidget(note_);
+
+  busy_ = addSaveButtons(this, QStringLiteral("movement.save"), [this] {
+    QCoro::Task<void> saving = save();
+    Q_UNUSED(saving);
+  }, &save_);
+  setFirstFocus(amount_ != nullptr ? amount_->input() : noteEdit);
+  followAmount();
+  if (mode_ == MovementMode::move) {
+    accounts_ = container_.listen(
+        cashAccountsProvider(business_.id),
+        [this](const AsyncValue<std::vector<CashAccountInfo>>&) { followCandidates(); },
+        ListenOptions{.fireImmediately = true, .onError = {}});
+  }
+  if (foreign_) {
+    QCoro::Task<void> looking = lookUpRate();
+    Q_UNUSED(looking);
+  }
+}
+
+void CashMovementDialog::followCandidates() {
+  auto* combo = static_cast<QComboBox*>(target_->input());
+  const QString chosen = combo->currentData().toString();
+  const auto value = container_.read(cashAccountsProvider(business_.id));
+  combo->blockSignals(true);
+  combo->clear();
+  if (value.hasValue()) {
+    for (const CashAccountInfo& other : *value.value()) {
+      if (!other.isActive || other.id == account_.id ||
+          other.currencyCode != account_.currencyCode) {
+        continue;
+      }
+      combo->addItem(qs(other.name + " (" + other.currencyCode + ")"), qs(other.id));
+    }
+  }
+  // A target that dropped out gives way to the first candidate.
+  const int index = combo->findData(chosen);
+  combo->setCurrentIndex(index >= 0 ? index : (combo->count() > 0 ? 0 : -1));
+  combo->blockSignals(false);
+  const bool any = combo->count() > 0;
+  target_->setVisible(any);
+  amount_->setVisible(any);
+  noTarget_->setVisible(!any);
+  save_->setVisible(any);
+  adjustSize();
+}
+
+void CashMovementDialog::followAmount() {
+  if (difference_ == nullptr) return;
+  const Decimal difference = cashDifference(amount_->text(), account_.balance);
+  difference_->setText(
+      difference.isZero()
+          ? textFor(this, t::alreadyCorrect)
+          : textFor(this, t::difference,
+                    {{"amount", isolateLtr(formatMoney(this, difference, account_.currencyCode, true))
+                                    .toStdString()}}));
+}
+
+QCoro::Task<void> CashMovementDialog::lookUpRate() {
+  QPointer<CashMovementDialog> self(this);
+  std::shared_ptr<AppDatabase> db = container_.read(databaseProvider);
+  if (!db) co_return;
+  LastRateStore store(*db);
+  std::optional<Decimal> rate;
+  try {
+    auto reading = store.read(business_.id, account_.currencyCode);
+    rate = co_await std::move(reading);
+  } catch (const std::exception&) {
+    co_return;  // no rate offered
+  }
+  if (!self || !rate) co_return;
+  auto* edit = static_cast<QLineEdit*>(rate_->input());
+  if (edit->text().isEmpty()) edit->setText(qs(rate->toString()));
+}
+
+QCoro::Task<void> CashMovementDialog::save() {
+  if (busy_->busy()) co_return;
+  const AppLocalizations& l10n = l10nOf(this);
+  const Validators validators(languageOf(this));
+  bool valid = true;
+  if (amount_ != nullptr && amount_->isVisible()) {
+    std::optional<std::string> problem;
+    if (mode_ == MovementMode::correct) {
+      const std::optional<Decimal> counted = DecimalFormat::parseInput(amount_->text());
+      if (!counted || counted->isNegative()) problem = quenvar::tr(l10n, texts::ledger::amountAboveZero);
+    } else {
+      problem = amountValidator(l10n)(amount_->text());
+    }
+    valid = !amount_->setError(problem) && valid;
+  }
+  if (target_ != nullptr) {
+    valid = !target_->setError(validators.required(
+                static_cast<QComboBox*>(target_->input())->currentData().toString().toStdString())) &&
+            valid;
+  }
+  if (rate_ != nullptr) {
+    valid = !rate_->setError(amountValidator(l10n, {.optional = true})(rate_->text())) && valid;
+  }
+  if (mode_ == MovementMode::correct) {
+    const bool blank = QString::fromStdString(note_->text()).trimmed().isEmpty();
+    valid = !note_->setError(blank ? std::optional(quenvar::tr(l10n, t::writeNote)) : std::nullopt) && valid;
+  }
+  if (!valid) co_return;
+
+  CashMovementEntries entries;
+  entries.mode = mode_;
+  entries.clientRequestId = clientRequestId_;
+  entries.date = date_->date();
+  entries.amountText = amount_ != nullptr ? amount_->text() : std::string();
+  entries.noteText = note_->text();
+  entries.rateText = rate_ != nullptr ? rate_->text() : std::string();
+  entries.foreign = foreign_;
+  entries.addMoney = direction_ == nullptr || direction_->checkedId() == 0;
+  if (target_ != nullptr) {
+    const QString id = static_cast<QComboBox*>(target_->input())->currentData().toString();
+    if (!id.isEmpty()) entries.targetId = id.toStdString();
+  }
+  entries.reason = reason_ != nullptr && reason_->checkedId() == 0 ? "OpeningBalance"
+                                                                    : "CountDifference";
+  const std::optional<CashMovement> movement = planCashMovement(account_, entries);
+  if (!movement) {
+    showMessage(this, textFor(this, t::alreadyCorrect));
+    co_return;
+  }
+  StateContainer* container = &container_;
+  const std::string businessId = business_.id;
+  const std::string currency = account_.currencyCode;
+  const CashMovement posted = *movement;
+  QPointer<CashMovementDialog> self(this);
+  auto running = busy_->run(
+      [container, businessId, currency, posted]() -> QCoro::Task<void> {
+        return postMovement(container, businessId, currency, posted);
+      },
+      textFor(this, texts::linkedParty::savedAndPosted));
+  const bool saved = co_await std::move(running);
+  if (saved && self) accept();
+}
+
+}  // namespace quenvar

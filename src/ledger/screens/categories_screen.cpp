@@ -1,0 +1,170 @@
+#include "ledger/screens/categories_screen.h"
+
+#include "administration/screens/admin_form.h"
+#include "administration/screens/admin_list.h"
+#include "administration/screens/admin_widgets.h"
+#include "app/screens/app_language.h"
+#include "app/screens/dialog_result.h"
+#include "app/screens/quenvar_theme.h"
+#include "app/screens/show_message.h"
+#include "core/describe_error.h"
+#include "ledger/ledger_api.h"
+#include "ledger/ledger_families.h"
+#include "ledger/ledger_providers.h"
+#include "ledger/screens/book_rows.h"
+#include "ledger/screens/ledger_widgets.h"
+#include "localization/texts/administration_texts.h"
+#include "localization/texts/ledger_books_texts.h"
+#include "localization/texts/ledger_texts.h"
+#include "platform/screens/router.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quenvar {
+
+namespace {
+namespace t = texts::categories;
+}  // namespace
+
+CategoriesScreen::CategoriesScreen(StateContainer& container, Router& router, QWidget* parent)
+    : QWidget(parent), container_(container), router_(router) {
+  setObjectName(QStringLiteral("categories"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new SelectedBusinessView(
+      container_, [this](const BusinessSummary& business) { return buildPage(business); }));
+}
+
+QWidget* CategoriesScreen::buildPage(const BusinessSummary& business) {
+  StateContainer* container = &container_;
+  const std::string id = business.id;
+  auto* view = new AsyncView<std::vector<CategoryInfo>>(
+      [this, business](const std::vector<CategoryInfo>& categories) {
+        return buildList(business, categories);
+      },
+      [container, id] { container->invalidate(categoriesProvider(id)); });
+  view->follow(container_, categoriesProvider(id));
+  QPushButton* fab = nullptr;
+  if (BusinessPermissions::can(business, "accounts.manage")) {
+    fab = new QPushButton(textFor(this, t::newCategory));
+    fab->setObjectName(QStringLiteral("category.new"));
+    fab->setIcon(adminIcon(AdminGlyph::add, themeOf(this).scheme.onPrimary));
+    connect(fab, &QPushButton::clicked, this, [this, id] {
+      QCoro::Task<void> editing = edit(id, std::nullopt);
+      Q_UNUSED(editing);
+    });
+  }
+  return new AdminPage(t::title, view,
+                       {.floatingActionButton = fab, .actions = {}, .router = &router_});
+}
+
+QWidget* CategoriesScreen::buildList(const BusinessSummary& business,
+                                     const std::vector<CategoryInfo>& categories) {
+  auto* list = new CardList;
+  const bool manage = BusinessPermissions::can(business, "accounts.manage");
+  for (const bool income : {true, false}) {
+    list->add(sectionHeading(this, income ? texts::ledgerTypes::income : texts::ledgerTypes::expense));
+    int shown = 0;
+    for (const CategoryInfo& category : categories) {
+      if (category.isIncome != income) continue;
+      auto* row = new ListTile;
+      row->setObjectName(QStringLiteral("category.") + qs(category.name));
+      row->title()->setText(qs(category.name));
+      QStringList facts;
+      if (category.ledgerAccountCode) facts << isolateLtr(qs(*category.ledgerAccountCode));
+      if (!category.isActive) facts << textFor(this, texts::administration::inactive);
+      if (!facts.isEmpty()) row->setSubtitle(facts.join(QStringLiteral(" · ")));
+      if (manage) {
+        row->addTrailing(adminIconLabel(AdminGlyph::edit));
+        row->setClickable(true);
+        const std::string id = business.id;
+        connect(row, &ListTile::activated, this, [this, id, category] {
+          QCoro::Task<void> editing = edit(id, category);
+          Q_UNUSED(editing);
+        });
+      }
+      list->add(row);
+      ++shown;
+    }
+    if (shown == 0) {
+      // An empty section still shows its (empty) card.
+      auto* card = new RowsCard;
+      card->setObjectName(income ? QStringLiteral("categories.income")
+                                 : QStringLiteral("categories.expense"));
+      card->setFixedHeight(24);
+      list->add(card);
+    }
+  }
+  return list;
+}
+
+QCoro::Task<void> CategoriesScreen::edit(std::string businessId,
+                                         std::optional<CategoryInfo> existing) {
+  QPointer<CategoriesScreen> self(this);
+  StateContainer* container = &container_;
+  auto* dialog = new AdminDialog(textFor(this, existing ? t::edit : t::newCategory), 360, this);
+  dialog->setObjectName(QStringLiteral("categoryDialog"));
+  auto* kindRow = new QWidget;
+  auto* kindLayout = new QHBoxLayout(kindRow);
+  kindLayout->setContentsMargins(0, 0, 0, 0);
+  auto* kind = new QButtonGroup(dialog);
+  int id = 0;
+  for (const Text* label : {&texts::ledgerTypes::income, &texts::ledgerTypes::expense}) {
+    auto* button = new QPushButton(textFor(this, *label));
+    button->setCheckable(true);
+    button->setAutoDefault(false);
+    button->setEnabled(!existing);
+    setStyleRole(button, "variant", QStringLiteral("outlined"));
+    kind->addButton(button, id++);
+    kindLayout->addWidget(button, 1);
+  }
+  kind->button(existing && !existing->isIncome ? 1 : 0)->setChecked(true);
+  dialog->column()->addWidget(kindRow);
+  auto* name = new QLineEdit(existing ? qs(existing->name) : QString());
+  addField(dialog->column(), textFor(this, texts::cashAccounts::name), name,
+           QStringLiteral("category.name"));
+  QCheckBox* active = nullptr;
+  if (existing) {
+    active = new QCheckBox(textFor(this, t::active));
+    active->setObjectName(QStringLiteral("category.active"));
+    active->setChecked(existing->isActive);
+    dialog->column()->addWidget(active);
+  }
+  dialog->addCancel();
+  QPushButton* save = dialog->addSubmit(textFor(this, texts::parties::save),
+                                        QStringLiteral("category.save"));
+  connect(save, &QPushButton::clicked, dialog, &QDialog::accept);
+  dialog->setFirstFocus(name);
+  CategoryInput input;
+  connect(dialog, &QDialog::accepted, dialog, [&input, kind, name, active, &existing] {
+    input.isIncome = kind->checkedId() == 0;
+    input.name = name->text().toStdString();
+    input.isActive = active == nullptr || active->isChecked();
+    if (existing) {
+      input.id = existing->id;
+      input.rowVersion = existing->rowVersion;
+    }
+  });
+  dialog->open();
+  const std::optional<int> result = co_await dialogResult(dialog);
+  if (!result || *result != QDialog::Accepted) co_return;
+  if (QString::fromStdString(input.name).trimmed().isEmpty()) co_return;
+  std::shared_ptr<LedgerApi> ledger = container->read(ledgerRepositoryProvider);
+  try {
+    auto saving = ledger->saveCategory(businessId, input);
+    co_await std::move(saving);
+  } catch (const std::exception& error) {
+    if (self) showMessage(self, qs(describeError(l10nOf(self), error)), true);
+    co_return;
+  }
+  container->invalidate(categoriesProvider(businessId));
+}
+
+}  // namespace quenvar

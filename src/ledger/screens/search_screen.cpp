@@ -1,0 +1,167 @@
+#include "ledger/screens/search_screen.h"
+
+#include "administration/screens/admin_form.h"
+#include "administration/screens/admin_list.h"
+#include "administration/screens/admin_widgets.h"
+#include "app/screens/app_language.h"
+#include "app/screens/quenvar_theme.h"
+#include "core/describe_error.h"
+#include "ledger/ledger_providers.h"
+#include "ledger/screens/book_rows.h"
+#include "ledger/screens/ledger_icons.h"
+#include "ledger/screens/ledger_widgets.h"
+#include "ledger/screens/party_row.h"
+#include "localization/texts/ledger_books_texts.h"
+#include "localization/texts/ledger_texts.h"
+#include "platform/screens/router.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quenvar {
+
+namespace {
+namespace t = texts::search;
+constexpr int kDebounceMs = 300;
+}  // namespace
+
+SearchScreen::SearchScreen(StateContainer& container, Router& router, QWidget* parent)
+    : QWidget(parent), container_(container), router_(router) {
+  setObjectName(QStringLiteral("searchScreen"));
+  debounce_ = new QTimer(this);
+  debounce_->setObjectName(QStringLiteral("search.debounce"));
+  debounce_->setSingleShot(true);
+  debounce_->setInterval(kDebounceMs);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new SelectedBusinessView(
+      container_, [this](const BusinessSummary& business) { return buildPage(business); }));
+}
+
+SearchScreen::~SearchScreen() { debounce_->stop(); }
+
+QWidget* SearchScreen::buildPage(const BusinessSummary& business) {
+  ++generation_;
+  hasResult_ = false;
+  QVBoxLayout* column = nullptr;
+  QScrollArea* scroll = paddedScroll(column);
+  field_ = new QLineEdit;
+  field_->setObjectName(QStringLiteral("search.query"));
+  field_->setClearButtonEnabled(true);
+  field_->setPlaceholderText(textFor(this, t::hint));
+  field_->addAction(ledgerIcon(LedgerGlyph::search, themeOf(this).scheme.onSurfaceVariant),
+                    QLineEdit::LeadingPosition);
+  column->addWidget(field_);
+  auto* results = new QWidget;
+  results_ = new QVBoxLayout(results);
+  results_->setContentsMargins(0, 0, 0, 0);
+  results_->setSpacing(8);
+  column->addWidget(results);
+  column->addStretch(1);
+
+  disconnect(debounce_, nullptr, this, nullptr);
+  connect(field_, &QLineEdit::textChanged, debounce_, qOverload<>(&QTimer::start));
+  QPointer<QLineEdit> field(field_);
+  connect(debounce_, &QTimer::timeout, this, [this, field, business] {
+    if (!field) return;
+    const std::string text = field->text().trimmed().toStdString();
+    const int generation = ++generation_;
+    if (text.empty()) {
+      hasResult_ = false;
+      clearResults();
+      return;
+    }
+    if (!hasResult_) showProgress();
+    QCoro::Task<void> searching = run(business, text, generation);
+    Q_UNUSED(searching);
+  });
+  QTimer::singleShot(0, field_, [field] {
+    if (field) field->setFocus();
+  });
+  return new AdminPage(t::title, scroll,
+                       {.floatingActionButton = nullptr, .actions = {}, .router = &router_});
+}
+
+QCoro::Task<void> SearchScreen::run(BusinessSummary business, std::string text, int generation) {
+  QPointer<SearchScreen> self(this);
+  std::shared_ptr<LedgerApi> ledger = container_.read(ledgerRepositoryProvider);
+  std::exception_ptr failure;
+  try {
+    auto searching = searchLedger(ledger, business, text);
+    const LedgerSearchResult result = co_await std::move(searching);
+    if (self && generation == generation_) showResult(result);
+    co_return;
+  } catch (const std::exception&) {
+    failure = std::current_exception();
+  }
+  if (self && generation == generation_) showFailure(failure);
+}
+
+void SearchScreen::clearResults() {
+  if (results_ != nullptr) clearRows(results_);
+}
+
+void SearchScreen::showProgress() {
+  clearResults();
+  auto* spinner = new BusySpinner(32);
+  spinner->setObjectName(QStringLiteral("search.progress"));
+  results_->addWidget(spinner, 0, Qt::AlignHCenter);
+}
+
+void SearchScreen::showFailure(std::exception_ptr error) {
+  hasResult_ = true;
+  clearResults();
+  QString message;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    message = qs(describeError(l10nOf(this), e));
+  }
+  auto* label = new QLabel(message);
+  label->setObjectName(QStringLiteral("search.error"));
+  label->setWordWrap(true);
+  results_->addWidget(label);
+}
+
+void SearchScreen::showResult(const LedgerSearchResult& result) {
+  hasResult_ = true;
+  clearResults();
+  if (result.empty()) {
+    auto* nothing = new QLabel(textFor(this, t::nothingFound));
+    nothing->setAlignment(Qt::AlignCenter);
+    setStyleRole(nothing, "tone", QStringLiteral("muted"));
+    results_->addWidget(nothing);
+    return;
+  }
+  const auto addParties = [&](const std::vector<Party>& parties, const Text& heading,
+                              const QString& route) {
+    if (parties.empty()) return;
+    results_->addWidget(sectionHeading(this, heading));
+    for (const Party& party : parties) {
+      auto* money = new MoneyText(party.balance, party.currencyCode,
+                                  {.color = balanceColor(this, party.balance)});
+      auto* row = new PartyRow(party, QStringLiteral("search.party.") + qs(party.name), money);
+      const QString target = route + QStringLiteral("/") + routeSegment(party.id);
+      connect(row, &PartyRow::tapped, this, [this, target] { router_.go(target); });
+      results_->addWidget(row);
+    }
+  };
+  addParties(result.customers, texts::parties::customers, QStringLiteral("/customers"));
+  addParties(result.suppliers, texts::parties::suppliers, QStringLiteral("/suppliers"));
+  if (!result.transactions.empty()) {
+    results_->addWidget(sectionHeading(this, t::transactions));
+    for (const TransactionSummary& transaction : result.transactions) {
+      auto* tile = new TransactionTile(transaction);
+      const QString target = QStringLiteral("/transactions/") + routeSegment(transaction.id);
+      connect(tile, &TransactionTile::tapped, this, [this, target] { router_.go(target); });
+      results_->addWidget(tile);
+    }
+  }
+}
+
+}  // namespace quenvar

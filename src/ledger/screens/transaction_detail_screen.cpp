@@ -1,0 +1,397 @@
+#include "ledger/screens/transaction_detail_screen.h"
+
+#include "accounting/accounting_providers.h"
+#include "accounting/accounting_repository.h"
+#include "administration/screens/admin_form.h"
+#include "administration/screens/admin_list.h"
+#include "administration/screens/admin_widgets.h"
+#include "app/screens/app_language.h"
+#include "app/screens/dialog_result.h"
+#include "app/screens/display_prefs.h"
+#include "app/screens/quenvar_theme.h"
+#include "app/screens/show_message.h"
+#include "app/shared_providers.h"
+#include "core/describe_error.h"
+#include "ledger/attachment_file.h"
+#include "ledger/corrections.h"
+#include "ledger/ledger_display.h"
+#include "ledger/ledger_api.h"
+#include "ledger/ledger_families.h"
+#include "ledger/ledger_providers.h"
+#include "ledger/sale_breakdown.h"
+#include "ledger/screens/book_rows.h"
+#include "ledger/screens/entry_actions.h"
+#include "ledger/screens/ledger_icons.h"
+#include "ledger/screens/ledger_widgets.h"
+#include "ledger/screens/receipts.h"
+#include "ledger/screens/transaction_invoice_card.h"
+#include "localization/texts/businesses_texts.h"
+#include "localization/texts/core_texts.h"
+#include "localization/texts/ledger_books_texts.h"
+#include "localization/texts/ledger_texts.h"
+#include "platform/screens/router.h"
+#include "settings/app_enums.h"
+
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace quenvar {
+
+namespace {
+
+namespace t = texts::transactions;
+
+QString transactionRoute(const std::string& id) {
+  return QStringLiteral("/transactions/") + routeSegment(id);
+}
+
+QPushButton* actionButton(const QWidget* context, const Text& label, const QString& key,
+                          const QIcon& icon, bool filled = false) {
+  auto* button = new QPushButton(textFor(context, label));
+  if (!key.isEmpty()) button->setObjectName(key);
+  button->setIcon(icon);
+  button->setAutoDefault(false);
+  if (!filled) setStyleRole(button, "variant", QStringLiteral("outlined"));
+  return button;
+}
+
+QLabel* plainLabel(const QString& text, const char* style = "bodyMedium") {
+  auto* label = new QLabel(text);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  setStyleRole(label, "textStyle", QString::fromLatin1(style));
+  return label;
+}
+
+QString attachmentProblem(const QWidget* context, const AttachmentFileError& error) {
+  switch (error.kind()) {
+    case AttachmentFileError::Kind::tooLarge:
+      return textFor(context, t::attachmentTooLarge,
+                     {{"size", std::to_string(kMaxAttachmentMegabytes)}});
+    case AttachmentFileError::Kind::empty:
+      return textFor(context, t::attachmentEmpty);
+    case AttachmentFileError::Kind::unreadable:
+      break;
+  }
+  return textFor(context, texts::businesses::unreadableFile);
+}
+
+}  // namespace
+
+TransactionDetailScreen::TransactionDetailScreen(StateContainer& container, Router& router,
+                                                 std::string transactionId, QWidget* parent)
+    : QWidget(parent), container_(container), router_(router), id_(std::move(transactionId)) {
+  setObjectName(QStringLiteral("transactionDetail"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new SelectedBusinessView(
+      container_, [this](const BusinessSummary& business) { return buildPage(business); }));
+}
+
+QWidget* TransactionDetailScreen::buildPage(const BusinessSummary& business) {
+  business_ = business;
+  const LedgerEntryKey key{business.id, id_};
+  StateContainer* container = &container_;
+  auto* view = new AsyncView<TransactionDetails>(
+      [this, business](const TransactionDetails& details) {
+        return buildContent(business, details);
+      },
+      [container, key] { container->invalidate(transactionDetailsProvider(key)); });
+  view->follow(container_, transactionDetailsProvider(key));
+  return new AdminPage(t::details, view, {.floatingActionButton = nullptr, .actions = {},
+                                          .router = &router_});
+}
+
+QWidget* TransactionDetailScreen::buildContent(const BusinessSummary& business,
+                                               const TransactionDetails& details) {
+  QVBoxLayout* column = nullptr;
+  QScrollArea* scroll = paddedScroll(column);
+  QWidget* content = scroll->widget();
+  column->addWidget(mainCard(business, details));
+
+  const TransactionSummary& summary = details.summary;
+  if (details.invoice) {
+    column->addWidget(sectionHeading(this, t::invoice));
+    column->addWidget(transactionInvoiceCard(business, details, content));
+  }
+
+  column->addWidget(sectionHeading(this, t::journalEntries));
+  const QString base = qs(business.baseCurrencyCode);
+  for (const JournalLine& line : details.lines) {
+    auto* row = new ListTile;
+    row->title()->setText(qs(line.accountCode) + QStringLiteral(" · ") + qs(line.accountName));
+    const bool debit = line.debit.sign() > 0;
+    const QString side = textFor(this, debit ? t::debit : t::credit);
+    const QString amount = plainAmount(this, (debit ? line.debit : line.credit).abs());
+    row->addTrailing(plainLabel(isolateLtr(side + QLatin1Char(' ') + amount + QLatin1Char(' ') + base)));
+    column->addWidget(row);
+  }
+
+  if (!details.allocations.empty()) {
+    column->addWidget(sectionHeading(this, t::applyPaymentTo));
+    for (const AllocationInfo& allocation : details.allocations) {
+      auto* row = new ListTile;
+      row->title()->setText(qs(allocation.number.value_or(std::string())));
+      row->addTrailing(plainLabel(isolateLtr(plainAmount(this, allocation.amount.abs()) +
+                                             QLatin1Char(' ') + qs(summary.currencyCode))));
+      row->setClickable(true);
+      const QString target = transactionRoute(allocation.transactionId);
+      connect(row, &ListTile::activated, this, [this, target] { router_.go(target); });
+      column->addWidget(row);
+    }
+  }
+
+  if (!details.attachments.empty()) {
+    column->addWidget(sectionHeading(this, t::attachments));
+    for (const AttachmentInfo& attachment : details.attachments) {
+      auto* row = new ListTile;
+      row->setObjectName(QStringLiteral("trx.attachment.") + qs(attachment.fileName));
+      row->setLeading(adminIconLabel(AdminGlyph::badge));
+      row->title()->setText(qs(attachment.fileName));
+      row->setSubtitle(textFor(this, t::sizeKb,
+                               {{"size", std::to_string(attachmentSizeKb(attachment.sizeBytes))}}));
+      column->addWidget(row);
+    }
+  }
+  column->addStretch(1);
+  return scroll;
+}
+
+QWidget* TransactionDetailScreen::mainCard(const BusinessSummary& business,
+                                           const TransactionDetails& details) {
+  const TransactionSummary& summary = details.summary;
+  auto* card = new RowsCard;
+  card->setObjectName(QStringLiteral("trx.main"));
+  card->layout()->setContentsMargins(16, 16, 16, 16);
+  card->layout()->setSpacing(8);
+
+  auto* head = new QWidget;
+  auto* headRow = new QHBoxLayout(head);
+  headRow->setContentsMargins(0, 0, 0, 0);
+  const QColor colour = transactionColor(this, summary.type);
+  auto* icon = new QLabel;
+  icon->setPixmap(transactionIcon(transactionGlyph(summary.type), colour, 24).pixmap(24, 24));
+  headRow->addWidget(icon);
+  auto* label = plainLabel(qs(transactionLabel(l10nOf(this), summary)), "titleMedium");
+  headRow->addWidget(label, 1);
+  if (summary.isReversed()) {
+    headRow->addWidget(new StatusChip(texts::ledger::reversed, themeOf(this).scheme.error));
+  }
+  if (summary.status == "Draft") {
+    headRow->addWidget(new StatusChip(t::draft, themeOf(this).colors.warning));
+  }
+  card->addRow(head);
+
+  auto* amount = new MoneyText(summary.amount, summary.currencyCode,
+                               {.color = colour, .role = TextRole::headlineSmall});
+  amount->setObjectName(QStringLiteral("trx.amount"));
+  card->addRow(amount);
+
+  QStringList facts;
+  if (summary.number) facts << isolateLtr(qs(*summary.number));
+  facts << formatDate(this, summary.date);
+  std::optional<std::string> party = summary.customerName;
+  if (!party) party = summary.supplierName;
+  if (!party && details.invoice) party = details.invoice->walkInName;
+  if (party) facts << qs(*party);
+  if (summary.categoryName) facts << qs(*summary.categoryName);
+  if (summary.cashAccountName) facts << qs(*summary.cashAccountName);
+  card->addRow(plainLabel(facts.join(QStringLiteral(" · "))));
+
+  if (summary.type == "Sale" && summary.customerName && summary.supplierName) {
+    card->addRow(plainLabel(textFor(this, t::supplierLine, {{"name", *summary.supplierName}})));
+  }
+  if (const std::optional<SaleBreakdown> breakdown = SaleBreakdown::of(details)) {
+    for (const auto& [text, value] : saleBreakdownRows(l10nOf(this), summary, *breakdown)) {
+      auto* row = new QWidget;
+      auto* line = new QHBoxLayout(row);
+      line->setContentsMargins(0, 0, 0, 0);
+      line->addWidget(plainLabel(qs(text)), 1);
+      line->addWidget(new MoneyText(value, summary.currencyCode));
+      card->addRow(row);
+    }
+  }
+  if (summary.description) card->addRow(plainLabel(qs(*summary.description)));
+  if (summary.currencyCode != business.baseCurrencyCode && !business.baseCurrencyCode.empty()) {
+    const QString one = quenvar::isRightToLeft(languageOf(this)) ? QString(QChar(0x06F1)) : QStringLiteral("1");
+    auto* rate = plainLabel(isolateLtr(one + QLatin1Char(' ') + qs(summary.currencyCode) +
+                                       QStringLiteral(" = ") + qs(summary.exchangeRate.toString()) +
+                                       QLatin1Char(' ') + qs(business.baseCurrencyCode)));
+    rate->setObjectName(QStringLiteral("trx.rate"));
+    card->addRow(rate);
+  }
+  card->addRow(actions(business, details));
+  return card;
+}
+
+QWidget* TransactionDetailScreen::actions(const BusinessSummary& business,
+                                          const TransactionDetails& details) {
+  const TransactionSummary& summary = details.summary;
+  const QuenvarTheme theme = themeOf(this);
+  const QColor ink = theme.scheme.primary;
+  auto* box = new QWidget;
+  auto* grid = new QGridLayout(box);
+  grid->setContentsMargins(0, 8, 0, 0);
+  grid->setSpacing(8);
+  QList<QPushButton*> buttons;
+  const bool draft = summary.status == "Draft";
+  const bool reverseGate = BusinessPermissions::can(business, "transactions.reverse") &&
+                           summary.status == "Posted" && summary.type != "Reversal";
+  if (draft && BusinessPermissions::can(business, "transactions.post")) {
+    auto* button = actionButton(this, t::post, QStringLiteral("trx.post"),
+                                adminIcon(AdminGlyph::addCircle, theme.scheme.onPrimary), true);
+    connect(button, &QPushButton::clicked, this, [this] {
+      QCoro::Task<void> posting = post();
+      Q_UNUSED(posting);
+    });
+    buttons << button;
+  }
+  if (draft && BusinessPermissions::can(business, "transactions.write")) {
+    auto* button = actionButton(this, t::deleteDraft, QStringLiteral("trx.deleteDraft"),
+                                adminIcon(AdminGlyph::delete_, ink));
+    connect(button, &QPushButton::clicked, this, [this] {
+      QCoro::Task<void> deleting = deleteDraft();
+      Q_UNUSED(deleting);
+    });
+    buttons << button;
+  }
+  if (reverseGate) {
+    if (const std::optional<std::string> route = correctionRoute(details)) {
+      auto* button = actionButton(this, t::edit, QStringLiteral("trx.edit"),
+                                  adminIcon(AdminGlyph::edit, ink));
+      const QString location = qs(*route);
+      connect(button, &QPushButton::clicked, this, [this, location] { router_.push(location); });
+      buttons << button;
+    }
+    auto* button = actionButton(this, t::remove, QStringLiteral("trx.delete"),
+                                adminIcon(AdminGlyph::delete_, theme.scheme.error));
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(cssColor(theme.scheme.error)));
+    connect(button, &QPushButton::clicked, this, [this, summary] {
+      QCoro::Task<void> removing = remove(summary);
+      Q_UNUSED(removing);
+    });
+    buttons << button;
+  }
+  if (BusinessPermissions::can(business, "transactions.write")) {
+    auto* button = actionButton(this, t::attachReceipt, QStringLiteral("trx.attach"),
+                                ledgerIcon(LedgerGlyph::link, ink));
+    connect(button, &QPushButton::clicked, this, [this] {
+      QCoro::Task<void> picking = pickAttachment();
+      Q_UNUSED(picking);
+    });
+    buttons << button;
+  }
+  if (!draft) {
+    auto* button = actionButton(this, t::shareReceipt, QStringLiteral("trx.receipt"),
+                                ledgerIcon(LedgerGlyph::share, ink));
+    connect(button, &QPushButton::clicked, this, [this, details] {
+      QCoro::Task<void> sharing = share(details);
+      Q_UNUSED(sharing);
+    });
+    buttons << button;
+  }
+  constexpr int kPerRow = 3;
+  for (int i = 0; i < buttons.size(); ++i) grid->addWidget(buttons[i], i / kPerRow, i % kPerRow);
+  grid->setColumnStretch(kPerRow, 1);
+  return box;
+}
+
+QCoro::Task<void> TransactionDetailScreen::post() {
+  QPointer<TransactionDetailScreen> self(this);
+  StateContainer* container = &container_;
+  const std::string businessId = business_.id;
+  const std::string id = id_;
+  std::shared_ptr<AccountingRepository> books = container->read(accountingRepositoryProvider);
+  try {
+    auto posting = books->postDraft(businessId, id);
+    co_await std::move(posting);
+  } catch (const std::exception& error) {
+    if (self) showMessage(self, qs(describeError(l10nOf(self), error)), true);
+    co_return;
+  }
+  invalidateLedger(*container, businessId);
+  container->invalidate(accountsProvider(businessId));
+}
+
+QCoro::Task<void> TransactionDetailScreen::deleteDraft() {
+  QPointer<TransactionDetailScreen> self(this);
+  StateContainer* container = &container_;
+  Router* router = &router_;
+  const std::string businessId = business_.id;
+  const std::string id = id_;
+  std::shared_ptr<AccountingRepository> books = container->read(accountingRepositoryProvider);
+  try {
+    auto deleting = books->deleteDraft(businessId, id);
+    co_await std::move(deleting);
+  } catch (const std::exception& error) {
+    if (self) showMessage(self, qs(describeError(l10nOf(self), error)), true);
+    co_return;
+  }
+  invalidateLedger(*container, businessId);
+  if (self) router->go(QStringLiteral("/transactions"));
+}
+
+QCoro::Task<void> TransactionDetailScreen::remove(TransactionSummary summary) {
+  QPointer<TransactionDetailScreen> self(this);
+  StateContainer* container = &container_;
+  const LedgerEntryKey key{business_.id, id_};
+  auto deleting = deleteTransaction(this, container_, business_, std::move(summary));
+  const bool deleted = co_await std::move(deleting);
+  if (deleted) container->invalidate(transactionDetailsProvider(key));
+}
+
+QCoro::Task<void> TransactionDetailScreen::pickAttachment() {
+  QPointer<TransactionDetailScreen> self(this);
+  auto* dialog = new QFileDialog(this, textFor(this, t::attachReceipt));
+  dialog->setObjectName(QStringLiteral("trx.attachPicker"));
+  dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setNameFilter(textFor(this, t::receiptFiles) +
+                        QStringLiteral(" (*.pdf *.png *.jpg *.jpeg *.PDF *.PNG *.JPG *.JPEG)"));
+  dialog->open();
+  const std::optional<int> result = co_await dialogResult(dialog);
+  if (!result) co_return;
+  const QStringList files = dialog->selectedFiles();
+  dialog->deleteLater();
+  if (*result != QDialog::Accepted || files.isEmpty() || !self) co_return;
+  auto attaching = attachFile(files.front());
+  co_await std::move(attaching);
+}
+
+QCoro::Task<void> TransactionDetailScreen::attachFile(QString path) {
+  QPointer<TransactionDetailScreen> self(this);
+  StateContainer* container = &container_;
+  const LedgerEntryKey key{business_.id, id_};
+  AttachmentFile file;
+  try {
+    file = readAttachmentFile(path);
+  } catch (const AttachmentFileError& error) {
+    showMessage(this, attachmentProblem(this, error), true);
+    co_return;
+  }
+  std::shared_ptr<LedgerApi> ledger = container->read(ledgerRepositoryProvider);
+  try {
+    auto sending = ledger->attach(key.businessId, key.id, file.bytes, file.fileName);
+    co_await std::move(sending);
+  } catch (const std::exception& error) {
+    if (self) showMessage(self, qs(describeError(l10nOf(self), error)), true);
+    co_return;
+  }
+  container->invalidate(transactionDetailsProvider(key));
+  if (self) showMessage(self, textFor(self, texts::parties::changesSaved));
+}
+
+QCoro::Task<void> TransactionDetailScreen::share(TransactionDetails details) {
+  std::shared_ptr<const ChannelRegistry> channels = container_.read(channelRegistryProvider);
+  auto sharing = shareReceipt(this, channels, business_, details.summary, SaleBreakdown::of(details));
+  co_await std::move(sharing);
+}
+
+}  // namespace quenvar

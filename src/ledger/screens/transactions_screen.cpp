@@ -1,0 +1,330 @@
+#include "ledger/screens/transactions_screen.h"
+
+#include "administration/screens/admin_list.h"
+#include "administration/screens/admin_widgets.h"
+#include "app/account_providers.h"
+#include "app/screens/app_language.h"
+#include "app/screens/dialog_result.h"
+#include "app/screens/quenvar_theme.h"
+#include "ledger/ledger_display.h"
+#include "ledger/ledger_api.h"
+#include "ledger/ledger_families.h"
+#include "ledger/ledger_providers.h"
+#include "ledger/screens/ledger_icons.h"
+#include "ledger/screens/ledger_widgets.h"
+#include "localization/texts/ledger_books_texts.h"
+#include "platform/screens/router.h"
+
+#include <QButtonGroup>
+#include <QDialog>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStackedLayout>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace quenvar {
+
+namespace {
+
+namespace t = texts::transactions;
+
+// The chips, in order; the first (none) is "All".
+const std::array<std::optional<std::string_view>, 8> kChipTypes = {
+    std::nullopt, "Income", "Expense", "Sale", "Purchase", "CustomerPayment", "SupplierPayment",
+    "Reversal"};
+
+QString transactionRoute(const std::string& id) {
+  return QStringLiteral("/transactions/") + routeSegment(id);
+}
+
+}  // namespace
+
+TransactionsScreen::TransactionsScreen(StateContainer& container, Router& router, QWidget* parent)
+    : QWidget(parent), container_(container), router_(router) {
+  setObjectName(QStringLiteral("transactionsScreen"));
+  stack_ = new QStackedLayout(this);
+  stack_->addWidget(waitingPage(this));
+
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  auto* strip = new QScrollArea(body);
+  strip->setFixedHeight(56);
+  strip->setFrameShape(QFrame::NoFrame);
+  strip->setWidgetResizable(true);
+  strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* chipRow = new QWidget;
+  auto* chipLayout = new QHBoxLayout(chipRow);
+  chipLayout->setContentsMargins(16, 4, 16, 4);
+  chipLayout->setSpacing(8);
+  chips_ = new QButtonGroup(this);
+  chips_->setExclusive(true);
+  for (int i = 0; i < static_cast<int>(kChipTypes.size()); ++i) {
+    auto* chip = new QPushButton(chipRow);
+    chip->setCheckable(true);
+    chip->setAutoDefault(false);
+    // A chip keeps its whole label; the strip scrolls sideways instead.
+    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    chip->setFixedHeight(40);  // leaves room for the strip's scroll bar within its 56 px
+    setStyleRole(chip, "variant", QStringLiteral("outlined"));
+    chips_->addButton(chip, i);
+    chipLayout->addWidget(chip);
+  }
+  chipLayout->addStretch(1);
+  chips_->button(0)->setChecked(true);
+  strip->setWidget(chipRow);
+  column->addWidget(strip);
+  // Tapping a chip, the chosen one too, starts over with its type.
+  connect(chips_, &QButtonGroup::idClicked, this, [this](int id) {
+    const auto type = kChipTypes.at(static_cast<std::size_t>(id));
+    choose(type ? std::optional<std::string>(std::string(*type)) : std::nullopt);
+  });
+
+  listArea_ = new QStackedWidget(body);
+  errorBox_ = new QWidget;
+  auto* errorLayout = new QVBoxLayout(errorBox_);
+  errorLayout->setContentsMargins(0, 0, 0, 0);
+  listArea_->addWidget(errorBox_);
+  list_ = new CardList;
+  list_->setObjectName(QStringLiteral("transactions.list"));
+  empty_ = new QLabel;
+  empty_->setAlignment(Qt::AlignCenter);
+  setStyleRole(empty_, "tone", QStringLiteral("muted"));
+  list_->addCentred(empty_, 32);
+  spinner_ = new BusySpinner(32);
+  list_->addCentred(spinner_, 8);
+  loadMore_ = new QPushButton;
+  loadMore_->setObjectName(QStringLiteral("transactions.loadMore"));
+  setStyleRole(loadMore_, "variant", QStringLiteral("text"));
+  list_->addCentred(loadMore_, 4);
+  connect(loadMore_, &QPushButton::clicked, this, [this] { startLoad(); });
+  listArea_->addWidget(list_);
+  listArea_->setCurrentWidget(list_);
+  column->addWidget(listArea_, 1);
+  stack_->addWidget(body);
+
+  fab_ = new QPushButton(this);
+  fab_->setObjectName(QStringLiteral("transactions.new"));
+  fab_->setAutoDefault(false);
+  fab_->hide();
+  connect(fab_, &QPushButton::clicked, this, [this] {
+    QCoro::Task<void> opening = openNewSheet();
+    Q_UNUSED(opening);
+  });
+
+  auto* refresh = new QShortcut(QKeySequence::Refresh, this);
+  connect(refresh, &QShortcut::activated, this, &TransactionsScreen::reload);
+
+  retranslate();
+  redraw();
+  revisionSubscription_ = container_.listen(
+      transactionsRevisionProvider,
+      [this](int revision) {
+        if (revision == seenRevision_) return;
+        seenRevision_ = revision;
+        if (business_) reload();
+      },
+      ListenOptions{.fireImmediately = true, .onError = {}});
+  // After the revision is seen, so that opening the screen asks for page 1 once.
+  businessSubscription_ = container_.listen(
+      selectedBusinessProvider,
+      [this](const std::optional<BusinessSummary>& business) { showBusiness(business); },
+      ListenOptions{.fireImmediately = true, .onError = {}});
+}
+
+TransactionsScreen::~TransactionsScreen() = default;
+
+QList<TransactionTile*> TransactionsScreen::tiles() const {
+  QList<TransactionTile*> shown;
+  for (const auto& tile : tiles_) {
+    if (tile) shown << tile.data();
+  }
+  return shown;
+}
+
+void TransactionsScreen::showBusiness(const std::optional<BusinessSummary>& business) {
+  const bool same = business_ && business && business_->id == business->id;
+  business_ = business;
+  stack_->setCurrentIndex(business_ ? 1 : 0);
+  fab_->setVisible(business_ && BusinessPermissions::can(*business_, "transactions.write") &&
+                   BusinessPermissions::can(*business_, "transactions.post"));
+  placeFab();
+  if (!business_) {
+    pager_.restart({});
+    redraw();
+    return;
+  }
+  if (!same) reload();
+}
+
+void TransactionsScreen::choose(std::optional<std::string> type) {
+  type_ = std::move(type);
+  reload();
+}
+
+void TransactionsScreen::reload() {
+  if (!business_) return;
+  pager_.restart({.businessId = business_->id, .type = type_});
+  startLoad();
+  redraw();
+}
+
+void TransactionsScreen::startLoad() {
+  QCoro::Task<void> loading = loadMore();
+  Q_UNUSED(loading);
+}
+
+QCoro::Task<void> TransactionsScreen::loadMore() {
+  const std::optional<TransactionPager::Request> request = pager_.next();
+  if (!request) co_return;
+  redraw();
+  QPointer<TransactionsScreen> self(this);
+  std::shared_ptr<LedgerApi> ledger = container_.read(ledgerRepositoryProvider);
+  std::exception_ptr failure;
+  try {
+    auto asking = ledger->transactions(request->query.businessId, request->args());
+    const Paged<TransactionSummary> page = co_await std::move(asking);
+    if (self && pager_.accept(request->generation, page)) redraw();
+    co_return;
+  } catch (const std::exception&) {
+    failure = std::current_exception();
+  }
+  if (self && pager_.fail(request->generation, failure)) redraw();
+}
+
+void TransactionsScreen::clearTiles() {
+  for (const auto& tile : tiles_) {
+    if (!tile) continue;
+    tile->hide();
+    tile->deleteLater();
+  }
+  tiles_.clear();
+}
+
+void TransactionsScreen::redraw() {
+  if (pager_.error() && pager_.items().empty()) {
+    clearTiles();
+    tilesGeneration_ = pager_.generation();
+    if (auto* layout = errorBox_->layout(); layout != nullptr) clearRows(layout);
+    errorBox_->layout()->addWidget(new ErrorRetry(pager_.error(), [this] { reload(); }));
+    listArea_->setCurrentWidget(errorBox_);
+    return;
+  }
+  listArea_->setCurrentWidget(list_);
+  if (tilesGeneration_ != pager_.generation()) {
+    clearTiles();
+    tilesGeneration_ = pager_.generation();
+  }
+  const auto& items = pager_.items();
+  for (auto i = static_cast<std::size_t>(tiles_.size()); i < items.size(); ++i) {
+    auto* card = new TransactionTile(items[i]);
+    const QString target = transactionRoute(items[i].id);
+    connect(card, &TransactionTile::tapped, this, [this, target] { router_.go(target); });
+    list_->insert(static_cast<int>(i), card);
+    tiles_ << card;
+  }
+  empty_->parentWidget()->setVisible(items.empty() && !pager_.loading());
+  spinner_->parentWidget()->setVisible(pager_.loading());
+  loadMore_->parentWidget()->setVisible(pager_.moreAvailable() && !pager_.loading() &&
+                                        !items.empty());
+}
+
+QCoro::Task<void> TransactionsScreen::openNewSheet() {
+  QPointer<TransactionsScreen> self(this);
+  auto* sheet = new QDialog(this);
+  sheet->setObjectName(QStringLiteral("transactions.newSheet"));
+  sheet->setAttribute(Qt::WA_DeleteOnClose);
+  auto* column = new QVBoxLayout(sheet);
+  column->setContentsMargins(8, 8, 8, 8);
+  QString target;
+  const auto addRow = [&](const char* key, const Text& label, std::string_view type,
+                          const char* location) {
+    auto* row = new ListTile(sheet);
+    row->setObjectName(QString::fromLatin1(key));
+    const QColor colour = transactionColor(this, type);
+    auto* icon = new QLabel;
+    icon->setPixmap(transactionIcon(transactionGlyph(type), colour, 24).pixmap(24, 24));
+    row->setLeading(icon);
+    row->title()->setText(textFor(this, label));
+    row->setClickable(true);
+    const QString where = QString::fromLatin1(location);
+    connect(row, &ListTile::activated, sheet, [sheet, where, &target] {
+      target = where;
+      sheet->accept();
+    });
+    column->addWidget(row);
+  };
+  addRow("new.income", t::recordIncome, "Income", "/transactions/new/income");
+  addRow("new.expense", t::recordExpense, "Expense", "/transactions/new/expense");
+  sheet->setMinimumWidth(320);
+  sheet->open();
+  const std::optional<int> result = co_await dialogResult(sheet);
+  if (!self || !result || *result != QDialog::Accepted || target.isEmpty()) co_return;
+  router_.go(target);
+}
+
+void TransactionsScreen::retranslate() {
+  for (int i = 0; i < static_cast<int>(kChipTypes.size()); ++i) {
+    const auto type = kChipTypes.at(static_cast<std::size_t>(i));
+    chips_->button(i)->setText(type ? qs(transactionTypeLabel(l10nOf(this), *type))
+                                    : textFor(this, t::all));
+  }
+  sizeChips();
+  empty_->setText(textFor(this, t::noTransactions));
+  loadMore_->setText(textFor(this, t::loadMore));
+  fab_->setText(textFor(this, t::newTransaction));
+  fab_->setIcon(adminIcon(AdminGlyph::add, themeOf(this).scheme.onPrimary));
+  fab_->adjustSize();
+  placeFab();
+}
+
+void TransactionsScreen::sizeChips() {
+  // The style's semi-bold label and padding, measured here: a chip is never narrower than its
+  // label, whatever font the theme gave it when its size was first asked for.
+  for (QAbstractButton* chip : chips_->buttons()) {
+    QFont font = chip->font();
+    font.setWeight(QFont::DemiBold);
+    const int label = QFontMetrics(font).horizontalAdvance(chip->text());
+    chip->setMinimumWidth(label + 48);
+  }
+}
+
+void TransactionsScreen::placeFab() {
+  const QSize size = fab_->sizeHint();
+  constexpr int kMargin = 16;
+  const int x =
+      layoutDirection() == Qt::RightToLeft ? kMargin : width() - size.width() - kMargin;
+  fab_->setGeometry(x, height() - size.height() - kMargin, size.width(), size.height());
+  fab_->raise();
+}
+
+void TransactionsScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeFab();
+}
+
+void TransactionsScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  sizeChips();
+  placeFab();
+}
+
+void TransactionsScreen::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LanguageChange ||
+      event->type() == QEvent::LayoutDirectionChange) {
+    retranslate();
+  }
+  QWidget::changeEvent(event);
+}
+
+}  // namespace quenvar

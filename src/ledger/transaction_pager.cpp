@@ -1,0 +1,48 @@
+#include "ledger/transaction_pager.h"
+
+#include <utility>
+
+namespace quenvar {
+
+TransactionsQueryArgs TransactionPager::Request::args() const {
+  TransactionsQueryArgs args;
+  args.type = query.type;
+  args.page = page;
+  args.pageSize = kTransactionPageSize;
+  return args;
+}
+
+void TransactionPager::restart(Query query) {
+  query_ = std::move(query);
+  items_.clear();
+  loadedPage_ = 0;
+  more_ = true;
+  loading_ = false;
+  error_ = nullptr;
+  ++generation_;
+}
+
+std::optional<TransactionPager::Request> TransactionPager::next() {
+  if (loading_ || !more_ || query_.businessId.empty()) return std::nullopt;
+  loading_ = true;
+  return Request{.generation = generation_, .query = query_, .page = loadedPage_ + 1};
+}
+
+bool TransactionPager::accept(int generation, const Paged<TransactionSummary>& page) {
+  if (generation != generation_) return false;
+  items_.insert(items_.end(), page.items.begin(), page.items.end());
+  loadedPage_ = static_cast<int>(page.page);
+  more_ = page.hasNextPage();
+  error_ = nullptr;
+  loading_ = false;
+  return true;
+}
+
+bool TransactionPager::fail(int generation, std::exception_ptr error) {
+  if (generation != generation_) return false;
+  error_ = std::move(error);
+  loading_ = false;
+  return true;
+}
+
+}  // namespace quenvar

@@ -1,0 +1,75 @@
+// TransactionPager: the paging state of a transaction list that is loaded page by page on demand
+// ("Load more") and started over whenever its query changes (another type filter, another
+// business, a change of the books).
+//
+// Each start-over begins a new query generation. A page request carries the generation it was
+// made for, and an answer (or failure) of an older generation is dropped: a page that arrives for
+// the old filter after the user chose another one never mixes into the new list. A start-over
+// also clears the running flag, so page 1 of the new query is asked for at once, without waiting
+// for the old request.
+//
+// Keeps: the items in the order the pages delivered them, the last page appended, whether a
+// further page exists (page × pageSize < totalCount of the last answer), the last failure.
+// Refuses: a second request while one is running; a request when no further page exists.
+//
+//   pager.restart({.businessId = id, .type = "Sale"});
+//   if (auto request = pager.next()) {
+//     Paged<TransactionSummary> page = co_await ledger.transactions(id, request->query());
+//     pager.accept(request->generation, page);   // false: an older query, dropped
+//   }
+#pragma once
+
+#include "administration/paged.h"
+#include "ledger/ledger_bodies.h"
+#include "ledger/ledger_records.h"
+
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quenvar {
+
+inline constexpr int kTransactionPageSize = 50;
+
+class TransactionPager {
+ public:
+  struct Query {
+    std::string businessId;
+    std::optional<std::string> type;  // none: every type
+  };
+  struct Request {
+    int generation = 0;
+    Query query;
+    int page = 1;
+    TransactionsQueryArgs args() const;
+  };
+
+  // Empties the list and starts a new generation for `query`.
+  void restart(Query query);
+  // The next page's request (and marks it running), or none.
+  std::optional<Request> next();
+  // Appends an answer of the current generation; false (nothing changes) for an older one.
+  bool accept(int generation, const Paged<TransactionSummary>& page);
+  // Keeps a failure of the current generation; false for an older one.
+  bool fail(int generation, std::exception_ptr error);
+
+  const Query& query() const { return query_; }
+  const std::vector<TransactionSummary>& items() const { return items_; }
+  int loadedPage() const { return loadedPage_; }
+  bool moreAvailable() const { return more_; }
+  bool loading() const { return loading_; }
+  std::exception_ptr error() const { return error_; }
+  int generation() const { return generation_; }
+
+ private:
+  Query query_;
+  std::vector<TransactionSummary> items_;
+  int loadedPage_ = 0;
+  bool more_ = true;
+  bool loading_ = false;
+  std::exception_ptr error_;
+  int generation_ = 0;
+};
+
+}  // namespace quenvar
