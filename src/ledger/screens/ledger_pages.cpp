@@ -1,9 +1,14 @@
 // The pages of the ledger screens of this folder, registered with the router (page_registry.h):
 // the customer and supplier lists and the party form, new ("/<word>/new") or editing
-// ("/<word>/:id/edit").
+// ("/<word>/:id/edit"); a party's page ("/<word>/:id"); the operation form ("/customers/:id/sale",
+// "/suppliers/:id/purchase", "/transactions/new/:kind") and the payment form
+// ("/<word>/:id/payment"), each correcting the entry named by the query "correct" when given.
 #include "app/screens/page_registry.h"
+#include "ledger/screens/operation_form_screen.h"
 #include "ledger/screens/parties_screen.h"
+#include "ledger/screens/party_detail_screen.h"
 #include "ledger/screens/party_form_screen.h"
+#include "ledger/screens/payment_form_screen.h"
 #include "platform/screens/router.h"
 
 namespace quenvar {
@@ -15,6 +20,12 @@ std::optional<std::string> pathId(const PageRequest& request) {
   return found->second;
 }
 
+std::optional<std::string> queryValue(const PageRequest& request, const std::string& name) {
+  const auto found = request.match.queryParameters.find(name);
+  if (found == request.match.queryParameters.end() || found->second.empty()) return std::nullopt;
+  return found->second;
+}
+
 const PageRegistration ledgerPages([](Router& router, StateContainer& container) {
   router.registerPage(QStringLiteral("PartiesScreen"), [&](const PageRequest& request) {
     return new PartiesScreen(container, router, *request.match.route->partyKind);
@@ -22,6 +33,22 @@ const PageRegistration ledgerPages([](Router& router, StateContainer& container)
   router.registerPage(QStringLiteral("PartyFormScreen"), [&](const PageRequest& request) {
     return new PartyFormScreen(container, router, *request.match.route->partyKind,
                                pathId(request));
+  });
+  router.registerPage(QStringLiteral("PartyDetailScreen"), [&](const PageRequest& request) {
+    return new PartyDetailScreen(container, router, *request.match.route->partyKind,
+                                 pathId(request).value_or(std::string()));
+  });
+  router.registerPage(QStringLiteral("OperationFormScreen"), [&](const PageRequest& request) {
+    const OperationKind kind = request.match.operationKind.value_or(OperationKind::income);
+    const bool withParty = kind == OperationKind::sale || kind == OperationKind::purchase;
+    return new OperationFormScreen(container, router, kind,
+                                   withParty ? pathId(request) : std::nullopt,
+                                   queryValue(request, "correct"));
+  });
+  router.registerPage(QStringLiteral("PaymentFormScreen"), [&](const PageRequest& request) {
+    return new PaymentFormScreen(container, router, *request.match.route->partyKind,
+                                 pathId(request).value_or(std::string()),
+                                 queryValue(request, "correct"));
   });
 });
 
