@@ -20,6 +20,7 @@
 #include <QPushButton>
 
 #include <atomic>
+#include <set>
 #include <thread>
 
 namespace quenvar::testing {
@@ -34,8 +35,9 @@ TEST_F(CorrectionsTest, CorrectedSaleAndPaymentLeaveOneStandingEntryEach) {
   const TransactionDetails sale = postSale(customer.id, "100", today());
   const TransactionDetails payment = postPayment(PartyKind::customer, customer.id, "40", cash);
 
+  const auto before = trialBalanceNet(businessId_);
   go(qs("/customers/" + customer.id + "/sale?correct=" + sale.summary.id));
-  ASSERT_TRUE(waitUntil([] { return textOf("op.amount") == "100"; }));
+  ASSERT_TRUE(waitUntil([&] { return textOf("op.amount") == "100"; }));
   EXPECT_NE(findOfType<CorrectionBanner>(), nullptr);
   typeText("op.amount", "150");
   tap("op.save");
@@ -46,7 +48,7 @@ TEST_F(CorrectionsTest, CorrectedSaleAndPaymentLeaveOneStandingEntryEach) {
   EXPECT_EQ(message(), "Saved and posted");
 
   go(qs("/customers/" + customer.id + "/payment?correct=" + payment.summary.id));
-  ASSERT_TRUE(waitUntil([] { return textOf("pay.amount") == "40"; }));
+  ASSERT_TRUE(waitUntil([&] { return textOf("pay.amount") == "40"; }));
   typeText("pay.amount", "60");
   tap("pay.save");
   ASSERT_TRUE(waitUntil([&] { return loadSummary(payment.summary.id).isReversed(); }));
@@ -61,17 +63,23 @@ TEST_F(CorrectionsTest, CorrectedSaleAndPaymentLeaveOneStandingEntryEach) {
   EXPECT_EQ(runToCompletion(ledger()->party(businessId_, PartyKind::customer, customer.id)).balance,
             Decimal::parse("90"));
 
-  // The same books with the new amounts from the start.
-  const std::string correctedBusiness = businessId_;
-  {
-    std::shared_ptr<AppDatabase> db = container().read(databaseProvider);
-    EngineDeviceLedger device(*db);
-    businessId_ = runToCompletion(device.createBusiness("AFN", 1, std::string("en"), "Mirror"));
+  // The books moved exactly as far as a sale of 50 and a payment of 20 move them.
+  const auto after = trialBalanceNet(businessId_);
+  const Party other = addParty(PartyKind::customer, "Nadia", "C2", "0701234567");
+  postSale(other.id, "50", today());
+  postPayment(PartyKind::customer, other.id, "20", cash);
+  const auto afterOther = trialBalanceNet(businessId_);
+  std::set<std::string> codes;
+  for (const auto* net : {&before, &after, &afterOther}) {
+    for (const auto& [code, value] : *net) codes.insert(code);
   }
-  const Party twin = addParty(PartyKind::customer, "Karim", "C1", "0791234567");
-  postSale(twin.id, "150", today());
-  postPayment(PartyKind::customer, twin.id, "60", cashAccount("AFN").id);
-  EXPECT_EQ(trialBalanceNet(correctedBusiness), trialBalanceNet(businessId_));
+  auto at = [](const std::map<std::string, std::int64_t>& net, const std::string& code) {
+    const auto found = net.find(code);
+    return found == net.end() ? std::int64_t{0} : found->second;
+  };
+  for (const std::string& code : codes) {
+    EXPECT_EQ(at(after, code) - at(before, code), at(afterOther, code) - at(after, code)) << code;
+  }
 }
 
 TEST_F(CorrectionsTest, TheReversalReasonNamesTheCorrectedEntry) {
@@ -79,7 +87,7 @@ TEST_F(CorrectionsTest, TheReversalReasonNamesTheCorrectedEntry) {
   const Party customer = addParty(PartyKind::customer, "Karim", "C1", "0791234567");
   const TransactionDetails sale = postSale(customer.id, "100", today());
   go(qs("/customers/" + customer.id + "/sale?correct=" + sale.summary.id));
-  ASSERT_TRUE(waitUntil([] { return textOf("op.amount") == "100"; }));
+  ASSERT_TRUE(waitUntil([&] { return textOf("op.amount") == "100"; }));
   tap("op.save");
   ASSERT_TRUE(waitUntil([&] { return loadSummary(sale.summary.id).isReversed(); }));
   const auto reversals = standing("Reversal");
@@ -95,12 +103,16 @@ TEST_F(CorrectionsTest, ACorrectionClosedWhileSavingStillCancelsTheOldEntry) {
   const Party customer = addParty(PartyKind::customer, "Karim", "C1", "0791234567");
   const TransactionDetails sale = postSale(customer.id, "100", today());
   go(qs("/customers/" + customer.id + "/sale?correct=" + sale.summary.id));
-  ASSERT_TRUE(waitUntil([] { return textOf("op.amount") == "100"; }));
+  ASSERT_TRUE(waitUntil([&] { return textOf("op.amount") == "100"; }));
   typeText("op.amount", "120");
 
   // Hold the database worker so that the save is still running when the form goes away.
-  std::shared_ptr<AppDatabase> db = container().read(databaseProvider);
+  std::shared_ptr<AppDatabase> db = root_->database();
   auto release = std::make_shared<std::atomic<bool>>(false);
+  struct Release {  // never leaves the worker held, also when an assertion ends the test
+    std::shared_ptr<std::atomic<bool>> flag;
+    ~Release() { flag->store(true); }
+  } releaseOnExit{release};
   auto holding = db->run([release](Sql&) {
     while (!release->load()) std::this_thread::yield();
     return 0;
@@ -108,7 +120,7 @@ TEST_F(CorrectionsTest, ACorrectionClosedWhileSavingStillCancelsTheOldEntry) {
   QPointer<OperationFormScreen> form = findOfType<OperationFormScreen>();
   ASSERT_FALSE(form.isNull());
   find<QPushButton>("op.save")->click();
-  router()->go("/dashboard");
+  router()->go("/customers");  // replaces the branch's pages: the form goes
   ASSERT_TRUE(waitUntil([&] { return form.isNull(); }));
   release->store(true);
   runToCompletion(std::move(holding));
@@ -119,7 +131,7 @@ TEST_F(CorrectionsTest, ACorrectionClosedWhileSavingStillCancelsTheOldEntry) {
   EXPECT_EQ(sales[0].amount, Decimal::parse("120"));
   EXPECT_EQ(runToCompletion(ledger()->party(businessId_, PartyKind::customer, customer.id)).balance,
             Decimal::parse("120"));
-  EXPECT_EQ(router()->currentLocation(), "/dashboard");
+  EXPECT_NE(message(), "Saved and posted");  // nothing is shown for a closed form
 }
 
 TEST_F(CorrectionsTest, AFailedCancellationStaysInFrontOfTheUser) {
@@ -133,7 +145,7 @@ TEST_F(CorrectionsTest, AFailedCancellationStaysInFrontOfTheUser) {
   // A sale with a payment applied to it cannot be reversed: the new entry stays, and so does the
   // warning.
   go(qs("/customers/" + customer.id + "/sale?correct=" + sale.summary.id));
-  ASSERT_TRUE(waitUntil([] { return textOf("op.amount") == "100"; }));
+  ASSERT_TRUE(waitUntil([&] { return textOf("op.amount") == "100"; }));
   typeText("op.amount", "130");
   tap("op.save");
   ASSERT_TRUE(waitUntil([&] {

@@ -84,7 +84,7 @@ TransactionSummary EntryFormTest::loadSummary(const std::string& id) {
 }
 
 std::map<std::string, std::int64_t> EntryFormTest::trialBalanceNet(const std::string& businessId) {
-  std::shared_ptr<AppDatabase> db = container().read(databaseProvider);
+  std::shared_ptr<AppDatabase> db = root_->database();
   auto rows = runToCompletion(db->run([db, businessId](Sql& sql) {
     LocalPostingEngine engine(*db);
     return engine.trialBalance(sql, businessId);

@@ -6,6 +6,8 @@
 
 #include "ledger_fixture.h"
 
+#include "ledger/screens/ledger_widgets.h"
+
 #include <map>
 #include <vector>
 

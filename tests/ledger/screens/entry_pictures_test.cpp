@@ -26,7 +26,7 @@ TEST_P(EntryPictures, DISABLED_Draw) {
   auto draw = [&](const QString& location, const QString& name,
                   const std::function<void()>& act = {}) {
     go(location);
-    waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    waitUntil([&] { return false; }, std::chrono::milliseconds(300));
     if (act) act();
     savePng(window_->window(), folder + "/" + name + "_" + tag + ".png");
   };

@@ -63,7 +63,7 @@ TEST_F(OperationFormTest, EachKindShowsItsFields) {
   for (const Row& row : rows) {
     SCOPED_TRACE((row.location + " " + row.chip).toStdString());
     go(row.location);
-    ASSERT_TRUE(waitUntil([] { return exists("op.amount") && exists("op.save"); }));
+    ASSERT_TRUE(waitUntil([&] { return exists("op.amount") && exists("op.save"); }));
     if (!row.chip.isEmpty()) tap(row.chip);
     if (row.fromSupplier) tap("op.source.supplier");
     pump();
@@ -100,7 +100,7 @@ TEST_F(OperationFormTest, ShareAndFeeChecksAndTheSourceOfATransfer) {
   tap("op.supplier");
   ASSERT_TRUE(waitUntil([&] { return exists("picker." + qs(supplier.id)); }));
   tap("picker." + qs(supplier.id));
-  ASSERT_TRUE(waitUntil([] { return exists("op.share"); }));
+  ASSERT_TRUE(waitUntil([&] { return exists("op.share"); }));
   typeText("op.share", "100.01");
   tap("op.save");
   EXPECT_TRUE(showsText("The supplier's share cannot be more than the amount."));
@@ -148,7 +148,7 @@ TEST_F(OperationFormTest, ShareAndFeeChecksAndTheSourceOfATransfer) {
 TEST_F(OperationFormTest, ABaseCurrencyEntryNeverCarriesARate) {
   start();
   const CashAccountInfo dollars = addCashAccount("Dollar box", "USD");
-  std::shared_ptr<AppDatabase> db = container().read(databaseProvider);
+  std::shared_ptr<AppDatabase> db = root_->database();
   LastRateStore rates(*db);
   runToCompletion(rates.write(businessId_, "USD", Decimal::parse("72.5")));
 
@@ -156,7 +156,7 @@ TEST_F(OperationFormTest, ABaseCurrencyEntryNeverCarriesARate) {
   go("/transactions/new/income");
   EXPECT_FALSE(exists("op.rate"));
   pickInCombo(find<QComboBox>("op.cash"), "Dollar box (USD)");
-  ASSERT_TRUE(waitUntil([] { return exists("op.rate") && !textOf("op.rate").isEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] { return exists("op.rate") && !textOf("op.rate").isEmpty(); }));
   EXPECT_EQ(textOf("op.rate"), "72.5");
   typeText("op.rate", "70");
 
@@ -165,7 +165,7 @@ TEST_F(OperationFormTest, ABaseCurrencyEntryNeverCarriesARate) {
   EXPECT_FALSE(exists("op.rate"));
   typeText("op.amount", "25");
   tap("op.save");
-  ASSERT_TRUE(waitUntil([] { return router()->currentLocation().startsWith("/transactions/"); }));
+  ASSERT_TRUE(waitUntil([&] { return router()->currentLocation().startsWith("/transactions/"); }));
   const auto income = standing("Income");
   ASSERT_EQ(income.size(), 1u);
   EXPECT_EQ(income[0].currencyCode, "AFN");
@@ -175,11 +175,11 @@ TEST_F(OperationFormTest, ABaseCurrencyEntryNeverCarriesARate) {
   // A dollar entry keeps its typed rate and remembers it.
   go("/transactions/new/income");
   pickInCombo(find<QComboBox>("op.cash"), "Dollar box (USD)");
-  ASSERT_TRUE(waitUntil([] { return textOf("op.rate") == "72.5"; }));
+  ASSERT_TRUE(waitUntil([&] { return textOf("op.rate") == "72.5"; }));
   typeText("op.rate", "71");
   typeText("op.amount", "10");
   tap("op.save");
-  ASSERT_TRUE(waitUntil([] { return standing("Income").size() == 2; }));
+  ASSERT_TRUE(waitUntil([&] { return standing("Income").size() == 2; }));
   EXPECT_EQ(runToCompletion(rates.read(businessId_, "USD")), Decimal::parse("71"));
   bool found = false;
   for (const TransactionSummary& entry : standing("Income")) {
@@ -199,15 +199,15 @@ TEST_F(OperationFormTest, ASaveRetriedAfterARefusalIsTheSameRequest) {
   auto* form = findOfType<OperationFormScreen>();
   ASSERT_NE(form, nullptr);
   const std::string requestId = form->clientRequestId();
-  ASSERT_TRUE(waitUntil([] { return exists("op.rate"); }));
+  ASSERT_TRUE(waitUntil([&] { return exists("op.rate"); }));
   typeText("op.amount", "40");
   tap("op.save");  // no dollar rate is recorded and none is typed: the engine refuses
-  ASSERT_TRUE(waitUntil([] { return !message().isEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !message().isEmpty(); }));
   EXPECT_TRUE(standing("Sale").empty());
   EXPECT_EQ(textOf("op.amount"), "40");
   typeText("op.rate", "70");
   tap("op.save");
-  ASSERT_TRUE(waitUntil([] { return standing("Sale").size() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return standing("Sale").size() == 1; }));
   // The identifier the form sent is the one it made when it opened.
   OperationBodyArgs again;
   again.saleKind = "Goods";

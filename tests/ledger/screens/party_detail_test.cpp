@@ -9,7 +9,6 @@
 #include "ledger/local/engine_device_ledger.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/party_detail_screen.h"
-#include "app/account_providers.h"
 #include "platform/async.h"
 #include "platform/uuid.h"
 
@@ -56,7 +55,7 @@ TEST_F(PartyDetailTest, ActionsFollowTheKindAndTheStatementShowsSignsAndMenus) {
       postPayment(PartyKind::customer, customer.id, "140", cashAccount("AFN").id);
 
   go(qs("/customers/" + customer.id));
-  ASSERT_TRUE(waitUntil([] { return exists("party.shareStatement"); }));
+  ASSERT_TRUE(waitUntil([&] { return exists("party.shareStatement"); }));
   EXPECT_EQ(actionKeys(), QStringList({"party.charge", "party.invoice", "party.statement",
                                        "party.alsoOther", "party.shareStatement", "party.payment",
                                        "party.edit", "party.archive"}));  // an advance: no reminder
@@ -81,7 +80,7 @@ TEST_F(PartyDetailTest, ActionsFollowTheKindAndTheStatementShowsSignsAndMenus) {
 
   // Deleting it: asked, reversed, struck through and without a menu.
   chooseInMenu("entryMenu." + qs(payment.summary.id), "entryMenu.delete");
-  ASSERT_TRUE(waitUntil([] { return exists("deleteEntry.confirm"); }));
+  ASSERT_TRUE(waitUntil([&] { return exists("deleteEntry.confirm"); }));
   typeText("deleteEntry.reason", "  typed twice  ");
   tap("deleteEntry.confirm");
   ASSERT_TRUE(waitUntil([&] { return loadSummary(payment.summary.id).isReversed(); }));
@@ -89,25 +88,26 @@ TEST_F(PartyDetailTest, ActionsFollowTheKindAndTheStatementShowsSignsAndMenus) {
   EXPECT_TRUE(find<QLabel>("ledger.title", find(paymentRow))->font().strikeOut());
   EXPECT_EQ(message(), "Entry deleted");
   // The customer owes 100 now: the reminder is offered.
-  ASSERT_TRUE(waitUntil([] { return exists("party.remind"); }));
+  ASSERT_TRUE(waitUntil([&] { return exists("party.remind"); }));
 
   // An open balance cannot be archived; the page stays.
   tap("party.archive");
   tap("confirmAction.confirm");
-  ASSERT_TRUE(waitUntil([] { return !message().isEmpty(); }));
-  EXPECT_EQ(message(), "Settle the outstanding balance before archiving.");
+  EXPECT_TRUE(waitUntil([&] {
+    return message() == "Settle the balance before archiving";
+  })) << message().toStdString();
   EXPECT_EQ(router()->currentLocation(), qs("/customers/" + customer.id));
 
   // A supplier: no invoice, no reminder, a purchase; with a zero balance the archive goes through.
   go(qs("/suppliers/" + supplier.id));
-  ASSERT_TRUE(waitUntil([] { return exists("party.charge"); }));
+  ASSERT_TRUE(waitUntil([&] { return exists("party.charge"); }));
   EXPECT_FALSE(exists("party.invoice"));
   EXPECT_FALSE(exists("party.remind"));
   EXPECT_EQ(textOf("party.charge"), "Purchase on credit");
   EXPECT_TRUE(showsText("No transactions yet"));
   tap("party.archive");
   tap("confirmAction.confirm");
-  ASSERT_TRUE(waitUntil([] { return router()->currentLocation() == "/suppliers"; }));
+  ASSERT_TRUE(waitUntil([&] { return router()->currentLocation() == "/suppliers"; }));
 }
 
 TEST_F(PartyDetailTest, EditingAnInvoiceOrAnOffsetIsRefusedWithAMessage) {
@@ -121,25 +121,26 @@ TEST_F(PartyDetailTest, EditingAnInvoiceOrAnOffsetIsRefusedWithAMessage) {
   line.description = "Tea";
   line.quantity = Decimal(2);
   line.unitPrice = Decimal(30);
+  for (const CategoryInfo& category : runToCompletion(ledger()->categories(businessId_))) {
+    if (category.name == "Sales") line.categoryId = category.id;
+  }
   invoice.lines.push_back(line);
   const TransactionDetails posted = runToCompletion(ledger()->recordInvoice(businessId_, invoice));
   go(qs("/customers/" + customer.id));
   ASSERT_TRUE(waitUntil([&] { return exists("entryMenu." + qs(posted.summary.id)); }));
   chooseInMenu("entryMenu." + qs(posted.summary.id), "entryMenu.edit");
-  ASSERT_TRUE(waitUntil([] { return !message().isEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !message().isEmpty(); }));
   EXPECT_EQ(message(), "This kind of entry cannot be edited. Delete it and record it again.");
   EXPECT_EQ(router()->currentLocation(), qs("/customers/" + customer.id));
 }
 
 TEST_F(PartyDetailTest, TheWholeLoopThroughTheScreens) {
   start();
-  // Dollars: enabled for the business, an account, and today's rate, which differs from the one
-  // the sale is made at.
-  const BusinessSummary shop = BusinessSummary::device(businessId_, "Shop", "AFN");
-  runToCompletion(container().read(currencyAccessProvider)->enable(shop, "USD"));
+  // Dollars (active like every currency of the catalogue until switched off): an account, and
+  // today's rate, which differs from the one the sale is made at.
   addCashAccount("Dollar box", "USD");
   {
-    std::shared_ptr<AppDatabase> db = container().read(databaseProvider);
+    std::shared_ptr<AppDatabase> db = root_->database();
     EngineDeviceLedger device(*db);
     runToCompletion(device.setRate(businessId_, "USD", today(), Decimal::parse("72")));
   }
@@ -148,16 +149,16 @@ TEST_F(PartyDetailTest, TheWholeLoopThroughTheScreens) {
   go("/customers/new");
   typeText("party.name", "Sam");
   typeText("party.phone", "0701234567");
-  ASSERT_TRUE(waitUntil([] { return find<QComboBox>("party.currency")->findText("USD") >= 0; }));
+  ASSERT_TRUE(waitUntil([&] { return find<QComboBox>("party.currency")->findText("USD") >= 0; }));
   pickInCombo(find<QComboBox>("party.currency"), "USD");
   tap("party.save");
-  ASSERT_TRUE(waitUntil([] { return exists("party.charge"); }));
+  ASSERT_TRUE(waitUntil([&] { return exists("party.charge"); }));
   const QString page = router()->currentLocation();
   const std::string customerId = page.section('/', 2).toStdString();
 
   // Sell on credit at 70 a dollar.
   tap("party.charge");
-  ASSERT_TRUE(waitUntil([] { return exists("op.rate"); }));
+  ASSERT_TRUE(waitUntil([&] { return exists("op.rate"); }));
   typeText("op.amount", "100");
   typeText("op.rate", "70");
   tap("op.save");
@@ -176,12 +177,13 @@ TEST_F(PartyDetailTest, TheWholeLoopThroughTheScreens) {
   EXPECT_EQ(textOf(allocation), "40");
   find<QLineEdit>(allocation)->clear();
   tap("pay.save");
-  ASSERT_TRUE(waitUntil([] { return standing("CustomerPayment").size() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return standing("CustomerPayment").size() == 1; }));
 
   // Correct the sale to 120 from its statement row.
   ASSERT_TRUE(waitUntil([&] { return exists("entryMenu." + qs(sales[0].id)); }));
   chooseInMenu("entryMenu." + qs(sales[0].id), "entryMenu.edit");
-  ASSERT_TRUE(waitUntil([] { return textOf("op.amount") == "100"; }));
+  ASSERT_TRUE(waitUntil([&] { return exists("op.amount") && textOf("op.amount") == "100"; }))
+      << router()->currentLocation().toStdString() << " " << message().toStdString();
   EXPECT_EQ(textOf("op.rate"), "70");
   typeText("op.amount", "120");
   tap("op.save");

@@ -71,7 +71,7 @@ TEST_F(PaymentFormTest, APartyWithoutOpenItemsKeepsThePaymentAsAnAdvance) {
   start();
   const Party supplier = addParty(PartyKind::supplier, "Wali", "S1");
   go(qs("/suppliers/" + supplier.id + "/payment"));
-  ASSERT_TRUE(waitUntil([] {
+  ASSERT_TRUE(waitUntil([&] {
     return showsText("No unpaid items — the payment will be kept as an advance");
   }));
   EXPECT_FALSE(exists("pay.oldest"));
@@ -80,7 +80,7 @@ TEST_F(PaymentFormTest, APartyWithoutOpenItemsKeepsThePaymentAsAnAdvance) {
   EXPECT_TRUE(showsText("Enter an amount greater than zero"));
   typeText("pay.amount", "30");
   tap("pay.save");
-  ASSERT_TRUE(waitUntil([] { return standing("SupplierPayment").size() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return standing("SupplierPayment").size() == 1; }));
   EXPECT_EQ(runToCompletion(ledger()->party(businessId_, PartyKind::supplier, supplier.id)).balance,
             Decimal::parse("-30"));
 }
