@@ -1,34 +1,65 @@
 #include "ledger/corrections.h"
 
-#include <QUrl>
+#include "core/describe_error.h"
+#include "ledger/ledger_api.h"
+#include "ledger/ledger_families.h"
+#include "ledger/ledger_providers.h"
+#include "localization/texts/ledger_forms_texts.h"
+
+#include <exception>
+#include <memory>
 
 namespace quenvar {
 
-namespace {
-std::string encoded(const std::string& id) {
-  return QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(id))).toStdString();
-}
-}  // namespace
-
 std::optional<std::string> correctionRoute(const TransactionDetails& details) {
   if (details.invoice) return std::nullopt;
-  const TransactionSummary& s = details.summary;
-  std::optional<std::string> path;
-  if (s.type == "Sale" && s.customerId) {
-    path = "/customers/" + encoded(*s.customerId) + "/sale";
-  } else if (s.type == "CustomerPayment" && s.customerId) {
-    path = "/customers/" + encoded(*s.customerId) + "/payment";
-  } else if (s.type == "Purchase" && s.supplierId) {
-    path = "/suppliers/" + encoded(*s.supplierId) + "/purchase";
-  } else if (s.type == "SupplierPayment" && s.supplierId) {
-    path = "/suppliers/" + encoded(*s.supplierId) + "/payment";
-  } else if (s.type == "Income") {
-    path = "/transactions/new/income";
-  } else if (s.type == "Expense") {
-    path = "/transactions/new/expense";
+  const TransactionSummary& summary = details.summary;
+  const std::string query = "?correct=" + summary.id;
+  const std::string& type = summary.type;
+  if (type == "Sale" && summary.customerId) {
+    return "/customers/" + *summary.customerId + "/sale" + query;
   }
-  if (!path) return std::nullopt;
-  return *path + "?correct=" + encoded(s.id);
+  if (type == "CustomerPayment" && summary.customerId) {
+    return "/customers/" + *summary.customerId + "/payment" + query;
+  }
+  if (type == "Purchase" && summary.supplierId) {
+    return "/suppliers/" + *summary.supplierId + "/purchase" + query;
+  }
+  if (type == "SupplierPayment" && summary.supplierId) {
+    return "/suppliers/" + *summary.supplierId + "/payment" + query;
+  }
+  if (type == "Income") return "/transactions/new/income" + query;
+  if (type == "Expense") return "/transactions/new/expense" + query;
+  return std::nullopt;
+}
+
+std::string correctionReason(const AppLocalizations& l10n, const OptionalText& number) {
+  return tr(l10n, texts::corrections::correctedReason, {{"number", number.value_or("")}});
+}
+
+std::string deletionReason(const AppLocalizations& l10n, const OptionalText& number) {
+  return tr(l10n, texts::corrections::deletedReason, {{"number", number.value_or("")}});
+}
+
+QCoro::Task<std::optional<std::string>> finishCorrection(StateContainer& container,
+                                                         const AppLocalizations& l10n,
+                                                         std::string businessId,
+                                                         TransactionSummary old) {
+  std::shared_ptr<LedgerApi> ledger = container.read(ledgerRepositoryProvider);
+  const std::string reason = correctionReason(l10n, old.number);
+  std::exception_ptr failure;
+  try {
+    QCoro::Task<TransactionDetails> reversing = ledger->reverse(businessId, old.id, reason);
+    co_await std::move(reversing);
+  } catch (const std::exception&) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    co_return tr(l10n, texts::corrections::notCancelled,
+                 {{"number", old.number.value_or("")}, {"error", describeError(l10n, failure)}});
+  }
+  invalidateLedger(container, businessId);
+  co_return std::nullopt;
 }
 
 }  // namespace quenvar

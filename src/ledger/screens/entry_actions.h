@@ -5,6 +5,8 @@
 // refreshes the ledger views and shows "Entry deleted". Completes with true only when the entry
 // was reversed. A cancelled dialog sends nothing; a refusal is shown as describeError. Nothing is
 // shown once the screen of `context` is gone, while the refresh after a reversal still runs.
+//
+// Also used by the transaction detail.
 #pragma once
 
 // QCoro first: Qt's moc reads <concepts> only after it.

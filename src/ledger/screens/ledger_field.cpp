@@ -59,6 +59,11 @@ bool LedgerField::setError(const std::optional<std::string>& error) {
 
 QString LedgerField::error() const { return error_->isVisible() ? error_->text() : QString(); }
 
+void LedgerField::setLabel(const Text& label) {
+  label_ = &label;
+  retranslate();
+}
+
 void LedgerField::retranslate() {
   caption_->setText(textFor(this, *label_) + suffix_);
   if (noteLabel_ != nullptr) noteLabel_->setText(textFor(this, *note_));

@@ -28,6 +28,8 @@ class QUENVAR_APP_EXPORT LedgerField final : public QWidget {
             QWidget* parent = nullptr);
 
   QWidget* input() const { return input_; }
+  // Replaces the label (a form whose field means another thing in another mode).
+  void setLabel(const Text& label);
   // The text of a line-edit input (empty otherwise).
   std::string text() const;
   // Shows or clears the error; gives whether there was one.

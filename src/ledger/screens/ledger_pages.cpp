@@ -1,14 +1,20 @@
 // The pages of the ledger screens of this folder, registered with the router (page_registry.h):
 // the customer and supplier lists and the party form, new ("/<word>/new") or editing
-// ("/<word>/:id/edit"); the transaction list and a transaction's details; the cash and bank
-// accounts and an account's statement; the categories; the search.
+// ("/<word>/:id/edit"); a party's page ("/<word>/:id"); the operation form ("/customers/:id/sale",
+// "/suppliers/:id/purchase", "/transactions/new/:kind") and the payment form
+// ("/<word>/:id/payment"), each correcting the entry named by the query "correct" when given; the
+// transaction list and a transaction's details; the cash and bank accounts and an account's
+// statement; the categories; the search.
 #include "app/screens/page_registry.h"
 #include "ledger/screens/cash_accounts_screen.h"
 #include "ledger/screens/cash_ledger_screen.h"
 #include "ledger/screens/categories_screen.h"
+#include "ledger/screens/operation_form_screen.h"
 #include "ledger/screens/parties_screen.h"
-#include "ledger/screens/search_screen.h"
+#include "ledger/screens/party_detail_screen.h"
 #include "ledger/screens/party_form_screen.h"
+#include "ledger/screens/payment_form_screen.h"
+#include "ledger/screens/search_screen.h"
 #include "ledger/screens/transaction_detail_screen.h"
 #include "ledger/screens/transactions_screen.h"
 #include "platform/screens/router.h"
@@ -19,6 +25,12 @@ namespace {
 std::optional<std::string> pathId(const PageRequest& request) {
   const auto found = request.match.pathParameters.find("id");
   if (found == request.match.pathParameters.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<std::string> queryValue(const PageRequest& request, const std::string& name) {
+  const auto found = request.match.queryParameters.find(name);
+  if (found == request.match.queryParameters.end() || found->second.empty()) return std::nullopt;
   return found->second;
 }
 
@@ -47,6 +59,22 @@ const PageRegistration ledgerPages([](Router& router, StateContainer& container)
   });
   router.registerPage(QStringLiteral("SearchScreen"), [&](const PageRequest&) {
     return new SearchScreen(container, router);
+  });
+  router.registerPage(QStringLiteral("PartyDetailScreen"), [&](const PageRequest& request) {
+    return new PartyDetailScreen(container, router, *request.match.route->partyKind,
+                                 pathId(request).value_or(std::string()));
+  });
+  router.registerPage(QStringLiteral("OperationFormScreen"), [&](const PageRequest& request) {
+    const OperationKind kind = request.match.operationKind.value_or(OperationKind::income);
+    const bool withParty = kind == OperationKind::sale || kind == OperationKind::purchase;
+    return new OperationFormScreen(container, router, kind,
+                                   withParty ? pathId(request) : std::nullopt,
+                                   queryValue(request, "correct"));
+  });
+  router.registerPage(QStringLiteral("PaymentFormScreen"), [&](const PageRequest& request) {
+    return new PaymentFormScreen(container, router, *request.match.route->partyKind,
+                                 pathId(request).value_or(std::string()),
+                                 queryValue(request, "correct"));
   });
 });
 

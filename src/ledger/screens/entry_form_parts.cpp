@@ -1,0 +1,161 @@
+#include "ledger/screens/entry_form_parts.h"
+
+#include "app/screens/app_language.h"
+#include "core/describe_error.h"
+#include "ledger/ledger_api.h"
+#include "ledger/ledger_providers.h"
+#include "ledger/screens/ledger_field.h"
+#include "ledger/screens/ledger_widgets.h"
+#include "app/screens/quenvar_theme.h"
+#include "app/screens/show_message.h"
+#include "core/decimal_format.h"
+#include "localization/texts/ledger_forms_texts.h"
+#include "platform/screens/router.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <memory>
+
+namespace quenvar {
+
+QLineEdit* amountEdit(const QString& key) {
+  auto* edit = new QLineEdit;
+  if (!key.isEmpty()) edit->setObjectName(key);
+  edit->setLayoutDirection(Qt::LeftToRight);
+  edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  return edit;
+}
+
+void setSuffix(QLineEdit* edit, const QString& suffix) {
+  auto* label = edit->findChild<QLabel*>(QStringLiteral("amountSuffix"),
+                                         Qt::FindDirectChildrenOnly);
+  if (label == nullptr) {
+    label = new QLabel(edit);
+    label->setObjectName(QStringLiteral("amountSuffix"));
+    setStyleRole(label, "tone", QStringLiteral("muted"));
+    auto* row = new QHBoxLayout(edit);
+    row->setContentsMargins(0, 0, 10, 0);
+    row->addStretch(1);
+    row->addWidget(label);
+  }
+  label->setText(suffix);
+  label->setVisible(!suffix.isEmpty());
+  const int room = suffix.isEmpty() ? 0 : label->fontMetrics().horizontalAdvance(suffix) + 14;
+  edit->setTextMargins(0, 0, room, 0);
+}
+
+std::optional<Decimal> parsedOrNone(const QString& text) {
+  if (text.trimmed().isEmpty()) return std::nullopt;
+  return DecimalFormat::parseInput(text.toStdString());
+}
+
+Decimal parsedOrZero(const QString& text) { return parsedOrNone(text).value_or(Decimal()); }
+
+std::optional<std::string> textOrNone(const QString& text) {
+  if (text.trimmed().isEmpty()) return std::nullopt;
+  return text.toStdString();
+}
+
+QScrollArea* scrollingForm(QWidget* form) {
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidget(form);
+  return scroll;
+}
+
+void fillCashBox(QComboBox* box, const std::vector<CashAccountInfo>& accounts,
+                 const std::optional<std::string>& chosen) {
+  box->clear();
+  int current = -1;
+  for (const CashAccountInfo& account : accounts) {
+    if (chosen && account.id == *chosen) current = box->count();
+    box->addItem(qs(account.name) + QStringLiteral(" (") + qs(account.currencyCode) +
+                     QStringLiteral(")"),
+                 qs(account.id));
+  }
+  box->setCurrentIndex(current);
+}
+
+EntryFormStart addEntryFormStart(QVBoxLayout* column, std::chrono::year_month_day today,
+                                 const QString& prefix) {
+  EntryFormStart start;
+  start.bannerSlot = new QWidget;
+  auto* bannerLayout = new QVBoxLayout(start.bannerSlot);
+  bannerLayout->setContentsMargins(0, 0, 0, 0);
+  start.bannerSlot->setVisible(false);
+  column->addWidget(start.bannerSlot);
+  start.date = new DateField(today, texts::operationForm::date);
+  column->addWidget(start.date);
+  start.amountEdit = amountEdit(prefix + QStringLiteral(".amount"));
+  start.amount = new LedgerField(texts::operationForm::amount, start.amountEdit);
+  column->addWidget(start.amount);
+  return start;
+}
+
+EntryFormEnd addEntryFormEnd(QVBoxLayout* column, const QString& prefix) {
+  EntryFormEnd end;
+  end.descriptionEdit = new QLineEdit;
+  end.descriptionEdit->setObjectName(prefix + QStringLiteral(".description"));
+  end.description = new LedgerField(texts::operationForm::description, end.descriptionEdit);
+  end.referenceEdit = new QLineEdit;
+  end.referenceEdit->setObjectName(prefix + QStringLiteral(".reference"));
+  end.referenceEdit->setLayoutDirection(Qt::LeftToRight);
+  end.reference = new LedgerField(texts::operationForm::reference, end.referenceEdit);
+  column->addWidget(end.description);
+  column->addWidget(end.reference);
+  column->addSpacing(8);
+  end.save = new QPushButton;
+  end.save->setObjectName(prefix + QStringLiteral(".save"));
+  column->addWidget(end.save);
+  column->addStretch(1);
+  return end;
+}
+
+QCoro::Task<std::optional<TransactionSummary>> loadCorrectedEntry(QWidget* form, QWidget* slot,
+                                                                  StateContainer& container,
+                                                                  std::string businessId,
+                                                                  std::string transactionId) {
+  QPointer<QWidget> self(form);
+  QPointer<QWidget> bannerSlot(slot);
+  std::shared_ptr<LedgerApi> ledger = container.read(ledgerRepositoryProvider);
+  std::optional<TransactionDetails> details;
+  std::exception_ptr failure;
+  try {
+    QCoro::Task<TransactionDetails> loading = ledger->transaction(businessId, transactionId);
+    details = co_await std::move(loading);
+  } catch (const std::exception&) {
+    failure = std::current_exception();
+  }
+  if (!self || !bannerSlot) co_return std::nullopt;
+  if (failure) {
+    showMessage(self, qs(describeError(l10nOf(self), failure)), true);
+    co_return std::nullopt;
+  }
+  bannerSlot->layout()->addWidget(new CorrectionBanner(details->summary, bannerSlot));
+  bannerSlot->setVisible(true);
+  co_return details->summary;
+}
+
+void finishSavedEntry(QWidget* form, Router& router, const QString& location,
+                      const std::optional<std::string>& correctionWarning) {
+  QPointer<QWidget> window(form->window());
+  const QString saved = textFor(form, texts::operationForm::savedAndPosted);
+  router.go(location);
+  if (!window) return;
+  if (correctionWarning) {
+    showMessage(window, QString::fromStdString(*correctionWarning), true);
+  } else {
+    showMessage(window, saved);
+  }
+}
+
+}  // namespace quenvar

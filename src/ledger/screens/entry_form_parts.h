@@ -1,0 +1,91 @@
+// Small pieces shared by the operation and payment forms: the amount input (left to right,
+// numbers only, with the currency code shown at its end), reading a typed amount, the cash
+// account drop-down's entries, the end of each form (description, reference, Save), the loading
+// of a corrected entry with its banner, and the closing step of a save: where to go and which
+// messages to show.
+#pragma once
+
+// QCoro first: Qt's moc reads <concepts> only after it.
+#include <QCoroTask>
+
+#include "app/screens/app_export.h"
+#include "ledger/ledger_records.h"
+#include "platform/decimal.h"
+#include "platform/state_container.h"
+
+#include <QString>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class QWidget;
+
+namespace quenvar {
+
+class DateField;
+class LedgerField;
+class Router;
+
+// The form in a frameless scroll area that resizes it.
+QUENVAR_APP_EXPORT QScrollArea* scrollingForm(QWidget* form);
+
+// "<name> (<code>)" per account, the item data its id; `chosen` is selected (none when absent).
+QUENVAR_APP_EXPORT void fillCashBox(QComboBox* box, const std::vector<CashAccountInfo>& accounts,
+                                    const std::optional<std::string>& chosen);
+
+// The first fields of an entry form, added to `column`: a hidden slot for the correction banner,
+// the date ("Date", starting at `today`) and the amount ("Amount", "<prefix>.amount").
+struct EntryFormStart {
+  QWidget* bannerSlot = nullptr;
+  DateField* date = nullptr;
+  LedgerField* amount = nullptr;
+  QLineEdit* amountEdit = nullptr;
+};
+QUENVAR_APP_EXPORT EntryFormStart addEntryFormStart(QVBoxLayout* column,
+                                                    std::chrono::year_month_day today,
+                                                    const QString& prefix);
+
+// The last fields of an entry form, added to `column`: "Description (optional)"
+// ("<prefix>.description"), "Reference (optional)" ("<prefix>.reference", left to right) and the
+// Save button ("<prefix>.save") below a gap.
+struct EntryFormEnd {
+  LedgerField* description = nullptr;
+  LedgerField* reference = nullptr;
+  QLineEdit* descriptionEdit = nullptr;
+  QLineEdit* referenceEdit = nullptr;
+  QPushButton* save = nullptr;
+};
+QUENVAR_APP_EXPORT EntryFormEnd addEntryFormEnd(QVBoxLayout* column, const QString& prefix);
+
+// Loads the entry a form corrects. While the form lives: shows its CorrectionBanner in `slot` and
+// gives its summary, or shows describeError of a failure and gives none (the form then works as
+// a new entry). Gives none once the form is gone.
+QUENVAR_APP_EXPORT QCoro::Task<std::optional<TransactionSummary>> loadCorrectedEntry(
+    QWidget* form, QWidget* slot, StateContainer& container, std::string businessId,
+    std::string transactionId);
+
+// A left-to-right line edit for an amount, with `key` as its object name (none when empty).
+QUENVAR_APP_EXPORT QLineEdit* amountEdit(const QString& key = {});
+// Shows `suffix` (a currency code) inside the edit at its end; empty hides it.
+QUENVAR_APP_EXPORT void setSuffix(QLineEdit* edit, const QString& suffix);
+// The text parsed as a typed amount (any digits), or zero when empty or not a number.
+QUENVAR_APP_EXPORT Decimal parsedOrZero(const QString& text);
+// The text parsed, or none when empty or not a number.
+QUENVAR_APP_EXPORT std::optional<Decimal> parsedOrNone(const QString& text);
+// The text, or none when it is blank.
+QUENVAR_APP_EXPORT std::optional<std::string> textOrNone(const QString& text);
+
+// After a saved entry: goes to `location` and then shows the outcome in the window of `form`:
+// the warning of a correction that could not cancel the old entry (as an error) when there is
+// one, else "Saved and posted". The warning is the last message, so nothing replaces it.
+QUENVAR_APP_EXPORT void finishSavedEntry(QWidget* form, Router& router, const QString& location,
+                                         const std::optional<std::string>& correctionWarning);
+
+}  // namespace quenvar

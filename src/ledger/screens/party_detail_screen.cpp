@@ -1,0 +1,463 @@
+#include "ledger/screens/party_detail_screen.h"
+
+#include "administration/screens/admin_widgets.h"
+#include "app/account_providers.h"
+#include "app/screens/app_language.h"
+#include "app/screens/confirm_action.h"
+#include "app/screens/display_prefs.h"
+#include "app/screens/quenvar_theme.h"
+#include "app/screens/show_message.h"
+#include "app/shared_providers.h"
+#include "core/describe_error.h"
+#include "ledger/corrections.h"
+#include "ledger/ledger_api.h"
+#include "ledger/ledger_display.h"
+#include "ledger/ledger_families.h"
+#include "ledger/ledger_providers.h"
+#include "ledger/screens/entry_actions.h"
+#include "ledger/screens/ledger_icons.h"
+#include "ledger/screens/ledger_widgets.h"
+#include "ledger/screens/linked_party_card.h"
+#include "ledger/screens/parties_screen.h"
+#include "ledger/screens/receipts.h"
+#include "ledger/screens/share_preview.h"
+#include "ledger/share_rules.h"
+#include "localization/texts/ledger_forms_texts.h"
+#include "localization/texts/ledger_share_texts.h"
+#include "localization/texts/ledger_texts.h"
+#include "platform/clock.h"
+#include "platform/screens/router.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace quenvar {
+
+namespace {
+
+namespace d = texts::partyDetail;
+
+// U+2212 MINUS SIGN: a statement's credit reads "−40.00 AFN", never with a hyphen.
+const QString kMinus = QString(QChar(0x2212));
+
+QPushButton* actionButton(const char* key, const char* variant, const QIcon& icon) {
+  auto* button = new QPushButton;
+  button->setObjectName(QString::fromLatin1(key));
+  button->setAutoDefault(false);
+  setStyleRole(button, "variant", QString::fromLatin1(variant));
+  button->setIcon(icon);
+  return button;
+}
+
+QLabel* styled(const QString& text, const char* style, QWidget* parent = nullptr) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  setStyleRole(label, "textStyle", QString::fromLatin1(style));
+  return label;
+}
+
+}  // namespace
+
+Decimal amountOwed(const Party& party) { return party.netBalance().value_or(party.balance); }
+
+PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, PartyKind kind,
+                                     std::string id, QWidget* parent)
+    : QWidget(parent), container_(container), router_(router), kind_(kind), id_(std::move(id)) {
+  stack_ = new QStackedLayout(this);
+  stack_->addWidget(waitingPage(this));
+
+  content_ = new QWidget;
+  auto* column = new QVBoxLayout(content_);
+  column->setContentsMargins(16, 16, 16, 24);
+  column->setSpacing(12);
+  header_ = new QWidget(content_);
+  headerLayout_ = new QVBoxLayout(header_);
+  headerLayout_->setContentsMargins(0, 0, 0, 0);
+  headerLayout_->setSpacing(12);
+  column->addWidget(header_);
+  column->addSpacing(4);
+  statementHeading_ = styled(QString(), "titleMedium", content_);
+  column->addWidget(statementHeading_);
+  statementView_ = new AsyncView<LedgerData>(
+      [this](const LedgerData& statement) {
+        QWidget* built = nullptr;
+        statement_ = statement;
+        rebuildHeader();
+        if (statement.lines.empty()) {
+          auto* empty = styled(textFor(this, d::noTransactions), "bodyMedium");
+          empty->setAlignment(Qt::AlignCenter);
+          setStyleRole(empty, "tone", QStringLiteral("muted"));
+          built = empty;
+        } else {
+          auto* card = new QFrame;
+          setStyleRole(card, "role", QStringLiteral("card"));
+          auto* rows = new QVBoxLayout(card);
+          rows->setContentsMargins(0, 4, 0, 4);
+          rows->setSpacing(0);
+          for (auto line = statement.lines.rbegin(); line != statement.lines.rend(); ++line) {
+            rows->addWidget(statementRow(statement, *line));
+          }
+          built = card;
+        }
+        return built;
+      },
+      [this] {
+        if (business_) {
+          container_.invalidate(
+              partyLedgerProvider({.businessId = business_->id, .id = id_, .kind = kind_}));
+        }
+      },
+      content_);
+  column->addWidget(statementView_);
+  column->addStretch(1);
+
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidget(content_);
+  partyView_ = new AsyncView<Party>(
+      scroll, [this](const Party& party) { showParty(party); },
+      [this] {
+        if (business_) {
+          container_.invalidate(
+              partyProvider({.businessId = business_->id, .id = id_, .kind = kind_}));
+        }
+      });
+
+  edit_ = new QToolButton;
+  edit_->setObjectName(QStringLiteral("party.edit"));
+  edit_->setIcon(ledgerIcon(LedgerGlyph::editNote, themeOf(this).scheme.onSurfaceVariant));
+  archive_ = new QToolButton;
+  archive_->setObjectName(QStringLiteral("party.archive"));
+  archive_->setIcon(ledgerIcon(LedgerGlyph::unarchive, themeOf(this).scheme.onSurfaceVariant));
+  connect(edit_, &QToolButton::clicked, this, [this] {
+    router_.go(routeOf(kind_) + QStringLiteral("/") + qs(id_) + QStringLiteral("/edit"));
+  });
+  connect(archive_, &QToolButton::clicked, this, [this] {
+    QCoro::Task<void> archiving = archive();
+    Q_UNUSED(archiving);
+  });
+  edit_->setToolTip(textFor(this, texts::parties::edit));
+  archive_->setToolTip(textFor(this, d::archive));
+  page_ = new AdminPage(QString(), partyView_,
+                        {.floatingActionButton = nullptr,
+                         .actions = {edit_, archive_},
+                         .router = &router_});
+  stack_->addWidget(page_);
+  edit_->setVisible(false);
+  archive_->setVisible(false);
+
+  businessSubscription_ = container_.listen(
+      selectedBusinessProvider,
+      [this](const std::optional<BusinessSummary>& business) { showBusiness(business); },
+      ListenOptions{.fireImmediately = true, .onError = {}});
+}
+
+PartyDetailScreen::~PartyDetailScreen() = default;
+
+bool PartyDetailScreen::can(const char* permission) const {
+  return business_ && BusinessPermissions::can(*business_, permission);
+}
+
+void PartyDetailScreen::showBusiness(const std::optional<BusinessSummary>& business) {
+  const bool same = business_ && business && business_->id == business->id;
+  business_ = business;
+  stack_->setCurrentIndex(business_ ? 1 : 0);
+  if (!business_ || same) return;
+  party_.reset();
+  statement_.reset();
+  const PartyKey key{.businessId = business_->id, .id = id_, .kind = kind_};
+  partyView_->follow(container_, partyProvider(key));
+  statementView_->follow(container_, partyLedgerProvider(key));
+}
+
+void PartyDetailScreen::showParty(const Party& party) {
+  party_ = party;
+  page_->setTitle(qs(party.name));
+  const bool writer = can(kind_ == PartyKind::customer ? "customers.write" : "suppliers.write");
+  edit_->setVisible(writer);
+  archive_->setVisible(writer);
+  rebuildHeader();
+}
+
+void PartyDetailScreen::rebuildHeader() {
+  clearRows(headerLayout_);
+  if (!party_ || !business_) return;
+  const Party& party = *party_;
+  const bool customer = kind_ == PartyKind::customer;
+  const QuenvarTheme theme = themeOf(this);
+  const QColor iconColor = theme.scheme.primary;
+
+  auto* card = new QFrame;
+  card->setObjectName(QStringLiteral("party.header"));
+  setStyleRole(card, "role", QStringLiteral("card"));
+  auto* column = new QVBoxLayout(card);
+  column->setContentsMargins(18, 16, 18, 16);
+  column->setSpacing(6);
+  column->addWidget(styled(qs(balanceLabel(l10nOf(this), kind_, party.balance)), "labelLarge"));
+  auto* balance = new MoneyText(party.balance, party.currencyCode,
+                                {.color = balanceColor(this, party.balance),
+                                 .role = TextRole::headlineMedium,
+                                 .isSigned = false});
+  balance->setObjectName(QStringLiteral("party.balance"));
+  column->addWidget(balance, 0, Qt::AlignLeading);
+  QStringList contact{isolateLtr(qs(party.code))};
+  if (party.phone && !party.phone->empty()) contact << isolateLtr(qs(*party.phone));
+  if (party.address && !party.address->empty()) contact << qs(*party.address);
+  auto* contactLine = styled(contact.join(QStringLiteral(" · ")), "bodyMedium");
+  setStyleRole(contactLine, "tone", QStringLiteral("muted"));
+  column->addWidget(contactLine);
+
+  std::vector<QPushButton*> buttons;
+  const QString base = routeOf(kind_) + QStringLiteral("/") + qs(id_);
+  if (can("transactions.write") && can("transactions.post")) {
+    auto* charge = actionButton(
+        "party.charge", "tonal",
+        transactionIcon(customer ? TransactionGlyph::receipt : TransactionGlyph::cart, iconColor));
+    charge->setText(textFor(this, customer ? d::customerTransaction : d::purchaseOnCredit));
+    const QString target = base + (customer ? QStringLiteral("/sale") : QStringLiteral("/purchase"));
+    connect(charge, &QPushButton::clicked, this, [this, target] { router_.go(target); });
+    buttons.push_back(charge);
+    if (customer) {
+      auto* invoice =
+          actionButton("party.invoice", "tonal", ledgerIcon(LedgerGlyph::pointOfSale, iconColor));
+      invoice->setText(textFor(this, d::newInvoice));
+      connect(invoice, &QPushButton::clicked, this, [this] {
+        router_.go(QStringLiteral("/transactions/invoice?customer=") + qs(id_));
+      });
+      buttons.push_back(invoice);
+    }
+  }
+  if (can("reports.view")) {
+    auto* statement =
+        actionButton("party.statement", "outlined", ledgerIcon(LedgerGlyph::print, iconColor));
+    statement->setText(textFor(this, texts::ledgerShare::statement));
+    const QString target = QStringLiteral("/reports/") +
+                           (customer ? QStringLiteral("CustomerLedger")
+                                     : QStringLiteral("SupplierLedger")) +
+                           QStringLiteral("?party=") + qs(id_);
+    connect(statement, &QPushButton::clicked, this, [this, target] { router_.go(target); });
+    buttons.push_back(statement);
+  }
+  if (!party.linkedPartyId && can("customers.write") && can("suppliers.write")) {
+    auto* link = actionButton("party.alsoOther", "outlined", ledgerIcon(LedgerGlyph::link, iconColor));
+    link->setText(textFor(this, customer ? d::alsoSupplier : d::alsoCustomer));
+    connect(link, &QPushButton::clicked, this, [this] {
+      if (!business_ || !party_) return;
+      QCoro::Task<void> linking = linkOtherRecord(this, container_, router_, *business_, *party_);
+      Q_UNUSED(linking);
+    });
+    buttons.push_back(link);
+  }
+  if (customer && amountOwed(party) > Decimal()) {
+    auto* reminder = actionButton("party.remind", "outlined",
+                                  transactionIcon(TransactionGlyph::payments, iconColor));
+    reminder->setText(textFor(this, d::sendReminder));
+    connect(reminder, &QPushButton::clicked, this, [this] { remind(); });
+    buttons.push_back(reminder);
+  }
+  if (statement_) {
+    auto* share =
+        actionButton("party.shareStatement", "outlined", ledgerIcon(LedgerGlyph::share, iconColor));
+    share->setText(textFor(this, d::shareStatement));
+    connect(share, &QPushButton::clicked, this, [this] {
+      QCoro::Task<void> sharing = shareStatement();
+      Q_UNUSED(sharing);
+    });
+    buttons.push_back(share);
+  }
+  if (can("payments.write")) {
+    auto* payment = actionButton("party.payment", "filled",
+                                 transactionIcon(TransactionGlyph::payments, theme.scheme.onPrimary));
+    payment->setText(textFor(this, customer ? d::receivePayment : d::paySupplier));
+    connect(payment, &QPushButton::clicked, this,
+            [this, base] { router_.go(base + QStringLiteral("/payment")); });
+    buttons.push_back(payment);
+  }
+  if (!buttons.empty()) {
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(8);
+    constexpr int kPerRow = 4;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+      grid->addWidget(buttons[i], static_cast<int>(i) / kPerRow, static_cast<int>(i) % kPerRow);
+    }
+    column->addSpacing(8);
+    column->addLayout(grid);
+  }
+  headerLayout_->addWidget(card);
+  if (party.linkedPartyId) {
+    headerLayout_->addWidget(new LinkedPartyCard(container_, router_, *business_, party));
+  }
+  statementHeading_->setText(textFor(this, texts::ledgerShare::statement));
+}
+
+QWidget* PartyDetailScreen::statementRow(const LedgerData& statement, const StatementLine& line) {
+  auto* row = new TappableFrame;
+  row->setObjectName(QStringLiteral("ledger.") + qs(line.number.value_or(line.transactionId)));
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(16, 10, 8, 10);
+  layout->setSpacing(12);
+  const AppLocalizations& l10n = l10nOf(this);
+  const QString typeLabel = qs(transactionTypeLabel(l10n, line.type));
+  auto* text = new QVBoxLayout;
+  text->setSpacing(2);
+  auto* title = styled(line.description && !line.description->empty() ? qs(*line.description)
+                                                                      : typeLabel,
+                       "bodyLarge");
+  title->setObjectName(QStringLiteral("ledger.title"));
+  if (line.isReversed) {
+    QFont font = title->font();
+    font.setStrikeOut(true);
+    title->setFont(font);
+  }
+  auto* subtitle = styled(formatDate(this, line.date) + QStringLiteral(" · ") +
+                              isolateLtr(qs(line.number.value_or(""))) + QStringLiteral(" · ") +
+                              typeLabel,
+                          "bodySmall");
+  setStyleRole(subtitle, "tone", QStringLiteral("muted"));
+  text->addWidget(title);
+  text->addWidget(subtitle);
+  layout->addLayout(text, 1);
+
+  auto* figures = new QVBoxLayout;
+  figures->setSpacing(2);
+  const bool debit = line.debit > Decimal();
+  const QString movement =
+      (debit ? QStringLiteral("+") : kMinus) +
+      formatMoney(this, debit ? line.debit : line.credit, statement.currencyCode);
+  auto* amount = styled(isolateLtr(movement), "bodyLarge");
+  amount->setObjectName(QStringLiteral("ledger.amount"));
+  amount->setLayoutDirection(Qt::LeftToRight);
+  auto* running = styled(isolateLtr(formatMoney(this, line.balance, statement.currencyCode, true)),
+                         "bodySmall");
+  running->setObjectName(QStringLiteral("ledger.balance"));
+  running->setLayoutDirection(Qt::LeftToRight);
+  figures->addWidget(amount, 0, Qt::AlignTrailing);
+  figures->addWidget(running, 0, Qt::AlignTrailing);
+  layout->addLayout(figures);
+  if (can("transactions.reverse") && !line.isReversed && line.type != "Reversal") {
+    layout->addWidget(entryMenu(line.transactionId));
+  }
+  const QString target = QStringLiteral("/transactions/") + qs(line.transactionId);
+  connect(row, &TappableFrame::tapped, this, [this, target] { router_.go(target); });
+  return row;
+}
+
+QToolButton* PartyDetailScreen::entryMenu(const std::string& transactionId) {
+  auto* button = new QToolButton;
+  button->setObjectName(QStringLiteral("entryMenu.") + qs(transactionId));
+  button->setToolTip(textFor(this, d::editOrDelete));
+  button->setText(QStringLiteral("⋮"));
+  button->setPopupMode(QToolButton::InstantPopup);
+  auto* menu = new QMenu(button);
+  const QuenvarTheme theme = themeOf(this);
+  QAction* edit = menu->addAction(ledgerIcon(LedgerGlyph::editNote, theme.scheme.onSurface),
+                                  textFor(this, texts::parties::edit));
+  edit->setObjectName(QStringLiteral("entryMenu.edit"));
+  QAction* remove = menu->addAction(transactionIcon(TransactionGlyph::undo, theme.scheme.error),
+                                    textFor(this, d::deleteEntry));
+  remove->setObjectName(QStringLiteral("entryMenu.delete"));
+  connect(edit, &QAction::triggered, this, [this, transactionId] {
+    QCoro::Task<void> acting = entryAction(transactionId, true);
+    Q_UNUSED(acting);
+  });
+  connect(remove, &QAction::triggered, this, [this, transactionId] {
+    QCoro::Task<void> acting = entryAction(transactionId, false);
+    Q_UNUSED(acting);
+  });
+  button->setMenu(menu);
+  return button;
+}
+
+QCoro::Task<void> PartyDetailScreen::entryAction(std::string transactionId, bool edit) {
+  if (!business_) co_return;
+  QPointer<PartyDetailScreen> self(this);
+  const BusinessSummary business = *business_;
+  std::shared_ptr<LedgerApi> ledger = container_.read(ledgerRepositoryProvider);
+  try {
+    QCoro::Task<TransactionDetails> loading = ledger->transaction(business.id, transactionId);
+    const TransactionDetails details = co_await std::move(loading);
+    if (!self) co_return;
+    if (!edit) {
+      QCoro::Task<bool> deleting =
+          deleteTransaction(self, self->container_, business, details.summary);
+      co_await std::move(deleting);
+      co_return;
+    }
+    const std::optional<std::string> route = correctionRoute(details);
+    if (!route) {
+      showMessage(self, textFor(self, d::cannotEdit), true);
+      co_return;
+    }
+    self->router_.push(qs(*route));
+  } catch (const std::exception& error) {
+    if (self) showMessage(self, qs(describeError(l10nOf(self), error)), true);
+  }
+}
+
+QCoro::Task<void> PartyDetailScreen::archive() {
+  if (!business_) co_return;
+  QPointer<PartyDetailScreen> self(this);
+  StateContainer* container = &container_;
+  const std::string businessId = business_->id;
+  const PartyKind kind = kind_;
+  const std::string id = id_;
+  QCoro::Task<bool> asking = confirmAction(this, textFor(this, d::archiveQuestion),
+                                           textFor(this, d::archive));
+  if (!co_await std::move(asking) || !self) co_return;
+  std::shared_ptr<LedgerApi> ledger = container->read(ledgerRepositoryProvider);
+  try {
+    QCoro::Task<void> archiving = ledger->archiveParty(businessId, kind, id);
+    co_await std::move(archiving);
+  } catch (const std::exception& error) {
+    if (self) showMessage(self, qs(describeError(l10nOf(self), error)), true);
+    co_return;
+  }
+  container->invalidate(partyListProvider);
+  if (self) self->router_.go(routeOf(kind));
+}
+
+QCoro::Task<void> PartyDetailScreen::shareStatement() {
+  if (!business_ || !party_ || !statement_) co_return;
+  std::shared_ptr<const ChannelRegistry> channels = container_.read(channelRegistryProvider);
+  const auto today = container_.read(clockProvider)->today();
+  auto* content = new StatementContent(DisplayPrefs::optionsOf(this), *business_, *party_,
+                                       *statement_, today);
+  co_await showSharePreview(this, channels, content,
+                            qs(pictureFileName(PictureKind::statement, party_->code)),
+                            texts::ledgerShare::statement);
+}
+
+void PartyDetailScreen::remind() {
+  if (!business_ || !party_) return;
+  std::shared_ptr<const ChannelRegistry> channels = container_.read(channelRegistryProvider);
+  const std::string amount =
+      formatMoney(this, amountOwed(*party_), party_->currencyCode).toStdString();
+  const std::string text =
+      quenvar::tr(l10nOf(this), d::reminderText,
+         {{"name", party_->name}, {"business", business_->name}, {"amount", amount}});
+  sendWhatsAppMessage(*channels, text, party_->phone);
+}
+
+void PartyDetailScreen::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LanguageChange) {
+    edit_->setToolTip(textFor(this, texts::parties::edit));
+    archive_->setToolTip(textFor(this, d::archive));
+    rebuildHeader();
+  }
+  QWidget::changeEvent(event);
+}
+
+}  // namespace quenvar

@@ -1,0 +1,100 @@
+// PartyDetailScreen: one customer ("/customers/<id>") or supplier ("/suppliers/<id>") with its
+// balance, its actions and its statement.
+//
+// Shows an AdminPage titled with the party's name; for a writer of this kind ("customers.write" /
+// "suppliers.write") the top bar has Edit ("party.edit", to "<base>/<id>/edit") and Archive
+// ("party.archive": asks, archives, refreshes the party lists and goes back to the list; a
+// refusal such as an open balance is shown as describeError and the screen stays). The header
+// card: the balance word, the balance, code · phone · address, and the buttons that the rights
+// allow: "party.charge" (sale or purchase form), "party.invoice" (customers), "party.statement"
+// (the statement report), "party.alsoOther" (link a record of the other kind), "party.remind"
+// (customers who owe something: the net when both linked records use one currency, else the
+// balance), "party.shareStatement" (once the statement has a value) and "party.payment". Under it
+// the LinkedPartyCard of a linked person, then "Statement": the lines newest first, each a row
+// "ledger.<number>" (a line without a number: "ledger.<transaction id>") with its description or
+// type (struck through when reversed), date · number · type, "+" and the debit or "−" (U+2212)
+// and the credit, and the running balance with its sign; a tap opens the transaction. With
+// "transactions.reverse" a row that is not reversed and not a reversal has the menu
+// "entryMenu.<transaction id>": Edit opens the correcting form above this screen (or says that
+// this kind of entry cannot be edited), Delete runs deleteTransaction.
+//
+// A failed party load shows the error view in place of the whole body (Retry refreshes this
+// party); a failed statement load only in place of the statement (Retry refreshes it).
+#pragma once
+
+// QCoro first: Qt's moc reads <concepts> only after it.
+#include <QCoroTask>
+
+#include "app/screens/app_export.h"
+#include "businesses/business_summary.h"
+#include "ledger/ledger_records.h"
+#include "ledger/ledger_types.h"
+#include "platform/state_container.h"
+
+#include <QFrame>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+
+class QLabel;
+class QStackedLayout;
+class QToolButton;
+class QVBoxLayout;
+
+namespace quenvar {
+
+class AdminPage;
+class Router;
+template <typename T>
+class AsyncView;
+
+// The amount a customer is reminded of: the net of linked records in one currency, else the
+// balance.
+QUENVAR_APP_EXPORT Decimal amountOwed(const Party& party);
+
+class QUENVAR_APP_EXPORT PartyDetailScreen final : public QWidget {
+  Q_OBJECT
+ public:
+  PartyDetailScreen(StateContainer& container, Router& router, PartyKind kind, std::string id,
+                    QWidget* parent = nullptr);
+  ~PartyDetailScreen() override;
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void showBusiness(const std::optional<BusinessSummary>& business);
+  void showParty(const Party& party);
+  void showStatement(const LedgerData& statement);
+  void rebuildHeader();
+  QWidget* statementRow(const LedgerData& statement, const StatementLine& line);
+  QToolButton* entryMenu(const std::string& transactionId);
+  bool can(const char* permission) const;
+  QCoro::Task<void> archive();
+  QCoro::Task<void> shareStatement();
+  QCoro::Task<void> entryAction(std::string transactionId, bool edit);
+  void remind();
+
+  StateContainer& container_;
+  Router& router_;
+  PartyKind kind_;
+  std::string id_;
+  std::optional<BusinessSummary> business_;
+  std::optional<Party> party_;
+  std::optional<LedgerData> statement_;
+
+  QStackedLayout* stack_ = nullptr;
+  AdminPage* page_ = nullptr;
+  QToolButton* edit_ = nullptr;
+  QToolButton* archive_ = nullptr;
+  AsyncView<Party>* partyView_ = nullptr;
+  QWidget* content_ = nullptr;
+  QWidget* header_ = nullptr;
+  QVBoxLayout* headerLayout_ = nullptr;
+  QLabel* statementHeading_ = nullptr;
+  AsyncView<LedgerData>* statementView_ = nullptr;
+  Subscription businessSubscription_;
+};
+
+}  // namespace quenvar

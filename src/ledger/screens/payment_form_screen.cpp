@@ -1,0 +1,448 @@
+#include "ledger/screens/payment_form_screen.h"
+
+#include "administration/screens/admin_widgets.h"
+#include "app/account_providers.h"
+#include "app/screens/app_language.h"
+#include "app/screens/busy_action_binding.h"
+#include "app/screens/display_prefs.h"
+#include "app/screens/quenvar_theme.h"
+#include "app/screens/show_message.h"
+#include "app/shared_providers.h"
+#include "authentication/validators.h"
+#include "core/describe_error.h"
+#include "ledger/corrections.h"
+#include "ledger/ledger_api.h"
+#include "ledger/ledger_display.h"
+#include "ledger/ledger_families.h"
+#include "ledger/ledger_providers.h"
+#include "ledger/screens/entry_form_parts.h"
+#include "ledger/screens/ledger_field.h"
+#include "ledger/screens/ledger_widgets.h"
+#include "ledger/screens/parties_screen.h"
+#include "localization/texts/ledger_forms_texts.h"
+#include "localization/texts/ledger_texts.h"
+#include "platform/clock.h"
+#include "platform/screens/router.h"
+#include "platform/uuid.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace quenvar {
+
+namespace {
+
+namespace o = texts::operationForm;
+namespace pf = texts::paymentForm;
+
+struct PaymentSave {
+  StateContainer* container = nullptr;
+  std::shared_ptr<LedgerApi> ledger;
+  const AppLocalizations* l10n = nullptr;
+  std::string businessId;
+  PartyKind kind = PartyKind::customer;
+  PaymentBodyArgs body;
+  std::optional<TransactionSummary> corrected;
+};
+
+// Records the payment, refreshes the ledger views and cancels a corrected payment, whether or not
+// the form is still there; `warning` receives the text of a cancellation that failed.
+QCoro::Task<void> recordPaymentAndFinish(PaymentSave save,
+                                         std::shared_ptr<std::optional<std::string>> warning) {
+  QCoro::Task<TransactionDetails> recording =
+      save.ledger->recordPayment(save.businessId, save.kind, save.body);
+  co_await std::move(recording);
+  invalidateLedger(*save.container, save.businessId);
+  if (save.corrected) {
+    QCoro::Task<std::optional<std::string>> finishing =
+        finishCorrection(*save.container, *save.l10n, save.businessId, *save.corrected);
+    *warning = co_await std::move(finishing);
+  }
+}
+
+QString itemKey(const OpenItem& item) {
+  return QStringLiteral("pay.alloc.") + qs(item.number.value_or(item.transactionId));
+}
+
+}  // namespace
+
+PaymentFormScreen::PaymentFormScreen(StateContainer& container, Router& router, PartyKind kind,
+                                     std::string id, std::optional<std::string> correct,
+                                     QWidget* parent)
+    : QWidget(parent),
+      container_(container),
+      router_(router),
+      kind_(kind),
+      id_(std::move(id)),
+      correct_(std::move(correct)),
+      clientRequestId_(uuid::v4()) {
+  stack_ = new QStackedLayout(this);
+  stack_->addWidget(waitingPage(this));
+
+  auto* body = new QWidget;
+  bodyStack_ = new QStackedLayout(body);
+  bodyStack_->addWidget(waitingPage(body));
+
+  auto* form = new QWidget;
+  auto* column = new QVBoxLayout(form);
+  column->setContentsMargins(20, 20, 20, 20);
+  column->setSpacing(14);
+  balance_ = new QLabel(form);
+  balance_->setObjectName(QStringLiteral("pay.balance"));
+  setStyleRole(balance_, "textStyle", QStringLiteral("titleMedium"));
+  column->addWidget(balance_);
+  const EntryFormStart start =
+      addEntryFormStart(column, container_.read(clockProvider)->today(), QStringLiteral("pay"));
+  bannerSlot_ = start.bannerSlot;
+  date_ = start.date;
+  amount_ = start.amount;
+  amountEdit_ = start.amountEdit;
+  cashBox_ = new QComboBox;
+  cashBox_->setObjectName(QStringLiteral("pay.cash"));
+  cash_ = new LedgerField(o::cashAccount, cashBox_);
+  cashNote_ = new QLabel(cash_);
+  cashNote_->setWordWrap(true);
+  setStyleRole(cashNote_, "textStyle", QStringLiteral("bodySmall"));
+  setStyleRole(cashNote_, "tone", QStringLiteral("muted"));
+  cash_->layout()->addWidget(cashNote_);
+  column->addWidget(cash_);
+
+  column->addSpacing(6);
+  auto* applyRow = new QHBoxLayout;
+  applyHeading_ = new QLabel(form);
+  setStyleRole(applyHeading_, "textStyle", QStringLiteral("titleMedium"));
+  oldest_ = new QPushButton(form);
+  oldest_->setObjectName(QStringLiteral("pay.oldest"));
+  oldest_->setAutoDefault(false);
+  setStyleRole(oldest_, "variant", QStringLiteral("text"));
+  applyRow->addWidget(applyHeading_, 1);
+  applyRow->addWidget(oldest_);
+  column->addLayout(applyRow);
+  itemsProgress_ = new QProgressBar(form);
+  itemsProgress_->setRange(0, 0);
+  itemsProgress_->setTextVisible(false);
+  itemsProgress_->setMaximumHeight(4);
+  column->addWidget(itemsProgress_);
+  noItems_ = new QLabel(form);
+  noItems_->setWordWrap(true);
+  setStyleRole(noItems_, "tone", QStringLiteral("muted"));
+  column->addWidget(noItems_);
+  items_ = new QWidget(form);
+  itemsLayout_ = new QVBoxLayout(items_);
+  itemsLayout_->setContentsMargins(0, 0, 0, 0);
+  itemsLayout_->setSpacing(8);
+  column->addWidget(items_);
+  allocationError_ = new QLabel(form);
+  allocationError_->setObjectName(QStringLiteral("pay.allocError"));
+  allocationError_->setWordWrap(true);
+  setStyleRole(allocationError_, "tone", QStringLiteral("error"));
+  allocationError_->setVisible(false);
+  column->addWidget(allocationError_);
+
+  const EntryFormEnd end = addEntryFormEnd(column, QStringLiteral("pay"));
+  description_ = end.description;
+  reference_ = end.reference;
+  save_ = end.save;
+  QScrollArea* scroll = scrollingForm(form);
+  bodyStack_->addWidget(scroll);
+  page_ = new AdminPage(QString(), body,
+                        {.floatingActionButton = nullptr, .actions = {}, .router = &router_});
+  stack_->addWidget(page_);
+
+  busy_ = new BusyActionBinding(this);
+  busy_->bindButton(save_);
+  auto submit = [this] {
+    QCoro::Task<void> saving = save();
+    Q_UNUSED(saving);
+  };
+  connect(save_, &QPushButton::clicked, this, submit);
+  for (QLineEdit* edit : {amountEdit_, end.descriptionEdit, end.referenceEdit}) {
+    connect(edit, &QLineEdit::returnPressed, this, submit);
+  }
+  connect(amountEdit_, &QLineEdit::textEdited, this, [this] { autoAllocate(); });
+  connect(oldest_, &QPushButton::clicked, this, [this] { autoAllocate(); });
+  connect(cashBox_, &QComboBox::activated, this, [this](int index) {
+    cashAccountId_ = cashBox_->itemData(index).toString().toStdString();
+  });
+
+  retranslate();
+  businessSubscription_ = container_.listen(
+      selectedBusinessProvider,
+      [this](const std::optional<BusinessSummary>& business) { showBusiness(business); },
+      ListenOptions{.fireImmediately = true, .onError = {}});
+}
+
+PaymentFormScreen::~PaymentFormScreen() = default;
+
+void PaymentFormScreen::showBusiness(const std::optional<BusinessSummary>& business) {
+  if (business_ && business && business_->id == business->id) return;
+  business_ = business;
+  partySubscription_ = Subscription();
+  cashSubscription_ = Subscription();
+  stack_->setCurrentIndex(business_ ? 1 : 0);
+  if (!business_) return;
+  const std::string businessId = business_->id;
+  partySubscription_ = container_.listen(
+      partyProvider({.businessId = businessId, .id = id_, .kind = kind_}),
+      [this](const AsyncValue<Party>& value) {
+        if (value.hasValue()) party_ = *value.value();
+        refresh();
+      },
+      ListenOptions{.fireImmediately = true, .onError = {}});
+  cashSubscription_ = container_.listen(
+      cashAccountsProvider(businessId),
+      [this](const AsyncValue<std::vector<CashAccountInfo>>& value) {
+        cashAccounts_ = value.value().value_or(std::vector<CashAccountInfo>());
+        if (value.hasError()) cashAccounts_.clear();
+        refresh();
+      },
+      ListenOptions{.fireImmediately = true, .onError = {}});
+  if (correct_ && !correctionAsked_) {
+    correctionAsked_ = true;
+    QCoro::Task<void> loading = loadCorrected(businessId, *correct_);
+    Q_UNUSED(loading);
+  }
+  refresh();
+}
+
+void PaymentFormScreen::refresh() {
+  if (!business_) return;
+  ensureOpenItems();
+  QString title = textFor(this, kind_ == PartyKind::customer ? pf::receivePayment : pf::paySupplier);
+  if (party_) title += QStringLiteral(" · ") + qs(party_->name);
+  page_->setTitle(title);
+  if (!party_) {
+    bodyStack_->setCurrentIndex(0);
+    return;
+  }
+  const bool hadForm = bodyStack_->currentIndex() == 1;
+  bodyStack_->setCurrentIndex(1);
+  if (!hadForm) {
+    amountEdit_->setFocus();
+    showOpenItems();
+  }
+
+  const std::string balanceWord = balanceLabel(l10nOf(this), kind_, party_->balance);
+  balance_->setText(qs(balanceWord) + QStringLiteral(": ") +
+                    isolateLtr(formatMoney(this, party_->balance, party_->currencyCode)));
+  const auto color = balanceColor(this, party_->balance);
+  balance_->setStyleSheet(color ? QStringLiteral("color: %1;").arg(color->name()) : QString());
+  setSuffix(amountEdit_, qs(party_->currencyCode));
+  const std::string currency = party_->currencyCode;
+  cashNote_->setText(textFor(this, pf::onlyCurrency, {{"currency", currency}}));
+
+  std::vector<CashAccountInfo> choices;
+  for (const CashAccountInfo& account : cashAccounts_) {
+    if (account.isActive && account.currencyCode == party_->currencyCode) {
+      choices.push_back(account);
+    }
+  }
+  if (!cashAccountId_ && !choices.empty()) cashAccountId_ = choices.front().id;
+  fillCashBox(cashBox_, choices, cashAccountId_);
+}
+
+void PaymentFormScreen::ensureOpenItems() {
+  if (openItems_ || openItemsPending_ || !business_) return;
+  openItemsPending_ = true;
+  QCoro::Task<void> loading = loadOpenItems(business_->id);
+  Q_UNUSED(loading);
+}
+
+QCoro::Task<void> PaymentFormScreen::loadOpenItems(std::string businessId) {
+  QPointer<PaymentFormScreen> self(this);
+  std::shared_ptr<LedgerApi> ledger = container_.read(ledgerRepositoryProvider);
+  std::optional<std::vector<OpenItem>> items;
+  try {
+    QCoro::Task<std::vector<OpenItem>> loading = ledger->openItems(businessId, kind_, id_);
+    items = co_await std::move(loading);
+  } catch (const std::exception&) {
+    // the progress bar stays; the next refresh asks again, and the payment can be saved without
+  }
+  if (!self) co_return;
+  self->openItemsPending_ = false;
+  if (!items) co_return;
+  self->openItems_ = std::move(items);
+  self->showOpenItems();
+}
+
+void PaymentFormScreen::showOpenItems() {
+  std::map<std::string, QString> typed;  // kept when the cards are built again
+  for (const auto& [transactionId, edit] : allocations_) typed[transactionId] = edit->text();
+  clearRows(itemsLayout_);
+  allocations_.clear();
+  allocationFields_.clear();
+  const bool loaded = openItems_.has_value();
+  itemsProgress_->setVisible(!loaded);
+  noItems_->setVisible(loaded && openItems_->empty());
+  oldest_->setVisible(loaded && !openItems_->empty());
+  if (!loaded || !party_) return;
+  for (const OpenItem& item : *openItems_) {
+    auto* card = new QFrame(items_);
+    setStyleRole(card, "role", QStringLiteral("card"));
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(14, 10, 14, 10);
+    auto* text = new QVBoxLayout;
+    auto* title = new QLabel(isolateLtr(qs(item.number.value_or(""))) + QStringLiteral(" · ") +
+                                 formatDate(this, item.date),
+                             card);
+    const std::string outstanding =
+        isolateLtr(formatMoney(this, item.outstanding, party_->currencyCode)).toStdString();
+    auto* subtitle = new QLabel(textFor(this, pf::outstanding, {{"amount", outstanding}}), card);
+    setStyleRole(subtitle, "textStyle", QStringLiteral("bodySmall"));
+    setStyleRole(subtitle, "tone", QStringLiteral("muted"));
+    text->addWidget(title);
+    text->addWidget(subtitle);
+    QLineEdit* edit = amountEdit(itemKey(item));
+    edit->setFixedWidth(130);
+    if (const auto kept = typed.find(item.transactionId); kept != typed.end()) {
+      edit->setText(kept->second);
+    }
+    auto* field = new LedgerField(pf::allocation, edit);
+    field->setFixedWidth(150);
+    connect(edit, &QLineEdit::returnPressed, this, [this] {
+      QCoro::Task<void> saving = save();
+      Q_UNUSED(saving);
+    });
+    row->addLayout(text, 1);
+    row->addWidget(field);
+    itemsLayout_->addWidget(card);
+    allocations_[item.transactionId] = edit;
+    allocationFields_[item.transactionId] = field;
+  }
+}
+
+void PaymentFormScreen::autoAllocate() {
+  const std::optional<Decimal> amount = parsedOrNone(amountEdit_->text());
+  if (!amount || !openItems_) return;
+  const AllocationMap spread = allocateOldestFirst(*openItems_, *amount);
+  for (const OpenItem& item : *openItems_) {
+    const auto found = allocations_.find(item.transactionId);
+    if (found == allocations_.end()) continue;
+    const Decimal* share = spread.find(item.transactionId);
+    found->second->setText(share != nullptr && *share > Decimal() ? qs(share->toString())
+                                                                  : QString());
+  }
+}
+
+AllocationMap PaymentFormScreen::currentAllocations() const {
+  AllocationMap map;
+  if (!openItems_) return map;
+  for (const OpenItem& item : *openItems_) {
+    const auto found = allocations_.find(item.transactionId);
+    if (found == allocations_.end()) continue;
+    const std::optional<Decimal> value = parsedOrNone(found->second->text());
+    if (value && *value > Decimal()) map.set(item.transactionId, *value);
+  }
+  return map;
+}
+
+bool PaymentFormScreen::validate() {
+  const AppLocalizations& l10n = l10nOf(this);
+  const Validators validators(languageOf(this));
+  bool failed = false;
+  failed |= amount_->setError(amountValidator(l10n)(amountEdit_->text().toStdString()));
+  failed |= cash_->setError(validators.required(cashAccountId_.value_or("")));
+  if (openItems_) {
+    for (const OpenItem& item : *openItems_) {
+      const auto field = allocationFields_.find(item.transactionId);
+      if (field == allocationFields_.end()) continue;
+      const QString text = allocations_.at(item.transactionId)->text();
+      std::optional<std::string> error;
+      if (!text.trimmed().isEmpty()) {
+        const std::optional<Decimal> value = parsedOrNone(text);
+        if (!value || value->isNegative() || *value > item.outstanding) {
+          error = quenvar::tr(l10n, texts::ledger::amountAboveZero);
+        }
+      }
+      failed |= field->second->setError(error);
+    }
+  }
+  return !failed;
+}
+
+QCoro::Task<void> PaymentFormScreen::loadCorrected(std::string businessId,
+                                                   std::string transactionId) {
+  QPointer<PaymentFormScreen> self(this);
+  QCoro::Task<std::optional<TransactionSummary>> loading =
+      loadCorrectedEntry(this, bannerSlot_, container_, businessId, transactionId);
+  const std::optional<TransactionSummary> loaded = co_await std::move(loading);
+  if (!self || !loaded) co_return;
+  const TransactionSummary& summary = *loaded;
+  self->corrected_ = summary;
+  self->date_->setDate(summary.date);
+  // Taking over the amount does not apply it: the allocation fields stay as they are.
+  self->amountEdit_->setText(qs(summary.amount.toString()));
+  qobject_cast<QLineEdit*>(self->description_->input())
+      ->setText(qs(summary.description.value_or("")));
+  qobject_cast<QLineEdit*>(self->reference_->input())->setText(qs(summary.reference.value_or("")));
+  self->cashAccountId_ = summary.cashAccountId;
+  self->refresh();
+}
+
+QCoro::Task<void> PaymentFormScreen::save() {
+  if (!business_ || busy_->busy()) co_return;
+  allocationError_->setVisible(false);
+  if (!validate()) co_return;
+  const Decimal amount = parsedOrZero(amountEdit_->text());
+  const AllocationMap allocations = currentAllocations();
+  Decimal applied;
+  for (const auto& [transactionId, share] : allocations) applied += share;
+  if (applied > amount) {
+    allocationError_->setText(textFor(this, pf::exceeds));
+    allocationError_->setVisible(true);
+    co_return;
+  }
+  QPointer<PaymentFormScreen> self(this);
+  PaymentSave request;
+  request.container = &container_;
+  request.ledger = container_.read(ledgerRepositoryProvider);
+  request.l10n = &l10nOf(this);
+  request.businessId = business_->id;
+  request.kind = kind_;
+  request.corrected = corrected_;
+  request.body.date = date_->date();
+  request.body.amount = amount;
+  request.body.cashAccountId = cashAccountId_.value_or("");
+  request.body.partyId = id_;
+  request.body.description = qobject_cast<QLineEdit*>(description_->input())->text().toStdString();
+  request.body.reference = qobject_cast<QLineEdit*>(reference_->input())->text().toStdString();
+  request.body.allocations = allocations;
+  request.body.clientRequestId = clientRequestId_;
+
+  auto warning = std::make_shared<std::optional<std::string>>();
+  QCoro::Task<bool> running =
+      busy_->run([request, warning] { return recordPaymentAndFinish(request, warning); });
+  const bool ok = co_await std::move(running);
+  if (!ok || !self) co_return;
+  finishSavedEntry(self, self->router_, routeOf(self->kind_) + QStringLiteral("/") + qs(self->id_),
+                   *warning);
+}
+
+void PaymentFormScreen::retranslate() {
+  applyHeading_->setText(textFor(this, pf::applyTo));
+  oldest_->setText(textFor(this, pf::oldestFirst));
+  noItems_->setText(textFor(this, pf::noOpenItems));
+  save_->setText(textFor(this, o::save));
+  refresh();
+  showOpenItems();
+}
+
+void PaymentFormScreen::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LanguageChange) {
+    retranslate();
+  }
+  QWidget::changeEvent(event);
+}
+
+}  // namespace quenvar

@@ -1,0 +1,128 @@
+// PaymentFormScreen: money received from a customer ("/customers/<id>/payment", "Receive payment")
+// or paid to a supplier ("/suppliers/<id>/payment", "Pay supplier"), applied to the party's open
+// items; with "?correct=<transaction id>" it corrects that payment.
+//
+// Shows the party's balance with its word, the correction banner, the date, the amount
+// ("pay.amount", above zero), the cash or bank account ("pay.cash"; only active accounts in the
+// party's currency, "Only <code> accounts are shown"; required), "Apply the payment to" with
+// "Apply to oldest first" ("pay.oldest"), one card per open item with its allocation field
+// ("pay.alloc.<number>"; an item without a number uses its transaction id), the allocation error,
+// the description, the reference and Save ("pay.save"; Enter in a line field saves too).
+//
+// The open items are asked for once per form (again on the next change of the party or the
+// accounts after a failure). Every change of the amount spreads it over the items oldest first
+// (allocateOldestFirst), overwriting the fields; a text that is not a number changes nothing. An
+// allocation field is empty, or a number from zero to the item's outstanding amount. Allocations
+// above the amount stop the save with "Applied amounts exceed the payment amount"; what is not
+// applied stays an advance.
+//
+// Calls: transaction (a corrected payment, once), openItems, recordPayment with one client
+// request identifier per form, invalidateLedger, finishCorrection. After a save it goes to the
+// party and shows "Saved and posted", or instead the warning that the corrected payment could not
+// be cancelled. The cancellation and the refresh run even when the form was closed meanwhile.
+#pragma once
+
+// QCoro first: Qt's moc reads <concepts> only after it.
+#include <QCoroTask>
+
+#include "app/screens/app_export.h"
+#include "businesses/business_summary.h"
+#include "ledger/ledger_records.h"
+#include "ledger/ledger_types.h"
+#include "platform/state_container.h"
+
+#include <QWidget>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace quenvar {
+
+class AdminPage;
+class BusyActionBinding;
+class DateField;
+class LedgerField;
+class Router;
+
+class QUENVAR_APP_EXPORT PaymentFormScreen final : public QWidget {
+  Q_OBJECT
+ public:
+  PaymentFormScreen(StateContainer& container, Router& router, PartyKind kind, std::string id,
+                    std::optional<std::string> correct = std::nullopt, QWidget* parent = nullptr);
+  ~PaymentFormScreen() override;
+
+  const std::string& clientRequestId() const { return clientRequestId_; }
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void retranslate();
+  void showBusiness(const std::optional<BusinessSummary>& business);
+  void refresh();
+  void ensureOpenItems();
+  void showOpenItems();
+  void autoAllocate();
+  AllocationMap currentAllocations() const;
+  bool validate();
+  QCoro::Task<void> loadCorrected(std::string businessId, std::string transactionId);
+  QCoro::Task<void> loadOpenItems(std::string businessId);
+  QCoro::Task<void> save();
+
+  StateContainer& container_;
+  Router& router_;
+  PartyKind kind_;
+  std::string id_;
+  std::optional<std::string> correct_;
+  std::string clientRequestId_;
+
+  std::optional<BusinessSummary> business_;
+  std::optional<Party> party_;
+  std::vector<CashAccountInfo> cashAccounts_;
+  std::optional<std::string> cashAccountId_;
+  std::optional<std::vector<OpenItem>> openItems_;
+  bool openItemsPending_ = false;
+  bool correctionAsked_ = false;
+  std::optional<TransactionSummary> corrected_;
+  std::map<std::string, QLineEdit*> allocations_;
+  std::map<std::string, LedgerField*> allocationFields_;
+
+  QStackedLayout* stack_ = nullptr;
+  QStackedLayout* bodyStack_ = nullptr;
+  AdminPage* page_ = nullptr;
+  QLabel* balance_ = nullptr;
+  QWidget* bannerSlot_ = nullptr;
+  DateField* date_ = nullptr;
+  LedgerField* amount_ = nullptr;
+  QLineEdit* amountEdit_ = nullptr;
+  LedgerField* cash_ = nullptr;
+  QComboBox* cashBox_ = nullptr;
+  QLabel* cashNote_ = nullptr;
+  QLabel* applyHeading_ = nullptr;
+  QPushButton* oldest_ = nullptr;
+  QProgressBar* itemsProgress_ = nullptr;
+  QLabel* noItems_ = nullptr;
+  QWidget* items_ = nullptr;
+  QVBoxLayout* itemsLayout_ = nullptr;
+  QLabel* allocationError_ = nullptr;
+  LedgerField* description_ = nullptr;
+  LedgerField* reference_ = nullptr;
+  QPushButton* save_ = nullptr;
+  BusyActionBinding* busy_ = nullptr;
+
+  Subscription businessSubscription_;
+  Subscription partySubscription_;
+  Subscription cashSubscription_;
+};
+
+}  // namespace quenvar

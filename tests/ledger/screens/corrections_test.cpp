@@ -1,0 +1,200 @@
+// Correcting posted entries through their forms, over a device-mode business in a real database:
+// a corrected sale and a corrected payment each leave exactly one standing entry and books equal
+// to books that had the new amounts from the start; a correction whose form is closed while it
+// saves still cancels the old entry; a cancellation that the engine refuses stays on screen; and
+// the routes that lead to the correcting forms.
+#include "entry_fixture.h"
+
+#include "app/shared_providers.h"
+#include "database/app_database.h"
+#include "ledger/corrections.h"
+#include "ledger/local/engine_device_ledger.h"
+#include "ledger/screens/ledger_widgets.h"
+#include "ledger/screens/operation_form_screen.h"
+#include "localization/app_localizations.h"
+#include "platform/async.h"
+#include "platform/uuid.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+namespace quenvar::testing {
+namespace {
+
+class CorrectionsTest : public EntryFormTest {};
+
+TEST_F(CorrectionsTest, CorrectedSaleAndPaymentLeaveOneStandingEntryEach) {
+  start();
+  const Party customer = addParty(PartyKind::customer, "Karim", "C1", "0791234567");
+  const std::string cash = cashAccount("AFN").id;
+  const TransactionDetails sale = postSale(customer.id, "100", today());
+  const TransactionDetails payment = postPayment(PartyKind::customer, customer.id, "40", cash);
+
+  const auto before = trialBalanceNet(businessId_);
+  go(qs("/customers/" + customer.id + "/sale?correct=" + sale.summary.id));
+  ASSERT_TRUE(waitUntil([&] { return textOf("op.amount") == "100"; }));
+  EXPECT_NE(findOfType<CorrectionBanner>(), nullptr);
+  typeText("op.amount", "150");
+  tap("op.save");
+  ASSERT_TRUE(waitUntil([&] { return loadSummary(sale.summary.id).isReversed(); }));
+  ASSERT_TRUE(waitUntil([&] {
+    return router()->currentLocation() == qs("/customers/" + customer.id);
+  }));
+  EXPECT_EQ(message(), "Saved and posted");
+
+  go(qs("/customers/" + customer.id + "/payment?correct=" + payment.summary.id));
+  ASSERT_TRUE(waitUntil([&] { return textOf("pay.amount") == "40"; }));
+  typeText("pay.amount", "60");
+  tap("pay.save");
+  ASSERT_TRUE(waitUntil([&] { return loadSummary(payment.summary.id).isReversed(); }));
+
+  const auto sales = standing("Sale");
+  const auto payments = standing("CustomerPayment");
+  ASSERT_EQ(sales.size(), 1u);
+  ASSERT_EQ(payments.size(), 1u);
+  EXPECT_EQ(sales[0].amount, Decimal::parse("150"));
+  EXPECT_EQ(payments[0].amount, Decimal::parse("60"));
+  EXPECT_EQ(standing("Reversal").size(), 2u);
+  EXPECT_EQ(runToCompletion(ledger()->party(businessId_, PartyKind::customer, customer.id)).balance,
+            Decimal::parse("90"));
+
+  // The books moved exactly as far as a sale of 50 and a payment of 20 move them.
+  const auto after = trialBalanceNet(businessId_);
+  const Party other = addParty(PartyKind::customer, "Nadia", "C2", "0701234567");
+  postSale(other.id, "50", today());
+  postPayment(PartyKind::customer, other.id, "20", cash);
+  const auto afterOther = trialBalanceNet(businessId_);
+  std::set<std::string> codes;
+  for (const auto* net : {&before, &after, &afterOther}) {
+    for (const auto& [code, value] : *net) codes.insert(code);
+  }
+  auto at = [](const std::map<std::string, std::int64_t>& net, const std::string& code) {
+    const auto found = net.find(code);
+    return found == net.end() ? std::int64_t{0} : found->second;
+  };
+  for (const std::string& code : codes) {
+    EXPECT_EQ(at(after, code) - at(before, code), at(afterOther, code) - at(after, code)) << code;
+  }
+}
+
+TEST_F(CorrectionsTest, TheReversalReasonNamesTheCorrectedEntry) {
+  start();
+  const Party customer = addParty(PartyKind::customer, "Karim", "C1", "0791234567");
+  const TransactionDetails sale = postSale(customer.id, "100", today());
+  go(qs("/customers/" + customer.id + "/sale?correct=" + sale.summary.id));
+  ASSERT_TRUE(waitUntil([&] { return textOf("op.amount") == "100"; }));
+  tap("op.save");
+  ASSERT_TRUE(waitUntil([&] { return loadSummary(sale.summary.id).isReversed(); }));
+  const auto reversals = standing("Reversal");
+  ASSERT_EQ(reversals.size(), 1u);
+  const TransactionDetails reversal = runToCompletion(ledger()->transaction(businessId_, reversals[0].id));
+  const std::string expected = "Corrected entry " + sale.summary.number.value_or("");
+  EXPECT_NE(reversal.summary.description.value_or("").find(expected), std::string::npos)
+      << reversal.summary.description.value_or("");
+}
+
+TEST_F(CorrectionsTest, ACorrectionClosedWhileSavingStillCancelsTheOldEntry) {
+  start();
+  const Party customer = addParty(PartyKind::customer, "Karim", "C1", "0791234567");
+  const TransactionDetails sale = postSale(customer.id, "100", today());
+  go(qs("/customers/" + customer.id + "/sale?correct=" + sale.summary.id));
+  ASSERT_TRUE(waitUntil([&] { return textOf("op.amount") == "100"; }));
+  typeText("op.amount", "120");
+
+  // Hold the database worker so that the save is still running when the form goes away.
+  std::shared_ptr<AppDatabase> db = root_->database();
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  struct Release {  // never leaves the worker held, also when an assertion ends the test
+    std::shared_ptr<std::atomic<bool>> flag;
+    ~Release() { flag->store(true); }
+  } releaseOnExit{release};
+  auto holding = db->run([release](Sql&) {
+    while (!release->load()) std::this_thread::yield();
+    return 0;
+  });
+  QPointer<OperationFormScreen> form = findOfType<OperationFormScreen>();
+  ASSERT_FALSE(form.isNull());
+  find<QPushButton>("op.save")->click();
+  router()->go("/customers");  // replaces the branch's pages: the form goes
+  ASSERT_TRUE(waitUntil([&] { return form.isNull(); }));
+  release->store(true);
+  runToCompletion(std::move(holding));
+
+  ASSERT_TRUE(waitUntil([&] { return loadSummary(sale.summary.id).isReversed(); }));
+  const auto sales = standing("Sale");
+  ASSERT_EQ(sales.size(), 1u);
+  EXPECT_EQ(sales[0].amount, Decimal::parse("120"));
+  EXPECT_EQ(runToCompletion(ledger()->party(businessId_, PartyKind::customer, customer.id)).balance,
+            Decimal::parse("120"));
+  EXPECT_NE(message(), "Saved and posted");  // nothing is shown for a closed form
+}
+
+TEST_F(CorrectionsTest, AFailedCancellationStaysInFrontOfTheUser) {
+  start();
+  const Party customer = addParty(PartyKind::customer, "Karim", "C1", "0791234567");
+  const TransactionDetails sale = postSale(customer.id, "100", today());
+  AllocationMap paid;
+  paid.set(sale.summary.id, Decimal::parse("40"));
+  postPayment(PartyKind::customer, customer.id, "40", cashAccount("AFN").id, paid);
+
+  // A sale with a payment applied to it cannot be reversed: the new entry stays, and so does the
+  // warning.
+  go(qs("/customers/" + customer.id + "/sale?correct=" + sale.summary.id));
+  ASSERT_TRUE(waitUntil([&] { return textOf("op.amount") == "100"; }));
+  typeText("op.amount", "130");
+  tap("op.save");
+  ASSERT_TRUE(waitUntil([&] {
+    return router()->currentLocation() == qs("/customers/" + customer.id);
+  }));
+  pump();
+  const QString expected = "The corrected entry was saved, but entry " +
+                           qs(sale.summary.number.value_or("")) +
+                           " could not be cancelled. Delete it yourself: ";
+  EXPECT_TRUE(message().startsWith(expected)) << message().toStdString();
+  EXPECT_FALSE(loadSummary(sale.summary.id).isReversed());
+  EXPECT_EQ(standing("Sale").size(), 2u);
+}
+
+TEST_F(CorrectionsTest, RoutesOfTheCorrectingForms) {
+  auto details = [](std::string type, std::optional<std::string> customer,
+                    std::optional<std::string> supplier, bool invoice = false) {
+    TransactionDetails d;
+    d.summary.id = "t1";
+    d.summary.type = std::move(type);
+    d.summary.customerId = std::move(customer);
+    d.summary.supplierId = std::move(supplier);
+    if (invoice) d.invoice = InvoiceInfo{};
+    return d;
+  };
+  struct Case {
+    TransactionDetails details;
+    std::optional<std::string> route;
+  };
+  const std::vector<Case> cases{
+      {details("Sale", "c1", std::nullopt), "/customers/c1/sale?correct=t1"},
+      {details("Sale", "c1", std::nullopt, true), std::nullopt},
+      {details("CustomerPayment", "c1", std::nullopt), "/customers/c1/payment?correct=t1"},
+      {details("Purchase", std::nullopt, "s1"), "/suppliers/s1/purchase?correct=t1"},
+      {details("Purchase", std::nullopt, std::nullopt), std::nullopt},
+      {details("SupplierPayment", std::nullopt, "s1"), "/suppliers/s1/payment?correct=t1"},
+      {details("Income", std::nullopt, std::nullopt), "/transactions/new/income?correct=t1"},
+      {details("Expense", std::nullopt, std::nullopt), "/transactions/new/expense?correct=t1"},
+      {details("Offset", "c1", "s1"), std::nullopt},
+      {details("CashTransfer", std::nullopt, std::nullopt), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(correctionRoute(c.details), c.route) << c.details.summary.type;
+  }
+  const AppLocalizations& english = lookupAppLocalizations(AppLanguage::english);
+  EXPECT_EQ(deletionReason(english, std::nullopt), "Deleted entry ");
+  EXPECT_EQ(correctionReason(lookupAppLocalizations(AppLanguage::dari), std::string("S-7")),
+            "ثبت S-7 اصلاح شد");
+}
+
+}  // namespace
+}  // namespace quenvar::testing

@@ -1,0 +1,214 @@
+// A party's page over a device-mode business in a real database: the actions each kind and role
+// gets, the statement's signs and menus, editing and deleting an entry from its menu, archiving,
+// and the whole day of a customer driven through the screens: created, sold to on credit, paid in
+// part in dollars at another rate, the sale corrected, the statement read.
+#include "entry_fixture.h"
+
+#include "app/shared_providers.h"
+#include "database/app_database.h"
+#include "ledger/local/engine_device_ledger.h"
+#include "ledger/screens/ledger_widgets.h"
+#include "ledger/screens/party_detail_screen.h"
+#include "platform/async.h"
+#include "platform/uuid.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+
+namespace quenvar::testing {
+namespace {
+
+class PartyDetailTest : public EntryFormTest {};
+
+bool showsText(const QString& text) { return textsIn(nullptr).contains(text); }
+
+const QString kMinus = QString(QChar(0x2212));
+
+QStringList actionKeys() {
+  QStringList keys;
+  for (const char* key : {"party.charge", "party.invoice", "party.statement", "party.alsoOther",
+                          "party.remind", "party.shareStatement", "party.payment", "party.edit",
+                          "party.archive"}) {
+    if (exists(key)) keys << key;
+  }
+  return keys;
+}
+
+void chooseInMenu(const QString& menuKey, const char* actionKey) {
+  auto* button = find<QToolButton>(menuKey);
+  ASSERT_NE(button, nullptr);
+  for (QAction* action : button->menu()->actions()) {
+    if (action->objectName() == QLatin1String(actionKey)) action->trigger();
+  }
+  pump();
+}
+
+TEST_F(PartyDetailTest, ActionsFollowTheKindAndTheStatementShowsSignsAndMenus) {
+  start();
+  const Party customer = addParty(PartyKind::customer, "Karim", "C 1/2", "0791234567");
+  const Party supplier = addParty(PartyKind::supplier, "Wali", "S1");
+  const TransactionDetails sale = postSale(customer.id, "100", daysAgo(2));
+  const TransactionDetails payment =
+      postPayment(PartyKind::customer, customer.id, "140", cashAccount("AFN").id);
+
+  go(qs("/customers/" + customer.id));
+  ASSERT_TRUE(waitUntil([&] { return exists("party.shareStatement"); }));
+  EXPECT_EQ(actionKeys(), QStringList({"party.charge", "party.invoice", "party.statement",
+                                       "party.alsoOther", "party.shareStatement", "party.payment",
+                                       "party.edit", "party.archive"}));  // an advance: no reminder
+  EXPECT_EQ(textOf("party.charge"), "Customer transaction");
+  const QString saleRow = "ledger." + qs(sale.summary.number.value_or(""));
+  const QString paymentRow = "ledger." + qs(payment.summary.number.value_or(""));
+  ASSERT_TRUE(exists(saleRow) && exists(paymentRow));
+  EXPECT_EQ(textOf("ledger.amount", find(saleRow)), isolateLtr("+100.00 AFN"));
+  EXPECT_EQ(textOf("ledger.amount", find(paymentRow)), isolateLtr(kMinus + "140.00 AFN"));
+  EXPECT_EQ(textOf("ledger.balance", find(paymentRow)), isolateLtr("-40.00 AFN"));
+  EXPECT_TRUE(exists("entryMenu." + qs(sale.summary.id)));
+
+  // Editing a payment opens its correcting form above the page.
+  chooseInMenu("entryMenu." + qs(payment.summary.id), "entryMenu.edit");
+  ASSERT_TRUE(waitUntil([&] {
+    return router()->currentLocation() ==
+           qs("/customers/" + customer.id + "/payment?correct=" + payment.summary.id);
+  }));
+  EXPECT_TRUE(router()->canPop());
+  router()->pop();
+  ASSERT_TRUE(waitUntil([&] { return exists(paymentRow); }));
+
+  // Deleting it: asked, reversed, struck through and without a menu.
+  chooseInMenu("entryMenu." + qs(payment.summary.id), "entryMenu.delete");
+  ASSERT_TRUE(waitUntil([&] { return exists("deleteEntry.confirm"); }));
+  typeText("deleteEntry.reason", "  typed twice  ");
+  tap("deleteEntry.confirm");
+  ASSERT_TRUE(waitUntil([&] { return loadSummary(payment.summary.id).isReversed(); }));
+  ASSERT_TRUE(waitUntil([&] { return !exists("entryMenu." + qs(payment.summary.id)); }));
+  EXPECT_TRUE(find<QLabel>("ledger.title", find(paymentRow))->font().strikeOut());
+  EXPECT_EQ(message(), "Entry deleted");
+  // The customer owes 100 now: the reminder is offered.
+  ASSERT_TRUE(waitUntil([&] { return exists("party.remind"); }));
+
+  // An open balance cannot be archived; the page stays.
+  tap("party.archive");
+  tap("confirmAction.confirm");
+  EXPECT_TRUE(waitUntil([&] {
+    return message() == "Settle the balance before archiving";
+  })) << message().toStdString();
+  EXPECT_EQ(router()->currentLocation(), qs("/customers/" + customer.id));
+
+  // A supplier: no invoice, no reminder, a purchase; with a zero balance the archive goes through.
+  go(qs("/suppliers/" + supplier.id));
+  ASSERT_TRUE(waitUntil([&] { return exists("party.charge"); }));
+  EXPECT_FALSE(exists("party.invoice"));
+  EXPECT_FALSE(exists("party.remind"));
+  EXPECT_EQ(textOf("party.charge"), "Purchase on credit");
+  EXPECT_TRUE(showsText("No transactions yet"));
+  tap("party.archive");
+  tap("confirmAction.confirm");
+  ASSERT_TRUE(waitUntil([&] { return router()->currentLocation() == "/suppliers"; }));
+}
+
+TEST_F(PartyDetailTest, EditingAnInvoiceOrAnOffsetIsRefusedWithAMessage) {
+  start();
+  const Party customer = addParty(PartyKind::customer, "Karim", "C1", "0791234567");
+  InvoiceInput invoice;
+  invoice.date = today();
+  invoice.customerId = customer.id;
+  invoice.clientRequestId = uuid::v4();
+  InvoiceLineInput line;
+  line.description = "Tea";
+  line.quantity = Decimal(2);
+  line.unitPrice = Decimal(30);
+  for (const CategoryInfo& category : runToCompletion(ledger()->categories(businessId_))) {
+    if (category.name == "Sales") line.categoryId = category.id;
+  }
+  invoice.lines.push_back(line);
+  const TransactionDetails posted = runToCompletion(ledger()->recordInvoice(businessId_, invoice));
+  go(qs("/customers/" + customer.id));
+  ASSERT_TRUE(waitUntil([&] { return exists("entryMenu." + qs(posted.summary.id)); }));
+  chooseInMenu("entryMenu." + qs(posted.summary.id), "entryMenu.edit");
+  ASSERT_TRUE(waitUntil([&] { return !message().isEmpty(); }));
+  EXPECT_EQ(message(), "This kind of entry cannot be edited. Delete it and record it again.");
+  EXPECT_EQ(router()->currentLocation(), qs("/customers/" + customer.id));
+}
+
+TEST_F(PartyDetailTest, TheWholeLoopThroughTheScreens) {
+  start();
+  // Dollars (active like every currency of the catalogue until switched off): an account, and
+  // today's rate, which differs from the one the sale is made at.
+  addCashAccount("Dollar box", "USD");
+  {
+    std::shared_ptr<AppDatabase> db = root_->database();
+    EngineDeviceLedger device(*db);
+    runToCompletion(device.setRate(businessId_, "USD", today(), Decimal::parse("72")));
+  }
+
+  // A dollar customer through the party form.
+  go("/customers/new");
+  typeText("party.name", "Sam");
+  typeText("party.phone", "0701234567");
+  ASSERT_TRUE(waitUntil([&] { return find<QComboBox>("party.currency")->findText("USD") >= 0; }));
+  pickInCombo(find<QComboBox>("party.currency"), "USD");
+  tap("party.save");
+  ASSERT_TRUE(waitUntil([&] { return exists("party.charge"); }));
+  const QString page = router()->currentLocation();
+  const std::string customerId = page.section('/', 2).toStdString();
+
+  // Sell on credit at 70 a dollar.
+  tap("party.charge");
+  ASSERT_TRUE(waitUntil([&] { return exists("op.rate"); }));
+  typeText("op.amount", "100");
+  typeText("op.rate", "70");
+  tap("op.save");
+  ASSERT_TRUE(waitUntil([&] {
+    return router()->currentLocation() == page && exists("party.payment");
+  }));
+  const auto sales = standing("Sale");
+  ASSERT_EQ(sales.size(), 1u);
+  const QString allocation = "pay.alloc." + qs(sales[0].number.value_or(""));
+
+  // A partial payment of 40 dollars at today's 72, kept as an advance.
+  tap("party.payment");
+  ASSERT_TRUE(waitUntil([&] { return exists("pay.amount") && exists(allocation); }));
+  EXPECT_EQ(find<QComboBox>("pay.cash")->currentText(), "Dollar box (USD)");
+  typeText("pay.amount", "40");
+  EXPECT_EQ(textOf(allocation), "40");
+  find<QLineEdit>(allocation)->clear();
+  tap("pay.save");
+  ASSERT_TRUE(waitUntil([&] { return standing("CustomerPayment").size() == 1; }));
+
+  // Correct the sale to 120 from its statement row.
+  ASSERT_TRUE(waitUntil([&] { return exists("entryMenu." + qs(sales[0].id)); }));
+  chooseInMenu("entryMenu." + qs(sales[0].id), "entryMenu.edit");
+  ASSERT_TRUE(waitUntil([&] { return exists("op.amount") && textOf("op.amount") == "100"; }))
+      << router()->currentLocation().toStdString() << " " << message().toStdString();
+  EXPECT_EQ(textOf("op.rate"), "70");
+  typeText("op.amount", "120");
+  tap("op.save");
+  ASSERT_TRUE(waitUntil([&] { return loadSummary(sales[0].id).isReversed(); }));
+
+  // The statement: the page's balance is the engine's, and so is the last running balance.
+  ASSERT_TRUE(waitUntil([&] {
+    return router()->currentLocation() == page && exists("party.balance");
+  }));
+  const Party engine = runToCompletion(ledger()->party(businessId_, PartyKind::customer, customerId));
+  EXPECT_EQ(engine.currencyCode, "USD");
+  EXPECT_EQ(engine.balance, Decimal::parse("80"));
+  ASSERT_TRUE(waitUntil([&] {
+    auto* balance = find<MoneyText>("party.balance");
+    return balance != nullptr && balance->amount() == engine.balance;
+  }));
+  const LedgerData statement =
+      runToCompletion(ledger()->partyLedger(businessId_, PartyKind::customer, customerId));
+  EXPECT_EQ(statement.lines.back().balance, engine.balance);
+  const auto standingSales = standing("Sale");
+  ASSERT_EQ(standingSales.size(), 1u);
+  EXPECT_EQ(standingSales[0].amount, Decimal::parse("120"));
+  EXPECT_EQ(standingSales[0].exchangeRate, Decimal::parse("70"));
+  EXPECT_EQ(standing("CustomerPayment").at(0).exchangeRate, Decimal::parse("72"));
+}
+
+}  // namespace
+}  // namespace quenvar::testing
