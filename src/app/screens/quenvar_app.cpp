@@ -8,6 +8,7 @@
 #include "app/shared_providers.h"
 #include "backup/screens/auto_backup_runner.h"
 #include "onboarding/screens/welcome_screen.h"
+#include "sync/sync_providers.h"
 
 #include <QGuiApplication>
 #include <QStyleHints>
@@ -153,7 +154,10 @@ QuenvarApp::QuenvarApp(StateContainer& container, QWidget* parent)
     return QString::fromStdString(*target);
   });
   router_->setShellFactory([c](Router& router) -> ShellHost* {
-    return new AppShell(router, c, shellBusinessSource(*c));
+    auto* shell = new AppShell(router, c, shellBusinessSource(*c));
+    // Sync runs follow the shell: the scheduler starts with it and ends with it.
+    new SyncScheduler(*c, shell);
+    return shell;
   });
 
   applySettings(container_.read(settingsProvider));
