@@ -447,7 +447,38 @@ void removePaymentNowOf(Sql& sql, const SyncQueueEntry& invoiceRow) {
   if (removable) ReplicaWriter::removeLocalTransaction(sql, id);
 }
 
-void keepServer(Sql& sql, const std::string& rowId) {
+// What still names a party on this device, first found first: its ledger lines or transactions,
+// a payment, an invoice line or an item's default supplier, another party's link. None when
+// nothing does.
+KeptPartyReason partyReference(Sql& sql, const std::string& partyId) {
+  struct Check {
+    const char* reason;
+    const char* query;
+  };
+  static constexpr Check kChecks[] = {
+      {kPartyUsedInTransactions,
+       "SELECT 1 AS found FROM ledger_lines WHERE customer_id = ?1 OR supplier_id = ?1 LIMIT 1"},
+      {kPartyUsedInTransactions,
+       "SELECT 1 AS found FROM ledger_transactions WHERE customer_id = ?1 OR supplier_id = ?1 "
+       "LIMIT 1"},
+      {kPartyUsedInTransactions,
+       "SELECT 1 AS found FROM ledger_payments WHERE party_id = ?1 LIMIT 1"},
+      {kPartyUsedInTransactions,
+       "SELECT 1 AS found FROM ledger_invoice_lines WHERE supplier_id = ?1 LIMIT 1"},
+      {kPartyUsedByItems,
+       "SELECT 1 AS found FROM ledger_items WHERE default_supplier_id = ?1 LIMIT 1"},
+      {kPartyLinked,
+       "SELECT 1 AS found FROM ledger_parties WHERE (linked_party_id = ?1 AND id <> ?1) OR "
+       "(id = ?1 AND linked_party_id IS NOT NULL AND linked_party_id <> '') LIMIT 1"},
+  };
+  for (const Check& check : kChecks) {
+    if (sql.selectOptional(check.query, {partyId}).has_value()) return std::string(check.reason);
+  }
+  return std::nullopt;
+}
+
+KeptPartyReason keepServer(Sql& sql, const std::string& rowId) {
+  KeptPartyReason kept;
   const SyncQueueEntry row = requireRow(sql, rowId);
   if (row.status == SyncStatus::rejected) {
     const bool isTransaction = row.entityType == "FinancialTransaction";
@@ -477,14 +508,23 @@ void keepServer(Sql& sql, const std::string& rowId) {
               .has_value();
       if (removable) ReplicaWriter::removeLocalTransaction(sql, row.entityId);
     } else if (endsWith(row.operation, ".create")) {
-      sql.execute(
-          "DELETE FROM ledger_parties WHERE id = ?1 AND business_id = ?2 AND "
-          "(server_row_version IS NULL OR server_row_version = '') AND NOT EXISTS "
-          "(SELECT 1 FROM ledger_lines WHERE customer_id = ?1 OR supplier_id = ?1 LIMIT 1)",
-          {row.entityId, row.businessId});
+      const bool localOnly =
+          sql.selectOptional(
+                 "SELECT 1 AS found FROM ledger_parties WHERE id = ? AND business_id = ? AND "
+                 "(server_row_version IS NULL OR server_row_version = '')",
+                 {row.entityId, row.businessId})
+              .has_value();
+      if (localOnly) {
+        kept = partyReference(sql, row.entityId);
+        if (!kept) {
+          sql.execute("DELETE FROM ledger_parties WHERE id = ? AND business_id = ?",
+                      {row.entityId, row.businessId});
+        }
+      }
     }
   }
   SyncQueue().deleteWhere(sql, Where{"id = ?", {rowId}});
+  return kept;
 }
 
 }  // namespace
@@ -533,9 +573,9 @@ QCoro::Task<void> SyncEngine::sendMineAgain(std::string rowId) {
   });
 }
 
-QCoro::Task<void> SyncEngine::keepServerVersion(std::string rowId) {
+QCoro::Task<KeptPartyReason> SyncEngine::keepServerVersion(std::string rowId) {
   return shared_->database().transaction(
-      [rowId = std::move(rowId)](Sql& sql) { keepServer(sql, rowId); });
+      [rowId = std::move(rowId)](Sql& sql) { return keepServer(sql, rowId); });
 }
 
 }  // namespace quenvar

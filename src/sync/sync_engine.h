@@ -34,7 +34,10 @@
 // sendMineAgain(rowId) queues a change in conflict again under a fresh change id (old key, ":"
 // and the attempts count), with the party's (or the item's) newest known row version in its
 // payload. keepServerVersion(rowId) undoes what a refused change left on this device where it can
-// (a refused invoice takes its payment now with it) and deletes the queue row.
+// (a refused invoice takes its payment now with it) and deletes the queue row. A refused new
+// party is deleted only when nothing on this device names it (ledger lines, transactions,
+// payments, invoice lines, an item's default supplier, a link of parties); otherwise it stays and
+// the call gives the reason (kPartyUsedInTransactions, kPartyUsedByItems, kPartyLinked).
 //
 // Everything runs on the UI thread; database work runs on the database worker. The engine's state
 // is shared with the runs it started, so a run may outlive the engine object; the database must
@@ -93,6 +96,12 @@ class SyncPageError : public std::runtime_error {
   std::int64_t after_;
 };
 
+// Why keepServerVersion kept a refused new party; none when nothing was kept.
+using KeptPartyReason = std::optional<std::string>;
+inline constexpr const char* kPartyUsedInTransactions = "party_used_in_transactions";
+inline constexpr const char* kPartyUsedByItems = "party_used_by_items";
+inline constexpr const char* kPartyLinked = "party_linked";
+
 class SyncEngine {
  public:
   static constexpr int kBatchSize = 100;
@@ -111,7 +120,7 @@ class SyncEngine {
   bool isRunning(const std::string& businessId) const;
 
   QCoro::Task<void> sendMineAgain(std::string rowId);
-  QCoro::Task<void> keepServerVersion(std::string rowId);
+  QCoro::Task<KeptPartyReason> keepServerVersion(std::string rowId);
 
   // The back-off after a failed upload of a change that had `attempts` attempts before.
   static std::chrono::seconds backoffDelay(std::int64_t attempts);

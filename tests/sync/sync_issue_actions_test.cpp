@@ -165,4 +165,49 @@ TEST_F(SyncIssueActionsTest, KeepingTheServerVersionOfARefusedNewPartyDeletesItU
   EXPECT_TRUE(rows("b1").empty());
 }
 
+TEST_F(SyncIssueActionsTest, ARefusedNewPartyThatAnythingNamesStaysAndTheReasonIsGiven) {
+  struct Case {
+    const char* what;
+    std::string statement;  // makes something on this device name the party "p"
+    KeptPartyReason reason;
+  };
+  const std::vector<Case> cases{
+      {"nothing names it", "", std::nullopt},
+      {"a ledger line", "UPDATE ledger_lines SET supplier_id = 'p'", kPartyUsedInTransactions},
+      {"a transaction", "UPDATE ledger_transactions SET customer_id = 'p'",
+       kPartyUsedInTransactions},
+      {"a payment",
+       "INSERT INTO ledger_payments (id, business_id, transaction_id, party_id, amount_minor) "
+       "VALUES ('pay', 'b1', 't', 'p', 100)",
+       kPartyUsedInTransactions},
+      {"an item's default supplier",
+       "INSERT INTO ledger_items (id, business_id, name, kind, default_supplier_id, is_active, "
+       "created_at) VALUES ('i', 'b1', 'Tea', 'Product', 'p', 1, '2025-03-01T08:00:00.000Z')",
+       kPartyUsedByItems},
+      {"another party's link", "UPDATE ledger_parties SET linked_party_id = 'p' WHERE id = 'other'",
+       kPartyLinked},
+      {"its own link", "UPDATE ledger_parties SET linked_party_id = 'other' WHERE id = 'p'",
+       kPartyLinked},
+  };
+  for (const Case& c : cases) {
+    job([](Sql& sql) {
+      for (const char* table : {"ledger_payments", "ledger_items", "ledger_lines",
+                                "ledger_transactions", "ledger_parties"}) {
+        sql.execute(std::string("DELETE FROM ") + table);
+      }
+    });
+    addParty("p", std::nullopt);
+    addParty("other", "v1");
+    addTransaction("t", "I-1");
+    if (!c.statement.empty()) job([&](Sql& sql) { sql.execute(c.statement); });
+    const std::string rowId = enqueue("b1", "p", "customer.create");
+    setRow(rowId, SyncStatus::rejected);
+
+    const KeptPartyReason reason = run(engine_.keepServerVersion(rowId));
+    EXPECT_EQ(reason, c.reason) << c.what;
+    EXPECT_EQ(exists("ledger_parties", "p"), c.reason.has_value()) << c.what;
+    EXPECT_TRUE(rows("b1").empty()) << c.what << ": the queue row goes in every case";
+  }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "onboarding/screens/welcome_screen.h"
 #include "security/app_lock_providers.h"
 #include "security/screens/lock_screen.h"
+#include "sync/sync_providers.h"
 
 #include <QGuiApplication>
 #include <QStyleHints>
@@ -157,7 +158,10 @@ QuenvarApp::QuenvarApp(StateContainer& container, QWidget* parent)
     return QString::fromStdString(*target);
   });
   router_->setShellFactory([c](Router& router) -> ShellHost* {
-    return new AppShell(router, c, shellBusinessSource(*c));
+    auto* shell = new AppShell(router, c, shellBusinessSource(*c));
+    // Sync runs follow the shell: the scheduler starts with it and ends with it.
+    new SyncScheduler(*c, shell);
+    return shell;
   });
 
   applySettings(container_.read(settingsProvider));

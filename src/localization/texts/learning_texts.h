@@ -1,0 +1,27 @@
+#pragma once
+
+#include "localization/text.h"
+
+// The texts of the learning screen.
+namespace quenvar::texts::learning {
+
+QUENVAR_TEXT(title, "Learning", "آموزش", "زده کړه");
+QUENVAR_TEXT(offline, "Connect to the internet to see the learning videos.",
+             "برای دیدن ویدیوهای آموزشی به انترنت وصل شوید.",
+             "د زده کړې ویډیوګانو لیدو لپاره له انټرنېټ سره ونښلئ.");
+QUENVAR_TEXT(retry, "Retry", "تلاش دوباره", "بیا هڅه");
+QUENVAR_TEXT(intro,
+             "Short videos that show how to use Tolumbra. New videos appear here without "
+             "updating the app.",
+             "ویدیوهای کوتاهی که استفاده از Tolumbra را نشان می‌دهند. ویدیوهای تازه بدون به‌روزرسانی "
+             "برنامه اینجا نمایان می‌شوند.",
+             "لنډې ویډیوګانې چې د Tolumbra کارول ښيي. نوې ویډیوګانې د اپ له تازه کولو پرته دلته "
+             "ښکاري.");
+QUENVAR_TEXT(youtube, "YouTube channel", "کانال یوتیوب", "د یوټیوب چینل");
+QUENVAR_TEXT(website, "Website", "وب‌سایت", "وېب پاڼه");
+QUENVAR_TEXT(privacy, "Privacy policy", "سیاست حریم خصوصی", "د محرمیت تګلاره");
+QUENVAR_TEXT(contact, "Contact us", "تماس با ما", "موږ سره اړیکه");
+QUENVAR_TEXT(comingSoon, "Videos are coming soon.", "ویدیوها به‌زودی می‌آیند.",
+             "ویډیوګانې ژر راځي.");
+
+}  // namespace quenvar::texts::learning

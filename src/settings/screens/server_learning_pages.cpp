@@ -1,0 +1,20 @@
+// The pages of the server and learning screens: "/server" and "/settings/learning".
+#include "app/screens/page_registry.h"
+#include "platform/screens/router.h"
+#include "settings/screens/learning_screen.h"
+#include "settings/screens/server_screen.h"
+
+namespace quenvar {
+namespace {
+
+const PageRegistration pages([](Router& router, StateContainer& container) {
+  router.registerPage(QStringLiteral("ServerScreen"), [&](const PageRequest&) -> QWidget* {
+    return new ServerScreen(container, router);
+  });
+  router.registerPage(QStringLiteral("LearningScreen"), [&](const PageRequest&) -> QWidget* {
+    return new LearningScreen(container, router);
+  });
+});
+
+}  // namespace
+}  // namespace quenvar

@@ -1,0 +1,20 @@
+// The pages of server sync: "/settings/sync-issues" and "/settings/migration".
+#include "app/screens/page_registry.h"
+#include "platform/screens/router.h"
+#include "sync/screens/migration_screen.h"
+#include "sync/screens/sync_issues_screen.h"
+
+namespace quenvar {
+namespace {
+
+const PageRegistration pages([](Router& router, StateContainer& container) {
+  router.registerPage(QStringLiteral("SyncIssuesScreen"), [&](const PageRequest&) -> QWidget* {
+    return new SyncIssuesScreen(container, router);
+  });
+  router.registerPage(QStringLiteral("MigrationScreen"), [&](const PageRequest&) -> QWidget* {
+    return new MigrationScreen(container, router);
+  });
+});
+
+}  // namespace
+}  // namespace quenvar
