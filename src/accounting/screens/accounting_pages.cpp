@@ -2,6 +2,9 @@
 #include "accounting/screens/accounting_pages.h"
 
 #include "accounting/screens/chart_of_accounts_screen.h"
+#include "accounting/screens/fiscal_years_screen.h"
+#include "accounting/screens/general_ledger_screen.h"
+#include "accounting/screens/journal_form_screen.h"
 #include "accounting/screens/trial_balance_screen.h"
 #include "app/account_providers.h"
 #include "app/screens/page_registry.h"
@@ -20,6 +23,17 @@ const PageRegistration pages([](Router& router, StateContainer& container) {
   });
   router.registerPage(QStringLiteral("ChartOfAccountsScreen"), [&](const PageRequest&) {
     return new ChartOfAccountsScreen(container, &router);
+  });
+  router.registerPage(QStringLiteral("GeneralLedgerScreen"), [&](const PageRequest& request) {
+    const auto id = request.match.pathParameters.find("id");
+    return new GeneralLedgerScreen(
+        container, &router, id != request.match.pathParameters.end() ? id->second : std::string());
+  });
+  router.registerPage(QStringLiteral("JournalFormScreen"), [&](const PageRequest&) {
+    return new JournalFormScreen(container, &router);
+  });
+  router.registerPage(QStringLiteral("FiscalYearsScreen"), [&](const PageRequest&) {
+    return new FiscalYearsScreen(container, &router);
   });
 });
 
