@@ -113,7 +113,7 @@ QWidget* JournalFormScreen::buildForm() {
 
   adjusting_ = new QCheckBox(textFor(this, t::adjustingEntry));
   adjusting_->setObjectName(QStringLiteral("jv.adjusting"));
-  column->addWidget(adjusting_);
+  column->addWidget(adjusting_, 0, Qt::AlignLeading);
 
   linesBox_ = new QVBoxLayout;
   linesBox_->setSpacing(8);

@@ -4,6 +4,7 @@
 #include "accounting/screens/accounting_widgets.h"
 #include "app/screens/app_language.h"
 #include "app/screens/busy_action_binding.h"
+#include "app/screens/show_message.h"
 #include "localization/texts/accounting_texts.h"
 #include "localization/texts/administration_texts.h"
 #include "localization/texts/validators_texts.h"
@@ -95,12 +96,16 @@ QCoro::Task<void> NewAccountDialog::submit() {
   auto running = busy_->run(
       [=]() -> QCoro::Task<void> {
         return createAccount(books, businessId, code, isGroup, name, parentId);
-      },
-      textFor(this, texts::administration::changesSaved));
+      });
   const bool ok = co_await std::move(running);
   if (!ok) co_return;
   container->invalidate(accountsProvider(businessId));
-  if (self) self->accept();
+  if (!self) co_return;
+  // The dialog closes: the message goes to the page it was opened over.
+  if (QWidget* page = self->context()) {
+    showMessage(page, textFor(page, texts::administration::changesSaved));
+  }
+  self->accept();
 }
 
 }  // namespace quenvar

@@ -68,6 +68,7 @@ TEST_F(NewAccountTest, RequiresAParentAndANameThenSavesTrimmedAndReloadsTheChart
   EXPECT_EQ(Json::parse(server_.requests("POST", path).at(0).body),
             Json::parse(R"({"code":"1102","name":"Bank","parentAccountId":"g-1","isGroup":true})"));
   EXPECT_FALSE(exists("newAccountDialog"));
+  ASSERT_NE(currentSnackBar(page()), nullptr);
   EXPECT_EQ(currentSnackBar(page())->message(), "Changes saved");
   EXPECT_EQ(server_.count("GET", path), 2u);
 }

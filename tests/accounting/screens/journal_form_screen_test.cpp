@@ -78,6 +78,7 @@ TEST_F(JournalFormTest, ATwoLineEntryIsSavedAsADraftOnlyOnceItBalances) {
   EXPECT_EQ(body["lines"], Json::parse(R"([{"accountId":"a-1","debit":"100","credit":"0"},
                                           {"accountId":"a-4","debit":"0","credit":"100"}])"));
   EXPECT_EQ(books_.journalEntry("jv-1")["summary"]["status"], "Draft");
+  ASSERT_NE(currentSnackBar(page()), nullptr);
   EXPECT_EQ(currentSnackBar(page())->message(), "Changes saved");
 }
 
