@@ -2,7 +2,11 @@
 #include "accounting/screens/accounting_pages.h"
 
 #include "accounting/screens/chart_of_accounts_screen.h"
+#include "accounting/screens/fiscal_years_screen.h"
+#include "accounting/screens/general_ledger_screen.h"
+#include "accounting/screens/journal_form_screen.h"
 #include "accounting/screens/trial_balance_screen.h"
+#include "administration/screens/admin_form.h"
 #include "app/account_providers.h"
 #include "app/screens/page_registry.h"
 #include "app/shared_providers.h"
@@ -14,12 +18,38 @@
 namespace quenvar {
 namespace {
 
+// The page of a screen that reads the selected business when it is made: made once a business is
+// selected (the list may still be loading when the route opens), and made again when another one
+// (or the same one with other permissions) is selected.
+template <typename Make>
+QWidget* forSelectedBusiness(StateContainer& container, Make make) {
+  return new SelectedBusinessView(container,
+                                  [make](const BusinessSummary&) -> QWidget* { return make(); });
+}
+
 const PageRegistration pages([](Router& router, StateContainer& container) {
   router.registerPage(QStringLiteral("TrialBalanceScreen"), [&](const PageRequest&) {
-    return new TrialBalanceScreen(container, &router);
+    return forSelectedBusiness(
+        container, [c = &container, r = &router] { return new TrialBalanceScreen(*c, r); });
   });
   router.registerPage(QStringLiteral("ChartOfAccountsScreen"), [&](const PageRequest&) {
-    return new ChartOfAccountsScreen(container, &router);
+    return forSelectedBusiness(
+        container, [c = &container, r = &router] { return new ChartOfAccountsScreen(*c, r); });
+  });
+  router.registerPage(QStringLiteral("GeneralLedgerScreen"), [&](const PageRequest& request) {
+    const auto found = request.match.pathParameters.find("id");
+    const std::string id = found != request.match.pathParameters.end() ? found->second : "";
+    return forSelectedBusiness(container, [c = &container, r = &router, id] {
+      return new GeneralLedgerScreen(*c, r, id);
+    });
+  });
+  router.registerPage(QStringLiteral("JournalFormScreen"), [&](const PageRequest&) {
+    return forSelectedBusiness(
+        container, [c = &container, r = &router] { return new JournalFormScreen(*c, r); });
+  });
+  router.registerPage(QStringLiteral("FiscalYearsScreen"), [&](const PageRequest&) {
+    return forSelectedBusiness(
+        container, [c = &container, r = &router] { return new FiscalYearsScreen(*c, r); });
   });
 });
 

@@ -1,35 +1,27 @@
 #include "accounting/screens/accounting_widgets.h"
 
-#include "administration/screens/admin_widgets.h"
-#include "app/date_display.h"
-#include "app/screens/app_language.h"
-#include "app/screens/date_picker.h"
-#include "app/screens/display_prefs.h"
 #include "app/screens/quenvar_theme.h"
-#include "core/decimal_format.h"
-#include "settings/app_enums.h"
+#include "ledger/screens/ledger_icons.h"
 
-#include <QEvent>
-#include <QPointer>
+#include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace quenvar {
 
-QString accountingMoney(const QWidget* context, const Decimal& amount,
-                        const std::string& currencyCode, bool signedAmount) {
-  const Decimal shown = signedAmount ? amount : amount.abs();
-  std::string text = DecimalFormat::format(shown, languageTag(languageOf(context)), 2);
-  if (DisplayPrefs::latinDigitsOf(context)) text = toLatinDigits(text);
-  return QChar(0x2066) + QString::fromStdString(text + " " + currencyCode) + QChar(0x2069);
-}
-
-void fillWithPage(QWidget* screen, const Text& title, QWidget* body, Router* router) {
-  AdminPage::Options options;
-  options.router = router;
+AdminPage* fillWithPage(QWidget* screen, const Text& title, QWidget* body,
+                        AdminPage::Options options) {
   auto* page = new AdminPage(title, body, std::move(options));
   auto* outer = new QVBoxLayout(screen);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(page);
+  return page;
+}
+
+QWidget* waitingBody() {
+  auto* body = new QWidget;
+  (new QVBoxLayout(body))->addWidget(new BusySpinner, 1, Qt::AlignCenter);
+  return body;
 }
 
 QString codeTitle(const QWidget* context, const std::string& code, const std::string& name) {
@@ -41,41 +33,51 @@ QString codeTitle(const QWidget* context, const std::string& code, const std::st
 QLabel* styledLabel(const QString& text, const char* textStyle, const QString& tone,
                     const QString& weight) {
   auto* label = new QLabel(text);
+  label->setTextFormat(Qt::PlainText);
   setStyleRole(label, "textStyle", QString::fromLatin1(textStyle));
   if (!tone.isEmpty()) setStyleRole(label, "tone", tone);
   if (!weight.isEmpty()) setStyleRole(label, "weight", weight);
   return label;
 }
 
-AccountingDateButton::AccountingDateButton(
-    std::chrono::year_month_day date, std::function<void(std::chrono::year_month_day)> onChange,
-    const Clock& clock, QWidget* parent)
-    : QPushButton(parent), date_(date), onChange_(std::move(onChange)), clock_(clock) {
-  setStyleRole(this, "variant", QStringLiteral("tonal"));
-  connect(this, &QPushButton::clicked, this, [this] { choose(); });
-  DisplayPrefs::subscribe(this, [this] { refresh(); });
-  refresh();
+QIcon lockIcon(bool closed, const QColor& color, int size) {
+  return paintedIcon(
+      [closed, color, size](QPainter& p) {
+        // Drawn on a 24-unit grid: the body from y 10 to 21, the shackle above it.
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(size / 24.0, size / 24.0);
+        QPen pen(color, 1.8);
+        pen.setCapStyle(Qt::RoundCap);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(5, 10, 14, 11), 2, 2);
+        QPainterPath shackle;
+        if (closed) {
+          shackle.moveTo(8, 10);
+          shackle.lineTo(8, 7);
+          shackle.arcTo(QRectF(8, 3, 8, 8), 180, -180);
+          shackle.lineTo(16, 10);
+        } else {
+          shackle.moveTo(8, 10);
+          shackle.lineTo(8, 5);
+          shackle.arcTo(QRectF(8, 1, 8, 8), 180, -180);
+          shackle.lineTo(16, 6);
+        }
+        p.drawPath(shackle);
+        p.setBrush(color);
+        p.drawEllipse(QPointF(12, 15.5), 1.4, 1.4);
+      },
+      size);
 }
 
-void AccountingDateButton::setDate(std::chrono::year_month_day date) {
-  date_ = date;
-  refresh();
+bool changesTexts(const QEvent* event) {
+  const QEvent::Type type = event->type();
+  return type == QEvent::LanguageChange || type == QEvent::LocaleChange ||
+         type == QEvent::LayoutDirectionChange;
 }
 
-void AccountingDateButton::changeEvent(QEvent* event) {
-  QPushButton::changeEvent(event);
-  if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange) refresh();
+bool mayDo(const std::optional<BusinessSummary>& business, const char* permission) {
+  return business && BusinessPermissions::can(*business, permission);
 }
-
-QCoro::Task<void> AccountingDateButton::choose() {
-  QPointer<AccountingDateButton> alive(this);
-  auto picking = pickDate(this, date_, std::nullopt, std::nullopt, clock_);
-  const std::optional<std::chrono::year_month_day> picked = co_await std::move(picking);
-  if (!alive || !picked) co_return;
-  setDate(*picked);
-  onChange_(*picked);
-}
-
-void AccountingDateButton::refresh() { setText(formatDate(this, date_)); }
 
 }  // namespace quenvar

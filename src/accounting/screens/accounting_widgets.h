@@ -1,36 +1,40 @@
-// Small pieces shared by the accounting screens: how an amount is written, a one-line label in a
-// theme style, and the date button of the trial balance.
+// Small pieces shared by the accounting screens: the page frame around a body, a title that
+// begins with a code, a one-line label in a theme style, the open and closed lock icons of the
+// fiscal years, and the selected business as the screens read it.
 //
-// Amounts are written with the widget's language (DecimalFormat, at least two decimals), in Latin
-// digits when the display preferences ask for them, followed by a blank and the currency code,
-// and wrapped in a left-to-right isolate so that right-to-left text never reorders them.
+// Amounts are not written here: every screen uses the ledger's formatMoney, isolateLtr and
+// MoneyText (ledger/screens/ledger_widgets.h), and dates the ledger's DateField.
 #pragma once
 
-// QCoro first: Qt's moc reads <concepts> only after it.
-#include <QCoroTask>
+#include "administration/screens/admin_widgets.h"
+#include "businesses/business_summary.h"
+#include "platform/state_container.h"
 
-#include "platform/decimal.h"
-
+#include <QEvent>
+#include <QIcon>
 #include <QLabel>
-#include <QPushButton>
 #include <QString>
 
-#include <chrono>
-#include <functional>
+#include <optional>
 #include <string>
 
 namespace quenvar {
 
-class Clock;
 class Router;
 struct Text;
 
-// `signedAmount` false writes the absolute value.
-QString accountingMoney(const QWidget* context, const Decimal& amount,
-                        const std::string& currencyCode, bool signedAmount = false);
+// Fills `screen` with the shared page frame around `body` (a back arrow when `options.router` is
+// given); gives the frame.
+AdminPage* fillWithPage(QWidget* screen, const Text& title, QWidget* body,
+                        AdminPage::Options options);
+inline AdminPage* fillWithPage(QWidget* screen, const Text& title, QWidget* body, Router* router) {
+  return fillWithPage(
+      screen, title, body,
+      AdminPage::Options{.floatingActionButton = nullptr, .actions = {}, .router = router});
+}
 
-// Fills `screen` with the shared page frame around `body` (a back arrow when `router` is given).
-void fillWithPage(QWidget* screen, const Text& title, QWidget* body, Router* router);
+// A page body holding only a centred progress indicator (no business is selected yet).
+QWidget* waitingBody();
 
 // A title that begins with a code ("1100 · Cash"): kept in that order and, in a right-to-left
 // page, aligned to the start edge (a right-to-left mark before a left-to-right isolate).
@@ -40,26 +44,14 @@ QString codeTitle(const QWidget* context, const std::string& code, const std::st
 QLabel* styledLabel(const QString& text, const char* textStyle, const QString& tone = {},
                     const QString& weight = {});
 
-// A tonal button showing a date in the display calendar; a tap opens the date picker and hands a
-// chosen date to `onChange` (a cancelled picker changes nothing).
-class AccountingDateButton final : public QPushButton {
-  Q_OBJECT
- public:
-  AccountingDateButton(std::chrono::year_month_day date,
-                       std::function<void(std::chrono::year_month_day)> onChange,
-                       const Clock& clock, QWidget* parent = nullptr);
-  std::chrono::year_month_day date() const { return date_; }
-  void setDate(std::chrono::year_month_day date);
+// A padlock, closed or with its shackle raised, in `color`.
+QIcon lockIcon(bool closed, const QColor& color, int size = 24);
 
- protected:
-  void changeEvent(QEvent* event) override;
+// A change of language, locale or direction, after which a page builds its content again (also
+// sent when a page first joins its window).
+bool changesTexts(const QEvent* event);
 
- private:
-  QCoro::Task<void> choose();
-  void refresh();
-  std::chrono::year_month_day date_;
-  std::function<void(std::chrono::year_month_day)> onChange_;
-  const Clock& clock_;
-};
+// Whether the selected business grants `permission` (false without a selected business).
+bool mayDo(const std::optional<BusinessSummary>& business, const char* permission);
 
 }  // namespace quenvar

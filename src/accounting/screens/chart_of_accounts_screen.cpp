@@ -3,10 +3,13 @@
 #include "accounting/account_tree.h"
 #include "accounting/accounting_providers.h"
 #include "accounting/screens/accounting_widgets.h"
+#include "accounting/screens/new_account_dialog.h"
+#include "administration/screens/admin_list.h"
 #include "administration/screens/admin_widgets.h"
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
 #include "app/screens/quenvar_theme.h"
+#include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/accounting_texts.h"
 #include "platform/screens/router.h"
 
@@ -43,9 +46,9 @@ ChartOfAccountsScreen::ChartOfAccountsScreen(StateContainer& container, Router* 
     : QWidget(parent), container_(container), router_(router) {
   const std::optional<BusinessSummary> business = container.read(selectedBusinessProvider);
   QWidget* body = nullptr;
+  AdminPage::Options options{.floatingActionButton = nullptr, .actions = {}, .router = router};
   if (!business) {
-    body = new QWidget;
-    (new QVBoxLayout(body))->addWidget(new BusySpinner, 1, Qt::AlignCenter);
+    body = waitingBody();
   } else {
     businessId_ = business->id;
     baseCurrencyCode_ = business->baseCurrencyCode;
@@ -54,8 +57,20 @@ ChartOfAccountsScreen::ChartOfAccountsScreen(StateContainer& container, Router* 
         [this] { container_.invalidate(accountsProvider(businessId_)); });
     body = view_;
     follow();
+    if (mayDo(business, "accounts.manage")) {
+      auto* fab = new QPushButton(adminIcon(AdminGlyph::add, themeOf(this).scheme.onPrimary, 20),
+                                  textFor(this, t::newAccount));
+      fab->setObjectName(QStringLiteral("accounts.new"));
+      connect(fab, &QPushButton::clicked, this, [this] { openNewAccount(); });
+      options.floatingActionButton = fab;
+    }
   }
-  fillWithPage(this, t::chartTitle, body, router);
+  fillWithPage(this, t::chartTitle, body, std::move(options));
+}
+
+void ChartOfAccountsScreen::openNewAccount() {
+  auto* dialog = new NewAccountDialog(container_, businessId_, this);
+  dialog->open();
 }
 
 void ChartOfAccountsScreen::follow() {
@@ -64,12 +79,7 @@ void ChartOfAccountsScreen::follow() {
 
 void ChartOfAccountsScreen::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  // Rebuild the rows in the new language and direction (also when the page first joins a window).
-  const QEvent::Type type = event->type();
-  if (type == QEvent::LanguageChange || type == QEvent::LocaleChange ||
-      type == QEvent::LayoutDirectionChange) {
-    follow();
-  }
+  if (changesTexts(event)) follow();
 }
 
 QWidget* ChartOfAccountsScreen::buildList(const std::vector<AccountInfo>& accounts) {
@@ -117,8 +127,9 @@ QWidget* ChartOfAccountsScreen::buildList(const std::vector<AccountInfo>& accoun
     }
     layout->addLayout(titles, 1);
 
-    QLabel* balance =
-        styledLabel(accountingMoney(this, account.balance, baseCurrencyCode_, true), "bodyMedium");
+    auto* balance = new MoneyText(
+        account.balance, baseCurrencyCode_,
+        MoneyStyle{.color = std::nullopt, .role = TextRole::bodyMedium, .isSigned = true});
     balance->setObjectName(QStringLiteral("amount"));
     layout->addWidget(balance, 0, Qt::AlignVCenter);
 

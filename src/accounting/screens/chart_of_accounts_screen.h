@@ -9,8 +9,9 @@
 // end. Activating an account that is not a group goes to its general ledger
 // ("/settings/accounts/<id>"); a group does nothing. The list ends with 96 units of space.
 // Retry after a failure invalidates accountsProvider for the business. Without a selected
-// business only a progress indicator shows. It writes nothing (adding an account is the
-// new-account dialog's).
+// business only a progress indicator shows. A user who may manage accounts ("accounts.manage")
+// sees the floating button "New account" (key "accounts.new"), which opens NewAccountDialog; the
+// screen itself writes nothing.
 #pragma once
 
 // QCoro first: Qt's moc reads <concepts> only after it.
@@ -43,6 +44,7 @@ class QUENVAR_APP_EXPORT ChartOfAccountsScreen final : public QWidget {
  private:
   QWidget* buildList(const std::vector<AccountInfo>& accounts);
   void follow();
+  void openNewAccount();
 
   StateContainer& container_;
   QPointer<Router> router_;

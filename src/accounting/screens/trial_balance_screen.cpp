@@ -6,6 +6,7 @@
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
 #include "app/screens/quenvar_theme.h"
+#include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/accounting_texts.h"
 #include "platform/clock.h"
 
@@ -44,8 +45,8 @@ QWidget* amountRow(const QString& title, QWidget* start, const QString& amount) 
 }  // namespace
 
 TrialBalanceScreen::TrialBalanceScreen(StateContainer& container, Router* router, QWidget* parent)
-    : QWidget(parent), container_(container), clock_(container.read(clockProvider)) {
-  asOf_ = clock_->today();
+    : QWidget(parent), container_(container) {
+  asOf_ = container.read(clockProvider)->today();
   const std::optional<BusinessSummary> business = container.read(selectedBusinessProvider);
 
   auto* body = new QWidget;
@@ -56,16 +57,11 @@ TrialBalanceScreen::TrialBalanceScreen(StateContainer& container, Router* router
     layout->addWidget(new BusySpinner, 1, Qt::AlignCenter);
   } else {
     businessId_ = business->id;
-    auto* dateRow = new QHBoxLayout;
-    dateLabel_ = styledLabel(textFor(this, t::asOf), "labelLarge");
-    dateLabel_->setObjectName(QStringLiteral("tb.asOfLabel"));
-    dateRow->addWidget(dateLabel_);
-    date_ = new AccountingDateButton(
-        asOf_, [this](std::chrono::year_month_day d) { setAsOf(d); }, *clock_);
+    date_ = new DateField(asOf_, t::asOf);
     date_->setObjectName(QStringLiteral("tb.asOf"));
-    dateRow->addWidget(date_);
-    dateRow->addStretch(1);
-    layout->addLayout(dateRow);
+    connect(date_, &DateField::dateChanged, this,
+            [this](std::chrono::year_month_day date) { setAsOf(date); });
+    layout->addWidget(date_, 0, Qt::AlignLeading);
 
     view_ = new AsyncView<TrialBalance>(
         [this](const TrialBalance& balance) { return buildCard(balance); },
@@ -92,7 +88,6 @@ void TrialBalanceScreen::changeEvent(QEvent* event) {
   // Rebuild the texts in the new language (also when the page first joins a window).
   const QEvent::Type type = event->type();
   if (view_ != nullptr && (type == QEvent::LanguageChange || type == QEvent::LocaleChange)) {
-    dateLabel_->setText(textFor(this, t::asOf));
     follow();
   }
 }
@@ -115,7 +110,7 @@ QWidget* TrialBalanceScreen::buildCard(const TrialBalance& balance) {
     const bool debit = line.showsDebit();
     const QString amount =
         textFor(this, debit ? t::debit : t::credit) + QLatin1Char(' ') +
-        accountingMoney(this, debit ? line.balanceDebit : line.balanceCredit, currency);
+        isolateLtr(formatMoney(this, debit ? line.balanceDebit : line.balanceCredit, currency));
     QWidget* row = amountRow(codeTitle(this, line.code, line.name), nullptr, amount);
     row->setObjectName(QStringLiteral("tb.line.") + QString::fromStdString(line.code));
     rows->addWidget(row);
@@ -130,10 +125,10 @@ QWidget* TrialBalanceScreen::buildCard(const TrialBalance& balance) {
                   balance.isBalanced ? QStringLiteral("income") : QStringLiteral("expense"),
                   QStringLiteral("600"));
   verdict->setObjectName(QStringLiteral("tb.verdict"));
-  QWidget* totals =
-      amountRow(textFor(this, t::total), verdict,
-                accountingMoney(this, balance.totalDebit, currency) + QStringLiteral(" / ") +
-                    accountingMoney(this, balance.totalCredit, currency));
+  QWidget* totals = amountRow(textFor(this, t::total), verdict,
+                              isolateLtr(formatMoney(this, balance.totalDebit, currency)) +
+                                  QStringLiteral(" / ") +
+                                  isolateLtr(formatMoney(this, balance.totalCredit, currency)));
   totals->setObjectName(QStringLiteral("tb.totals"));
   if (auto* title = totals->findChild<QLabel*>(QStringLiteral("title"))) {
     setStyleRole(title, "weight", QStringLiteral("700"));

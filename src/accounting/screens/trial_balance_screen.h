@@ -28,8 +28,7 @@ class QLabel;
 
 namespace quenvar {
 
-class AccountingDateButton;
-class Clock;
+class DateField;
 template <typename T>
 class AsyncView;
 class Router;
@@ -51,11 +50,9 @@ class QUENVAR_APP_EXPORT TrialBalanceScreen final : public QWidget {
   void follow();
 
   StateContainer& container_;
-  std::shared_ptr<const Clock> clock_;  // the date button's "today"
   std::string businessId_;
   std::chrono::year_month_day asOf_;
-  QLabel* dateLabel_ = nullptr;
-  AccountingDateButton* date_ = nullptr;
+  DateField* date_ = nullptr;
   AsyncView<TrialBalance>* view_ = nullptr;
 };
 

@@ -1,0 +1,62 @@
+// GeneralLedgerScreen: the postings of one account of a server business with their running
+// balance ("/settings/accounts/<id>").
+//
+// Shows, in the shared page frame titled "code · name" when the account is in the business's
+// chart (accountsProvider), else "General ledger": through AsyncView of
+// generalLedgerProvider({business, account}), the text "No transactions yet" (key "gl.empty")
+// when there are no lines, otherwise one card per line, newest first (key "gl.line.<n>", n
+// counted from 0 in that order): the description or, without one, the label of the
+// transaction's type; the date in the display calendar, " · " and the document number; at the end
+// "Debit <amount>" when the debit is above zero, else "Credit <amount>" (key "amount"), and under
+// it the signed running balance with the base currency (key "balance"). Activating a card goes to
+// "/transactions/<transaction id>". The opening and closing balances and the reversed mark are
+// not shown.
+// Calls: generalLedgerProvider (cached per business and account; Retry after a failure
+// invalidates the whole family) and accountsProvider (for the title only: a chart that fails or
+// lacks the account leaves the title "General ledger"). Without a selected business only a
+// progress indicator shows. It writes nothing.
+#pragma once
+
+// QCoro first: Qt's moc reads <concepts> only after it.
+#include <QCoroTask>
+
+#include "app/screens/app_export.h"
+#include "ledger/ledger_records.h"
+#include "platform/state_container.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <string>
+
+namespace quenvar {
+
+class AdminPage;
+template <typename T>
+class AsyncView;
+class Router;
+
+class QUENVAR_APP_EXPORT GeneralLedgerScreen final : public QWidget {
+  Q_OBJECT
+ public:
+  GeneralLedgerScreen(StateContainer& container, Router* router, std::string accountId,
+                      QWidget* parent = nullptr);
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  QWidget* buildList(const LedgerData& ledger);
+  void follow();
+
+  StateContainer& container_;
+  QPointer<Router> router_;
+  std::string accountId_;
+  std::string businessId_;
+  std::string baseCurrencyCode_;
+  AdminPage* page_ = nullptr;
+  AsyncView<LedgerData>* view_ = nullptr;
+  Subscription chart_;
+};
+
+}  // namespace quenvar
