@@ -6,6 +6,7 @@
 #include "ledger/ledger_families.h"
 #include "ledger/ledger_providers.h"
 #include "sync/sync_engine.h"
+#include "sync/sync_providers.h"
 #include "sync/sync_queue_repository.h"
 
 #include <utility>
@@ -14,13 +15,13 @@ namespace quenvar {
 
 namespace {
 
-// The sync card's view of the outgoing queue and the sync engine. A run that moved something
-// refreshes the ledger views through the provider's Ref, only while its container lives.
+// The sync card's view of the outgoing queue and of the application's sync runs: a run started
+// here is the one runSync records (the last report, the running set) and joins, and a run that
+// moved something refreshes the ledger views.
 class QueueSyncCardSource final : public SyncCardSource {
  public:
-  QueueSyncCardSource(std::shared_ptr<SyncQueueRepository> queue,
-                      std::shared_ptr<SyncEngine> engine, std::function<void(std::string)> moved)
-      : queue_(std::move(queue)), engine_(std::move(engine)), moved_(std::move(moved)) {}
+  QueueSyncCardSource(std::shared_ptr<SyncQueueRepository> queue, Ref owner)
+      : queue_(std::move(queue)), owner_(std::move(owner)) {}
 
   std::unique_ptr<QueryWatch> watchPending(std::string businessId,
                                            std::function<void(std::int64_t)> onCount) override {
@@ -41,21 +42,25 @@ class QueueSyncCardSource final : public SyncCardSource {
   }
 
   QCoro::Task<SyncRunOutcome> runSync(std::string businessId) override {
-    return run(engine_, moved_, std::move(businessId));
+    return run(owner_, std::move(businessId));
   }
 
  private:
-  static QCoro::Task<SyncRunOutcome> run(std::shared_ptr<SyncEngine> engine,
-                                         std::function<void(std::string)> moved,
-                                         std::string businessId) {
-    SyncReport report = co_await engine->syncNow(businessId);
-    if ((report.pushed > 0 || report.pulled > 0) && moved) moved(businessId);
-    co_return SyncRunOutcome{report.offline, report.errorCode};
+  static QCoro::Task<SyncRunOutcome> run(Ref owner, std::string businessId) {
+    try {
+      QCoro::Task<SyncReport> running = quenvar::runSync(owner, std::move(businessId));
+      SyncReport report = co_await std::move(running);
+      co_return SyncRunOutcome{report.offline, report.errorCode};
+    } catch (const ProviderDisposedException&) {
+      throw;
+    } catch (...) {
+      // Recorded by runSync already; the card shows it like any other failed run.
+      co_return SyncRunOutcome{false, std::string(kSyncFailedCode)};
+    }
   }
 
   std::shared_ptr<SyncQueueRepository> queue_;
-  std::shared_ptr<SyncEngine> engine_;
-  std::function<void(std::string)> moved_;
+  Ref owner_;
 };
 
 }  // namespace
@@ -92,12 +97,8 @@ QCoro::Task<std::vector<TrialBalanceRow>> localTrialBalance(Ref ref, std::string
 }
 
 std::shared_ptr<SyncCardSource> syncCardSource(Ref& ref) {
-  Ref owner = ref;
-  auto moved = [owner](const std::string& businessId) {
-    if (owner.mounted()) invalidateLedger(owner, businessId);
-  };
-  return std::make_shared<QueueSyncCardSource>(ref.watch(syncQueueRepositoryProvider),
-                                               ref.watch(syncEngineProvider), moved);
+  ref.watch(syncEngineProvider);
+  return std::make_shared<QueueSyncCardSource>(ref.watch(syncQueueRepositoryProvider), ref);
 }
 
 }  // namespace dashboard_builders
