@@ -278,6 +278,13 @@ void differencesOf(Sql& sql, const std::string& what, std::string_view stored,
 
 }  // namespace
 
+bool isDerivedObject(std::string_view type, std::string_view name, std::string_view sql) {
+  for (const Derived& object : derivedObjects()) {
+    if (type == object.type && name == object.name && sql == object.create) return true;
+  }
+  return false;
+}
+
 void dropDerivedTables(Sql& sql) {
   sql.transaction([&sql] {
     const auto& objects = derivedObjects();

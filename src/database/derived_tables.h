@@ -28,11 +28,13 @@
 // 6 and its tables: an application of that version opens it, and its writes keep the figures too.
 //
 // Backups do not carry them (dropDerivedTables on the copy): a backup holds the ledger's rows
-// only, as before, and the restore refuses any file with triggers or virtual tables; the figures
-// are made again when the restored file is opened.
+// only, as before. A restore accepts a file whose triggers and virtual tables are exactly these
+// (isDerivedObject: a raw copy of a database, such as the safety copy made before a restore) and
+// refuses any other. Such a copy brings figures that were kept with its rows.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quenvar {
@@ -45,6 +47,10 @@ void ensureDerivedTables(Sql& sql);
 
 // Drops every derived object (none there is fine), and the state row with them.
 void dropDerivedTables(Sql& sql);
+
+// Whether an object of the schema (sqlite_master's type, name and sql) is one of the derived
+// objects exactly as this build defines it.
+bool isDerivedObject(std::string_view type, std::string_view name, std::string_view sql);
 
 // Drops, makes and fills every derived object, whatever its state.
 void rebuildDerivedTables(Sql& sql);
