@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -39,7 +40,8 @@ void BM_PostSale(benchmark::State& state) {
   const int mode = static_cast<int>(state.range(1));
   const bench::Book cached = bench::cachedBook(size);
   const std::string work = bench::workingCopy(cached).path;
-  Sql sql(work);
+  auto connection = std::make_unique<Sql>(work);
+  Sql& sql = *connection;
   AppDatabase::migrate(sql);  // WAL, synchronous FULL: what the application runs
   if (mode == 1) {
     sql.execute("PRAGMA journal_mode = DELETE");
@@ -101,7 +103,7 @@ void BM_PostSale(benchmark::State& state) {
   state.SetLabel(mode == 2   ? "WAL, synchronous=FULL"
                  : mode == 1 ? "DELETE, synchronous=EXTRA"
                              : "WAL, synchronous=OFF");
-  sql.execute("PRAGMA wal_checkpoint(TRUNCATE)");
+  connection.reset();  // closing folds the log back and removes it
   std::filesystem::remove(work);
 }
 BENCHMARK(BM_PostSale)

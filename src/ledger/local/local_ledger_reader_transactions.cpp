@@ -84,17 +84,19 @@ constexpr std::string_view kDayPage = QUENVAR_SUMMARY_COLUMNS
 constexpr std::string_view kPhrase =
     "SELECT '\"' || replace(lower(?), '\"', '\"\"') || '\"' AS phrase";
 // The ordering keys of the transactions the phrase ?2 finds: ?1 business, ?3 from, ?4 to, ?5 type.
+// The matches are looked up one by one (CROSS JOIN keeps that order): by the business's date
+// index the planner would step through every transaction of the business.
 constexpr std::string_view kSearchKeys =
-    "SELECT t.rowid AS seq, t.date, t.created_at FROM ledger_transactions t "
-    "WHERE t.rowid IN ("
-    "SELECT rowid FROM ledger_transactions_search WHERE ledger_transactions_search MATCH ?2 "
+    "SELECT t.rowid AS seq, t.date, t.created_at FROM ("
+    "SELECT rowid AS rid FROM ledger_transactions_search WHERE ledger_transactions_search MATCH ?2 "
     "UNION SELECT x.rowid FROM ledger_invoice_lines il JOIN ledger_transactions x "
     "ON x.id = il.transaction_id WHERE il.business_id = ?1 AND il.rowid IN (SELECT rowid FROM "
     "ledger_invoice_lines_search WHERE ledger_invoice_lines_search MATCH ?2) "
     "UNION SELECT x.rowid FROM ledger_invoices i JOIN ledger_transactions x "
     "ON x.id = i.transaction_id WHERE i.business_id = ?1 AND i.rowid IN (SELECT rowid FROM "
-    "ledger_invoices_search WHERE ledger_invoices_search MATCH ?2)) "
-    "AND t.business_id = ?1 AND t.date >= COALESCE(?3, '0000-00-00') "
+    "ledger_invoices_search WHERE ledger_invoices_search MATCH ?2)) h "
+    "CROSS JOIN ledger_transactions t ON t.rowid = h.rid "
+    "WHERE t.business_id = ?1 AND t.date >= COALESCE(?3, '0000-00-00') "
     "AND t.date <= COALESCE(?4, '9999-99-99') AND (?5 IS NULL OR t.type = ?5)";
 #undef QUENVAR_LIST_CONDITIONS
 #undef QUENVAR_MATCHES
