@@ -143,6 +143,9 @@ QCoro::Task<std::optional<QByteArray>> businessLogo(Ref ref, std::string busines
       ref.watch(businessDetailsProvider(businessId).future());
   std::shared_ptr<BusinessRepository> repository = ref.watch(businessRepositoryProvider);
   BusinessDetails details = co_await std::move(detailsReading);
+  // A build replaced while it waited for the details (the details and the logo invalidated one
+  // after the other) asks the server for nothing: its result would be thrown away.
+  if (!ref.isCurrent()) throw ProviderDisposedException("The logo build was replaced.");
   if (!details.hasLogo) co_return std::nullopt;
   QCoro::Task<QByteArray> reading = repository->logo(std::move(businessId));
   std::optional<QByteArray> logo = co_await std::move(reading);

@@ -355,6 +355,16 @@ TEST_F(AccountProvidersTest, LogoIsFetchedOnlyWhenTheDetailsSayThereIsOne) {
   container.invalidate(businessDetailsProvider("b-1"));
   EXPECT_EQ(runToCompletion(container.read(businessLogoProvider("b-1").future())),
             std::optional<QByteArray>(QByteArray("PNG")));
+  EXPECT_EQ(server_.count("GET", "/api/v1/businesses/b-1/logo"), 1u);
+
+  // After an upload the details and the logo are invalidated one after the other: the logo is
+  // fetched once, not once more by the build the second invalidation replaced.
+  server_.reply("GET", "/api/v1/businesses/b-1/logo", Reply::text(200, "PNG2", "image/png"));
+  container.invalidate(businessDetailsProvider("b-1"));
+  container.invalidate(businessLogoProvider("b-1"));
+  EXPECT_EQ(runToCompletion(container.read(businessLogoProvider("b-1").future())),
+            std::optional<QByteArray>(QByteArray("PNG2")));
+  EXPECT_EQ(server_.count("GET", "/api/v1/businesses/b-1/logo"), 2u);
 }
 
 // ---- currencies and administration ------------------------------------------------------------

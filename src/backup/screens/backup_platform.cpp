@@ -2,6 +2,8 @@
 
 #include "app/screens/app_language.h"
 #include "app/screens/dialog_result.h"
+#include "ledger/screens/share_preview.h"
+#include "ledger/share_rules.h"
 #include "platform/channels.h"
 
 #include <QDir>
@@ -57,11 +59,12 @@ QCoro::Task<std::optional<QString>> pickWithDialog(QWidget* context, QString tit
 
 QCoro::Task<void> shareThroughChannel(std::shared_ptr<const ChannelRegistry> channels,
                                       QByteArray bytes, QString fileName, QString mimeType) {
-  const QString folder = QDir(QDir::tempPath()).filePath(QStringLiteral("quenvar-share"));
-  if (!QDir().mkpath(folder)) throw std::runtime_error("Could not create " + folder.toStdString());
-  const QString name = sanitizedFileName(fileName);
-  const QString path = QDir(folder).filePath(name);
-  writeWhole(path, bytes);
+  // The shared copy goes to the program's own share folder (only this user may read it), never
+  // to the common temporary folder: a backup holds the whole of the books.
+  std::string safe = sanitizeFileName(fileName.toStdString());
+  if (safe.empty() || safe == "." || safe == "..") safe = "file";
+  const QString name = QString::fromStdString(safe);
+  const QString path = writeShareFile(name, bytes);
   nlohmann::ordered_json file = {{"path", QDir::toNativeSeparators(path).toStdString()},
                                  {"name", name.toStdString()},
                                  {"mimeType", mimeType.toStdString()}};
@@ -70,16 +73,6 @@ QCoro::Task<void> shareThroughChannel(std::shared_ptr<const ChannelRegistry> cha
 }
 
 }  // namespace
-
-QString sanitizedFileName(const QString& name) {
-  QString out;
-  for (const QChar c : name) {
-    const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                      c == '.' || c == '_' || c == '-';
-    out.append(kept ? c : QChar('_'));
-  }
-  return out.isEmpty() ? QStringLiteral("file") : out;
-}
 
 BackupPlatform BackupPlatform::system(std::shared_ptr<const ChannelRegistry> channels) {
   BackupPlatform platform;

@@ -42,7 +42,4 @@ struct QUENVAR_APP_EXPORT BackupPlatform {
   static BackupPlatform system(std::shared_ptr<const ChannelRegistry> channels);
 };
 
-// A file name reduced to the characters [A-Za-z0-9._-] (others become "_").
-QUENVAR_APP_EXPORT QString sanitizedFileName(const QString& name);
-
 }  // namespace quenvar

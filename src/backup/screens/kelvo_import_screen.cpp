@@ -1,5 +1,6 @@
 #include "backup/screens/kelvo_import_screen.h"
 
+
 #include "administration/screens/admin_widgets.h"
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
@@ -10,6 +11,7 @@
 #include "backup/kelvo_reader_io.h"
 #include "backup/screens/backup_page.h"
 #include "core/describe_error.h"
+#include "ledger/ledger_families.h"
 #include "ledger/ledger_providers.h"
 #include "localization/app_localizations.h"
 #include "localization/texts/backup_texts.h"
@@ -452,8 +454,8 @@ QCoro::Task<void> KelvoImportScreen::runImport() {
   progress_.reset();
   refresh();
   StateContainer& container = container_;
+  std::string businessId;
   try {
-    std::string businessId;
     std::string baseCurrency;
     if (intoOpen) {
       businessId = openId;
@@ -483,6 +485,8 @@ QCoro::Task<void> KelvoImportScreen::runImport() {
           self->refresh();
         });
     const KelvoImportResult result = co_await std::move(running);
+    // Every open list of this business reads the imported books, even when this screen is gone.
+    invalidateLedger(container, businessId);
     if (!self) co_return;
     const std::optional<BusinessSummary> selected = container.read(selectedBusinessProvider);
     if (selected && !selected->isLocal) {
@@ -490,6 +494,8 @@ QCoro::Task<void> KelvoImportScreen::runImport() {
     }
     result_ = result;
   } catch (...) {
+    // A failed run may have stored part of the books before it stopped.
+    if (!businessId.empty()) invalidateLedger(container, businessId);
     if (self) error_ = QString::fromStdString(kelvoErrorText(l10nOf(this), std::current_exception()));
   }
   if (!self) co_return;

@@ -180,7 +180,8 @@ TEST_F(BusinessProfileTest, TheLogoIsCheckedOnTheDeviceBeforeItIsSent) {
   EXPECT_EQ(upload.parts.front().fileName, "logo.png");
   EXPECT_EQ(upload.parts.front().contentType, "image/png");
   EXPECT_EQ(upload.parts.front().content.size(), static_cast<std::size_t>(kMaxLogoBytes));
-  EXPECT_TRUE(waitUntil([&] { return server_.count("GET", "/api/v1/businesses/b-1/logo") == 1; }));
+  EXPECT_TRUE(waitUntil([&] { return server_.count("GET", "/api/v1/businesses/b-1/logo") == 1; }))
+      << server_.count("GET", "/api/v1/businesses/b-1/logo");
 
   // Cancelling the dialog changes nothing.
   tap("profile.logo");

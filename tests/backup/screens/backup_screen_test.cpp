@@ -7,9 +7,11 @@
 #include "app/screens/quenvar_app.h"
 #include "app/screens/show_message.h"
 #include "backup/backup_crypto.h"
+#include "backup/screens/backup_platform.h"
 #include "backup/screens/backup_screen.h"
 #include "database/app_database.h"
 #include "platform/async.h"
+#include "platform/channels.h"
 #include "platform/clock.h"
 #include "sync/sync_queue_repository.h"
 #include "support/screens/screen_harness.h"
@@ -20,6 +22,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -93,6 +96,10 @@ class BackupScreenTest : public ::testing::Test {
     SnackBar* bar = currentSnackBar(window_->window());
     return bar ? bar->message() : QString();
   }
+  // A message waits for the bar before it to leave, so it is shown a moment after the work ends.
+  bool shows(const QString& message) {
+    return waitUntil([&] { return snack() == message; });
+  }
 
   QTemporaryDir dir_;
   std::unique_ptr<AppRootState> root_;
@@ -111,7 +118,7 @@ TEST_F(BackupScreenTest, SavesPlainAndEncryptedBackupsAndChecksThePassword) {
   EXPECT_TRUE(savedName_.startsWith("Tolumbra-backup-")) << savedName_.toStdString();
   EXPECT_TRUE(savedName_.endsWith(".sqlite"));
   EXPECT_TRUE(savedBytes_.startsWith("SQLite format 3"));
-  EXPECT_EQ(snack(), "Backup saved: /chosen/backup.sqlite");
+  EXPECT_TRUE(shows("Backup saved: /chosen/backup.sqlite")) << snack().toStdString();
 
   // Too short, then different, then only in the repeat field: nothing is written.
   struct Case {
@@ -179,7 +186,7 @@ TEST_F(BackupScreenTest, RestoresAnEncryptedBackupAfterThePasswordAndTheConfirma
   pickAnswer_ = path("paper.pdf");
   tapAfterSnack("backup.restoreFile");
   ASSERT_TRUE(waitIdle(screen));
-  EXPECT_EQ(snack(), "This is not a Tolumbra backup file.");
+  EXPECT_TRUE(shows("This is not a Tolumbra backup file.")) << snack().toStdString();
 
   // The wrong password.
   pickAnswer_ = path("picked.quenvarbackup");
@@ -188,7 +195,7 @@ TEST_F(BackupScreenTest, RestoresAnEncryptedBackupAfterThePasswordAndTheConfirma
   typeText(find<QLineEdit>("restore.password"), "wrong!");
   tap("restore.continue");
   ASSERT_TRUE(waitIdle(screen));
-  EXPECT_EQ(snack(), "Wrong password, or the file was changed.");
+  EXPECT_TRUE(shows("Wrong password, or the file was changed.")) << snack().toStdString();
 
   // Cancelling the password prompt does nothing.
   tapAfterSnack("backup.restoreFile");
@@ -274,6 +281,35 @@ TEST_F(BackupScreenTest, ListsTheBackupsOfThisDevice) {
   EXPECT_TRUE(sizes.contains("3 KB")) << sizes.join(",").toStdString();
   EXPECT_TRUE(sizes.contains("1 KB"));
   EXPECT_EQ(kinds.count("history"), 1);
+}
+
+TEST_F(BackupScreenTest, TheSystemShareWritesTheCopyIntoTheProgramsOwnShareFolder) {
+  auto registry = std::make_shared<ChannelRegistry>();
+  std::vector<nlohmann::ordered_json> shared;
+  registry->registerChannel(channels::kShare, [&](const std::string& method,
+                                                  const nlohmann::ordered_json& args) {
+    EXPECT_EQ(method, "shareFiles");
+    shared.push_back(args);
+    return nlohmann::ordered_json{{"status", "success"}};
+  });
+  const BackupPlatform platform = BackupPlatform::system(registry);
+  const QByteArray bytes("the whole of the books");
+  runToCompletion(platform.shareFile(nullptr, bytes, "quenvar backup/../2025.sqlite",
+                                     "application/octet-stream"));
+
+  ASSERT_EQ(shared.size(), 1u);
+  const auto& file = shared.front()["files"].at(0);
+  const QString filePath = QString::fromStdString(file["path"].get<std::string>());
+  const QString folder = QDir(QString::fromStdString(AppDatabase::applicationSupportFolder()))
+                             .filePath(QStringLiteral("share"));
+  // Not under the common temporary folder, and the name cannot leave the share folder.
+  EXPECT_EQ(QFileInfo(filePath).absolutePath(), QDir(folder).absolutePath());
+  EXPECT_EQ(file["name"], "quenvar-backup-..-2025.sqlite");
+  EXPECT_EQ(file["mimeType"], "application/octet-stream");
+  QFile copy(filePath);
+  ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+  EXPECT_EQ(copy.readAll(), bytes);
+  EXPECT_EQ(QFile::permissions(folder) & (QFile::ReadOther | QFile::ReadGroup), 0);
 }
 
 }  // namespace quenvar::backup_screen_test

@@ -29,8 +29,10 @@
 //                                   Single-shot timers stop as if they had fired. Timers started
 //                                   with the static QTimer::singleShot are not seen: screens give
 //                                   the timers that tests must advance a QTimer object.
-//   waitUntil(condition, 2s)        pumps until the condition holds or a real deadline passes
-//                                   (for work on other threads); false on the deadline.
+//   waitUntil(condition, 10s)       pumps until the condition holds or a real deadline passes
+//                                   (for work on other threads); false on the deadline. The
+//                                   deadline is generous: a loaded machine under the sanitizers
+//                                   is slow, and a condition that holds returns at once.
 //
 // Pictures. renderToImage(widget) / savePng(widget, path) draw a widget (shown or not) as it is,
 // or at a given size.
@@ -121,7 +123,7 @@ void pump();
 // Gives the number of timers fired.
 int advanceTimers(std::chrono::milliseconds by, QObject* scope = nullptr);
 bool waitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds deadline = std::chrono::milliseconds(2000));
+               std::chrono::milliseconds deadline = std::chrono::milliseconds(10000));
 
 // ---- pictures ----------------------------------------------------------------------------------
 
