@@ -265,7 +265,9 @@ void fill(Sql& sql) {
 void differencesOf(Sql& sql, const std::string& what, std::string_view stored,
                    std::string_view computed, std::vector<std::string>& out) {
   const auto describe = [&](const char* side, std::string_view first, std::string_view second) {
-    sql.forEach(std::string(first) + " EXCEPT " + std::string(second), {},
+    sql.forEach("SELECT * FROM (" + std::string(first) + ") EXCEPT SELECT * FROM (" +
+                    std::string(second) + ")",
+                {},
                 [&](const SqlRow& row) {
                   std::string text = what + ": " + side;
                   for (std::size_t i = 0; i < row.size(); ++i) text += " " + row[i].debugText();

@@ -131,7 +131,7 @@ class DerivedTablesTest : public ::testing::Test {
                             Column{"ledger_invoice_lines_search", "ledger_invoice_lines", "passenger"},
                             Column{"ledger_invoices_search", "ledger_invoices", "walk_in_name"}}) {
       for (const char* text : {"cem", "CEMENT", "äbc", "ÄBC", "برنج", "اوړه", "kel", "\u212Ael",
-                               "0%", "r_s", "INV-1"}) {
+                               "100%", "r_s", "INV-1"}) {
         std::set<std::int64_t> found, liked;
         const std::string index = c.index;
         sql().forEach("SELECT rowid FROM " + index + " WHERE " + index + " MATCH '{" + c.column +
@@ -177,7 +177,7 @@ TEST_F(DerivedTablesTest, StoredFiguresEqualTheRowsAfterRandomWritesOfEveryKind)
        [&] {
          sql().execute(
              "UPDATE ledger_lines SET debit_minor = debit_minor * 2, "
-             "foreign_debit_minor = foreign_debit_minor + 7 WHERE id = ?",
+             "foreign_debit_minor = foreign_debit_minor + 7 WHERE id = ? AND credit_minor = 0",
              {anyLine()});
        }},
       {"a line's party, currency and account changed",
