@@ -16,6 +16,7 @@
 #pragma once
 
 #include "database/app_database.h"
+#include "database/derived_tables.h"
 #include "ledger/local/local_posting_engine.h"
 #include "ledger/local/minor.h"
 #include "platform/clock.h"
@@ -92,6 +93,9 @@ inline void writeBook(const std::string& path, int transactions) {
   std::filesystem::remove(path);
   Sql sql(path);
   AppDatabase::migrate(sql);
+  // The derived tables are filled once from the finished book (as on opening an older file)
+  // rather than row by row by their triggers while it is written.
+  dropDerivedTables(sql);
   // Only for writing the book: nothing here needs to survive a crash.
   sql.execute("PRAGMA journal_mode = OFF");
   sql.execute("PRAGMA synchronous = OFF");
@@ -302,6 +306,7 @@ inline void writeBook(const std::string& path, int transactions) {
     sql.execute("INSERT INTO local_settings (key, value) VALUES ('bench.book', ?)",
                 {std::to_string(transactions)});
   });
+  ensureDerivedTables(sql);
   // No ANALYZE: the application's files have no statistics, so the planner works as it does there.
 }
 
@@ -336,7 +341,9 @@ inline Book workingCopy(const Book& cached) {
   Book book = cached;
   book.path = cached.path + ".work";
   std::filesystem::remove(book.path);
-  std::filesystem::remove(book.path + "-journal");
+  for (const char* companion : {"-journal", "-wal", "-shm"}) {
+    std::filesystem::remove(book.path + companion);
+  }
   std::filesystem::copy_file(cached.path, book.path);
   return book;
 }

@@ -1,8 +1,10 @@
-// Posting sales into a book of 100,000 transactions: postings per second and latency percentiles,
-// with the database's durability setting (rollback journal DELETE, synchronous=EXTRA) and, for
-// comparison, with synchronous=NORMAL and (as the cost without the disk) OFF. Each posting is one
-// engine call in its own transaction, as the application runs it. The book is copied from the
-// cached one before each run.
+// Posting sales into books of 100,000 and 1,000,000 transactions: postings per second and latency
+// percentiles, with the application's durability setting (write-ahead log, synchronous=FULL:
+// every commit synced) and, for comparison, the rollback journal with synchronous=EXTRA (the
+// setting of earlier builds, as durable) and, as the cost without the disk, synchronous=OFF. Each
+// posting is one engine call in its own transaction, as the application runs it, and keeps the
+// stored balances, day counts and search indexes with it. The book is copied from the cached one
+// before each run.
 #include "engine_book.h"
 
 #include <benchmark/benchmark.h>
@@ -11,12 +13,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 
 namespace {
 
 using namespace quenvar;
-
-constexpr int kBookSize = 100000;
 
 struct Summary {
   double postingsPerSecond = 0;
@@ -33,14 +34,19 @@ double percentile(const std::vector<double>& sorted, double p) {
 }
 
 void BM_PostSale(benchmark::State& state) {
-  // 2: EXTRA, the application's setting; 1: NORMAL; 0: OFF (no sync at all: what the posting
-  // costs without the disk, for reference only).
-  const int mode = static_cast<int>(state.range(0));
-  const bench::Book cached = bench::cachedBook(kBookSize);
+  // 2: WAL and FULL, the application's setting; 1: journal DELETE and EXTRA; 0: OFF (no sync at
+  // all: what the posting costs without the disk, for reference only).
+  const int size = static_cast<int>(state.range(0));
+  const int mode = static_cast<int>(state.range(1));
+  const bench::Book cached = bench::cachedBook(size);
   const std::string work = bench::workingCopy(cached).path;
-  Sql sql(work);
-  AppDatabase::migrate(sql);  // journal DELETE, synchronous EXTRA: what the application runs
-  if (mode == 1) sql.execute("PRAGMA synchronous = NORMAL");
+  auto connection = std::make_unique<Sql>(work);
+  Sql& sql = *connection;
+  AppDatabase::migrate(sql);  // WAL, synchronous FULL: what the application runs
+  if (mode == 1) {
+    sql.execute("PRAGMA journal_mode = DELETE");
+    sql.execute("PRAGMA synchronous = EXTRA");
+  }
   if (mode == 0) sql.execute("PRAGMA synchronous = OFF");
   DatabaseTables tables(nullptr);
   LocalPostingEngine engine(tables);
@@ -86,23 +92,23 @@ void BM_PostSale(benchmark::State& state) {
   summary.p50 = percentile(latencies, 0.50);
   summary.p99 = percentile(latencies, 0.99);
   summary.max = latencies.empty() ? 0 : latencies.back();
-  const char* names[] = {"3 OFF (reference)", "2 NORMAL", "1 EXTRA (the application's)"};
-  summaries[names[mode]] = summary;
+  const char* names[] = {"3 OFF (reference)", "2 DELETE, EXTRA (earlier builds)",
+                         "1 WAL, FULL (the application's)"};
+  summaries[std::to_string(size) + " " + names[mode]] = summary;
 
   state.counters["postings_per_s"] = benchmark::Counter(summary.postingsPerSecond);
   state.counters["p50_ms"] = summary.p50;
   state.counters["p99_ms"] = summary.p99;
   state.counters["max_ms"] = summary.max;
-  state.SetLabel(mode == 2   ? "synchronous=EXTRA"
-                 : mode == 1 ? "synchronous=NORMAL"
-                             : "synchronous=OFF");
+  state.SetLabel(mode == 2   ? "WAL, synchronous=FULL"
+                 : mode == 1 ? "DELETE, synchronous=EXTRA"
+                             : "WAL, synchronous=OFF");
+  connection.reset();  // closing folds the log back and removes it
   std::filesystem::remove(work);
 }
 BENCHMARK(BM_PostSale)
-    ->ArgName("sync")
-    ->Arg(2)
-    ->Arg(1)
-    ->Arg(0)
+    ->ArgNames({"transactions", "sync"})
+    ->ArgsProduct({{100000, 1000000}, {2, 1, 0}})
     ->Iterations(2000)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
@@ -115,11 +121,13 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (!summaries.empty()) {
-    std::printf("\nSales posted into a book of %d transactions (journal DELETE):\n", kBookSize);
-    std::printf("%-28s %14s %10s %10s %10s\n", "synchronous", "postings/s", "p50 ms", "p99 ms",
-                "max ms");
+    std::printf("\nSales posted into books of 100,000 and 1,000,000 transactions:\n");
+    std::printf("%-44s %14s %10s %10s %10s\n", "book, journal and synchronous", "postings/s",
+                "p50 ms", "p99 ms", "max ms");
     for (const auto& [name, s] : summaries) {
-      std::printf("%-28s %14.0f %10.3f %10.3f %10.3f\n", name.c_str() + 2, s.postingsPerSecond,
+      const std::size_t space = name.find(' ');
+      const std::string label = name.substr(0, space) + " " + name.substr(space + 3);
+      std::printf("%-44s %14.0f %10.3f %10.3f %10.3f\n", label.c_str(), s.postingsPerSecond,
                   s.p50, s.p99, s.max);
     }
   }

@@ -1,15 +1,13 @@
 // The trial balance of books of 100,000 and 1,000,000 transactions (about 2.2 lines each).
 //
-//   BM_TrialBalance            the engine's trial balance summing every line afresh (inside a
-//                              transaction, where the account sums kept with the connection are
-//                              not used), on a connection set up as the application's
-//                              (AppDatabase::migrate: journal DELETE, synchronous EXTRA, pages
-//                              memory-mapped)
+//   BM_TrialBalance            the engine's trial balance (inside a transaction), from the
+//                              balances the database keeps per account with every write, on a
+//                              connection set up as the application's (AppDatabase::migrate)
 //   BM_TrialBalanceKept        the same after each posting of a sale (untimed) into a working copy
-//                              of the book: the kept account sums brought up to date, as the
-//                              trial balance screen loads again after every posting
-//   BM_TrialBalancePlainJoin   for comparison, the query that joins every line with its account
-//                              before grouping (one account lookup per line)
+//                              of the book, as the trial balance screen loads again after every
+//                              posting
+//   BM_TrialBalancePlainJoin   for comparison, the raw SQLite figure without stored balances: the
+//                              query that joins every line with its account before grouping
 //
 // One untimed run first brings the book into the operating system's file cache.
 #include "engine_book.h"

@@ -3,13 +3,14 @@
 //
 //   BM_PartyStatement   partyLedger of the busy customer (about 2 % of the sales and payments;
 //                       busy:1) or of an ordinary one of the 400 customers (busy:0)
-//   BM_TransactionPage  one page of 50 of `transactions`: the first page or the middle page of
-//                       the list, without and with the search text "Cement"
+//   BM_TransactionPage  one page of 50 of `transactions`: the first, the middle or the last page
+//                       (page:0/1/2) of the list, without and with the search text "Cement"
+//   BM_CashBalances     `cashAccounts`: every cash and bank account with its balances
 //   BM_DaySummary       what the day summary reads: every transaction of the busiest day in pages
-//                       of 200 (from = to = the day) and then `cashAccounts`; kept:0 sums the
-//                       cash accounts' lines afresh (the first read on a connection), kept:1 reads
+//                       of 200 (from = to = the day) and then `cashAccounts`; kept:0 reads inside
+//                       a transaction (as the first read after opening the book), kept:1 reads
 //                       again after each posting of a sale (untimed) into a working copy of the
-//                       book, with the account sums kept with the connection brought up to date
+//                       book, as the application does
 //
 // Each uses the reader's synchronous forms on one connection opened as the application opens its
 // database (AppDatabase::migrate: its pragmas and indexes). One untimed run first brings the book
@@ -26,15 +27,22 @@
 // The comparison with ledger-cli (Debian package "ledger"; scripts/install-deps.sh installs it):
 //   build/bench/bench/bench_ledger_reader --compare [--book-size=1000000] [--journal-out=FILE]
 // writes the book as a ledger-cli journal (to FILE, or beside the book, where it is kept for the
-// next run) and times, in one run, our trial balance (LocalPostingEngine::trialBalance, inside a
-// transaction so that it sums every line afresh rather than use the kept account sums) against
-// "ledger balance" and the busy customer's statement (partyLedger) against "ledger register" of
-// that customer's account, printing both times, their ratio and whether the totals agree (the
-// balance of every account, and the customer's closing balance and number of lines). Our times
-// are the median of 5 runs, ledger-cli's of 3 (1 above 100,000 transactions: each run reads the
-// whole journal, about a minute at 1,000,000). Without ledger-cli on the PATH it prints a skip
-// line. "--journal-out=FILE" alone only writes the journal. scripts/bench.sh runs the comparison
-// at 100,000 after the benchmarks (BENCH_COMPARE_SIZE sets the size, 0 skips it).
+// next run) and times, in one run, our trial balance (LocalPostingEngine::trialBalance, from the
+// balances the database keeps with every write) against "ledger balance" and against the raw
+// SQLite figure (one grouped sum over the business's lines, which is what the trial balance
+// would cost without the stored balances), and the busy customer's statement (partyLedger)
+// against "ledger register" of that customer's account and the raw SQLite figure (stepping
+// through the statement's joined rows without making records). It prints the times, the ratios
+// and whether the totals agree (the balance of every account, and the customer's closing balance
+// and number of lines). It then times, beside their raw SQLite figures, the middle page of the
+// transactions (LIMIT/OFFSET over the date index), a search ("Cement": LIKE over the
+// transactions and invoice lines, counted), and opening the book: a new connection, the schema
+// and derived-table checks, and the reads of a first screen (cash balances, the first page of
+// transactions and of customers). Our times are the median of 5 runs, ledger-cli's of 3 (1 above
+// 100,000 transactions: each run reads the whole journal, about a minute at 1,000,000). Without
+// ledger-cli on the PATH it prints a skip line for its part. "--journal-out=FILE" alone only
+// writes the journal. scripts/bench.sh runs the comparison at 100,000 after the benchmarks
+// (BENCH_COMPARE_SIZE sets the size, 0 skips it).
 #include "engine_book.h"
 #include "ledger_cli.h"
 
@@ -128,13 +136,15 @@ void BM_PartyStatement(benchmark::State& state) {
 
 void BM_TransactionPage(benchmark::State& state) {
   OpenBook open(static_cast<int>(state.range(0)));
-  const bool middle = state.range(1) != 0;
+  const auto position = state.range(1);  // 0 the first page, 1 the middle one, 2 the last one
   TransactionsQueryArgs query;
   query.pageSize = 50;
   if (state.range(2) != 0) query.search = "Cement";
-  // The middle page of the list (the total comes from a first, untimed read).
+  // The middle or last page of the list (the total comes from a first, untimed read).
   const auto first = open.reader.transactions(open.sql, open.book.businessId, query);
-  if (middle) query.page = static_cast<int>(std::max<std::int64_t>(1, first.totalCount / 50 / 2));
+  const std::int64_t pages = std::max<std::int64_t>(1, (first.totalCount + 49) / 50);
+  if (position == 1) query.page = static_cast<int>(std::max<std::int64_t>(1, pages / 2));
+  if (position == 2) query.page = static_cast<int>(pages);
   std::size_t items = 0;
   measure(state, [&] {
     const auto page = open.reader.transactions(open.sql, open.book.businessId, query);
@@ -178,22 +188,38 @@ void BM_DaySummary(benchmark::State& state) {
                               bench::benchSale(open.book, ++posted));
     });
   } else {
-    // Inside a transaction the account sums kept with the connection are not used: every read
-    // sums the cash accounts' lines afresh, as the first read after opening the book does.
+    // Inside a transaction, as the first read after opening the book.
     measure(state, [&] { open.sql.transaction([&] { read(); }); });
   }
   state.counters["transactions"] = static_cast<double>(loaded);
   state.counters["pages"] = pages;
 }
 
+void BM_CashBalances(benchmark::State& state) {
+  OpenBook open(static_cast<int>(state.range(0)));
+  std::size_t accounts = 0;
+  measure(state, [&] {
+    const auto all = open.reader.cashAccounts(open.sql, open.book.businessId);
+    accounts = all.size();
+    benchmark::DoNotOptimize(all.data());
+  });
+  state.counters["accounts"] = static_cast<double>(accounts);
+}
+
+BENCHMARK(BM_CashBalances)
+    ->ArgName("transactions")
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PartyStatement)
     ->ArgNames({"transactions", "busy"})
     ->ArgsProduct({{100000, 1000000}, {0, 1}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransactionPage)
-    ->ArgNames({"transactions", "middle", "search"})
-    ->ArgsProduct({{100000, 1000000}, {0, 1}, {0, 1}})
+    ->ArgNames({"transactions", "page", "search"})
+    ->ArgsProduct({{100000, 1000000}, {0, 1, 2}, {0, 1}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DaySummary)
@@ -252,6 +278,71 @@ bool ledgerFailed(const char* what, const bench::LedgerRun& run) {
   return true;
 }
 
+// The statements our reads replace or build on, stepped through without making records.
+constexpr std::string_view kRawTrialBalance =
+    "SELECT account_id, SUM(debit_minor), SUM(credit_minor) FROM ledger_lines "
+    "WHERE business_id = ? GROUP BY account_id";
+constexpr std::string_view kRawRegister =
+    "SELECT t.rowid, t.id, t.date, t.created_at, t.number, t.type, t.status, t.description, "
+    "l.foreign_debit_minor, l.foreign_credit_minor FROM ledger_lines l "
+    "JOIN ledger_transactions t ON t.id = l.transaction_id "
+    "WHERE l.business_id = ?1 AND l.customer_id = ?2 AND t.business_id = ?1";
+constexpr std::string_view kRawMiddlePage =
+    "SELECT t.* FROM ledger_transactions t WHERE t.business_id = ? "
+    "ORDER BY t.date DESC, t.created_at DESC, t.rowid DESC LIMIT 50 OFFSET ?";
+constexpr std::string_view kRawSearchCount =
+    "SELECT COUNT(*) FROM ledger_transactions t WHERE t.business_id = ?1 AND ("
+    "COALESCE(t.number, '') LIKE ?2 OR COALESCE(t.description, '') LIKE ?2 "
+    "OR COALESCE(t.reference, '') LIKE ?2 OR t.id IN (SELECT il.transaction_id FROM "
+    "ledger_invoice_lines il WHERE il.business_id = ?1 AND il.description LIKE ?2))";
+
+double rawMilliseconds(Sql& sql, int runs, std::string_view statement, const SqlArgs& args) {
+  return medianMilliseconds(runs, [&] { sql.forEachInPlace(statement, args, [](const SqlCursor&) {}); });
+}
+
+void printBeside(const char* what, double ours, double raw) {
+  std::printf("%-16s quenvar %9.1f ms   raw SQLite %9.1f ms\n", what, ours, raw);
+}
+
+void rawFigures(OpenBook& open, int runs) {
+  const std::string& business = open.book.businessId;
+  printBeside("trial balance", medianMilliseconds(runs, [&] {
+                benchmark::DoNotOptimize(open.engine->trialBalance(open.sql, business));
+              }),
+              rawMilliseconds(open.sql, runs, kRawTrialBalance, {business}));
+  printBeside("party register", medianMilliseconds(runs, [&] {
+                benchmark::DoNotOptimize(open.reader.partyLedger(
+                    open.sql, business, PartyKind::customer, open.book.busyCustomer));
+              }),
+              rawMilliseconds(open.sql, runs, kRawRegister, {business, open.book.busyCustomer}));
+  TransactionsQueryArgs query;
+  query.pageSize = 50;
+  const auto first = open.reader.transactions(open.sql, business, query);
+  query.page = static_cast<int>(std::max<std::int64_t>(1, first.totalCount / 50 / 2));
+  printBeside("middle page", medianMilliseconds(runs, [&] {
+                benchmark::DoNotOptimize(open.reader.transactions(open.sql, business, query));
+              }),
+              rawMilliseconds(open.sql, runs, kRawMiddlePage,
+                              {business, std::int64_t{50} * (query.page - 1)}));
+  query = {};
+  query.search = "Cement";
+  printBeside("search page", medianMilliseconds(runs, [&] {
+                benchmark::DoNotOptimize(open.reader.transactions(open.sql, business, query));
+              }),
+              rawMilliseconds(open.sql, runs, kRawSearchCount, {business, "%Cement%"}));
+  // Opening the book to the reads of a first screen, on a new connection each time.
+  const double opening = medianMilliseconds(runs, [&] {
+    Sql sql(open.book.path);
+    AppDatabase::migrate(sql);
+    benchmark::DoNotOptimize(open.reader.cashAccounts(sql, business));
+    benchmark::DoNotOptimize(open.reader.transactions(sql, business, TransactionsQueryArgs{}));
+    benchmark::DoNotOptimize(
+        open.reader.parties(sql, business, PartyKind::customer, 50, PartyListFilter{}));
+  });
+  std::printf("%-16s quenvar %9.1f ms   (new connection, schema checks, first screen's reads)\n",
+              "open book", opening);
+}
+
 int compare(int size, std::string journal, bool onlyJournal) {
   OpenBook open(size);
   // The journal beside the book is kept with it and written again only when the book is newer.
@@ -278,6 +369,7 @@ int compare(int size, std::string journal, bool onlyJournal) {
   if (program.isEmpty()) {
     std::printf(
         "ledger-cli not found on the PATH (Debian package \"ledger\"): comparison skipped\n");
+    rawFigures(open, 5);
     return 0;
   }
   const QString file = QString::fromStdString(journal);
@@ -289,7 +381,7 @@ int compare(int size, std::string journal, bool onlyJournal) {
 
   // Trial balance: every account's debits minus credits.
   std::vector<TrialBalanceRow> rows;
-  // Inside a transaction, so that every run sums the lines afresh as ledger-cli does.
+  // From the balances the database keeps with every write (inside a transaction as outside).
   const double ourBalance = medianMilliseconds(runs, [&] {
     open.sql.transaction([&] { rows = open.engine->trialBalance(open.sql, open.book.businessId); });
   });
@@ -372,6 +464,7 @@ int compare(int size, std::string journal, bool onlyJournal) {
         !totals.empty() && totals.back() ? bench::minorText(*totals.back()).c_str() : "none",
         totals.size(), account.c_str());
   }
+  rawFigures(open, runs);
   return allAgree ? 0 : 1;
 }
 

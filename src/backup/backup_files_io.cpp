@@ -3,6 +3,7 @@
 #include "backup/backup_errors.h"
 #include "backup/foreign_database.h"
 #include "database/app_database.h"
+#include "database/derived_tables.h"
 #include "platform/async.h"
 #include "platform/sql.h"
 
@@ -158,13 +159,19 @@ std::chrono::system_clock::time_point timePointOf(const QDateTime& at) {
   return std::chrono::system_clock::time_point(std::chrono::milliseconds(at.toMSecsSinceEpoch()));
 }
 
-// What the program's schema never holds and a restored file must not bring: code that would run
-// with the database (triggers), queries in place of tables (views) and virtual tables.
+// What a restored file must not bring: code that would run with the database (triggers), queries
+// in place of tables (views) and virtual tables - apart from the program's own derived tables
+// and their triggers, exactly as this build defines them.
 bool holdsForeignCode(Sql& sql) {
-  const auto row = sql.selectSingle(
-      "SELECT COUNT(*) AS n FROM sqlite_master WHERE type IN ('trigger', 'view') "
-      "OR (type = 'table' AND sql LIKE 'CREATE VIRTUAL%')");
-  return row.integer("n") > 0;
+  bool foreign = false;
+  sql.forEach(
+      "SELECT type, name, sql FROM sqlite_master WHERE type IN ('trigger', 'view') "
+      "OR (type = 'table' AND sql LIKE 'CREATE VIRTUAL%')",
+      {}, [&foreign](const SqlRow& row) {
+        const auto text = row.optionalText("sql");
+        if (!text || !isDerivedObject(row.text("type"), row.text("name"), *text)) foreign = true;
+      });
+  return foreign;
 }
 
 BackupInspection inspectOpen(ForeignDatabase& copy) {

@@ -1,5 +1,7 @@
 #include "database/app_database.h"
 
+#include "database/derived_tables.h"
+
 #include <sqlite3.h>
 
 #include <QDir>
@@ -153,14 +155,17 @@ void AppDatabase::migrate(Sql& sql) {
   if (stored > kSchemaVersion) throw SchemaVersionError(stored, kSchemaVersion);
   if (stored < 0) throw SqlError(0, "The database file has an invalid schema version");
 
-  // A committed posting must survive a power loss. In the rollback-journal (DELETE) mode a
-  // transaction commits when its journal file is deleted; synchronous=FULL syncs the database
-  // and the journal but not the folder after that deletion, so a power loss right after a commit
-  // could bring the journal back and roll the transaction back. EXTRA also syncs the folder, which
-  // makes the commit durable. DELETE rather than WAL keeps the database one self-contained file,
-  // which the backups, the restore (replacing the file) and the inspection of copies rely on.
-  sql.execute("PRAGMA journal_mode = DELETE");
-  sql.execute("PRAGMA synchronous = EXTRA");
+  // A committed posting must survive a power loss. In write-ahead-log mode a transaction commits
+  // when its frames are appended to the log; synchronous=FULL syncs the log at every commit, so
+  // a commit is durable with one sync (the rollback journal needed several, the folder's
+  // included). Readers do not block the writer. The log and its index file ("-wal", "-shm") sit
+  // beside the database while it is open; closing the last connection folds the log back into
+  // the file and removes it. Copies are made by VACUUM INTO (a self-contained file in rollback
+  // mode), and the restore removes both companions before it puts a file in place.
+  sql.execute("PRAGMA journal_mode = WAL");
+  sql.execute("PRAGMA synchronous = FULL");
+  // A row that INSERT OR REPLACE removes fires the delete triggers that keep the derived tables.
+  sql.execute("PRAGMA recursive_triggers = ON");
   // Reads of large books (trial balance, statements) go through memory-mapped pages instead of
   // copying every page through the small page cache; writes still go through the journal. The map
   // covers books up to the largest size this SQLite build allows (about 2 GB), so that the pages
@@ -184,12 +189,20 @@ void AppDatabase::migrate(Sql& sql) {
   } else {
     ensureIndexes(sql);
   }
+  // Tables derived from the ledger's rows: made and filled when missing or of another definition.
+  ensureDerivedTables(sql);
   // Outside any transaction: the pragma does nothing inside one.
   sql.execute("PRAGMA foreign_keys = ON");
 }
 
 QCoro::Task<void> AppDatabase::backupTo(std::string path) {
-  auto task = run([path](Sql& sql) { sql.execute("VACUUM INTO ?", {path}); });
+  // The copy holds the ledger's rows only: the derived tables are made again when a restored
+  // file is opened, and the restore refuses a file that brings triggers or virtual tables.
+  auto task = run([path](Sql& sql) {
+    sql.execute("VACUUM INTO ?", {path});
+    Sql copy(path, Sql::OpenMode::readWrite);
+    dropDerivedTables(copy);
+  });
   co_await task;
 }
 

@@ -19,7 +19,10 @@
 // every table; an older file is upgraded step by step; both inside one transaction that also
 // writes the version, so an interrupted upgrade leaves the file as it was and the next open starts
 // it again. A file of a later version than 6 is refused (SchemaVersionError) and left untouched.
-// Foreign keys are switched on after the steps, on every open.
+// Foreign keys are switched on after the steps, on every open. After the steps the tables derived
+// from the ledger's rows (database/derived_tables.h) are made when missing or stale; they do not
+// change the schema version. The connection writes through the write-ahead log with
+// synchronous=FULL and fires delete triggers for rows that INSERT OR REPLACE removes.
 #pragma once
 
 #include "database/tables.h"
@@ -91,8 +94,9 @@ class AppDatabase : public QObject, public DatabaseTables {
                                 std::move(onError));
   }
 
-  // Writes a consistent, compacted copy of the database to `path` ("VACUUM INTO ?"). SQLite
-  // refuses a target that exists and is not empty; its error is raised unchanged.
+  // Writes a consistent, compacted copy of the database to `path` ("VACUUM INTO ?"), without the
+  // derived tables. SQLite refuses a target that exists and is not empty; its error is raised
+  // unchanged.
   QCoro::Task<void> backupTo(std::string path);
 
   void close();

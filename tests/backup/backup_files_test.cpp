@@ -23,6 +23,7 @@ std::string inspectionCode(const QByteArray& bytes) {
 class BackupFilesTest : public BackupFolderTest {};
 
 TEST_F(BackupFilesTest, InspectionCountsAndRefusals) {
+  // A raw copy of a database file, with the derived tables and triggers the program keeps.
   const QByteArray good = books(path("good.sqlite"), {"Zeta", "Alpha"}, 3);
   const BackupInspection inspection = inspect(good);
   EXPECT_EQ(inspection.businessNames, (std::vector<std::string>{"Alpha", "Zeta"}));
@@ -51,6 +52,12 @@ TEST_F(BackupFilesTest, InspectionCountsAndRefusals) {
       "CREATE TABLE ledger_businesses(name TEXT); CREATE TABLE local_settings(key TEXT, value "
       "TEXT); CREATE TRIGGER t AFTER INSERT ON local_settings BEGIN DELETE FROM "
       "ledger_businesses; END;");
+  // A trigger under the name of one of the program's own, with another body.
+  const QByteArray disguised = sqliteFile(
+      path("disguised.sqlite"),
+      "CREATE TABLE ledger_businesses(name TEXT); CREATE TABLE local_settings(key TEXT, value "
+      "TEXT); CREATE TABLE ledger_lines(id TEXT); CREATE TRIGGER ledger_lines_derived_insert "
+      "AFTER INSERT ON ledger_lines BEGIN DELETE FROM ledger_businesses; END;");
   const QByteArray view = sqliteFile(
       path("view.sqlite"),
       "CREATE TABLE ledger_businesses(name TEXT); CREATE TABLE local_settings(key TEXT, value "
@@ -71,6 +78,7 @@ TEST_F(BackupFilesTest, InspectionCountsAndRefusals) {
       {"scrambled pages", scrambled, "damaged"},
       {"another application's file", other, "not_a_backup"},
       {"a trigger", trigger, "not_a_backup"},
+      {"a trigger named as the program's own", disguised, "not_a_backup"},
       {"a view", view, "not_a_backup"},
       {"user_version 7", newer, "newer_version"},
       {"user_version 6", six, "ok"},

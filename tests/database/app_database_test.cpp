@@ -103,12 +103,15 @@ TEST_F(AppDatabaseTest, TheDefaultFileIsCreatedInTheApplicationSupportFolderOnFi
   auto tables = runJob(*db, [](Sql& sql) {
     std::vector<std::string> names;
     for (const auto& row :
-         sql.select("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid")) {
+         sql.select("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT IN "
+                    "(SELECT name FROM sqlite_master WHERE name LIKE 'ledger\\_%\\_search%' "
+                    "ESCAPE '\\' OR name IN ('ledger_derived_state', 'ledger_account_balances', "
+                    "'ledger_party_balances', 'ledger_transaction_days')) ORDER BY rowid")) {
       names.push_back(row.text("name"));
     }
     return names;
   });
-  EXPECT_EQ(tables, kAllTables);  // created in schema entity order
+  EXPECT_EQ(tables, kAllTables);  // created in schema entity order, before the derived tables
   EXPECT_TRUE(QFile::exists(QString::fromStdString(AppDatabase::defaultPath())));
   EXPECT_EQ(runJob(*db, [](Sql& sql) { return sql.userVersion(); }), 6);
   auto pragmas = runJob(*db, [](Sql& sql) {
@@ -116,7 +119,7 @@ TEST_F(AppDatabaseTest, TheDefaultFileIsCreatedInTheApplicationSupportFolderOnFi
            sql.selectSingle("PRAGMA synchronous").text("synchronous") + " " +
            sql.selectSingle("PRAGMA foreign_keys").text("foreign_keys");
   });
-  EXPECT_EQ(pragmas, "delete 3 1");  // DELETE journal, synchronous EXTRA, foreign keys on
+  EXPECT_EQ(pragmas, "wal 2 1");  // write-ahead log, synchronous FULL, foreign keys on
   db->close();
   QDir(QString::fromStdString(folder)).removeRecursively();
 }

@@ -29,12 +29,13 @@
 //
 // The reader keeps no state between calls; copies of it share the database and the engine.
 //
-// Every answer is computed in SQL with bound values, streaming its rows: a page of transactions is
-// cut by LIMIT and OFFSET and counted by a second statement, the computed columns of a summary come
-// from the page's own statement, the party list's balances from one grouped pass over the lines of
-// the listed parties, and the item list's names from joins. A party's statement reads the lines
-// by the line's party column and a page or a range of dates reads the transactions by business
-// and date: on a large book they need indexes on those columns to stay fast.
+// Every answer is computed in SQL with bound values, streaming its rows. Balances (of parties,
+// of cash accounts, in the party list) come from the balances the database stores per account and
+// per party (database/derived_tables.h), never from a pass over the lines; a page of
+// transactions starts from the stored number of transactions per day, or from the full-text
+// indexes when it has a search text (local_ledger_reader_transactions.cpp). A party's statement
+// reads the lines by the line's party column and a range of dates reads the transactions by
+// business and date, from the indexes on those columns.
 #pragma once
 
 #include "administration/paged.h"

@@ -24,29 +24,27 @@ namespace {
 // only) those whose own balance is not zero; ordered by name and cut to the first ?6. "total"
 // counts the rows before the cut.
 //
-// The balances come from one grouped pass over the lines of the listed parties: with an index on
-// the party column it reads only their lines, without one it reads the business's lines once -
-// never once per party.
+// The balances come from the stored balances per party and line currency
+// (database/derived_tables.h): a few rows per listed party, never the party's lines.
 #define QUENVAR_LISTED(p)                                                                    \
   p ".business_id = ?1 AND " p ".kind = ?2 AND " p ".is_archived = ?3 AND (?4 IS NULL OR " p \
     ".name LIKE ?4 ESCAPE '\\' OR " p ".code LIKE ?4 ESCAPE '\\' OR COALESCE(" p             \
     ".phone, '') LIKE ?4 ESCAPE '\\')"
-#define QUENVAR_PARTY_LIST(column) \
+#define QUENVAR_PARTY_LIST(side) \
   "SELECT p.id, p.code, p.name, p.phone, p.email, p.address, p.notes, p.credit_limit_minor, "   \
   "p.currency_code, p.is_archived, p.server_row_version, p.linked_party_id, "                   \
   "COALESCE(SUM(CASE WHEN s.currency_code = p.currency_code THEN s.fx END), 0) AS own, "        \
   "COALESCE(SUM(s.base), 0) AS base, COUNT(*) OVER () AS total "                                \
   "FROM ledger_parties p LEFT JOIN ("                                                           \
-  "SELECT l." column " AS party_id, l.currency_code, "                                          \
-  "SUM(l.foreign_debit_minor - l.foreign_credit_minor) AS fx, "                                 \
-  "SUM(l.debit_minor - l.credit_minor) AS base FROM ledger_lines l "                            \
-  "WHERE l.business_id = ?1 AND l." column " IN (SELECT q.id FROM ledger_parties q WHERE "      \
-  QUENVAR_LISTED("q") ") GROUP BY l." column ", l.currency_code) s ON s.party_id = p.id "       \
+  "SELECT b.party_id, b.currency_code, "                                                        \
+  "b.foreign_debit_minor - b.foreign_credit_minor AS fx, "                                      \
+  "b.debit_minor - b.credit_minor AS base FROM ledger_party_balances b "                        \
+  "WHERE b.business_id = ?1 AND b.side = '" side "') s ON s.party_id = p.id "                   \
   "WHERE " QUENVAR_LISTED("p") " GROUP BY p.id HAVING ?5 = 0 OR own <> 0 "                      \
   "ORDER BY p.name, p.rowid LIMIT ?6"
 
-constexpr std::string_view kCustomerList = QUENVAR_PARTY_LIST("customer_id");
-constexpr std::string_view kSupplierList = QUENVAR_PARTY_LIST("supplier_id");
+constexpr std::string_view kCustomerList = QUENVAR_PARTY_LIST("customer");
+constexpr std::string_view kSupplierList = QUENVAR_PARTY_LIST("supplier");
 #undef QUENVAR_PARTY_LIST
 #undef QUENVAR_LISTED
 

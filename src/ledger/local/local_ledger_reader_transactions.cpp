@@ -1,14 +1,26 @@
-// The transaction list and the transaction detail. A page is cut in the database (LIMIT and
-// OFFSET over the business's transactions, newest first) and counted by a second statement with
-// the same conditions; the computed columns of each summary (the base amount and the names of
-// its party, category and cash account) come from the page's own statement, by keyed lookups.
+// The transaction list and the transaction detail. The list is read three ways, all giving what
+// one statement over the business's transactions, newest first (date, then creation time, then
+// rowid, descending), cut by LIMIT and OFFSET, would give:
+//   - without a search text, the stored number of transactions per day and type
+//     (ledger_transaction_days) gives the count, and the day in which the page starts: the page is
+//     read from the date index from that day on, skipping only that day's earlier rows;
+//   - with a search text of three characters or more, the full-text indexes give the matching
+//     transactions (database/derived_tables.h: they match exactly what LIKE '%text%' matches);
+//     their ordering keys are read and sorted here, and the page's rows read by rowid;
+//   - with a shorter search text, which those indexes cannot look up, LIKE over the transactions
+//     with LIMIT and OFFSET, counted by a second statement with the same conditions.
+// The computed columns of each summary (the base amount and the names of its party, category and
+// cash account) come from the page's own statement, by keyed lookups.
 #include "ledger/ledger_bodies.h"
 #include "ledger/local/local_ledger_exception.h"
 #include "ledger/local/local_ledger_reader.h"
 #include "ledger/local/minor.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace quenvar {
 
@@ -49,14 +61,43 @@ namespace {
 constexpr std::string_view kPage = QUENVAR_SUMMARY_COLUMNS QUENVAR_LIST_CONDITIONS
     "ORDER BY t.date DESC, t.created_at DESC, t.rowid DESC LIMIT ?6 OFFSET ?7";
 constexpr std::string_view kCount = "SELECT COUNT(*) AS n " QUENVAR_LIST_CONDITIONS;
-// The count without conditions: every transaction less those of other businesses. SQLite counts
-// a whole table from its pages without stepping through its rows, and the other businesses'
-// rows are ranges of the business index - far faster than stepping through a large book.
-constexpr std::string_view kCountAll =
-    "SELECT (SELECT COUNT(*) FROM ledger_transactions) - (SELECT COUNT(*) FROM "
-    "ledger_transactions WHERE business_id < ?1 OR business_id > ?1) AS n";
 constexpr std::string_view kOne =
     QUENVAR_SUMMARY_COLUMNS "FROM ledger_transactions t WHERE t.business_id = ? AND t.id = ?";
+constexpr std::string_view kByRowid =
+    QUENVAR_SUMMARY_COLUMNS "FROM ledger_transactions t WHERE t.rowid = ?";
+
+// The days of the list, newest first, with their numbers of transactions: ?1 business, ?2 from,
+// ?3 to, ?4 type.
+constexpr std::string_view kDays =
+    "SELECT date, SUM(transaction_count) AS n FROM ledger_transaction_days "
+    "WHERE business_id = ?1 AND date >= COALESCE(?2, '0000-00-00') "
+    "AND date <= COALESCE(?3, '9999-99-99') AND (?4 IS NULL OR type = ?4) "
+    "GROUP BY date ORDER BY date DESC";
+// A page that starts on day ?2: ?1 business, ?3 from, ?4 type, ?5 limit, ?6 the rows of that day
+// before the page.
+constexpr std::string_view kDayPage = QUENVAR_SUMMARY_COLUMNS
+    "FROM ledger_transactions t WHERE t.business_id = ?1 AND t.date <= ?2 "
+    "AND t.date >= COALESCE(?3, '0000-00-00') AND (?4 IS NULL OR t.type = ?4) "
+    "ORDER BY t.date DESC, t.created_at DESC, t.rowid DESC LIMIT ?5 OFFSET ?6";
+
+// The search text as one phrase of the full-text indexes, lowered as the indexes hold the texts.
+constexpr std::string_view kPhrase =
+    "SELECT '\"' || replace(lower(?), '\"', '\"\"') || '\"' AS phrase";
+// The ordering keys of the transactions the phrase ?2 finds: ?1 business, ?3 from, ?4 to, ?5 type.
+// The matches are looked up one by one (CROSS JOIN keeps that order): by the business's date
+// index the planner would step through every transaction of the business.
+constexpr std::string_view kSearchKeys =
+    "SELECT t.rowid AS seq, t.date, t.created_at FROM ("
+    "SELECT rowid AS rid FROM ledger_transactions_search WHERE ledger_transactions_search MATCH ?2 "
+    "UNION SELECT x.rowid FROM ledger_invoice_lines il JOIN ledger_transactions x "
+    "ON x.id = il.transaction_id WHERE il.business_id = ?1 AND il.rowid IN (SELECT rowid FROM "
+    "ledger_invoice_lines_search WHERE ledger_invoice_lines_search MATCH ?2) "
+    "UNION SELECT x.rowid FROM ledger_invoices i JOIN ledger_transactions x "
+    "ON x.id = i.transaction_id WHERE i.business_id = ?1 AND i.rowid IN (SELECT rowid FROM "
+    "ledger_invoices_search WHERE ledger_invoices_search MATCH ?2)) h "
+    "CROSS JOIN ledger_transactions t ON t.rowid = h.rid "
+    "WHERE t.business_id = ?1 AND t.date >= COALESCE(?3, '0000-00-00') "
+    "AND t.date <= COALESCE(?4, '9999-99-99') AND (?5 IS NULL OR t.type = ?5)";
 #undef QUENVAR_LIST_CONDITIONS
 #undef QUENVAR_MATCHES
 #undef QUENVAR_SUMMARY_COLUMNS
@@ -83,6 +124,13 @@ constexpr std::string_view kInvoiceLines =
     "il.ticket_number, il.travel_date FROM ledger_invoice_lines il "
     "LEFT JOIN ledger_parties s ON s.id = il.supplier_id AND s.business_id = il.business_id "
     "WHERE il.business_id = ? AND il.transaction_id = ? ORDER BY il.line_number";
+
+// The number of characters (code points) of a UTF-8 text.
+std::size_t codePoints(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
 
 TransactionSummary summaryOf(const SqlRow& row, Date date) {
   TransactionSummary summary;
@@ -112,11 +160,8 @@ TransactionSummary summaryOf(const SqlRow& row, Date date) {
 
 Paged<TransactionSummary> LocalLedgerReader::transactions(
     Sql& sql, const std::string& businessId, const TransactionsQueryArgs& query) const {
-  SqlValue pattern;
-  if (query.search) {
-    const std::string text = trimText(*query.search);
-    if (!text.empty()) pattern = likeContaining(text);
-  }
+  std::string text;
+  if (query.search) text = trimText(*query.search);
   SqlValue from;
   if (query.from) from = dateText(*query.from);
   SqlValue to;
@@ -126,19 +171,59 @@ Paged<TransactionSummary> LocalLedgerReader::transactions(
   Paged<TransactionSummary> page;
   page.page = query.page;
   page.pageSize = query.pageSize;
-  const bool unfiltered = from.isNull() && to.isNull() && type.isNull() && pattern.isNull();
-  page.totalCount =
-      unfiltered ? sql.selectSingle(kCountAll, {businessId}).integer("n")
-                 : sql.selectSingle(kCount, {businessId, from, to, type, pattern}).integer("n");
-
   // A negative LIMIT would read the whole book; a page before the first is the first.
   const std::int64_t limit = std::max(query.pageSize, 0);
   const std::int64_t offset = limit * (std::max(query.page, 1) - std::int64_t{1});
+  const auto add = [&page](const SqlRow& row) {
+    page.items.push_back(summaryOf(row, storedDate(row.text("date"))));
+  };
+
+  if (text.empty()) {
+    // The days newest first: the count, and the day the page starts on with the rows before it.
+    std::optional<std::string> startDay;
+    std::int64_t before = 0;
+    sql.forEach(kDays, {businessId, from, to, type}, [&](const SqlRow& day) {
+      const std::int64_t count = day.integer("n");
+      if (!startDay && page.totalCount + count > offset) {
+        startDay = day.text("date");
+        before = page.totalCount;
+      }
+      page.totalCount += count;
+    });
+    if (limit == 0 || !startDay) return page;
+    sql.forEach(kDayPage, {businessId, *startDay, from, type, limit, offset - before}, add);
+    return page;
+  }
+
+  if (codePoints(text) < 3) {
+    const SqlValue pattern = likeContaining(text);
+    page.totalCount = sql.selectSingle(kCount, {businessId, from, to, type, pattern}).integer("n");
+    if (limit == 0 || offset >= page.totalCount) return page;
+    sql.forEach(kPage, {businessId, from, to, type, pattern, limit, offset}, add);
+    return page;
+  }
+
+  struct Key {
+    std::string date;
+    std::string createdAt;
+    std::int64_t seq;
+  };
+  std::vector<Key> keys;
+  const std::string phrase = sql.selectSingle(kPhrase, {text}).text("phrase");
+  sql.forEachInPlace(kSearchKeys, {businessId, phrase, from, to, type}, [&keys](const SqlCursor& row) {
+    keys.push_back({std::string(row.text("date")), std::string(row.text("created_at")),
+                    row.integer("seq")});
+  });
+  page.totalCount = static_cast<std::int64_t>(keys.size());
   if (limit == 0 || offset >= page.totalCount) return page;
-  sql.forEach(kPage, {businessId, from, to, type, pattern, limit, offset},
-              [&page](const SqlRow& row) {
-                page.items.push_back(summaryOf(row, storedDate(row.text("date"))));
-              });
+  const auto newerFirst = [](const Key& a, const Key& b) {
+    return std::tie(a.date, a.createdAt, a.seq) > std::tie(b.date, b.createdAt, b.seq);
+  };
+  const auto first = keys.begin() + offset;
+  const auto last = keys.begin() + std::min<std::int64_t>(offset + limit, page.totalCount);
+  std::nth_element(keys.begin(), first, keys.end(), newerFirst);
+  std::partial_sort(first, last, keys.end(), newerFirst);
+  for (auto key = first; key != last; ++key) sql.forEach(kByRowid, {key->seq}, add);
   return page;
 }
 

@@ -45,15 +45,16 @@ constexpr std::string_view kLinkedFrom =
 // argument) and over all its lines in base currency.
 #define QUENVAR_PARTY_LINES(column) \
   "SELECT 1 FROM ledger_lines WHERE business_id = ? AND " column " = ? LIMIT 1"
-#define QUENVAR_PARTY_BALANCE(column)                                                          \
+// From the stored balances per party and line currency (database/derived_tables.h).
+#define QUENVAR_PARTY_BALANCE(side)                                                            \
   "SELECT COALESCE(SUM(CASE WHEN currency_code = ? THEN foreign_debit_minor - "                \
   "foreign_credit_minor ELSE 0 END), 0) AS own, COALESCE(SUM(debit_minor - credit_minor), 0) " \
-  "AS base FROM ledger_lines WHERE business_id = ? AND " column " = ?"
+  "AS base FROM ledger_party_balances WHERE business_id = ? AND side = '" side "' AND party_id = ?"
 
 constexpr std::string_view kCustomerLines = QUENVAR_PARTY_LINES("customer_id");
 constexpr std::string_view kSupplierLines = QUENVAR_PARTY_LINES("supplier_id");
-constexpr std::string_view kCustomerBalance = QUENVAR_PARTY_BALANCE("customer_id");
-constexpr std::string_view kSupplierBalance = QUENVAR_PARTY_BALANCE("supplier_id");
+constexpr std::string_view kCustomerBalance = QUENVAR_PARTY_BALANCE("customer");
+constexpr std::string_view kSupplierBalance = QUENVAR_PARTY_BALANCE("supplier");
 #undef QUENVAR_PARTY_BALANCE
 #undef QUENVAR_PARTY_LINES
 

@@ -1,10 +1,8 @@
 // The trial balance: the base debits and credits of a business's lines, summed per account.
 //
-// The sums per account come from the account sums kept with the connection (account_totals.h),
-// each first taken from the covering index ledger_lines (business_id, account_id, amounts) alone
-// and afterwards brought up to date with the lines added since; they are then merged by code and
-// name. This gives what joining every line of the business with its account and grouping by code
-// and name gives, without reading the business's two million lines again after every posting.
+// The sums per account are the stored ones (account_totals.h), kept with every write to the
+// lines; they are merged by code and name. This gives what joining every line of the business
+// with its account and grouping by code and name gives, without reading the lines.
 #include "ledger/local/account_totals.h"
 #include "ledger/local/local_posting_engine.h"
 #include "ledger/local/minor.h"

@@ -41,6 +41,8 @@
 // nothing. The test runs under several seeds; QUENVAR_PROPERTY_SEED runs one more of your choice.
 #include "engine_fixture.h"
 
+#include "database/derived_tables.h"
+
 #include "ledger/ledger_api.h"
 #include "ledger/ledger_bodies.h"
 #include "ledger/ledger_inputs.h"
@@ -995,6 +997,9 @@ TEST_P(PostingPropertyTest, RandomRequestsKeepEntriesTrialBalanceAndPartyAccount
     expectTrialBalanceSumsToZero(book.id);
     for (const auto& party : book.parties) expectPartyIdentity(book.id, party.kind, party.id);
   }
+  // The balances and indexes the database keeps with every write equal those recomputed from the
+  // rows after the whole mix.
+  for (const std::string& difference : derivedTableDifferences(sql())) ADD_FAILURE() << difference;
 
   // The mix reached what it is meant to cover.
   std::ostringstream summary;

@@ -1,0 +1,335 @@
+#include "database/derived_tables.h"
+
+#include "platform/sql.h"
+
+#include <string>
+#include <string_view>
+
+namespace quenvar {
+
+namespace {
+
+// Raised whenever a definition below changes: a file with another version is rebuilt on open.
+constexpr int kDerivedVersion = 1;
+
+constexpr std::string_view kStateTable =
+    "CREATE TABLE ledger_derived_state (version INTEGER NOT NULL)";
+
+constexpr std::string_view kAccountBalancesTable =
+    "CREATE TABLE ledger_account_balances (business_id TEXT NOT NULL, account_id TEXT NOT NULL, "
+    "debit_minor INTEGER NOT NULL, credit_minor INTEGER NOT NULL, "
+    "foreign_debit_minor INTEGER NOT NULL, foreign_credit_minor INTEGER NOT NULL, "
+    "line_count INTEGER NOT NULL, "
+    "CHECK (typeof(debit_minor) = 'integer' AND typeof(credit_minor) = 'integer' AND "
+    "typeof(foreign_debit_minor) = 'integer' AND typeof(foreign_credit_minor) = 'integer'), "
+    "PRIMARY KEY (business_id, account_id)) WITHOUT ROWID";
+
+constexpr std::string_view kPartyBalancesTable =
+    "CREATE TABLE ledger_party_balances (business_id TEXT NOT NULL, side TEXT NOT NULL, "
+    "party_id TEXT NOT NULL, currency_code TEXT NOT NULL, "
+    "debit_minor INTEGER NOT NULL, credit_minor INTEGER NOT NULL, "
+    "foreign_debit_minor INTEGER NOT NULL, foreign_credit_minor INTEGER NOT NULL, "
+    "line_count INTEGER NOT NULL, "
+    "CHECK (typeof(debit_minor) = 'integer' AND typeof(credit_minor) = 'integer' AND "
+    "typeof(foreign_debit_minor) = 'integer' AND typeof(foreign_credit_minor) = 'integer'), "
+    "PRIMARY KEY (business_id, side, party_id, currency_code)) WITHOUT ROWID";
+
+constexpr std::string_view kDaysTable =
+    "CREATE TABLE ledger_transaction_days (business_id TEXT NOT NULL, date TEXT NOT NULL, "
+    "type TEXT NOT NULL, transaction_count INTEGER NOT NULL, "
+    "PRIMARY KEY (business_id, date, type)) WITHOUT ROWID";
+
+// The search indexes hold no copy of the texts (contentless) and index them lowered the way
+// LIKE compares (ASCII letters only), case-sensitively: a phrase of three characters or more
+// matches exactly the rows whose column contains it as LIKE '%text%' finds them.
+struct SearchIndex {
+  const char* name;
+  const char* table;
+  std::vector<const char*> columns;
+};
+
+const std::vector<SearchIndex>& searchIndexes() {
+  static const std::vector<SearchIndex> indexes = {
+      {"ledger_transactions_search", "ledger_transactions", {"number", "description", "reference"}},
+      {"ledger_invoice_lines_search",
+       "ledger_invoice_lines",
+       {"description", "ticket_number", "passenger"}},
+      {"ledger_invoices_search", "ledger_invoices", {"walk_in_name"}},
+  };
+  return indexes;
+}
+
+std::string searchTableStatement(const SearchIndex& index) {
+  std::string columns;
+  for (const char* column : index.columns) columns += std::string(column) + ", ";
+  return "CREATE VIRTUAL TABLE " + std::string(index.name) + " USING fts5(" + columns +
+         "content = '', tokenize = 'trigram case_sensitive 1')";
+}
+
+// "lower(r.a), lower(r.b)" for the row r ("new" or "old").
+std::string loweredValues(const SearchIndex& index, const char* row) {
+  std::string values;
+  for (const char* column : index.columns) {
+    if (!values.empty()) values += ", ";
+    values += "lower(" + std::string(row) + "." + column + ")";
+  }
+  return values;
+}
+
+std::string columnList(const SearchIndex& index) {
+  std::string out;
+  for (const char* column : index.columns) out += std::string(", ") + column;
+  return out;
+}
+
+std::string searchInsert(const SearchIndex& index, const char* row) {
+  return "INSERT INTO " + std::string(index.name) + " (rowid" + columnList(index) + ") VALUES (" +
+         row + ".rowid, " + loweredValues(index, row) + "); ";
+}
+
+std::string searchDelete(const SearchIndex& index, const char* row) {
+  const std::string name = index.name;
+  return "INSERT INTO " + name + " (" + name + ", rowid" + columnList(index) +
+         ") VALUES ('delete', " + row + ".rowid, " + loweredValues(index, row) + "); ";
+}
+
+std::string searchUpdateColumns(const SearchIndex& index) {
+  std::string out;
+  for (const char* column : index.columns) {
+    if (!out.empty()) out += ", ";
+    out += column;
+  }
+  return out;
+}
+
+// ---- the balances ----
+
+// The four amounts of a line `r`, and the upsert that adds them to a balance row.
+#define QUENVAR_AMOUNTS(r) \
+  r ".debit_minor, " r ".credit_minor, " r ".foreign_debit_minor, " r ".foreign_credit_minor"
+#define QUENVAR_ADD_AMOUNTS                                                                   \
+  "DO UPDATE SET debit_minor = debit_minor + excluded.debit_minor, "                          \
+  "credit_minor = credit_minor + excluded.credit_minor, "                                     \
+  "foreign_debit_minor = foreign_debit_minor + excluded.foreign_debit_minor, "                \
+  "foreign_credit_minor = foreign_credit_minor + excluded.foreign_credit_minor, "             \
+  "line_count = line_count + 1; "
+#define QUENVAR_SUBTRACT_AMOUNTS(r)                                                            \
+  "SET debit_minor = debit_minor - " r ".debit_minor, "                                        \
+  "credit_minor = credit_minor - " r ".credit_minor, "                                         \
+  "foreign_debit_minor = foreign_debit_minor - " r ".foreign_debit_minor, "                    \
+  "foreign_credit_minor = foreign_credit_minor - " r ".foreign_credit_minor, "                 \
+  "line_count = line_count - 1 "
+
+#define QUENVAR_ADD_LINE(r)                                                                    \
+  "INSERT INTO ledger_account_balances VALUES (" r ".business_id, " r ".account_id, "          \
+  QUENVAR_AMOUNTS(r) ", 1) ON CONFLICT (business_id, account_id) " QUENVAR_ADD_AMOUNTS        \
+  "INSERT INTO ledger_party_balances SELECT " r ".business_id, 'customer', " r ".customer_id, " \
+  r ".currency_code, " QUENVAR_AMOUNTS(r) ", 1 WHERE " r ".customer_id IS NOT NULL "          \
+  "ON CONFLICT (business_id, side, party_id, currency_code) " QUENVAR_ADD_AMOUNTS             \
+  "INSERT INTO ledger_party_balances SELECT " r ".business_id, 'supplier', " r ".supplier_id, " \
+  r ".currency_code, " QUENVAR_AMOUNTS(r) ", 1 WHERE " r ".supplier_id IS NOT NULL "          \
+  "ON CONFLICT (business_id, side, party_id, currency_code) " QUENVAR_ADD_AMOUNTS
+
+#define QUENVAR_PARTY_KEY(r, side, column)                                             \
+  "WHERE business_id = " r ".business_id AND side = '" side "' AND party_id = " r "." \
+  column " AND currency_code = " r ".currency_code"
+#define QUENVAR_REMOVE_LINE(r)                                                                   \
+  "UPDATE ledger_account_balances " QUENVAR_SUBTRACT_AMOUNTS(r)                                  \
+  "WHERE business_id = " r ".business_id AND account_id = " r ".account_id; "                    \
+  "DELETE FROM ledger_account_balances WHERE business_id = " r ".business_id AND account_id = " \
+  r ".account_id AND line_count = 0; "                                                           \
+  "UPDATE ledger_party_balances " QUENVAR_SUBTRACT_AMOUNTS(r)                                    \
+  QUENVAR_PARTY_KEY(r, "customer", "customer_id") "; "                                           \
+  "DELETE FROM ledger_party_balances " QUENVAR_PARTY_KEY(r, "customer", "customer_id")           \
+  " AND line_count = 0; "                                                                        \
+  "UPDATE ledger_party_balances " QUENVAR_SUBTRACT_AMOUNTS(r)                                    \
+  QUENVAR_PARTY_KEY(r, "supplier", "supplier_id") "; "                                           \
+  "DELETE FROM ledger_party_balances " QUENVAR_PARTY_KEY(r, "supplier", "supplier_id")           \
+  " AND line_count = 0; "
+
+constexpr std::string_view kAddLine = QUENVAR_ADD_LINE("new");
+constexpr std::string_view kRemoveLine = QUENVAR_REMOVE_LINE("old");
+
+// The balances computed from the lines, in the columns of the stored tables.
+#define QUENVAR_SUMS                                                                     \
+  "SUM(debit_minor), SUM(credit_minor), SUM(foreign_debit_minor), "                      \
+  "SUM(foreign_credit_minor), COUNT(*)"
+constexpr std::string_view kComputedAccountBalances =
+    "SELECT business_id, account_id, " QUENVAR_SUMS
+    " FROM ledger_lines GROUP BY business_id, account_id";
+constexpr std::string_view kComputedPartyBalances =
+    "SELECT business_id, 'customer', customer_id, currency_code, " QUENVAR_SUMS
+    " FROM ledger_lines WHERE customer_id IS NOT NULL "
+    "GROUP BY business_id, customer_id, currency_code UNION ALL "
+    "SELECT business_id, 'supplier', supplier_id, currency_code, " QUENVAR_SUMS
+    " FROM ledger_lines WHERE supplier_id IS NOT NULL "
+    "GROUP BY business_id, supplier_id, currency_code";
+constexpr std::string_view kComputedDays =
+    "SELECT business_id, date, type, COUNT(*) FROM ledger_transactions "
+    "GROUP BY business_id, date, type";
+
+#undef QUENVAR_SUMS
+#undef QUENVAR_REMOVE_LINE
+#undef QUENVAR_PARTY_KEY
+#undef QUENVAR_ADD_LINE
+#undef QUENVAR_SUBTRACT_AMOUNTS
+#undef QUENVAR_ADD_AMOUNTS
+#undef QUENVAR_AMOUNTS
+
+// ---- the days ----
+
+#define QUENVAR_ADD_DAY(r)                                                                    \
+  "INSERT INTO ledger_transaction_days VALUES (" r ".business_id, " r ".date, " r ".type, 1) " \
+  "ON CONFLICT (business_id, date, type) DO UPDATE SET "                                      \
+  "transaction_count = transaction_count + 1; "
+#define QUENVAR_REMOVE_DAY(r)                                                                   \
+  "UPDATE ledger_transaction_days SET transaction_count = transaction_count - 1 "               \
+  "WHERE business_id = " r ".business_id AND date = " r ".date AND type = " r ".type; "         \
+  "DELETE FROM ledger_transaction_days WHERE business_id = " r ".business_id AND date = " r     \
+  ".date AND type = " r ".type AND transaction_count = 0; "
+
+constexpr std::string_view kAddDay = QUENVAR_ADD_DAY("new");
+constexpr std::string_view kRemoveDay = QUENVAR_REMOVE_DAY("old");
+
+#undef QUENVAR_REMOVE_DAY
+#undef QUENVAR_ADD_DAY
+
+struct Derived {
+  const char* type;  // "table" or "trigger" as sqlite_master names it
+  std::string name;
+  std::string create;
+};
+
+// The three triggers that keep a derived object with `table`: the insert adds the new row, the
+// delete removes the old one, the update (of `updateOf`, every column when empty) does both.
+void addTriggers(std::vector<Derived>& out, const std::string& prefix, const std::string& table,
+                 const std::string& updateOf, const std::string& addNew,
+                 const std::string& removeOld) {
+  const auto trigger = [&](const std::string& suffix, const std::string& event,
+                           const std::string& body) {
+    const std::string name = prefix + "_" + suffix;
+    out.push_back({"trigger", name,
+                   "CREATE TRIGGER " + name + " AFTER " + event + " ON " + table + " BEGIN " +
+                       body + "END"});
+  };
+  trigger("insert", "INSERT", addNew);
+  trigger("delete", "DELETE", removeOld);
+  trigger("update", updateOf.empty() ? "UPDATE" : "UPDATE OF " + updateOf, removeOld + addNew);
+}
+
+// Every derived object in the order it is made; dropped in the reverse order.
+const std::vector<Derived>& derivedObjects() {
+  static const std::vector<Derived> objects = [] {
+    std::vector<Derived> out = {
+        {"table", "ledger_derived_state", std::string(kStateTable)},
+        {"table", "ledger_account_balances", std::string(kAccountBalancesTable)},
+        {"table", "ledger_party_balances", std::string(kPartyBalancesTable)},
+        {"table", "ledger_transaction_days", std::string(kDaysTable)},
+    };
+    addTriggers(out, "ledger_lines_derived", "ledger_lines", "", std::string(kAddLine),
+                std::string(kRemoveLine));
+    addTriggers(out, "ledger_transactions_days", "ledger_transactions", "business_id, date, type",
+                std::string(kAddDay), std::string(kRemoveDay));
+    for (const SearchIndex& index : searchIndexes()) {
+      out.push_back({"table", index.name, searchTableStatement(index)});
+      addTriggers(out, index.name, index.table, searchUpdateColumns(index),
+                  searchInsert(index, "new"), searchDelete(index, "old"));
+    }
+    return out;
+  }();
+  return objects;
+}
+
+bool derivedTablesCurrent(Sql& sql) {
+  for (const Derived& object : derivedObjects()) {
+    auto row = sql.selectOptional("SELECT sql FROM sqlite_master WHERE type = ? AND name = ?",
+                                  {object.type, object.name});
+    if (!row || row->text("sql") != object.create) return false;
+  }
+  auto state = sql.select("SELECT version FROM ledger_derived_state");
+  return state.size() == 1 && state.front().integer("version") == kDerivedVersion;
+}
+
+void fill(Sql& sql) {
+  sql.execute("INSERT INTO ledger_account_balances " + std::string(kComputedAccountBalances));
+  sql.execute("INSERT INTO ledger_party_balances " + std::string(kComputedPartyBalances));
+  sql.execute("INSERT INTO ledger_transaction_days " + std::string(kComputedDays));
+  for (const SearchIndex& index : searchIndexes()) {
+    sql.execute("INSERT INTO " + std::string(index.name) + " (rowid" + columnList(index) +
+                ") SELECT rowid, " + loweredValues(index, index.table) + " FROM " + index.table);
+  }
+  sql.execute("INSERT INTO ledger_derived_state (version) VALUES (?)", {kDerivedVersion});
+}
+
+// The rows of one query missing from the other's, each as a text.
+void differencesOf(Sql& sql, const std::string& what, std::string_view stored,
+                   std::string_view computed, std::vector<std::string>& out) {
+  const auto describe = [&](const char* side, std::string_view first, std::string_view second) {
+    sql.forEach("SELECT * FROM (" + std::string(first) + ") EXCEPT SELECT * FROM (" +
+                    std::string(second) + ")",
+                {},
+                [&](const SqlRow& row) {
+                  std::string text = what + ": " + side;
+                  for (std::size_t i = 0; i < row.size(); ++i) text += " " + row[i].debugText();
+                  out.push_back(std::move(text));
+                });
+  };
+  describe("stored only", stored, computed);
+  describe("computed only", computed, stored);
+}
+
+}  // namespace
+
+bool isDerivedObject(std::string_view type, std::string_view name, std::string_view sql) {
+  for (const Derived& object : derivedObjects()) {
+    if (type == object.type && name == object.name && sql == object.create) return true;
+  }
+  return false;
+}
+
+void dropDerivedTables(Sql& sql) {
+  sql.transaction([&sql] {
+    const auto& objects = derivedObjects();
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+      sql.execute(std::string("DROP ") + (std::string_view(it->type) == "table" ? "TABLE" : "TRIGGER") +
+                  " IF EXISTS \"" + it->name + "\"");
+    }
+  });
+}
+
+void rebuildDerivedTables(Sql& sql) {
+  sql.transaction([&sql] {
+    dropDerivedTables(sql);
+    for (const Derived& object : derivedObjects()) sql.execute(object.create);
+    fill(sql);
+  });
+}
+
+void ensureDerivedTables(Sql& sql) {
+  if (derivedTablesCurrent(sql)) return;
+  rebuildDerivedTables(sql);
+}
+
+std::vector<std::string> derivedTableDifferences(Sql& sql) {
+  std::vector<std::string> out;
+  differencesOf(sql, "account_balances", "SELECT * FROM ledger_account_balances",
+                kComputedAccountBalances, out);
+  differencesOf(sql, "party_balances", "SELECT * FROM ledger_party_balances",
+                kComputedPartyBalances, out);
+  differencesOf(sql, "transaction_days", "SELECT * FROM ledger_transaction_days", kComputedDays,
+                out);
+  for (const SearchIndex& index : searchIndexes()) {
+    // Every row of the table is in its index under its rowid, and nothing else is.
+    differencesOf(sql, index.name, "SELECT rowid FROM " + std::string(index.name),
+                  "SELECT rowid FROM " + std::string(index.table), out);
+    try {
+      sql.execute("INSERT INTO " + std::string(index.name) + " (" + index.name +
+                  ") VALUES ('integrity-check')");
+    } catch (const SqlError& error) {
+      out.push_back(std::string(index.name) + ": " + error.what());
+    }
+  }
+  return out;
+}
+
+}  // namespace quenvar

@@ -1,0 +1,64 @@
+// The derived tables of the ledger: figures and indexes computed from the ledger's own rows and
+// kept in the same transaction as every write to them, so that large books read fast.
+//
+//   ledger_account_balances   per business and account: the sums of the lines' base and foreign
+//                             debits and credits, and the number of lines;
+//   ledger_party_balances     the same per business, side ("customer" for a line's customer_id,
+//                             "supplier" for its supplier_id), party and line currency;
+//   ledger_transaction_days   per business, date and type: how many transactions there are (a
+//                             page of the newest-first list is found by walking the days, not by
+//                             stepping over every transaction before it);
+//   ledger_transactions_search, ledger_invoice_lines_search, ledger_invoices_search
+//                             full-text indexes (FTS5, trigram tokenizer: matches inside words,
+//                             whatever the script) of the texts the transaction search reads,
+//                             over the rows of their tables by rowid.
+//
+// What keeps them: SQLite triggers on ledger_lines, ledger_transactions, ledger_invoice_lines and
+// ledger_invoices. Every writer - the posting engine, the replica writer, the import, an upgrade
+// or another connection - goes through them, inside its own transaction, so a committed file
+// never holds figures that disagree with its rows. Connections set recursive_triggers (migrate
+// does) so that a row removed by INSERT OR REPLACE is taken out as well. A sum that would leave
+// the 64-bit range fails its write (a CHECK on the stored type) instead of turning into a
+// floating-point number.
+//
+// Missing or stale: the objects carry a definition version in ledger_derived_state. On every open
+// (ensureDerivedTables, called by AppDatabase::migrate) a file without them - an older file, a
+// restored backup - or with another version, or with one of them gone, has every derived object
+// dropped, made again and filled from the rows, in one transaction. The file keeps schema version
+// 6 and its tables: an application of that version opens it, and its writes keep the figures too.
+//
+// Backups do not carry them (dropDerivedTables on the copy): a backup holds the ledger's rows
+// only, as before. A restore accepts a file whose triggers and virtual tables are exactly these
+// (isDerivedObject: a raw copy of a database, such as the safety copy made before a restore) and
+// refuses any other. Such a copy brings figures that were kept with its rows.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quenvar {
+
+class Sql;
+
+// Makes the derived objects when they are missing or of another definition, and fills them.
+// Runs in a transaction of its own (nested in the caller's when there is one).
+void ensureDerivedTables(Sql& sql);
+
+// Drops every derived object (none there is fine), and the state row with them.
+void dropDerivedTables(Sql& sql);
+
+// Whether an object of the schema (sqlite_master's type, name and sql) is one of the derived
+// objects exactly as this build defines it.
+bool isDerivedObject(std::string_view type, std::string_view name, std::string_view sql);
+
+// Drops, makes and fills every derived object, whatever its state.
+void rebuildDerivedTables(Sql& sql);
+
+// The differences between the stored figures and the figures recomputed from the rows, one text
+// per difference ("account_balances b1/a3: stored ..., computed ..."); empty when they agree. The
+// full-text indexes are checked against their tables by FTS5's own integrity check. Reads every
+// line: for tests and for checking a file, not for the running application.
+std::vector<std::string> derivedTableDifferences(Sql& sql);
+
+}  // namespace quenvar

@@ -1,0 +1,363 @@
+// The tables derived from the ledger's rows: after random writes of every kind that reach the
+// rows without the posting engine (a replica's rewrite of a transaction, updates, deletions,
+// INSERT OR REPLACE, another connection, rolled-back transactions and savepoints), each stored
+// figure equals the figure recomputed from the rows, and each search index finds exactly what
+// LIKE finds. A file without them, or with a stale definition, gets them on open; a backup copy
+// carries none of them; a sum that would overflow fails its write and leaves the rest as it was.
+#include "database/app_database.h"
+#include "database/derived_tables.h"
+#include "old_schemas.h"
+#include "platform/async.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <random>
+#include <set>
+
+namespace quenvar::testing {
+namespace {
+
+// Texts of the generated rows: mixed case, Dari and Pashto, and letters outside ASCII whose
+// case LIKE does not fold (the search must not fold them either).
+const std::vector<std::string> kWords = {
+    "Cement", "CEMENT bags", "cement", "آرد و برنج", "چای سبز", "د غنمو اوړه", "Çimento",
+    "ÄBC wholesale", "äbc retail", "Rent 100%", "under_score", "K\u212Aelvin", "tea"};
+
+class DerivedTablesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    path_ = dir_.filePath("book.sqlite").toStdString();
+    sql_ = std::make_unique<Sql>(path_);
+    AppDatabase::migrate(*sql_);
+    for (const char* business : {"b1", "b2"}) {
+      sql().execute(
+          "INSERT INTO ledger_businesses (id, name, base_currency_code, created_at) "
+          "VALUES (?, 'Shop', 'AFN', '2024-01-01T00:00:00.000Z')",
+          {business});
+      for (int a = 1; a <= 3; ++a) {
+        sql().execute(
+            "INSERT INTO ledger_accounts (id, business_id, code, name, type) "
+            "VALUES (?, ?, ?, 'Account', 'Asset')",
+            {std::string(business) + "-a" + std::to_string(a), business,
+             std::to_string(1000 + a)});
+      }
+    }
+  }
+
+  Sql& sql() { return *sql_; }
+  std::vector<std::string> differences() { return derivedTableDifferences(sql()); }
+  std::string word() { return kWords[pick(kWords.size())]; }
+  std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_); }
+  SqlValue maybe(const std::string& text) { return pick(4) == 0 ? SqlValue() : SqlValue(text); }
+
+  void insertLine(Sql& on, const std::string& transactionId, const std::string& business, int n) {
+    const std::int64_t amount = static_cast<std::int64_t>(pick(1000000)) + 1;
+    const bool debit = pick(2) == 0;
+    on.execute(
+        "INSERT INTO ledger_lines (id, transaction_id, business_id, line_number, account_id, "
+        "debit_minor, credit_minor, currency_code, exchange_rate, foreign_debit_minor, "
+        "foreign_credit_minor, customer_id, supplier_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, '1', ?, "
+        "?, ?, ?)",
+        {transactionId + "-l" + std::to_string(n), transactionId, business, n,
+         business + "-a" + std::to_string(pick(3) + 1), debit ? amount : 0, debit ? 0 : amount,
+         pick(2) == 0 ? "AFN" : "USD", debit ? amount / 2 : 0, debit ? 0 : amount / 2,
+         pick(2) == 0 ? SqlValue("c" + std::to_string(pick(3))) : SqlValue(),
+         pick(3) == 0 ? SqlValue("s" + std::to_string(pick(2))) : SqlValue()});
+  }
+
+  // A transaction with lines, and now and then an invoice with lines, as a replica writes it.
+  std::string insertTransaction(Sql& on) {
+    const std::string id = "t" + std::to_string(++made_);
+    const std::string business = pick(4) == 0 ? "b2" : "b1";
+    on.execute(
+        "INSERT INTO ledger_transactions (id, business_id, type, status, number, date, "
+        "description, reference, currency_code, exchange_rate, amount_minor, created_at) VALUES "
+        "(?, ?, ?, 'Posted', ?, ?, ?, ?, 'AFN', '1', 100, ?)",
+        {id, business, pick(2) == 0 ? "Sale" : "Expense", maybe("INV-" + std::to_string(made_)),
+         "2024-0" + std::to_string(pick(3) + 1) + "-1" + std::to_string(pick(3)), maybe(word()),
+         maybe(word()), "2024-01-01T00:00:0" + std::to_string(pick(10)) + ".000Z"});
+    const int lines = static_cast<int>(pick(3)) + 1;
+    for (int n = 1; n <= lines; ++n) insertLine(on, id, business, n);
+    if (pick(3) == 0) {
+      on.execute(
+          "INSERT INTO ledger_invoices (transaction_id, business_id, subtotal_minor, "
+          "discount_minor, tax_rate, tax_minor, walk_in_name) VALUES (?, ?, 0, 0, '0', 0, ?)",
+          {id, business, maybe(word())});
+      on.execute(
+          "INSERT INTO ledger_invoice_lines (id, transaction_id, business_id, line_number, "
+          "description, quantity_minor, unit_price_minor, discount_minor, amount_minor, "
+          "category_id, cost_minor, passenger, ticket_number) VALUES (?, ?, ?, 1, ?, 1, 1, 0, 1, "
+          "'g', 0, ?, ?)",
+          {id + "-i1", id, business, word(), maybe(word()), maybe(word())});
+    }
+    ids_.push_back(id);
+    return id;
+  }
+
+  std::string anyTransaction() { return ids_[pick(ids_.size())]; }
+  std::string anyLine() {
+    return sql().selectSingle("SELECT id FROM ledger_lines ORDER BY random() LIMIT 1").text("id");
+  }
+  std::string businessOf(const std::string& id) {
+    return sql()
+        .selectSingle("SELECT business_id FROM ledger_transactions WHERE id = ?", {id})
+        .text("business_id");
+  }
+
+  void deleteTransaction(const std::string& id) {
+    for (const char* table : {"ledger_lines", "ledger_invoice_lines", "ledger_invoices"}) {
+      sql().execute(std::string("DELETE FROM ") + table + " WHERE transaction_id = ?", {id});
+    }
+    sql().execute("DELETE FROM ledger_transactions WHERE id = ?", {id});
+    ids_.erase(std::find(ids_.begin(), ids_.end(), id));
+  }
+
+  // Each search index finds, for pieces of the stored texts, exactly the rows LIKE finds.
+  void expectSearchEqualsLike(const std::string& when) {
+    struct Column {
+      const char* index;
+      const char* table;
+      const char* column;
+    };
+    for (const Column& c : {Column{"ledger_transactions_search", "ledger_transactions", "description"},
+                            Column{"ledger_transactions_search", "ledger_transactions", "number"},
+                            Column{"ledger_invoice_lines_search", "ledger_invoice_lines", "passenger"},
+                            Column{"ledger_invoices_search", "ledger_invoices", "walk_in_name"}}) {
+      for (const char* text : {"cem", "CEMENT", "äbc", "ÄBC", "برنج", "اوړه", "kel", "\u212Ael",
+                               "100%", "r_s", "INV-1"}) {
+        std::set<std::int64_t> found, liked;
+        const std::string index = c.index;
+        sql().forEach("SELECT rowid FROM " + index + " WHERE " + index + " MATCH '{" + c.column +
+                          "}: ' || '\"' || replace(lower(?), '\"', '\"\"') || '\"'",
+                      {text}, [&](const SqlRow& row) { found.insert(row.integer("rowid")); });
+        sql().forEach(std::string("SELECT rowid FROM ") + c.table + " WHERE " + c.column +
+                          " LIKE ? ESCAPE '\\'",
+                      {likeContaining(text)},
+                      [&](const SqlRow& row) { liked.insert(row.integer("rowid")); });
+        EXPECT_EQ(found, liked) << when << ": " << c.table << "." << c.column << " " << text;
+      }
+    }
+  }
+
+  QTemporaryDir dir_;
+  std::string path_;
+  std::unique_ptr<Sql> sql_;
+  std::mt19937_64 random_{20261215};
+  std::vector<std::string> ids_;
+  int made_ = 0;
+};
+
+TEST_F(DerivedTablesTest, StoredFiguresEqualTheRowsAfterRandomWritesOfEveryKind) {
+  for (int i = 0; i < 30; ++i) insertTransaction(sql());
+  ASSERT_THAT(differences(), ::testing::IsEmpty());
+
+  struct Write {
+    const char* name;
+    std::function<void()> apply;
+  };
+  const std::vector<Write> writes = {
+      {"a transaction inserted", [&] { insertTransaction(sql()); }},
+      {"a transaction rewritten as a replica does",
+       [&] {
+         const std::string id = anyTransaction();
+         sql().transaction([&] {
+           sql().execute("DELETE FROM ledger_lines WHERE transaction_id = ?", {id});
+           for (int n = 1; n <= 2; ++n) insertLine(sql(), id, businessOf(id), n);
+         });
+       }},
+      {"a transaction deleted", [&] { if (ids_.size() > 5) deleteTransaction(anyTransaction()); }},
+      {"a line's amounts updated",
+       [&] {
+         sql().execute(
+             "UPDATE ledger_lines SET debit_minor = debit_minor * 2, "
+             "foreign_debit_minor = foreign_debit_minor + 7 WHERE id = ? AND credit_minor = 0",
+             {anyLine()});
+       }},
+      {"a line's party, currency and account changed",
+       [&] {
+         sql().execute(
+             "UPDATE ledger_lines SET customer_id = CASE WHEN customer_id IS NULL THEN 'c9' END, "
+             "supplier_id = 's1', currency_code = 'EUR', "
+             "account_id = business_id || '-a1' WHERE id = ?",
+             {anyLine()});
+       }},
+      {"a transaction's date, type and texts changed",
+       [&] {
+         sql().execute(
+             "UPDATE ledger_transactions SET date = '2024-12-31', type = 'Income', "
+             "description = ?, number = NULL, reference = ? WHERE id = ?",
+             {word(), word(), anyTransaction()});
+       }},
+      {"an invoice line's texts changed",
+       [&] {
+         sql().execute(
+             "UPDATE ledger_invoice_lines SET passenger = ?, description = ? WHERE rowid = "
+             "(SELECT rowid FROM ledger_invoice_lines ORDER BY random() LIMIT 1)",
+             {word(), word()});
+       }},
+      {"a line replaced through a conflict",
+       [&] {
+         sql().execute(
+             "INSERT OR REPLACE INTO ledger_lines SELECT id, transaction_id, business_id, "
+             "line_number, account_id, debit_minor + 3, credit_minor, currency_code, "
+             "exchange_rate, foreign_debit_minor, foreign_credit_minor, description, "
+             "customer_id, supplier_id FROM ledger_lines WHERE id = ? AND credit_minor = 0",
+             {anyLine()});
+       }},
+      {"writes by another connection",
+       [&] {
+         Sql other(path_);
+         other.execute(
+             "UPDATE ledger_lines SET credit_minor = credit_minor + 1 WHERE id = ? AND "
+             "debit_minor = 0",
+             {anyLine()});
+         insertTransaction(other);
+       }},
+      {"a transaction rolled back",
+       [&] {
+         const auto kept = ids_;
+         try {
+           sql().transaction([&] {
+             insertTransaction(sql());
+             sql().execute("DELETE FROM ledger_lines WHERE id = ?", {anyLine()});
+             throw std::runtime_error("undo");
+           });
+         } catch (const std::runtime_error&) {
+         }
+         ids_ = kept;
+       }},
+      {"a savepoint rolled back inside a committed transaction",
+       [&] {
+         sql().transaction([&] {
+           insertTransaction(sql());
+           const auto kept = ids_;
+           try {
+             sql().transaction([&] {
+               insertTransaction(sql());
+               throw std::runtime_error("undo");
+             });
+           } catch (const std::runtime_error&) {
+           }
+           ids_ = kept;
+         });
+       }},
+  };
+  for (int step = 0; step < 300; ++step) {
+    const Write& write = writes[pick(writes.size())];
+    write.apply();
+    ASSERT_THAT(differences(), ::testing::IsEmpty()) << "after step " << step << ": " << write.name;
+  }
+  expectSearchEqualsLike("after the random writes");
+  const auto balances = sql().selectSingle("SELECT COUNT(*) AS n FROM ledger_party_balances");
+  EXPECT_GT(balances.integer("n"), 3);  // the mix reached party balances
+  sql().execute("DELETE FROM ledger_lines");
+  EXPECT_THAT(differences(), ::testing::IsEmpty());
+  EXPECT_EQ(sql().selectSingle("SELECT COUNT(*) AS n FROM ledger_account_balances").integer("n"), 0);
+}
+
+TEST_F(DerivedTablesTest, MissingOrStaleDerivedTablesAreMadeAgainOnOpen) {
+  for (int i = 0; i < 20; ++i) insertTransaction(sql());
+  const auto balances = [&] {
+    return sql().select("SELECT * FROM ledger_account_balances ORDER BY 1, 2").size();
+  };
+  const std::size_t expected = balances();
+  struct Damage {
+    const char* name;
+    const char* statement;
+  };
+  for (const Damage& damage : {
+           Damage{"everything dropped (a file of an earlier build)", nullptr},
+           Damage{"a trigger dropped", "DROP TRIGGER ledger_lines_derived_update"},
+           Damage{"another definition version", "UPDATE ledger_derived_state SET version = 0"},
+           Damage{"a search index dropped", "DROP TABLE ledger_invoices_search"},
+       }) {
+    SCOPED_TRACE(damage.name);
+    if (damage.statement) {
+      sql().execute(damage.statement);
+    } else {
+      dropDerivedTables(sql());
+    }
+    // Rows written while the figures are missing or stale are counted after the next open.
+    insertTransaction(sql());
+    sql_ = std::make_unique<Sql>(path_);
+    AppDatabase::migrate(sql());
+    EXPECT_THAT(differences(), ::testing::IsEmpty());
+    EXPECT_GE(balances(), expected);
+    EXPECT_EQ(sql().selectSingle("SELECT version FROM ledger_derived_state").integer("version"), 1);
+  }
+  expectSearchEqualsLike("after the rebuilds");
+  // The file keeps the schema version of its tables: an earlier application opens it.
+  EXPECT_EQ(sql().userVersion(), AppDatabase::kSchemaVersion);
+}
+
+TEST_F(DerivedTablesTest, AnUpgradedOlderFileGetsItsFiguresFromItsRows) {
+  sql_.reset();
+  const std::string old = dir_.filePath("old.sqlite").toStdString();
+  {
+    Sql file(old);
+    createFileOfVersion(file, 5);
+  }
+  Sql file(old);
+  AppDatabase::migrate(file);
+  EXPECT_THAT(derivedTableDifferences(file), ::testing::IsEmpty());
+  const auto row = file.selectSingle(
+      "SELECT debit_minor, line_count FROM ledger_account_balances WHERE account_id = 'a1'");
+  EXPECT_EQ(row.integer("debit_minor"), 500000);
+  EXPECT_EQ(row.integer("line_count"), 1);
+}
+
+TEST_F(DerivedTablesTest, ASumLeavingTheIntegerRangeFailsItsWriteAndKeepsTheFigures) {
+  const std::string id = insertTransaction(sql());
+  const auto figures = [&] {
+    std::vector<std::vector<SqlValue>> rows;
+    sql().forEach("SELECT * FROM ledger_account_balances ORDER BY 1, 2", {}, [&](const SqlRow& row) {
+      std::vector<SqlValue> values;
+      for (std::size_t i = 0; i < row.size(); ++i) values.push_back(row[i]);
+      rows.push_back(std::move(values));
+    });
+    return rows;
+  };
+  const auto before = figures();
+  const std::int64_t huge = std::numeric_limits<std::int64_t>::max() - 5;
+  EXPECT_THROW(sql().execute("INSERT INTO ledger_lines (id, transaction_id, business_id, "
+                             "line_number, account_id, debit_minor, credit_minor, currency_code, "
+                             "exchange_rate, foreign_debit_minor, foreign_credit_minor) VALUES "
+                             "('x1', ?, ?, 9, ?, ?, 0, 'AFN', '1', 0, 0), "
+                             "('x2', ?, ?, 10, ?, ?, 0, 'AFN', '1', 0, 0)",
+                             {id, businessOf(id), businessOf(id) + "-a1", huge, id, businessOf(id),
+                              businessOf(id) + "-a1", huge}),
+               SqlError);
+  EXPECT_EQ(figures(), before);
+  EXPECT_THAT(differences(), ::testing::IsEmpty());
+}
+
+TEST_F(DerivedTablesTest, ABackupCopyHoldsTheRowsWithoutTheDerivedTables) {
+  for (int i = 0; i < 10; ++i) insertTransaction(sql());
+  sql_.reset();
+  const std::string copy = dir_.filePath("copy.sqlite").toStdString();
+  {
+    AppDatabase db(path_);
+    runToCompletion(db.backupTo(copy));
+    db.close();
+  }
+  Sql file(copy, Sql::OpenMode::readOnly);
+  EXPECT_EQ(file.selectSingle("SELECT COUNT(*) AS n FROM sqlite_master WHERE type IN "
+                              "('trigger', 'view') OR (type = 'table' AND (sql LIKE "
+                              "'CREATE VIRTUAL%' OR name LIKE 'ledger\\_%\\_search%' ESCAPE '\\' "
+                              "OR name IN ('ledger_account_balances', 'ledger_party_balances', "
+                              "'ledger_transaction_days', 'ledger_derived_state')))")
+                .integer("n"),
+            0);
+  EXPECT_EQ(file.selectSingle("SELECT COUNT(*) AS n FROM ledger_transactions").integer("n"), 10);
+  EXPECT_EQ(file.selectSingle("PRAGMA journal_mode").text("journal_mode"), "delete");
+}
+
+}  // namespace
+}  // namespace quenvar::testing
