@@ -49,14 +49,15 @@ struct SearchIndex {
 };
 
 const std::vector<SearchIndex>& searchIndexes() {
-  static const std::vector<SearchIndex> indexes = {
+  // Never destroyed, like derivedObjects below.
+  static const std::vector<SearchIndex>* const indexes = new std::vector<SearchIndex>{
       {"ledger_transactions_search", "ledger_transactions", {"number", "description", "reference"}},
       {"ledger_invoice_lines_search",
        "ledger_invoice_lines",
        {"description", "ticket_number", "passenger"}},
       {"ledger_invoices_search", "ledger_invoices", {"walk_in_name"}},
   };
-  return indexes;
+  return *indexes;
 }
 
 std::string searchTableStatement(const SearchIndex& index) {
@@ -217,9 +218,10 @@ void addTriggers(std::vector<Derived>& out, const std::string& prefix, const std
   trigger("update", updateOf.empty() ? "UPDATE" : "UPDATE OF " + updateOf, removeOld + addNew);
 }
 
-// Every derived object in the order it is made; dropped in the reverse order.
+// Every derived object in the order it is made; dropped in the reverse order. Never destroyed: a
+// database worker may still open a file while the program's statics are being torn down.
 const std::vector<Derived>& derivedObjects() {
-  static const std::vector<Derived> objects = [] {
+  static const std::vector<Derived>* const objects = new std::vector<Derived>([] {
     std::vector<Derived> out = {
         {"table", "ledger_derived_state", std::string(kStateTable)},
         {"table", "ledger_account_balances", std::string(kAccountBalancesTable)},
@@ -236,8 +238,8 @@ const std::vector<Derived>& derivedObjects() {
                   searchInsert(index, "new"), searchDelete(index, "old"));
     }
     return out;
-  }();
-  return objects;
+  }());
+  return *objects;
 }
 
 bool derivedTablesCurrent(Sql& sql) {

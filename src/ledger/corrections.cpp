@@ -6,27 +6,38 @@
 #include "ledger/ledger_providers.h"
 #include "localization/texts/ledger_forms_texts.h"
 
+#include <QUrl>
+
 #include <exception>
 #include <memory>
 
 namespace quenvar {
 
+namespace {
+
+// An id as one percent-encoded piece of a route: a "/" or "?" in it cannot change the route.
+std::string encoded(const std::string& id) {
+  return QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(id))).toStdString();
+}
+
+}  // namespace
+
 std::optional<std::string> correctionRoute(const TransactionDetails& details) {
   if (details.invoice) return std::nullopt;
   const TransactionSummary& summary = details.summary;
-  const std::string query = "?correct=" + summary.id;
+  const std::string query = "?correct=" + encoded(summary.id);
   const std::string& type = summary.type;
   if (type == "Sale" && summary.customerId) {
-    return "/customers/" + *summary.customerId + "/sale" + query;
+    return "/customers/" + encoded(*summary.customerId) + "/sale" + query;
   }
   if (type == "CustomerPayment" && summary.customerId) {
-    return "/customers/" + *summary.customerId + "/payment" + query;
+    return "/customers/" + encoded(*summary.customerId) + "/payment" + query;
   }
   if (type == "Purchase" && summary.supplierId) {
-    return "/suppliers/" + *summary.supplierId + "/purchase" + query;
+    return "/suppliers/" + encoded(*summary.supplierId) + "/purchase" + query;
   }
   if (type == "SupplierPayment" && summary.supplierId) {
-    return "/suppliers/" + *summary.supplierId + "/payment" + query;
+    return "/suppliers/" + encoded(*summary.supplierId) + "/payment" + query;
   }
   if (type == "Income") return "/transactions/new/income" + query;
   if (type == "Expense") return "/transactions/new/expense" + query;

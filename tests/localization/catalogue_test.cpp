@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <regex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -115,7 +116,10 @@ std::vector<std::string> problemsOf(std::string_view language, std::string_view 
   if (englishHasLetters && std::none_of(bareChars.begin(), bareChars.end(), isArabicLetter)) {
     problems.push_back("has no Arabic-script letter");
   }
-  for (const std::string& word : latinWords(bare)) {
+  // A web address is written the same in every language: its words are not checked.
+  static const std::regex webAddress(R"(https?://[^\s]+)");
+  const std::string withoutAddresses = std::regex_replace(bare, webAddress, " ");
+  for (const std::string& word : latinWords(withoutAddresses)) {
     if (!kLatinAllowList.contains(word)) problems.push_back("has the Latin word \"" + word + "\"");
   }
   if (std::any_of(chars.begin(), chars.end(), isPresentationForm)) {

@@ -118,7 +118,7 @@ QWidget* TransactionDetailScreen::buildContent(const BusinessSummary& business,
   const TransactionSummary& summary = details.summary;
   if (details.invoice) {
     column->addWidget(sectionHeading(this, t::invoice));
-    column->addWidget(transactionInvoiceCard(business, details, content));
+    column->addWidget(transactionInvoiceCard(container_, business, details, content));
   }
 
   column->addWidget(sectionHeading(this, t::journalEntries));

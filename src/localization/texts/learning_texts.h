@@ -13,9 +13,9 @@ QUENVAR_TEXT(retry, "Retry", "تلاش دوباره", "بیا هڅه");
 QUENVAR_TEXT(intro,
              "Short videos that show how to use Tolumbra. New videos appear here without "
              "updating the app.",
-             "ویدیوهای کوتاهی که استفاده از Tolumbra را نشان می‌دهند. ویدیوهای تازه بدون به‌روزرسانی "
+             "ویدیوهای کوتاهی که استفاده از تولومبرا را نشان می‌دهند. ویدیوهای تازه بدون به‌روزرسانی "
              "برنامه اینجا نمایان می‌شوند.",
-             "لنډې ویډیوګانې چې د Tolumbra کارول ښيي. نوې ویډیوګانې د اپ له تازه کولو پرته دلته "
+             "لنډې ویډیوګانې چې د تولومبرا کارول ښيي. نوې ویډیوګانې د اپ له تازه کولو پرته دلته "
              "ښکاري.");
 QUENVAR_TEXT(youtube, "YouTube channel", "کانال یوتیوب", "د یوټیوب چینل");
 QUENVAR_TEXT(website, "Website", "وب‌سایت", "وېب پاڼه");

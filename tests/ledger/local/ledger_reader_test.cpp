@@ -338,23 +338,33 @@ TEST_F(LedgerReaderTest, StatementNetsAMovementInAndOutOfOneAccount) {
 
 // Books that hold more than 64-bit minor units can add up to (no posting makes them, a damaged
 // or foreign file might) give a clear error rather than a wrapped running balance.
-TEST_F(LedgerReaderTest, AStatementBeyondTheRangeOfMinorUnitsFailsClearly) {
+TEST_F(LedgerReaderTest, AStatementBeyondTheRangeOfMinorUnitsIsRefusedWhenWritten) {
+  // The party's stored balance would leave the range of minor units: the second line is refused
+  // by its own write, and the statement of what stands still reads.
   const std::string c = customer("Karim");
   const std::int64_t half = std::numeric_limits<std::int64_t>::max() / 2 + 1;
   for (const char* date : {"2024-05-01", "2024-05-02"}) {
-    sql().execute(
-        "INSERT INTO ledger_transactions (id, business_id, type, status, date, currency_code, "
-        "exchange_rate, amount_minor, created_at) VALUES (?, ?, 'Adjustment', 'Posted', ?, 'AFN', "
-        "'1', 1, '2024-05-10 09:00:00')",
-        {date, business_, date});
-    sql().execute(
-        "INSERT INTO ledger_lines (id, transaction_id, business_id, line_number, account_id, "
-        "debit_minor, credit_minor, currency_code, exchange_rate, foreign_debit_minor, "
-        "foreign_credit_minor, customer_id) SELECT ?1, ?1, ?2, 1, id, ?3, 0, 'AFN', '1', ?3, 0, ?4 "
-        "FROM ledger_accounts WHERE business_id = ?2 AND code = '1300'",
-        {date, business_, half, c});
+    const auto write = [&] {
+      sql().execute(
+          "INSERT INTO ledger_transactions (id, business_id, type, status, date, currency_code, "
+          "exchange_rate, amount_minor, created_at) VALUES (?, ?, 'Adjustment', 'Posted', ?, "
+          "'AFN', '1', 1, '2024-05-10 09:00:00')",
+          {date, business_, date});
+      sql().execute(
+          "INSERT INTO ledger_lines (id, transaction_id, business_id, line_number, account_id, "
+          "debit_minor, credit_minor, currency_code, exchange_rate, foreign_debit_minor, "
+          "foreign_credit_minor, customer_id) SELECT ?1, ?1, ?2, 1, id, ?3, 0, 'AFN', '1', ?3, 0, "
+          "?4 FROM ledger_accounts WHERE business_id = ?2 AND code = '1300'",
+          {date, business_, half, c});
+    };
+    if (std::string(date) == "2024-05-01") {
+      write();
+    } else {
+      EXPECT_ANY_THROW(write());
+    }
   }
-  EXPECT_THROW(reader().partyLedger(sql(), business_, PartyKind::customer, c), MinorArgumentError);
+  const LedgerData ledger = reader().partyLedger(sql(), business_, PartyKind::customer, c);
+  EXPECT_EQ(ledger.lines.size(), 1u);
 }
 
 TEST_F(LedgerReaderTest, TransactionPagesRunNewestFirst) {

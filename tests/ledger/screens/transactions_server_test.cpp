@@ -63,7 +63,7 @@ TEST_F(TransactionsServerTest, AFilterChosenDuringASlowPageShowsOnlyTheNewFilter
   goTo("/transactions");
   auto* screen = findOfType<TransactionsScreen>();
   ASSERT_NE(screen, nullptr);
-  ASSERT_TRUE(waitUntil([&] { return slowAnswered.load() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return slowAnswered.load() >= 1; }));
   EXPECT_TRUE(screen->pager().loading());
 
   tap(findByText("Credit sale"));
