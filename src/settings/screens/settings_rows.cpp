@@ -16,6 +16,7 @@
 #include "app/screens/line_icons.h"
 #include "app/screens/quenvar_theme.h"
 #include "administration/screens/admin_list.h"
+#include "ledger/screens/ledger_icons.h"
 
 namespace quenvar {
 
@@ -189,16 +190,15 @@ std::optional<QIcon> sharedIcon(SettingsGlyph glyph, const QColor& color, int si
 
 QIcon settingsIcon(SettingsGlyph glyph, const QColor& color, int size) {
   if (auto shared = sharedIcon(glyph, color, size)) return *shared;
-  QPixmap pixmap(size * 2, size * 2);
-  pixmap.setDevicePixelRatio(2);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.scale(size / 24.0, size / 24.0);
-  painter.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  painter.setBrush(Qt::NoBrush);
-  drawGlyph(painter, glyph);
-  return QIcon(pixmap);
+  return paintedIcon(
+      [&](QPainter& painter) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(size / 24.0, size / 24.0);
+        painter.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        drawGlyph(painter, glyph);
+      },
+      size);
 }
 
 // ---- SettingsRow ------------------------------------------------------------------------------
