@@ -172,6 +172,11 @@ ChannelHandler printingHandler(PrintDesktop desktop) {
                         QAbstractPrintDialog::PrintCollateCopies |
                         QAbstractPrintDialog::PrintShowPageSize);
       dialog.setMinMax(1, pageCount);
+      // The application's roomier buttons must not be squeezed below their text by the dialog's
+      // own layout.
+      for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        button->setMinimumWidth(button->sizeHint().width());
+      }
       return dialog.exec() == QDialog::Accepted;
     };
   }
