@@ -31,7 +31,7 @@ using Json = nlohmann::ordered_json;
 namespace t = texts::printing;
 
 constexpr double kMaxRenderDpi = 300.0;
-constexpr double kMaxRenderPixels = 64.0 * 1000 * 1000;
+constexpr double kMaxRenderPixels = 32.0 * 1000 * 1000;
 
 QString stringArg(const Json& args, const char* key) {
   const auto found = args.find(key);

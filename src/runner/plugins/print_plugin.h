@@ -17,7 +17,7 @@
 // Pages are drawn from QPdfDocument (Qt Pdf, Debian's qt6-pdf-dev) in-process: of the ways
 // Debian 12 offers it is the simplest that also works with any printer the dialog can choose,
 // print-to-file included. Each page is rendered at no more than 300 dots per inch (and no more
-// than 64 megapixels), which printers reproduce without loss and which keeps a long receipt roll
+// than 32 megapixels), which printers reproduce without loss and which keeps a long receipt roll
 // within memory.
 #pragma once
 
