@@ -1,8 +1,6 @@
 // Plug-ins whose Linux form is small: connectivity (a hint from QNetworkInformation), local
 // authentication (fprintd over D-Bus, fprintd_biometrics.h; "not available" in a build without
-// QtDBus) and URL launching. Audio and printing
-// answer "not_implemented" until their features arrive. Secure storage and sharing have their own
-// files.
+// QtDBus) and URL launching. Audio, secure storage, printing and sharing have their own files.
 #include <QDesktopServices>
 #include <QNetworkInformation>
 #include <QUrl>
@@ -23,17 +21,7 @@ using Json = nlohmann::ordered_json;
   throw ChannelException("not_implemented", "Unknown method " + method);
 }
 
-ChannelHandler notImplementedHandler(std::string name) {
-  return [name](const std::string& method, const Json&) -> Json {
-    throw ChannelException("not_implemented", name + " is not available here (" + method + ")");
-  };
-}
-
 }  // namespace
-
-void registerAudioPlugin(ChannelRegistry& registry) {
-  registry.registerChannel(channels::kAudio, notImplementedHandler("audio"));
-}
 
 void registerConnectivityPlugin(ChannelRegistry& registry) {
   registry.registerChannel(channels::kConnectivity, [](const std::string& method, const Json&) {
@@ -67,10 +55,6 @@ void registerLocalAuthPlugin(ChannelRegistry& registry) {
     if (method == "authenticate") return Json{{"authenticated", false}};
     unknownMethod(method);
   });
-}
-
-void registerPrintingPlugin(ChannelRegistry& registry) {
-  registry.registerChannel(channels::kPrinting, notImplementedHandler("printing"));
 }
 
 void registerUrlLauncherPlugin(ChannelRegistry& registry) {

@@ -1,8 +1,8 @@
 #include "runner/plugins/share_plugin.h"
 
-#include "localization/app_localizations.h"
 #include "localization/texts/localization_texts.h"
 #include "localization/texts/runner_share_texts.h"
+#include "runner/plugins/plugin_ui.h"
 #include "runner/plugins/plugins.h"
 
 #include <QApplication>
@@ -16,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
-#include <QLocale>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -34,16 +33,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 namespace t = texts::shareSheet;
 
-QString text(const Text& text) {
-  const QString language = QLocale().name().left(2);
-  const std::string code = isSupportedLocale(language.toStdString()) ? language.toStdString() : "en";
-  return QString::fromUtf8(lookupAppLocalizations(code).text(text));
-}
-
-QWidget* activeParent() {
-  QWidget* parent = QApplication::activeModalWidget();
-  return parent != nullptr ? parent : QApplication::activeWindow();
-}
+QString text(const Text& text) { return pluginText(text); }
 
 [[noreturn]] void invalid(const std::string& message) {
   throw ChannelException("invalid_arguments", message);
@@ -91,7 +81,7 @@ QPushButton* button(QDialog& sheet, QHBoxLayout* row, const char* key, const QSt
 // Shows the sheet with the given action buttons; gives the chosen action, or none.
 std::optional<QString> ask(const QString& heading, QWidget* body,
                            const std::vector<std::pair<const char*, const Text*>>& actions) {
-  QDialog sheet(activeParent());
+  QDialog sheet(dialogParent());
   sheet.setObjectName(QStringLiteral("shareSheet"));
   sheet.setWindowTitle(text(t::title));
   sheet.setLayoutDirection(QGuiApplication::layoutDirection());
@@ -131,7 +121,7 @@ Json shareFiles(const ShareDesktop& desktop, const Json& args) {
   if (*action == QLatin1String("save")) {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     const QString target =
-        desktop.chooseSavePath(activeParent(), QDir(folder.isEmpty() ? QDir::homePath() : folder)
+        desktop.chooseSavePath(dialogParent(), QDir(folder.isEmpty() ? QDir::homePath() : folder)
                                                    .filePath(file.name));
     if (target.isEmpty()) return dismissed();
     if (QFileInfo(target) == QFileInfo(file.path)) return success("save");
