@@ -144,7 +144,10 @@ class DerivedTablesTest : public ::testing::Test {
         sql().forEach("SELECT " + key + " AS k FROM " + c.table + " t WHERE " + c.column +
                           " LIKE ? ESCAPE '\\'",
                       {likeContaining(text)},
-                      [&](const SqlRow& row) { liked.insert(row.integer("k")); });
+                      [&](const SqlRow& row) {
+                        // A row beyond the keyed range has no key and is not indexed.
+                        if (auto k = row.optionalInteger("k")) liked.insert(*k);
+                      });
         EXPECT_EQ(found, liked) << when << ": " << c.table << "." << c.column << " " << text;
       }
     }
@@ -207,19 +210,18 @@ TEST_F(DerivedTablesTest, StoredFiguresEqualTheRowsAfterRandomWritesOfEveryKind)
          sql().execute("UPDATE ledger_transactions SET date = ? WHERE id = ?",
                        {odd ? "2024-2-7" : "2024-02-07", id});
        }},
-      {"a transaction given a rowid beyond the keyed range, or one within it",
+      {"a transaction written with a rowid beyond the keyed range, or one within it",
        [&] {
-         // INSERT OR REPLACE of the same row: removed under its old key, added under its new.
-         const std::string id = anyTransaction();
-         const std::int64_t rowid = pick(2) == 0 ? kSearchKeyRowSpan + static_cast<std::int64_t>(pick(9))
-                                                 : static_cast<std::int64_t>(100000 + pick(9999));
+         // Beyond the range: not in the transactions' search index (its search reads the table).
+         const std::string id = "r" + std::to_string(++made_);
+         const std::int64_t rowid = (pick(2) == 0 ? kSearchKeyRowSpan : 100000) + made_;
          sql().execute(
-             "INSERT OR REPLACE INTO ledger_transactions (rowid, id, business_id, type, status, "
-             "number, date, description, reference, currency_code, exchange_rate, amount_minor, "
-             "created_at) SELECT ?, id, business_id, type, status, number, date, description, "
-             "reference, currency_code, exchange_rate, amount_minor, created_at "
-             "FROM ledger_transactions WHERE id = ?",
-             {rowid, id});
+             "INSERT INTO ledger_transactions (rowid, id, business_id, type, status, date, "
+             "description, currency_code, exchange_rate, amount_minor, created_at) VALUES "
+             "(?, ?, 'b1', 'Sale', 'Posted', '2024-03-01', ?, 'AFN', '1', 0, "
+             "'2024-01-01T00:00:00.000Z')",
+             {rowid, id, word()});
+         ids_.push_back(id);
        }},
       {"an invoice line's texts changed",
        [&] {

@@ -200,18 +200,20 @@ LedgerData LocalLedgerReader::cashLedger(Sql& sql, const std::string& businessId
 LedgerData LocalLedgerReader::statement(Sql& sql, std::string_view query, const SqlArgs& args,
                                         std::string currencyCode, int sign) {
   // Each line's transaction is read once into a statement line as it streams by, with its
-  // ordering key beside it; the keys are sorted and the lines taken in their order. The lines of
-  // one transaction (one seq, its rowid) come side by side after the sort (and usually in the
-  // stream already) and are summed into one statement line.
+  // ordering key beside it; the keys are sorted and the lines put in their order in place. The
+  // lines of one transaction (one seq, its rowid) come side by side after the sort (and usually
+  // in the stream already) and are summed into one statement line.
   struct Key {
     Date date;
     std::string createdAt;
     std::int64_t seq;
     std::int64_t net;  // foreign debits minus foreign credits
-    std::size_t line;  // in `lines`
+    std::size_t line;  // in data.lines as streamed
   };
+  LedgerData data;
+  data.currencyCode = std::move(currencyCode);
   std::vector<Key> keys;
-  std::vector<StatementLine> lines;
+  std::vector<StatementLine>& lines = data.lines;
   sql.forEachInPlace(query, args, [&keys, &lines](const SqlCursor& row) {
     const std::int64_t seq = row.integer("seq");
     const std::int64_t net = Minor::add(row.integer("d"), -row.integer("c"));
@@ -232,15 +234,38 @@ LedgerData LocalLedgerReader::statement(Sql& sql, std::string_view query, const 
     return std::tie(x.date, x.createdAt, x.seq) < std::tie(y.date, y.createdAt, y.seq);
   });
 
-  LedgerData data;
-  data.currencyCode = std::move(currencyCode);
-  data.lines.reserve(keys.size());
-  std::int64_t running = 0;
+  // One key per transaction, its lines' amounts summed (a later line of a transaction that came
+  // apart in the stream leaves its statement line unused, at the end).
+  std::vector<std::size_t> taken;  // the streamed line at each place
+  std::vector<std::int64_t> nets;
+  taken.reserve(keys.size());
+  nets.reserve(keys.size());
   for (std::size_t i = 0; i < keys.size();) {
     const Key& key = keys[i];
     std::int64_t net = key.net;
     for (++i; i < keys.size() && keys[i].seq == key.seq; ++i) net = Minor::add(net, keys[i].net);
-    StatementLine& line = data.lines.emplace_back(std::move(lines[key.line]));
+    taken.push_back(key.line);
+    nets.push_back(net);
+  }
+  // Into place by following each cycle of the order: place i takes line taken[i].
+  std::vector<std::size_t> at(lines.size());  // where each streamed line is now
+  std::vector<std::size_t> holds(lines.size());  // which streamed line each place holds
+  for (std::size_t i = 0; i < lines.size(); ++i) at[i] = holds[i] = i;
+  for (std::size_t i = 0; i < taken.size(); ++i) {
+    const std::size_t from = at[taken[i]];
+    if (from == i) continue;
+    std::swap(lines[i], lines[from]);
+    at[holds[i]] = from;
+    holds[from] = holds[i];
+    at[taken[i]] = i;
+    holds[i] = taken[i];
+  }
+  lines.resize(taken.size());
+
+  std::int64_t running = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    StatementLine& line = lines[i];
+    const std::int64_t net = nets[i];
     running = Minor::add(running, sign * net);
     if (net > 0) line.debit = Minor::toDecimal(net);
     if (net < 0) line.credit = Minor::toDecimal(-net);
