@@ -4,7 +4,9 @@
 // setting of earlier builds, as durable) and, as the cost without the disk, synchronous=OFF. Each
 // posting is one engine call in its own transaction, as the application runs it, and keeps the
 // stored balances, day counts and search indexes with it. The book is copied from the cached one
-// before each run.
+// before each run. After each posting (untimed) a bare commit of one small row is timed on the
+// same connection: what one synced commit costs on this disk at that moment, beside the
+// posting's own latency (commit_p50_ms, commit_p99_ms).
 #include "engine_book.h"
 
 #include <benchmark/benchmark.h>
@@ -24,6 +26,8 @@ struct Summary {
   double p50 = 0;
   double p99 = 0;
   double max = 0;
+  double commitP50 = 0;
+  double commitP99 = 0;
 };
 std::map<std::string, Summary> summaries;
 
@@ -57,6 +61,8 @@ void BM_PostSale(benchmark::State& state) {
   };
   std::vector<double> latencies;
   latencies.reserve(static_cast<std::size_t>(state.max_iterations));
+  std::vector<double> commits;
+  commits.reserve(static_cast<std::size_t>(state.max_iterations));
   int n = 0;
   for (auto _ : state) {
     MoneyInput input;
@@ -82,8 +88,19 @@ void BM_PostSale(benchmark::State& state) {
     latencies.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
             .count());
+    state.PauseTiming();
+    const auto committing = std::chrono::steady_clock::now();
+    sql.transaction([&sql, n] {
+      sql.execute("INSERT OR REPLACE INTO local_settings (key, value) VALUES ('bench.commit', ?)",
+                  {std::to_string(n)});
+    });
+    commits.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - committing)
+            .count());
+    state.ResumeTiming();
   }
   std::sort(latencies.begin(), latencies.end());
+  std::sort(commits.begin(), commits.end());
   Summary summary;
   double total = 0;
   for (double latency : latencies) total += latency;
@@ -92,6 +109,8 @@ void BM_PostSale(benchmark::State& state) {
   summary.p50 = percentile(latencies, 0.50);
   summary.p99 = percentile(latencies, 0.99);
   summary.max = latencies.empty() ? 0 : latencies.back();
+  summary.commitP50 = percentile(commits, 0.50);
+  summary.commitP99 = percentile(commits, 0.99);
   const char* names[] = {"3 OFF (reference)", "2 DELETE, EXTRA (earlier builds)",
                          "1 WAL, FULL (the application's)"};
   summaries[std::to_string(size) + " " + names[mode]] = summary;
@@ -100,6 +119,8 @@ void BM_PostSale(benchmark::State& state) {
   state.counters["p50_ms"] = summary.p50;
   state.counters["p99_ms"] = summary.p99;
   state.counters["max_ms"] = summary.max;
+  state.counters["commit_p50_ms"] = summary.commitP50;
+  state.counters["commit_p99_ms"] = summary.commitP99;
   state.SetLabel(mode == 2   ? "WAL, synchronous=FULL"
                  : mode == 1 ? "DELETE, synchronous=EXTRA"
                              : "WAL, synchronous=OFF");
@@ -122,13 +143,13 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   if (!summaries.empty()) {
     std::printf("\nSales posted into books of 100,000 and 1,000,000 transactions:\n");
-    std::printf("%-44s %14s %10s %10s %10s\n", "book, journal and synchronous", "postings/s",
-                "p50 ms", "p99 ms", "max ms");
+    std::printf("%-44s %14s %10s %10s %10s %18s\n", "book, journal and synchronous", "postings/s",
+                "p50 ms", "p99 ms", "max ms", "commit p50/p99 ms");
     for (const auto& [name, s] : summaries) {
       const std::size_t space = name.find(' ');
       const std::string label = name.substr(0, space) + " " + name.substr(space + 3);
-      std::printf("%-44s %14.0f %10.3f %10.3f %10.3f\n", label.c_str(), s.postingsPerSecond,
-                  s.p50, s.p99, s.max);
+      std::printf("%-44s %14.0f %10.3f %10.3f %10.3f %8.3f / %7.3f\n", label.c_str(),
+                  s.postingsPerSecond, s.p50, s.p99, s.max, s.commitP50, s.commitP99);
     }
   }
   return 0;

@@ -6,6 +6,9 @@
 //   BM_TransactionPage  one page of 50 of `transactions`: the first, the middle or the last page
 //                       (page:0/1/2) of the list, without and with the search text "Cement"
 //   BM_CashBalances     `cashAccounts`: every cash and bank account with its balances
+//   BM_OpenBook         opening the book as the program does (a new connection, its pragmas, the
+//                       schema and derived-table checks) and the reads of a first screen: cash
+//                       balances, the first page of transactions and of customers
 //   BM_DaySummary       what the day summary reads: every transaction of the busiest day in pages
 //                       of 200 (from = to = the day) and then `cashAccounts`; kept:0 reads inside
 //                       a transaction (as the first read after opening the book), kept:1 reads
@@ -118,7 +121,25 @@ void measure(
   state.counters["rss_anon_MB"] = statusMegabytes("RssAnon");
 }
 
+// A new connection to the book, set up as the application opens its database (pragmas, schema
+// and derived-table checks), and the reads of a first screen: the cash balances, the first page
+// of the transactions and of the customers.
+void openToFirstScreen(OpenBook& open) {
+  const std::string& business = open.book.businessId;
+  Sql sql(open.book.path);
+  AppDatabase::migrate(sql);
+  benchmark::DoNotOptimize(open.reader.cashAccounts(sql, business));
+  benchmark::DoNotOptimize(open.reader.transactions(sql, business, TransactionsQueryArgs{}));
+  benchmark::DoNotOptimize(
+      open.reader.parties(sql, business, PartyKind::customer, 50, PartyListFilter{}));
+}
+
 // ---- benchmarks ----
+
+void BM_OpenBook(benchmark::State& state) {
+  OpenBook open(static_cast<int>(state.range(0)));
+  measure(state, [&] { openToFirstScreen(open); });
+}
 
 void BM_PartyStatement(benchmark::State& state) {
   OpenBook open(static_cast<int>(state.range(0)));
@@ -206,6 +227,12 @@ void BM_CashBalances(benchmark::State& state) {
   state.counters["accounts"] = static_cast<double>(accounts);
 }
 
+BENCHMARK(BM_OpenBook)
+    ->ArgName("transactions")
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CashBalances)
     ->ArgName("transactions")
     ->Arg(100000)
@@ -331,14 +358,7 @@ void rawFigures(OpenBook& open, int runs) {
               }),
               rawMilliseconds(open.sql, runs, kRawSearchCount, {business, "%Cement%"}));
   // Opening the book to the reads of a first screen, on a new connection each time.
-  const double opening = medianMilliseconds(runs, [&] {
-    Sql sql(open.book.path);
-    AppDatabase::migrate(sql);
-    benchmark::DoNotOptimize(open.reader.cashAccounts(sql, business));
-    benchmark::DoNotOptimize(open.reader.transactions(sql, business, TransactionsQueryArgs{}));
-    benchmark::DoNotOptimize(
-        open.reader.parties(sql, business, PartyKind::customer, 50, PartyListFilter{}));
-  });
+  const double opening = medianMilliseconds(runs, [&] { openToFirstScreen(open); });
   std::printf("%-16s quenvar %9.1f ms   (new connection, schema checks, first screen's reads)\n",
               "open book", opening);
 }

@@ -10,7 +10,7 @@ namespace quenvar {
 namespace {
 
 // Raised whenever a definition below changes: a file with another version is rebuilt on open.
-constexpr int kDerivedVersion = 1;
+constexpr int kDerivedVersion = 2;
 
 constexpr std::string_view kStateTable =
     "CREATE TABLE ledger_derived_state (version INTEGER NOT NULL)";
@@ -46,12 +46,16 @@ struct SearchIndex {
   const char* name;
   const char* table;
   std::vector<const char*> columns;
+  bool dateKeyed = false;  // kept under transactionSearchKey instead of the rowid
 };
 
 const std::vector<SearchIndex>& searchIndexes() {
   // Never destroyed, like derivedObjects below.
   static const std::vector<SearchIndex>* const indexes = new std::vector<SearchIndex>{
-      {"ledger_transactions_search", "ledger_transactions", {"number", "description", "reference"}},
+      {"ledger_transactions_search",
+       "ledger_transactions",
+       {"number", "description", "reference"},
+       true},
       {"ledger_invoice_lines_search",
        "ledger_invoice_lines",
        {"description", "ticket_number", "passenger"}},
@@ -83,19 +87,30 @@ std::string columnList(const SearchIndex& index) {
   return out;
 }
 
+// The key a row of the table is indexed under, and the condition for it to be indexed at all.
+std::string searchKey(const SearchIndex& index, const std::string& row) {
+  return index.dateKeyed ? transactionSearchKey(row) : row + ".rowid";
+}
+
+std::string searchKeyCondition(const SearchIndex& index, const std::string& row) {
+  return index.dateKeyed ? " WHERE " + searchKey(index, row) + " IS NOT NULL" : "";
+}
+
 std::string searchInsert(const SearchIndex& index, const char* row) {
-  return "INSERT INTO " + std::string(index.name) + " (rowid" + columnList(index) + ") VALUES (" +
-         row + ".rowid, " + loweredValues(index, row) + "); ";
+  return "INSERT INTO " + std::string(index.name) + " (rowid" + columnList(index) + ") SELECT " +
+         searchKey(index, row) + ", " + loweredValues(index, row) +
+         searchKeyCondition(index, row) + "; ";
 }
 
 std::string searchDelete(const SearchIndex& index, const char* row) {
   const std::string name = index.name;
   return "INSERT INTO " + name + " (" + name + ", rowid" + columnList(index) +
-         ") VALUES ('delete', " + row + ".rowid, " + loweredValues(index, row) + "); ";
+         ") SELECT 'delete', " + searchKey(index, row) + ", " + loweredValues(index, row) +
+         searchKeyCondition(index, row) + "; ";
 }
 
 std::string searchUpdateColumns(const SearchIndex& index) {
-  std::string out;
+  std::string out = index.dateKeyed ? "date" : "";
   for (const char* column : index.columns) {
     if (!out.empty()) out += ", ";
     out += column;
@@ -195,8 +210,14 @@ constexpr std::string_view kRemoveDay = QUENVAR_REMOVE_DAY("old");
 #undef QUENVAR_REMOVE_DAY
 #undef QUENVAR_ADD_DAY
 
+// A statement's lines look their transactions up by id: with every column the statement shows in
+// this index, each is one step into the index instead of two (the id's own index, then the row).
+constexpr std::string_view kStatementIndex =
+    "CREATE INDEX ledger_transactions_statement ON ledger_transactions "
+    "(id, business_id, date, created_at, type, status, number, description)";
+
 struct Derived {
-  const char* type;  // "table" or "trigger" as sqlite_master names it
+  const char* type;  // "table", "index" or "trigger" as sqlite_master names it
   std::string name;
   std::string create;
 };
@@ -227,6 +248,7 @@ const std::vector<Derived>& derivedObjects() {
         {"table", "ledger_account_balances", std::string(kAccountBalancesTable)},
         {"table", "ledger_party_balances", std::string(kPartyBalancesTable)},
         {"table", "ledger_transaction_days", std::string(kDaysTable)},
+        {"index", "ledger_transactions_statement", std::string(kStatementIndex)},
     };
     addTriggers(out, "ledger_lines_derived", "ledger_lines", "", std::string(kAddLine),
                 std::string(kRemoveLine));
@@ -258,7 +280,9 @@ void fill(Sql& sql) {
   sql.execute("INSERT INTO ledger_transaction_days " + std::string(kComputedDays));
   for (const SearchIndex& index : searchIndexes()) {
     sql.execute("INSERT INTO " + std::string(index.name) + " (rowid" + columnList(index) +
-                ") SELECT rowid, " + loweredValues(index, index.table) + " FROM " + index.table);
+                ") SELECT " + searchKey(index, index.table) + ", " +
+                loweredValues(index, index.table) + " FROM " + index.table +
+                searchKeyCondition(index, index.table));
   }
   sql.execute("INSERT INTO ledger_derived_state (version) VALUES (?)", {kDerivedVersion});
 }
@@ -282,6 +306,17 @@ void differencesOf(Sql& sql, const std::string& what, std::string_view stored,
 
 }  // namespace
 
+std::string transactionSearchKey(std::string_view row) {
+  const std::string r(row);
+  const std::string span = std::to_string(kSearchKeyRowSpan);
+  return "(CASE WHEN " + r + ".rowid NOT BETWEEN 0 AND " + std::to_string(kSearchKeyRowSpan - 1) +
+         " THEN NULL WHEN " + r +
+         ".date GLOB '[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9]' THEN ((CAST(substr(" + r +
+         ".date, 1, 4) AS INTEGER) * 32 + CAST(substr(" + r +
+         ".date, 6, 2) AS INTEGER)) * 64 + CAST(substr(" + r + ".date, 9, 2) AS INTEGER) + 1) * " +
+         span + " + " + r + ".rowid ELSE " + r + ".rowid END)";
+}
+
 bool isDerivedObject(std::string_view type, std::string_view name, std::string_view sql) {
   for (const Derived& object : derivedObjects()) {
     if (type == object.type && name == object.name && sql == object.create) return true;
@@ -293,7 +328,9 @@ void dropDerivedTables(Sql& sql) {
   sql.transaction([&sql] {
     const auto& objects = derivedObjects();
     for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
-      sql.execute(std::string("DROP ") + (std::string_view(it->type) == "table" ? "TABLE" : "TRIGGER") +
+      const std::string_view type = it->type;
+      sql.execute(std::string("DROP ") +
+                  (type == "table" ? "TABLE" : type == "index" ? "INDEX" : "TRIGGER") +
                   " IF EXISTS \"" + it->name + "\"");
     }
   });
@@ -321,9 +358,11 @@ std::vector<std::string> derivedTableDifferences(Sql& sql) {
   differencesOf(sql, "transaction_days", "SELECT * FROM ledger_transaction_days", kComputedDays,
                 out);
   for (const SearchIndex& index : searchIndexes()) {
-    // Every row of the table is in its index under its rowid, and nothing else is.
+    // Every row of the table is in its index under its key, and nothing else is.
     differencesOf(sql, index.name, "SELECT rowid FROM " + std::string(index.name),
-                  "SELECT rowid FROM " + std::string(index.table), out);
+                  "SELECT " + searchKey(index, index.table) + " FROM " + index.table +
+                      searchKeyCondition(index, index.table),
+                  out);
     try {
       sql.execute("INSERT INTO " + std::string(index.name) + " (" + index.name +
                   ") VALUES ('integrity-check')");

@@ -8,10 +8,15 @@
 //   ledger_transaction_days   per business, date and type: how many transactions there are (a
 //                             page of the newest-first list is found by walking the days, not by
 //                             stepping over every transaction before it);
+//   ledger_transactions_statement
+//                             an index of the transactions by id with the columns a statement
+//                             shows: a statement reads each of its transactions from it alone;
 //   ledger_transactions_search, ledger_invoice_lines_search, ledger_invoices_search
 //                             full-text indexes (FTS5, trigram tokenizer: matches inside words,
 //                             whatever the script) of the texts the transaction search reads,
-//                             over the rows of their tables by rowid.
+//                             over the rows of their tables by rowid; the transactions' index
+//                             keeps each row under its search key instead (below), so that a
+//                             search reads its matches in date order from the index alone.
 //
 // What keeps them: SQLite triggers on ledger_lines, ledger_transactions, ledger_invoice_lines and
 // ledger_invoices. Every writer - the posting engine, the replica writer, the import, an upgrade
@@ -33,6 +38,7 @@
 // refuses any other. Such a copy brings figures that were kept with its rows.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +46,16 @@
 namespace quenvar {
 
 class Sql;
+
+// The search key of a transaction: for a date written "YYYY-MM-DD" (digits, month below 20, day
+// below 40: every date this system writes) ((year * 32 + month) * 64 + day + 1) * kSearchKeyRowSpan
+// + rowid, so that keys sort as (date, rowid) do; for any other date text the rowid alone (below
+// kSearchKeyRowSpan, apart from every dated key). A row whose rowid is outside
+// 0 .. kSearchKeyRowSpan - 1 (only an explicit rowid gives one) has no key and is not in the
+// index: a reader that finds such a row searches the table itself.
+inline constexpr std::int64_t kSearchKeyRowSpan = std::int64_t{1} << 38;
+// The key as an SQL expression over the row `row` ("new", "old" or a table's alias).
+std::string transactionSearchKey(std::string_view row);
 
 // Makes the derived objects when they are missing or of another definition, and fills them.
 // Runs in a transaction of its own (nested in the caller's when there is one).

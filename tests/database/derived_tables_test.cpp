@@ -137,10 +137,17 @@ class DerivedTablesTest : public ::testing::Test {
         sql().forEach("SELECT rowid FROM " + index + " WHERE " + index + " MATCH '{" + c.column +
                           "}: ' || '\"' || replace(lower(?), '\"', '\"\"') || '\"'",
                       {text}, [&](const SqlRow& row) { found.insert(row.integer("rowid")); });
-        sql().forEach(std::string("SELECT rowid FROM ") + c.table + " WHERE " + c.column +
+        // The transactions are indexed under their search keys, the other tables by rowid.
+        const std::string key = std::string_view(c.table) == "ledger_transactions"
+                                    ? transactionSearchKey("t")
+                                    : std::string("t.rowid");
+        sql().forEach("SELECT " + key + " AS k FROM " + c.table + " t WHERE " + c.column +
                           " LIKE ? ESCAPE '\\'",
                       {likeContaining(text)},
-                      [&](const SqlRow& row) { liked.insert(row.integer("rowid")); });
+                      [&](const SqlRow& row) {
+                        // A row beyond the keyed range has no key and is not indexed.
+                        if (auto k = row.optionalInteger("k")) liked.insert(*k);
+                      });
         EXPECT_EQ(found, liked) << when << ": " << c.table << "." << c.column << " " << text;
       }
     }
@@ -194,6 +201,27 @@ TEST_F(DerivedTablesTest, StoredFiguresEqualTheRowsAfterRandomWritesOfEveryKind)
              "UPDATE ledger_transactions SET date = '2024-12-31', type = 'Income', "
              "description = ?, number = NULL, reference = ? WHERE id = ?",
              {word(), word(), anyTransaction()});
+       }},
+      {"a transaction's date written in another form, and back",
+       [&] {
+         // Outside the dated keys: indexed under its rowid alone until its date reads again.
+         const std::string id = anyTransaction();
+         const bool odd = pick(2) == 0;
+         sql().execute("UPDATE ledger_transactions SET date = ? WHERE id = ?",
+                       {odd ? "2024-2-7" : "2024-02-07", id});
+       }},
+      {"a transaction written with a rowid beyond the keyed range, or one within it",
+       [&] {
+         // Beyond the range: not in the transactions' search index (its search reads the table).
+         const std::string id = "r" + std::to_string(++made_);
+         const std::int64_t rowid = (pick(2) == 0 ? kSearchKeyRowSpan : 100000) + made_;
+         sql().execute(
+             "INSERT INTO ledger_transactions (rowid, id, business_id, type, status, date, "
+             "description, currency_code, exchange_rate, amount_minor, created_at) VALUES "
+             "(?, ?, 'b1', 'Sale', 'Posted', '2024-03-01', ?, 'AFN', '1', 0, "
+             "'2024-01-01T00:00:00.000Z')",
+             {rowid, id, word()});
+         ids_.push_back(id);
        }},
       {"an invoice line's texts changed",
        [&] {
@@ -277,6 +305,7 @@ TEST_F(DerivedTablesTest, MissingOrStaleDerivedTablesAreMadeAgainOnOpen) {
            Damage{"a trigger dropped", "DROP TRIGGER ledger_lines_derived_update"},
            Damage{"another definition version", "UPDATE ledger_derived_state SET version = 0"},
            Damage{"a search index dropped", "DROP TABLE ledger_invoices_search"},
+           Damage{"the statement index dropped", "DROP INDEX ledger_transactions_statement"},
        }) {
     SCOPED_TRACE(damage.name);
     if (damage.statement) {
@@ -290,7 +319,7 @@ TEST_F(DerivedTablesTest, MissingOrStaleDerivedTablesAreMadeAgainOnOpen) {
     AppDatabase::migrate(sql());
     EXPECT_THAT(differences(), ::testing::IsEmpty());
     EXPECT_GE(balances(), expected);
-    EXPECT_EQ(sql().selectSingle("SELECT version FROM ledger_derived_state").integer("version"), 1);
+    EXPECT_EQ(sql().selectSingle("SELECT version FROM ledger_derived_state").integer("version"), 2);
   }
   expectSearchEqualsLike("after the rebuilds");
   // The file keeps the schema version of its tables: an earlier application opens it.

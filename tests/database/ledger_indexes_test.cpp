@@ -25,7 +25,9 @@ const std::set<std::string> kLedgerIndexes = {"ledger_allocations_payment",
                                               "ledger_lines_business_supplier",
                                               "ledger_invoice_lines_transaction",
                                               "ledger_transactions_business_date",
-                                              "ledger_transactions_business_request"};
+                                              "ledger_transactions_business_request",
+                                              // made with the derived tables (derived_tables.h)
+                                              "ledger_transactions_statement"};
 
 std::set<std::string> indexesOf(Sql& sql) {
   std::set<std::string> names;

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <tuple>
-#include <unordered_map>
 #include <utility>
 
 namespace quenvar {
@@ -200,54 +199,77 @@ LedgerData LocalLedgerReader::cashLedger(Sql& sql, const std::string& businessId
 
 LedgerData LocalLedgerReader::statement(Sql& sql, std::string_view query, const SqlArgs& args,
                                         std::string currencyCode, int sign) {
-  // One entry per transaction, its lines summed as they stream by (a transaction's lines share
-  // its rowid, seq), then put in order.
-  struct Entry {
-    std::int64_t seq;
-    std::string date;
+  // Each line's transaction is read once into a statement line as it streams by, with its
+  // ordering key beside it; the keys are sorted and the lines put in their order in place. The
+  // lines of one transaction (one seq, its rowid) come side by side after the sort (and usually
+  // in the stream already) and are summed into one statement line.
+  struct Key {
+    Date date;
     std::string createdAt;
-    std::int64_t net = 0;  // foreign debits minus foreign credits
-    StatementLine line;
+    std::int64_t seq;
+    std::int64_t net;  // foreign debits minus foreign credits
+    std::size_t line;  // in data.lines as streamed
   };
-  std::vector<Entry> entries;
-  std::unordered_map<std::int64_t, std::size_t> bySeq;
-  sql.forEachInPlace(query, args, [&](const SqlCursor& row) {
+  LedgerData data;
+  data.currencyCode = std::move(currencyCode);
+  std::vector<Key> keys;
+  std::vector<StatementLine>& lines = data.lines;
+  sql.forEachInPlace(query, args, [&keys, &lines](const SqlCursor& row) {
     const std::int64_t seq = row.integer("seq");
-    auto [at, added] = bySeq.try_emplace(seq, entries.size());
-    if (added) {
-      Entry& entry = entries.emplace_back();
-      entry.seq = seq;
-      entry.date = row.text("date");
-      entry.createdAt = row.text("created_at");
-      entry.line.transactionId = row.text("id");
-      entry.line.date = storedDate(entry.date);
-      if (auto number = row.optionalText("number")) entry.line.number = std::string(*number);
-      entry.line.type = row.text("type");
-      if (auto text = row.optionalText("description")) entry.line.description = std::string(*text);
-      entry.line.isReversed = row.text("status") == "Reversed";
+    const std::int64_t net = Minor::add(row.integer("d"), -row.integer("c"));
+    if (!keys.empty() && keys.back().seq == seq) {
+      keys.back().net = Minor::add(keys.back().net, net);
+      return;
     }
-    Entry& entry = entries[at->second];
-    entry.net = Minor::add(Minor::add(entry.net, row.integer("d")), -row.integer("c"));
+    StatementLine& line = lines.emplace_back();
+    line.transactionId = row.text("id");
+    line.date = storedDate(std::string(row.text("date")));
+    if (auto number = row.optionalText("number")) line.number = std::string(*number);
+    line.type = row.text("type");
+    if (auto text = row.optionalText("description")) line.description = std::string(*text);
+    line.isReversed = row.text("status") == "Reversed";
+    keys.push_back({line.date, std::string(row.text("created_at")), seq, net, lines.size() - 1});
   });
-  std::vector<std::size_t> order(entries.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&entries](std::size_t a, std::size_t b) {
-    const Entry& x = entries[a];
-    const Entry& y = entries[b];
+  std::sort(keys.begin(), keys.end(), [](const Key& x, const Key& y) {
     return std::tie(x.date, x.createdAt, x.seq) < std::tie(y.date, y.createdAt, y.seq);
   });
 
-  LedgerData data;
-  data.currencyCode = std::move(currencyCode);
-  data.lines.reserve(entries.size());
+  // One key per transaction, its lines' amounts summed (a later line of a transaction that came
+  // apart in the stream leaves its statement line unused, at the end).
+  std::vector<std::size_t> taken;  // the streamed line at each place
+  std::vector<std::int64_t> nets;
+  taken.reserve(keys.size());
+  nets.reserve(keys.size());
+  for (std::size_t i = 0; i < keys.size();) {
+    const Key& key = keys[i];
+    std::int64_t net = key.net;
+    for (++i; i < keys.size() && keys[i].seq == key.seq; ++i) net = Minor::add(net, keys[i].net);
+    taken.push_back(key.line);
+    nets.push_back(net);
+  }
+  // Into place by following each cycle of the order: place i takes line taken[i].
+  std::vector<std::size_t> at(lines.size());  // where each streamed line is now
+  std::vector<std::size_t> holds(lines.size());  // which streamed line each place holds
+  for (std::size_t i = 0; i < lines.size(); ++i) at[i] = holds[i] = i;
+  for (std::size_t i = 0; i < taken.size(); ++i) {
+    const std::size_t from = at[taken[i]];
+    if (from == i) continue;
+    std::swap(lines[i], lines[from]);
+    at[holds[i]] = from;
+    holds[from] = holds[i];
+    at[taken[i]] = i;
+    holds[i] = taken[i];
+  }
+  lines.resize(taken.size());
+
   std::int64_t running = 0;
-  for (std::size_t index : order) {
-    Entry& entry = entries[index];
-    running = Minor::add(running, sign * entry.net);
-    if (entry.net > 0) entry.line.debit = Minor::toDecimal(entry.net);
-    if (entry.net < 0) entry.line.credit = Minor::toDecimal(-entry.net);
-    entry.line.balance = Minor::toDecimal(running);
-    data.lines.push_back(std::move(entry.line));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    StatementLine& line = lines[i];
+    const std::int64_t net = nets[i];
+    running = Minor::add(running, sign * net);
+    if (net > 0) line.debit = Minor::toDecimal(net);
+    if (net < 0) line.credit = Minor::toDecimal(-net);
+    line.balance = Minor::toDecimal(running);
   }
   data.closingBalance = Minor::toDecimal(running);
   return data;

@@ -5,18 +5,27 @@
 //     (ledger_transaction_days) gives the count, and the day in which the page starts: the page is
 //     read from the date index from that day on, skipping only that day's earlier rows;
 //   - with a search text of three characters or more, the full-text indexes give the matching
-//     transactions (database/derived_tables.h: they match exactly what LIKE '%text%' matches);
-//     their ordering keys are read and sorted here, and the page's rows read by rowid;
-//   - with a shorter search text, which those indexes cannot look up, LIKE over the transactions
-//     with LIMIT and OFFSET, counted by a second statement with the same conditions.
+//     transactions (database/derived_tables.h: they match exactly what LIKE '%text%' matches).
+//     When the business is the only one with transactions and no type is asked for, the
+//     transactions' index gives each match under a key that sorts it by date and rowid: the
+//     count and the page come from the keys, and only the transactions of the days the page
+//     starts and ends on are read, for their creation times. Otherwise each match is looked up
+//     for its ordering keys, which are sorted here. Either way the page's rows are read by rowid;
+//   - with a shorter search text, which those indexes cannot look up, or when the index does not
+//     hold every transaction (a row with an explicit rowid outside the keyed range), LIKE over
+//     the transactions with LIMIT and OFFSET, counted by a second statement with the same
+//     conditions.
 // The computed columns of each summary (the base amount and the names of its party, category and
 // cash account) come from the page's own statement, by keyed lookups.
+#include "database/derived_tables.h"
 #include "ledger/ledger_bodies.h"
 #include "ledger/local/local_ledger_exception.h"
 #include "ledger/local/local_ledger_reader.h"
 #include "ledger/local/minor.h"
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -83,21 +92,59 @@ constexpr std::string_view kDayPage = QUENVAR_SUMMARY_COLUMNS
 // The search text as one phrase of the full-text indexes, lowered as the indexes hold the texts.
 constexpr std::string_view kPhrase =
     "SELECT '\"' || replace(lower(?), '\"', '\"\"') || '\"' AS phrase";
-// The ordering keys of the transactions the phrase ?2 finds: ?1 business, ?3 from, ?4 to, ?5 type.
-// The matches are looked up one by one (CROSS JOIN keeps that order): by the business's date
+
+// Whether the transactions' index holds every transaction (no rowid outside the keyed range),
+// and the lowest and highest business with transactions: four steps to the ends of two indexes.
+constexpr std::string_view kSearchState =
+    "SELECT (SELECT rowid FROM ledger_transactions ORDER BY rowid LIMIT 1) AS low_row, "
+    "(SELECT rowid FROM ledger_transactions ORDER BY rowid DESC LIMIT 1) AS high_row, "
+    "(SELECT business_id FROM ledger_transaction_days ORDER BY business_id LIMIT 1) AS low_business, "
+    "(SELECT business_id FROM ledger_transaction_days ORDER BY business_id DESC LIMIT 1) "
+    "AS high_business";
+
+// The search keys the phrase ?1 finds in the transactions' own texts, in ascending order.
+constexpr std::string_view kTextKeys =
+    "SELECT rowid AS k FROM ledger_transactions_search WHERE ledger_transactions_search MATCH ?1 "
+    "ORDER BY rowid";
+
+// The transactions of the business ?1 whose invoice lines or invoice the phrase ?2 finds: each by
+// a keyed lookup of its invoice row and of its transaction, with the column `selected` of `x`.
+std::string invoiceMatches(const std::string& selected) {
+  return "SELECT " + selected +
+         " FROM ledger_invoice_lines il JOIN ledger_transactions x ON x.id = il.transaction_id "
+         "WHERE il.business_id = ?1 AND il.rowid IN (SELECT rowid FROM "
+         "ledger_invoice_lines_search WHERE ledger_invoice_lines_search MATCH ?2) "
+         "UNION SELECT " + selected +
+         " FROM ledger_invoices i JOIN ledger_transactions x ON x.id = i.transaction_id "
+         "WHERE i.business_id = ?1 AND i.rowid IN (SELECT rowid FROM ledger_invoices_search "
+         "WHERE ledger_invoices_search MATCH ?2)";
+}
+
+// The search keys of the invoice matches (database/derived_tables.h).
+const std::string& invoiceKeys() {
+  static const std::string* const query =
+      new std::string(invoiceMatches(transactionSearchKey("x") + " AS k"));
+  return *query;
+}
+
+// The ordering keys of every transaction the phrase ?2 finds: ?1 business, ?3 from, ?4 to, ?5
+// type. The matches are looked up one by one (CROSS JOIN keeps that order): by the business's date
 // index the planner would step through every transaction of the business.
-constexpr std::string_view kSearchKeys =
-    "SELECT t.rowid AS seq, t.date, t.created_at FROM ("
-    "SELECT rowid AS rid FROM ledger_transactions_search WHERE ledger_transactions_search MATCH ?2 "
-    "UNION SELECT x.rowid FROM ledger_invoice_lines il JOIN ledger_transactions x "
-    "ON x.id = il.transaction_id WHERE il.business_id = ?1 AND il.rowid IN (SELECT rowid FROM "
-    "ledger_invoice_lines_search WHERE ledger_invoice_lines_search MATCH ?2) "
-    "UNION SELECT x.rowid FROM ledger_invoices i JOIN ledger_transactions x "
-    "ON x.id = i.transaction_id WHERE i.business_id = ?1 AND i.rowid IN (SELECT rowid FROM "
-    "ledger_invoices_search WHERE ledger_invoices_search MATCH ?2)) h "
-    "CROSS JOIN ledger_transactions t ON t.rowid = h.rid "
-    "WHERE t.business_id = ?1 AND t.date >= COALESCE(?3, '0000-00-00') "
-    "AND t.date <= COALESCE(?4, '9999-99-99') AND (?5 IS NULL OR t.type = ?5)";
+const std::string& searchKeys() {
+  static const std::string* const query = new std::string(
+      "SELECT t.rowid AS seq, t.date, t.created_at FROM (SELECT CASE WHEN rowid >= " +
+      std::to_string(kSearchKeyRowSpan) + " THEN rowid % " + std::to_string(kSearchKeyRowSpan) +
+      " ELSE rowid END AS rid FROM ledger_transactions_search WHERE ledger_transactions_search "
+      "MATCH ?2 UNION " + invoiceMatches("x.rowid") +
+      ") h CROSS JOIN ledger_transactions t ON t.rowid = h.rid "
+      "WHERE t.business_id = ?1 AND t.date >= COALESCE(?3, '0000-00-00') "
+      "AND t.date <= COALESCE(?4, '9999-99-99') AND (?5 IS NULL OR t.type = ?5)");
+  return *query;
+}
+
+constexpr std::string_view kCreatedAt =
+    "SELECT created_at FROM ledger_transactions WHERE rowid = ?";
+
 #undef QUENVAR_LIST_CONDITIONS
 #undef QUENVAR_MATCHES
 #undef QUENVAR_SUMMARY_COLUMNS
@@ -156,6 +203,125 @@ TransactionSummary summaryOf(const SqlRow& row, Date date) {
   return summary;
 }
 
+// ((year * 32 + month) * 64 + day) of a date text that has a search key, as the key holds it.
+std::optional<std::int64_t> dayOf(std::string_view date) {
+  const auto digit = [&date](std::size_t i) { return date[i] >= '0' && date[i] <= '9'; };
+  if (date.size() != 10 || date[4] != '-' || date[7] != '-' || date[5] > '1' || date[8] > '3') {
+    return std::nullopt;
+  }
+  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    if (!digit(i)) return std::nullopt;
+  }
+  const auto number = [&date](std::size_t at, std::size_t length) {
+    std::int64_t n = 0;
+    for (std::size_t i = at; i < at + length; ++i) n = n * 10 + (date[i] - '0');
+    return n;
+  };
+  return (number(0, 4) * 32 + number(5, 2)) * 64 + number(8, 2);
+}
+
+// The search of the only business with transactions, without a type: the keys of the matches
+// (database/derived_tables.h) sort them by date and rowid; only the days the page starts and
+// ends on are read for their creation times. Gives the page's rowids and sets the total; false,
+// with nothing set, when a match or a bound has no dated key (the caller then looks every match
+// up).
+bool searchInDateOrder(Sql& sql, const std::string& businessId, const std::string& phrase,
+                       const TransactionsQueryArgs& query, std::int64_t limit,
+                       std::int64_t offset, std::int64_t& total,
+                       std::vector<std::int64_t>& rowids) {
+  constexpr std::int64_t span = kSearchKeyRowSpan;
+  std::int64_t low = span;
+  std::int64_t high = std::numeric_limits<std::int64_t>::max();
+  if (query.from) {
+    const auto day = dayOf(dateText(*query.from));
+    if (!day) return false;
+    low = (*day + 1) * span;
+  }
+  if (query.to) {
+    const auto day = dayOf(dateText(*query.to));
+    if (!day) return false;
+    high = (*day + 2) * span - 1;
+  }
+  std::vector<std::int64_t> keys;
+  sql.forEachInPlace(kTextKeys, {phrase},
+                     [&keys](const SqlCursor& row) { keys.push_back(row.integer("k")); });
+  std::vector<std::int64_t> invoiced;
+  sql.forEachInPlace(invoiceKeys(), {businessId, phrase}, [&invoiced](const SqlCursor& row) {
+    invoiced.push_back(row.optionalInteger("k").value_or(-1));
+  });
+  if (!invoiced.empty()) {
+    std::sort(invoiced.begin(), invoiced.end());
+    std::vector<std::int64_t> merged;
+    merged.reserve(keys.size() + invoiced.size());
+    std::set_union(keys.begin(), keys.end(), invoiced.begin(), invoiced.end(),
+                   std::back_inserter(merged));
+    keys = std::move(merged);
+  }
+  if (!keys.empty() && keys.front() < span) return false;  // an undated match
+
+  // Newest first: the keys within the dates, from the highest down.
+  const auto first = std::lower_bound(keys.begin(), keys.end(), low);
+  const auto last = std::upper_bound(first, keys.end(), high);
+  const std::vector<std::int64_t> ordered(std::make_reverse_iterator(last),
+                                          std::make_reverse_iterator(first));
+  total = static_cast<std::int64_t>(ordered.size());
+  if (limit == 0 || offset >= total) return true;
+  const auto begin = static_cast<std::size_t>(offset);
+  const auto end = static_cast<std::size_t>(std::min(offset + limit, total));
+
+  // The page with the rest of the days it starts and ends on, in full order: date, creation time
+  // and rowid, newest first.
+  const auto dayAt = [&ordered](std::size_t i) { return ordered[i] / span; };
+  std::size_t groupBegin = begin;
+  while (groupBegin > 0 && dayAt(groupBegin - 1) == dayAt(begin)) --groupBegin;
+  std::size_t groupEnd = end;
+  while (groupEnd < ordered.size() && dayAt(groupEnd) == dayAt(end - 1)) ++groupEnd;
+  struct Entry {
+    std::int64_t day;
+    std::string createdAt;
+    std::int64_t seq;
+  };
+  std::vector<Entry> group;
+  group.reserve(groupEnd - groupBegin);
+  for (std::size_t i = groupBegin; i < groupEnd; ++i) {
+    const std::int64_t seq = ordered[i] % span;
+    group.push_back({dayAt(i), sql.selectSingle(kCreatedAt, {seq}).text("created_at"), seq});
+  }
+  std::sort(group.begin(), group.end(), [](const Entry& a, const Entry& b) {
+    return std::tie(a.day, a.createdAt, a.seq) > std::tie(b.day, b.createdAt, b.seq);
+  });
+  for (std::size_t i = begin; i < end; ++i) rowids.push_back(group[i - groupBegin].seq);
+  return true;
+}
+
+// The search of any business, type or dates: every match looked up for its ordering keys, which
+// are sorted here. Gives the page's rowids and sets the total.
+void searchByLookups(Sql& sql, const std::string& businessId, const std::string& phrase,
+                     const SqlArgs& filters, std::int64_t limit, std::int64_t offset,
+                     std::int64_t& total, std::vector<std::int64_t>& rowids) {
+  struct Key {
+    std::string date;
+    std::string createdAt;
+    std::int64_t seq;
+  };
+  std::vector<Key> keys;
+  sql.forEachInPlace(searchKeys(), {businessId, phrase, filters[0], filters[1], filters[2]},
+                     [&keys](const SqlCursor& row) {
+                       keys.push_back({std::string(row.text("date")),
+                                       std::string(row.text("created_at")), row.integer("seq")});
+                     });
+  total = static_cast<std::int64_t>(keys.size());
+  if (limit == 0 || offset >= total) return;
+  const auto newerFirst = [](const Key& a, const Key& b) {
+    return std::tie(a.date, a.createdAt, a.seq) > std::tie(b.date, b.createdAt, b.seq);
+  };
+  const auto first = keys.begin() + offset;
+  const auto last = keys.begin() + std::min<std::int64_t>(offset + limit, total);
+  std::nth_element(keys.begin(), first, keys.end(), newerFirst);
+  std::partial_sort(first, last, keys.end(), newerFirst);
+  for (auto key = first; key != last; ++key) rowids.push_back(key->seq);
+}
+
 }  // namespace
 
 Paged<TransactionSummary> LocalLedgerReader::transactions(
@@ -195,35 +361,31 @@ Paged<TransactionSummary> LocalLedgerReader::transactions(
     return page;
   }
 
-  if (codePoints(text) < 3) {
+  const std::string phrase = sql.selectSingle(kPhrase, {text}).text("phrase");
+  const SqlRow state = sql.selectSingle(kSearchState);
+  // An index without every transaction (a row with an explicit rowid out of the keyed range)
+  // cannot answer: the search reads the table itself.
+  const bool indexed = codePoints(text) >= 3 &&
+                       state.optionalInteger("low_row").value_or(0) >= 0 &&
+                       state.optionalInteger("high_row").value_or(0) < kSearchKeyRowSpan;
+  if (!indexed) {
     const SqlValue pattern = likeContaining(text);
     page.totalCount = sql.selectSingle(kCount, {businessId, from, to, type, pattern}).integer("n");
     if (limit == 0 || offset >= page.totalCount) return page;
     sql.forEach(kPage, {businessId, from, to, type, pattern, limit, offset}, add);
     return page;
   }
-
-  struct Key {
-    std::string date;
-    std::string createdAt;
-    std::int64_t seq;
-  };
-  std::vector<Key> keys;
-  const std::string phrase = sql.selectSingle(kPhrase, {text}).text("phrase");
-  sql.forEachInPlace(kSearchKeys, {businessId, phrase, from, to, type}, [&keys](const SqlCursor& row) {
-    keys.push_back({std::string(row.text("date")), std::string(row.text("created_at")),
-                    row.integer("seq")});
-  });
-  page.totalCount = static_cast<std::int64_t>(keys.size());
-  if (limit == 0 || offset >= page.totalCount) return page;
-  const auto newerFirst = [](const Key& a, const Key& b) {
-    return std::tie(a.date, a.createdAt, a.seq) > std::tie(b.date, b.createdAt, b.seq);
-  };
-  const auto first = keys.begin() + offset;
-  const auto last = keys.begin() + std::min<std::int64_t>(offset + limit, page.totalCount);
-  std::nth_element(keys.begin(), first, keys.end(), newerFirst);
-  std::partial_sort(first, last, keys.end(), newerFirst);
-  for (auto key = first; key != last; ++key) sql.forEach(kByRowid, {key->seq}, add);
+  // The only business with transactions, searched without a type: the matches come in date
+  // order from the index itself.
+  std::vector<std::int64_t> rowids;
+  if (!type.isNull() || state.optionalText("low_business") != businessId ||
+      state.optionalText("high_business") != businessId ||
+      !searchInDateOrder(sql, businessId, phrase, query, limit, offset, page.totalCount,
+                         rowids)) {
+    searchByLookups(sql, businessId, phrase, {from, to, type}, limit, offset, page.totalCount,
+                    rowids);
+  }
+  for (const std::int64_t rowid : rowids) sql.forEach(kByRowid, {rowid}, add);
   return page;
 }
 

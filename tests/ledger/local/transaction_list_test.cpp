@@ -6,6 +6,7 @@
 // deleted). Texts mix case, Dari and Pashto, and letters outside ASCII that LIKE does not fold.
 #include "engine_fixture.h"
 
+#include "database/derived_tables.h"
 #include "ledger/ledger_bodies.h"
 #include "ledger/local/local_ledger_reader.h"
 
@@ -186,6 +187,42 @@ TEST_F(TransactionListTest, PagesAndSearchesEqualOneStatementWithLikeAndOffset) 
       "DELETE FROM ledger_invoice_lines WHERE rowid IN "
       "(SELECT rowid FROM ledger_invoice_lines ORDER BY random() LIMIT 5)");
   expectListsAgree("after rewrites", 120);
+}
+
+
+// A business alone in its book: the search takes its matches in date order from the index's keys
+// and reads only the days its page starts and ends on. Many transactions share a day; creation
+// times written out of the rows' order (as a replica writes them) order each day; a transaction
+// with an explicit rowid beyond the index's keys sends the search to the table itself until it
+// is gone.
+class OneBusinessSearchTest : public TransactionListTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    business_ = other_ = newBusiness("AFN");
+    customer_ = otherCustomer_ = addParty(business_, LocalPartyKind::customer, "AFN");
+    for (int i = 0; i < 160; ++i) post(business_);
+  }
+};
+
+TEST_F(OneBusinessSearchTest, PagesInDateOrderEqualOneStatementWithLike) {
+  expectListsAgree("as posted", 200);
+  for (int i = 0; i < 60; ++i) {
+    sql().execute("UPDATE ledger_transactions SET created_at = ? WHERE id = ?",
+                  {"2024-05-10T09:00:0" + std::to_string(pick(4)) + ".000Z", ids_[pick(ids_.size())]});
+  }
+  expectListsAgree("creation times rewritten", 150);
+
+  const std::string beyond = "beyond-the-keys";
+  sql().execute(
+      "INSERT INTO ledger_transactions (rowid, id, business_id, type, status, number, date, "
+      "description, currency_code, exchange_rate, amount_minor, created_at) VALUES "
+      "(?, ?, ?, 'Expense', 'Posted', 'EXP-X', '2024-02-03', 'Cement sold', 'AFN', '1', 0, "
+      "'2024-05-10T09:00:00.000Z')",
+      {kSearchKeyRowSpan + 1, beyond, business_});
+  expectListsAgree("a rowid beyond the keys", 60);
+  sql().execute("DELETE FROM ledger_transactions WHERE id = ?", {beyond});
+  expectListsAgree("without it", 40);
 }
 
 }  // namespace
