@@ -126,23 +126,33 @@ namespace {
 
 class TimerTicker final : public SyncTicker {
  public:
+  explicit TimerTicker(QObject* owner) : timer_(new QTimer(owner)) {
+    timer_->setObjectName(QStringLiteral("sync.timer"));
+  }
+  ~TimerTicker() override {
+    if (timer_) timer_->stop();
+  }
   void start(std::chrono::milliseconds period, std::function<void()> onTick) override {
-    timer_.setInterval(period);
-    QObject::connect(&timer_, &QTimer::timeout, &timer_, std::move(onTick));
-    timer_.start();
+    timer_->setInterval(period);
+    QObject::connect(timer_, &QTimer::timeout, timer_, std::move(onTick));
+    timer_->start();
   }
 
  private:
-  QTimer timer_;
+  QPointer<QTimer> timer_;  // the owner's child: it ends with the owner
 };
 
 }  // namespace
 
-std::unique_ptr<SyncTicker> makeTimerTicker() { return std::make_unique<TimerTicker>(); }
+std::unique_ptr<SyncTicker> makeTimerTicker(QObject* owner) {
+  return std::make_unique<TimerTicker>(owner);
+}
 
 SyncScheduler::SyncScheduler(StateContainer& container, QObject* parent,
                              std::unique_ptr<SyncTicker> ticker)
-    : QObject(parent), container_(container), ticker_(std::move(ticker)) {
+    : QObject(parent),
+      container_(container),
+      ticker_(ticker ? std::move(ticker) : makeTimerTicker(this)) {
   setObjectName(QStringLiteral("sync.scheduler"));
   const std::optional<std::chrono::milliseconds> interval = container_.read(syncIntervalProvider);
   if (!interval) return;

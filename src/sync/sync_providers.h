@@ -30,7 +30,9 @@
 // business only while connectivity is not known to be offline (no value yet counts as online);
 // none of them waits for the run, and a failing run never reaches the scheduler. Overlapping
 // triggers join one run in SyncEngine::syncNow. The tick source is a SyncTicker, so tests drive
-// the period by hand instead of waiting.
+// the period by hand instead of waiting; without one given, the scheduler ticks with a repeating
+// QTimer of its own ("sync.timer", a child of the scheduler "sync.scheduler"), which a screen
+// test finds and moves on a virtual clock.
 #pragma once
 
 // QCoro first: Qt's moc reads <concepts> only after it.
@@ -106,15 +108,16 @@ class SyncTicker {
   virtual void start(std::chrono::milliseconds period, std::function<void()> onTick) = 0;
 };
 
-// A QTimer that repeats every period.
-std::unique_ptr<SyncTicker> makeTimerTicker();
+// A QTimer ("sync.timer", a child of `owner`, which ends it) that repeats every period.
+std::unique_ptr<SyncTicker> makeTimerTicker(QObject* owner);
 
 class SyncScheduler : public QObject {
   Q_OBJECT
  public:
   // `container` must outlive the scheduler (the shell it lives in ends before its container).
+  // No ticker: the scheduler's own timer (makeTimerTicker of the scheduler).
   SyncScheduler(StateContainer& container, QObject* parent = nullptr,
-                std::unique_ptr<SyncTicker> ticker = makeTimerTicker());
+                std::unique_ptr<SyncTicker> ticker = nullptr);
   ~SyncScheduler() override;
 
   bool active() const { return active_; }

@@ -232,7 +232,19 @@ QCoro::Task<void> SyncIssuesScreen::sendMine(std::string rowId) {
     showMessage(this, QString::fromStdString(describeError(l10nOf(this), failure)), true);
     co_return;
   }
-  startSync(container_, businessId_);
+  // A run already going may have pushed before the change was queued again, and joining it
+  // would leave the change waiting for the next period: let that run end, then run once more.
+  const std::string businessId = businessId_;
+  if (container_.read(syncRunningProvider).contains(businessId)) {
+    try {
+      QCoro::Task<SyncReport> joining = runSync(container_, businessId);
+      co_await std::move(joining);
+    } catch (const std::exception&) {
+      // Recorded as the business's last report by the run; the next run is started below.
+    }
+    if (!self) co_return;
+  }
+  startSync(container_, businessId);
 }
 
 }  // namespace quenvar

@@ -12,7 +12,8 @@
 // above the list ("sync.issues.lastError"), so a run that failed on this device is not silent.
 //
 // Calls: SyncEngine::keepServerVersion then invalidateLedger; SyncEngine::sendMineAgain then a sync
-// run that is not awaited. Both act at once. A kept party is said why it stayed; a failed action
+// run that is not awaited - a new one after the run of the business already going, if any, since
+// that run may have pushed before the change was queued again. Both act at once. A kept party is said why it stayed; a failed action
 // (a row another action already settled) is shown as a message; nothing is changed then.
 #pragma once
 

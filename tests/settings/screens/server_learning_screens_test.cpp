@@ -2,7 +2,9 @@
 #include "administration/screens/admin_screen_fixture.h"
 #include "app/screens/quenvar_app.h"
 #include "app/shared_providers.h"
+#include "platform/async.h"
 #include "settings/screens/server_screen.h"
+#include "settings/settings_repository.h"
 #include "support/screens/server_app.h"
 #include "support/test_server.h"
 
@@ -47,7 +49,13 @@ class SignedOutScreenTest : public ::testing::Test {
     pump();
   }
   bool shown(const QString& key) { return !findAllByKey(key, page()).isEmpty(); }
-  std::optional<std::string> storedServer() { return container().read(settingsProvider).serverUrl(); }
+  // What the settings file holds (the test's own copies of the providers are not the library's,
+  // so the stored row is read rather than a provider).
+  std::optional<std::string> storedServer() {
+    return runToCompletion(SettingsRepository(app_.root->database()).load()).serverUrl();
+  }
+  // Whether the library's container has a server address in use.
+  bool serverInUse() { return redirectInputOf(container(), "/").serverConfigured; }
 
   QTemporaryDir dir_;
   TestServer server_;
@@ -88,8 +96,7 @@ TEST_F(ServerScreenTest, WithoutAServerTheFieldStartsWithHttpsAndTheHintFollowsT
   EXPECT_EQ(storedServer(), std::string()) << "nothing is stored by a test";
 }
 
-// Off: after the save the stored address is read back empty here; to be looked into.
-TEST_F(ServerScreenTest, DISABLED_TestsTheAddressSavesItAndGoesToSignIn) {
+TEST_F(ServerScreenTest, TestsTheAddressSavesItAndGoesToSignIn) {
   start(std::nullopt);
   goTo("/server");
   server_.script("GET", "/health", {Reply::text(204, "Healthy"), Reply::text(200, "Healthy\n"),
@@ -108,10 +115,10 @@ TEST_F(ServerScreenTest, DISABLED_TestsTheAddressSavesItAndGoesToSignIn) {
   tap("server.save", page());
   ASSERT_TRUE(waitUntil([&] { return router().currentLocation() == "/login"; }));
   EXPECT_EQ(storedServer(), server_.url());
+  EXPECT_TRUE(serverInUse());
 }
 
-// Off: the stored address is not seen to become empty within the wait; to be looked into.
-TEST_F(ServerScreenTest, DISABLED_WorkingOfflineAsksFirstAndStoresTheEmptyAddress) {
+TEST_F(ServerScreenTest, WorkingOfflineAsksFirstAndStoresTheEmptyAddress) {
   start(server_.url());
   goTo("/server");
   EXPECT_EQ(textOf("server.url", page()).toStdString(), server_.url());
@@ -125,8 +132,7 @@ TEST_F(ServerScreenTest, DISABLED_WorkingOfflineAsksFirstAndStoresTheEmptyAddres
   ASSERT_TRUE(waitUntil([] { return !findAllByKey("server.disconnectConfirm").isEmpty(); }));
   tap("server.disconnectConfirm");
   ASSERT_TRUE(waitUntil([&] { return storedServer() == std::string(); }));
-  EXPECT_FALSE(container().read(serverUrlProvider).has_value())
-      << "the built-in server is not used either";
+  EXPECT_FALSE(serverInUse()) << "the built-in server is not used either";
 }
 
 using SignedInServerScreenTest = AdminScreenTest;

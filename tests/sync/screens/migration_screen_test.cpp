@@ -8,6 +8,8 @@
 #include "sync/migration_uploader.h"
 
 #include <QCheckBox>
+#include <QChildEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -19,17 +21,37 @@ namespace {
 using namespace quenvar::testing;
 using Json = nlohmann::ordered_json;
 
+// Every text the status line showed, read as each new line joins the card: the card is drawn
+// again for every report of the move, so each report leaves one line behind.
+class StatusLines : public QObject {
+ public:
+  StatusLines() { qApp->installEventFilter(this); }
+  ~StatusLines() override { qApp->removeEventFilter(this); }
+  QStringList seen;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ChildAdded) {
+      auto* label = qobject_cast<QLabel*>(static_cast<QChildEvent*>(event)->child());
+      if (label && label->objectName() == "migration.status") seen << label->text();
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
 class MigrationScreenTest : public AdminScreenTest {
  protected:
+  // Opens the screen on a new device-mode business; gives its id.
   std::string open() {
-    startWithDeviceBusiness(AppLanguage::english, "AFN");
+    const std::string id = startWithDeviceBusiness(AppLanguage::english, "AFN");
     goTo("/settings/migration");
     EXPECT_TRUE(waitFor("migration.start"));
-    return container().read(selectedBusinessProvider)->id;
+    return id;
   }
   QPushButton* startButton() { return find<QPushButton>("migration.start", page()); }
+  // The mode stored for the business, read through the application's own database.
   std::string modeOf(const std::string& id) {
-    std::shared_ptr<AppDatabase> db = container().read(databaseProvider);
+    std::shared_ptr<AppDatabase> db = root_->database();
     return runToCompletion(db->run([id](Sql& sql) {
       return sql.selectSingle("SELECT mode FROM ledger_businesses WHERE id = ?", {id}).text("mode");
     }));
@@ -47,25 +69,20 @@ Json differences(int count) {
   return list;
 }
 
-// Off: the selected device business of this fixture is not found in ledger_businesses by the
-// move (no run is registered, the mode query finds no row); to be looked into.
-TEST_F(MigrationScreenTest, DISABLED_ShowsProgressThenTheFirstFiveDifferencesThenCompletesTheMove) {
+TEST_F(MigrationScreenTest, ShowsProgressThenTheFirstFiveDifferencesThenCompletesTheMove) {
   const std::string id = open();
+  EXPECT_EQ(modeOf(id), "local");
   EXPECT_FALSE(startButton()->isEnabled()) << "locked until the box is ticked";
   tap("migration.confirm", page());
   ASSERT_TRUE(startButton()->isEnabled());
 
   migration_.setVerdict(Json{{"verified", false}, {"differences", differences(8)}});
   migration_.holdPreview();  // the move waits at its first request until the test follows it
+  StatusLines lines;
+  QStringList& statuses = lines.seen;
   tap(startButton());
-  // Every report redraws the card: read its status line after each.
-  QStringList statuses;
-  std::shared_ptr<MigrationRun> run = container().read(migrationRunsProvider.notifier())->running(id);
-  ASSERT_NE(run, nullptr);
-  statuses << textOf("migration.status", page());
-  QObject::connect(run.get(), &MigrationRun::changed, page(), [&] {
-    for (QWidget* w : findAllByKey("migration.status", page())) statuses << textOf(w);
-  });
+  ASSERT_TRUE(waitFor("migration.status"));
+  EXPECT_FALSE(startButton()->isEnabled()) << "locked while running";
   EXPECT_FALSE(find<QCheckBox>("migration.confirm", page())->isEnabled()) << "locked while running";
   migration_.releasePreview();
   ASSERT_TRUE(waitFor("migration.difference.0"));
@@ -86,6 +103,9 @@ TEST_F(MigrationScreenTest, DISABLED_ShowsProgressThenTheFirstFiveDifferencesThe
   EXPECT_EQ(textOf(startButton()), "Continue the move");
   EXPECT_EQ(modeOf(id), "local");
 
+  // The first run's start made the business on the server: its list names it from now on (the
+  // reload after a completed move reads it, and the business stays selected).
+  accounts_.setBusinesses({FakeAccountsServer::business(id, "Home Shop", "AFN")});
   migration_.setVerdict(Json{{"verified", true}});
   tap(startButton());
   ASSERT_TRUE(waitFor("migration.completed"));
@@ -98,8 +118,7 @@ TEST_F(MigrationScreenTest, DISABLED_ShowsProgressThenTheFirstFiveDifferencesThe
   EXPECT_EQ(router().currentLocation(), "/dashboard");
 }
 
-// Off for the same reason as the test above.
-TEST_F(MigrationScreenTest, DISABLED_LeavingAndOpeningTheScreenAgainJoinsTheRunningMove) {
+TEST_F(MigrationScreenTest, LeavingAndOpeningTheScreenAgainJoinsTheRunningMove) {
   const std::string id = open();
   migration_.holdPreview();
   tap("migration.confirm", page());
@@ -112,6 +131,8 @@ TEST_F(MigrationScreenTest, DISABLED_LeavingAndOpeningTheScreenAgainJoinsTheRunn
   EXPECT_FALSE(startButton()->isEnabled()) << "the move is still going";
   EXPECT_EQ(textOf("migration.status", page()), "Preparing\u2026");
 
+  // Once the move has started the server lists the business (the reload after the move reads it).
+  accounts_.setBusinesses({FakeAccountsServer::business(id, "Home Shop", "AFN")});
   migration_.releasePreview();
   ASSERT_TRUE(waitFor("migration.completed"));
   EXPECT_EQ(migration_.previews(), 1) << "one move, not two";

@@ -1,9 +1,8 @@
 // The sync issues screen in the started application: a signed-in user on the server business
 // "b-1", whose queue on a real database file holds a conflict and refusals; the loopback server
 // plays the accounts and the sync endpoints.
-#include "administration/screens/admin_screen_fixture.h"
 #include "administration/screens/admin_list.h"
-#include "support/fake_sync_server.h"
+#include "sync/screens/cloud_business_fixture.h"
 #include "core/api_exception.h"
 #include "core/describe_error.h"
 #include "localization/app_localizations.h"
@@ -18,16 +17,11 @@ namespace {
 using namespace quenvar::testing;
 using Json = nlohmann::ordered_json;
 
-class SyncIssuesScreenTest : public AdminScreenTest {
+class SyncIssuesScreenTest : public CloudBusinessScreenTest {
  protected:
   // Writes the replica of "b-1" and queue rows before the application starts.
   void prepare() {
-    AppDatabase db(path());
-    runToCompletion(db.run([](Sql& sql) {
-      LedgerBusinessesCompanion business = LedgerBusinessesCompanion::insert(
-          kBusinessId, "Cloud Shop", "AFN", DateTime::utcFromParts(2025, 3, 1, 8, 0));
-      business.mode = std::string("cloud");
-      LedgerBusinesses().insert(sql, business);
+    writeReplica([](Sql& sql) {
       const auto add = [&](const std::string& id, const std::string& type, const std::string& op,
                            SyncStatus status, std::optional<std::string> error, int minute) {
         const DateTime at = DateTime::utcFromParts(2025, 3, 1, 9, minute);
@@ -42,11 +36,8 @@ class SyncIssuesScreenTest : public AdminScreenTest {
       add("q-closed", "FinancialTransaction", "transaction.income", SyncStatus::rejected,
           "period_closed: The period is closed", 2);
       add("q-item", "Item", "item.update", SyncStatus::rejected, std::string(), 3);
-    }));
-    db.close();
+    });
   }
-
-  FakeSyncServer sync_{server_};
 };
 
 TEST_F(SyncIssuesScreenTest, ListsConflictsAndRefusalsWithTheirReasonsAndSettlesThem) {
@@ -103,15 +94,15 @@ TEST_F(SyncIssuesScreenTest, ListsConflictsAndRefusalsWithTheirReasonsAndSettles
   EXPECT_EQ(textOf(find<QLabel>("sync.issues.empty", page())), "Everything is synchronized.");
 }
 
-// Off: the follow-up run after "Send my version" is not yet seen to record its failure here.
-TEST_F(SyncIssuesScreenTest, DISABLED_ARunThatFailedOnThisDeviceIsShownAboveTheList) {
+TEST_F(SyncIssuesScreenTest, ARunThatFailedOnThisDeviceIsShownAboveTheList) {
   prepare();
   // The push answer has the wrong shape: the run fails on this device, not on the network.
   sync_.failPushes(10, Reply::json(Json{{"results", "not a list"}}));
   start("Owner", {"business.read"});
   goTo("/settings/sync-issues");
   ASSERT_TRUE(waitFor("sync.issue.q-closed"));
-  // Queue a change the push will take, then let the scheduler's trigger run.
+  // Send the conflict again at once, while the run that start-up began may still be going: the
+  // change goes out in a run of its own, not two minutes later with the next period.
   tap(QString("sync.mine.q-conflict"), page());
   ASSERT_TRUE(waitFor("sync.issues.lastError"));
   EXPECT_TRUE(textOf(find<QLabel>("sync.issues.lastError", page()))
