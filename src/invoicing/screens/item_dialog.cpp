@@ -26,6 +26,7 @@
 #include "localization/texts/invoicing_texts.h"
 #include "platform/uuid.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,6 +35,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -221,14 +224,17 @@ void ItemDialog::buildKind() {
     button->setCheckable(true);
     button->setAutoDefault(false);
     button->setChecked(service == service_);
-    setStyleRole(button, "variant", QStringLiteral("outlined"));
     kind_->addButton(button, service ? 1 : 0);
     row->addWidget(button, 1);
   };
   add(txt::goods, LineGlyph::box, "itemForm.kind.goods", false);
   add(txt::service, LineGlyph::handshake, "itemForm.kind.service", true);
   kind_->setExclusive(true);
-  connect(kind_, &QButtonGroup::idClicked, this, [this](int id) { setService(id == 1); });
+  markKind();
+  connect(kind_, &QButtonGroup::idClicked, this, [this](int id) {
+    setService(id == 1);
+    markKind();
+  });
   column()->addWidget(kinds);
 }
 
@@ -270,12 +276,12 @@ void ItemDialog::buildNameUnitCode() {
   auto* chipRow = bareRow(chips);
   chipRow->setSpacing(8);
   for (const std::string& text : sellingUnits(languageOf(this))) {
-    auto* chip = new QPushButton(qs(text));
+    auto* chip = new QToolButton;
+    chip->setText(qs(text));
     chip->setObjectName(QStringLiteral("itemForm.unit.") + qs(text));
-    chip->setAutoDefault(false);
-    setStyleRole(chip, "variant", QStringLiteral("outlined"));
+    setStyleRole(chip, "role", QStringLiteral("chip"));
     const QString value = qs(text);
-    connect(chip, &QPushButton::clicked, unit, [unit, value] { unit->setText(value); });
+    connect(chip, &QToolButton::clicked, unit, [unit, value] { unit->setText(value); });
     chipRow->addWidget(chip);
   }
   chipRow->addStretch(1);
@@ -296,6 +302,32 @@ void ItemDialog::buildPrice() {
   row->addWidget(price_, 2, Qt::AlignTop);
   row->addWidget(currency, 1, Qt::AlignTop);
   column()->addLayout(row);
+}
+
+void ItemDialog::markKind() {
+  // The chosen segment is tonal, the other outlined.
+  for (QAbstractButton* button : kind_->buttons()) {
+    setStyleRole(button, "variant",
+                 button->isChecked() ? QStringLiteral("tonal") : QStringLiteral("outlined"));
+  }
+}
+
+void ItemDialog::showEvent(QShowEvent* event) {
+  AdminDialog::showEvent(event);
+  // A scroll area asks for at most about 24 lines; the form is taller, so the dialog takes the
+  // form's height while the screen (or the window it opens over) has room, and scrolls below that.
+  QWidget* content = column()->parentWidget();
+  auto* scroll = content != nullptr && content->parentWidget() != nullptr
+                     ? qobject_cast<QScrollArea*>(content->parentWidget()->parentWidget())
+                     : nullptr;
+  if (scroll == nullptr) return;
+  int room = screen() != nullptr ? screen()->availableGeometry().height() : 0;
+  if (context() != nullptr) room = std::max(room, context()->window()->height());
+  const int wanted = std::min(content->sizeHint().height() + 8, std::max(240, room - 200));
+  if (scroll->minimumHeight() < wanted) {
+    scroll->setMinimumHeight(wanted);
+    adjustSize();
+  }
 }
 
 void ItemDialog::setService(bool service) {

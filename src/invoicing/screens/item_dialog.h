@@ -74,8 +74,12 @@ class QUENVAR_APP_EXPORT ItemDialog final : public AdminDialog {
  public Q_SLOTS:
   void reject() override;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void buildKind();
+  void markKind();
   void buildNameUnitCode();
   void buildPrice();
   void setService(bool service);
