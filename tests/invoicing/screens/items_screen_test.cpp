@@ -123,7 +123,7 @@ TEST_F(ItemsScreenTest, ANewItemSavesWithEnterAndShowsItsPrice) {
   openItems();
   ItemDialog* dialog = openNew();
   ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(QApplication::focusWidget(), find("itemForm.name"));
+  EXPECT_TRUE(waitUntil([] { return QApplication::focusWidget() == find("itemForm.name"); }));
   // Goods take "Sales" as soon as the categories are there; a service "Services".
   ASSERT_TRUE(waitUntil([] { return textOf("itemCategory.false") == "Sales"; }));
   tap("itemForm.kind.service");
