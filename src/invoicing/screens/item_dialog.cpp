@@ -314,6 +314,10 @@ void ItemDialog::markKind() {
 
 void ItemDialog::showEvent(QShowEvent* event) {
   AdminDialog::showEvent(event);
+  fitHeight();
+}
+
+void ItemDialog::fitHeight() {
   // A scroll area asks for at most about 24 lines; the form is taller, so the dialog takes the
   // form's height while the screen (or the window it opens over) has room, and scrolls below that.
   QWidget* content = column()->parentWidget();
@@ -384,6 +388,7 @@ void ItemDialog::setSupplier(std::optional<std::string> id, std::optional<std::s
   // The cost is hidden with the supplier but keeps its text.
   cost_->setVisible(chosen);
   if (!chosen) cost_->setError(std::nullopt);
+  if (isVisible()) fitHeight();
 }
 
 QCoro::Task<void> ItemDialog::pickSupplier() {
@@ -420,6 +425,7 @@ bool ItemDialog::validate() {
           valid;
   valid = checkAmount(this, price_) && valid;
   if (cost_->isVisibleTo(this)) valid = checkAmount(this, cost_) && valid;
+  if (!valid) fitHeight();  // the messages make the form taller
   return valid;
 }
 

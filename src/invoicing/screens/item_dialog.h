@@ -80,6 +80,7 @@ class QUENVAR_APP_EXPORT ItemDialog final : public AdminDialog {
  private:
   void buildKind();
   void markKind();
+  void fitHeight();
   void buildNameUnitCode();
   void buildPrice();
   void setService(bool service);

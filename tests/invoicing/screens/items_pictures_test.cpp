@@ -27,6 +27,10 @@ TEST_P(ItemsPictures, DISABLED_Draw) {
   const Shot shot = GetParam();
   start(shot.language, {1000, 760});
   applyTheme(buildTheme(shot.language, shot.brightness));
+  const QString tag = QString::fromLatin1(shot.tag);
+  go("/settings/items");
+  waitUntil([] { return exists("items.starterEmpty"); });
+  savePng(window_->window(), folder + "/items_empty_" + tag + ".png");
   const auto save = [&](const char* name, const char* kind, const char* unit, const char* code,
                         const char* price, bool active) {
     ItemInput input;
@@ -44,9 +48,11 @@ TEST_P(ItemsPictures, DISABLED_Draw) {
        "250.5", true);
   save(shot.language == AppLanguage::english ? "Old tea" : "چای کهنه", "Goods", "box", "T-9",
        nullptr, false);
-  const QString tag = QString::fromLatin1(shot.tag);
-  go("/settings/items");
-  waitUntil([] { return false; }, std::chrono::milliseconds(300));
+  // The starter list refreshes the page, which then shows these items too.
+  tap("items.starterEmpty");
+  waitUntil([] { return exists("starter.shop"); });
+  tap("starter.shop");
+  waitUntil([] { return exists("item.Tea") || exists(QStringLiteral("item.چای")); });
   savePng(window_->window(), folder + "/items_list_" + tag + ".png");
 
   tap("items.new");

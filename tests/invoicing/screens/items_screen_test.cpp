@@ -67,8 +67,17 @@ class ItemsScreenTest : public LedgerScreenTest {
     go(QStringLiteral("/settings/items"));
     ASSERT_TRUE(waitUntil([] { return exists("items.new"); }));
   }
+  // The item's dialog once its categories are there (Save asks for one until then).
+  ItemDialog* open(const QString& card) {
+    tap(card);
+    waitUntil(
+        [] { return exists("itemCategory.false") && !textOf("itemCategory.false").isEmpty(); });
+    return findOfType<ItemDialog>();
+  }
   ItemDialog* openNew() {
     tap("items.new");
+    waitUntil(
+        [] { return exists("itemCategory.false") && !textOf("itemCategory.false").isEmpty(); });
     return findOfType<ItemDialog>();
   }
   // Waits for the dialog to close (a save that went through).
@@ -193,7 +202,7 @@ TEST_F(ItemsScreenTest, EditingAnItemKeepsItsValuesAndSwitchingItOffMarksItInact
   const ItemInfo rice = addItem("Rice", std::string("R-1"));
   openItems();
   ASSERT_TRUE(waitUntil([] { return exists("item.Rice"); }));
-  tap("item.Rice");
+  open("item.Rice");
   auto* dialog = findOfType<ItemDialog>();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->titleLabel()->text(), "Edit item");
@@ -205,9 +214,9 @@ TEST_F(ItemsScreenTest, EditingAnItemKeepsItsValuesAndSwitchingItOffMarksItInact
   typeText("itemForm.price", "14");
   find<QCheckBox>("itemForm.active")->click();
   // Escape does not close it while it saves, so the save lands; then the dialog closes.
-  QPointer<ItemDialog> open(dialog);
+  QPointer<ItemDialog> saving(dialog);
   tap("itemForm.save");
-  if (open) pressKey(open, Qt::Key_Escape);
+  if (saving) pressKey(saving, Qt::Key_Escape);
   ASSERT_TRUE(closed());
   const std::optional<ItemInfo> saved = item("Rice");
   ASSERT_TRUE(saved.has_value());
@@ -227,7 +236,7 @@ TEST_F(ItemsScreenTest, EditingAnItemKeepsItsValuesAndSwitchingItOffMarksItInact
   EXPECT_EQ(textOf("item.price", tile), isolateLtr("14.00 AFN"));
 
   // Escape closes an idle dialog and saves nothing.
-  tap("item.Rice");
+  open("item.Rice");
   ASSERT_NE(findOfType<ItemDialog>(), nullptr);
   typeText("itemForm.name", "Brown rice");
   pressKey(find("itemForm.name"), Qt::Key_Escape);
@@ -292,14 +301,14 @@ TEST_F(ItemsScreenTest, TwoItemsInUseNeverShareACode) {
   ASSERT_TRUE(closed());
   EXPECT_EQ(item("Shampoo")->code, std::optional<std::string>("222"));
   ASSERT_TRUE(waitUntil([] { return exists("item.Soap"); }));
-  tap("item.Soap");
+  open("item.Soap");
   typeText("itemForm.price", "15");
   tap("itemForm.save");
   ASSERT_TRUE(closed());
   EXPECT_EQ(item("Soap")->salePrice, d("15"));
 
   // Switching the old item back on would give "222" to two items in use.
-  tap("item.Old soap");
+  open("item.Old soap");
   find<QCheckBox>("itemForm.active")->click();
   tap("itemForm.save");
   ASSERT_TRUE(
