@@ -136,6 +136,79 @@ void paintLineGlyph(QPainter& p, LineGlyph glyph, const QColor& color, double si
       p.drawLine(QPointF(9.5, 11), QPointF(14.5, 16));
       p.drawLine(QPointF(14.5, 11), QPointF(9.5, 16));
       break;
+    case LineGlyph::box:
+      // A parcel seen from the front corner: top face, two sides, the tape across the top.
+      p.drawPolygon(
+          QPolygonF({QPointF(12, 3), QPointF(21, 7.5), QPointF(12, 12), QPointF(3, 7.5)}));
+      p.drawPolyline(QPolygonF({QPointF(3, 7.5), QPointF(3, 16.5), QPointF(12, 21),
+                                QPointF(21, 16.5), QPointF(21, 7.5)}));
+      p.drawLine(QPointF(12, 12), QPointF(12, 21));
+      p.drawLine(QPointF(7.5, 5.25), QPointF(16.5, 9.75));
+      break;
+    case LineGlyph::handshake:
+      // Two forearms meeting in the middle, the clasped hands as a rounded knot over them.
+      p.drawPolyline(QPolygonF({QPointF(2, 9), QPointF(6, 8), QPointF(9.5, 10)}));
+      p.drawPolyline(QPolygonF({QPointF(22, 9), QPointF(18, 8), QPointF(14.5, 10)}));
+      p.drawPolyline(QPolygonF({QPointF(2, 15), QPointF(5, 15), QPointF(9.5, 18.5)}));
+      p.drawPolyline(QPolygonF({QPointF(22, 15), QPointF(19, 15), QPointF(17, 16.5)}));
+      p.drawRoundedRect(QRectF(8, 9, 9, 6.5), 3, 3);
+      p.drawLine(QPointF(10.5, 15.5), QPointF(12.5, 18));
+      p.drawLine(QPointF(13, 15.5), QPointF(15, 17.5));
+      break;
+    case LineGlyph::lorry:
+      p.drawRect(QRectF(2, 6, 12, 10));
+      p.drawPolyline(QPolygonF(
+          {QPointF(14, 9), QPointF(18.5, 9), QPointF(22, 13), QPointF(22, 16), QPointF(14, 16)}));
+      p.drawEllipse(QPointF(6.5, 18), 2, 2);
+      p.drawEllipse(QPointF(17.5, 18), 2, 2);
+      break;
+    case LineGlyph::aeroplane: {
+      // Nose up: the body, the wings and the tail fins.
+      QPainterPath plane;
+      plane.moveTo(12, 2.5);
+      plane.cubicTo(13.2, 2.5, 13.2, 4, 13.2, 5);
+      plane.lineTo(13.2, 9.5);
+      plane.lineTo(21, 14);
+      plane.lineTo(21, 15.5);
+      plane.lineTo(13.2, 13);
+      plane.lineTo(13.2, 18);
+      plane.lineTo(15.5, 19.8);
+      plane.lineTo(15.5, 21);
+      plane.lineTo(12, 20);
+      plane.lineTo(8.5, 21);
+      plane.lineTo(8.5, 19.8);
+      plane.lineTo(10.8, 18);
+      plane.lineTo(10.8, 13);
+      plane.lineTo(3, 15.5);
+      plane.lineTo(3, 14);
+      plane.lineTo(10.8, 9.5);
+      plane.lineTo(10.8, 5);
+      plane.cubicTo(10.8, 4, 10.8, 2.5, 12, 2.5);
+      p.drawPath(plane);
+      break;
+    }
+    case LineGlyph::briefcase:
+      p.drawRoundedRect(QRectF(3, 7.5, 18, 12.5), 2, 2);
+      p.drawPolyline(
+          QPolygonF({QPointF(9, 7.5), QPointF(9, 4.5), QPointF(15, 4.5), QPointF(15, 7.5)}));
+      p.drawLine(QPointF(3, 13), QPointF(21, 13));
+      p.drawLine(QPointF(12, 12), QPointF(12, 14.5));
+      break;
+    case LineGlyph::barcode:
+      // The scanner's corners and the bars between them.
+      p.drawPolyline(QPolygonF({QPointF(3, 7), QPointF(3, 4), QPointF(6, 4)}));
+      p.drawPolyline(QPolygonF({QPointF(18, 4), QPointF(21, 4), QPointF(21, 7)}));
+      p.drawPolyline(QPolygonF({QPointF(3, 17), QPointF(3, 20), QPointF(6, 20)}));
+      p.drawPolyline(QPolygonF({QPointF(18, 20), QPointF(21, 20), QPointF(21, 17)}));
+      for (double x : {7.0, 9.5, 11.0, 13.5, 16.0, 17.0}) p.drawLine(QPointF(x, 8), QPointF(x, 16));
+      break;
+    case LineGlyph::listAdd:
+      p.drawLine(QPointF(3, 6), QPointF(15, 6));
+      p.drawLine(QPointF(3, 11), QPointF(15, 11));
+      p.drawLine(QPointF(3, 16), QPointF(10, 16));
+      p.drawLine(QPointF(17, 13), QPointF(17, 21));
+      p.drawLine(QPointF(13, 17), QPointF(21, 17));
+      break;
   }
   p.restore();
 }

@@ -37,6 +37,13 @@ enum class LineGlyph {
   addBusiness,    // a storefront with a plus
   upload,         // an arrow up out of a tray
   deleteForever,  // a bin with a cross
+  box,            // a closed parcel: goods
+  handshake,      // two hands clasped: a service
+  lorry,          // a delivery lorry: a supplier
+  aeroplane,      // an aeroplane seen from above: travel
+  briefcase,      // a briefcase: an office
+  barcode,        // bars of a barcode between scanner corners
+  listAdd,        // three lines of a list and a plus
 };
 
 QUENVAR_APP_EXPORT void paintLineGlyph(QPainter& painter, LineGlyph glyph, const QColor& color,

@@ -3,6 +3,7 @@
 #include "invoicing/screens/invoice_form_screen.h"
 #include "invoicing/screens/invoice_settings_screen.h"
 #include "invoicing/screens/item_sales_screen.h"
+#include "invoicing/screens/items_screen.h"
 #include "platform/screens/router.h"
 
 namespace quenvar {
@@ -20,6 +21,9 @@ const PageRegistration pages([](Router& router, StateContainer& container) {
   });
   router.registerPage(QStringLiteral("ItemSalesScreen"), [&](const PageRequest&) {
     return new ItemSalesScreen(container, router);
+  });
+  router.registerPage(QStringLiteral("ItemsScreen"), [&](const PageRequest&) {
+    return new ItemsScreen(container, router);
   });
 });
 
