@@ -1,9 +1,11 @@
 #include "app/screens/quenvar_theme.h"
 
+#include "app/screens/quenvar_style.h"
+
 #include <QApplication>
 #include <QMap>
+#include <QPointer>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -509,13 +511,14 @@ ThemeScope* appScope() {
   return nullptr;
 }
 
-void ensureFusion() {
-  if (qApp == nullptr) return;
-  if (QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0) {
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
-      QApplication::setStyle(fusion);
-    }
-  }
+// Installs the application's style once (the application owns it; another style set later
+// deletes it, and the next theme installs it again).
+void ensureStyle() {
+  static QPointer<QuenvarStyle> installed;
+  if (qApp == nullptr || installed) return;
+  auto* style = new QuenvarStyle;
+  QApplication::setStyle(style);
+  installed = style;
 }
 
 }  // namespace
@@ -596,7 +599,7 @@ QuenvarTheme lerpTheme(const QuenvarTheme& from, const QuenvarTheme& to, double 
 
 void applyTheme(const QuenvarTheme& theme) {
   if (qApp == nullptr) return;
-  ensureFusion();
+  ensureStyle();
   // Palettes and fonts that the style sheet does not set keep propagating from the application
   // to every widget, so that a change of theme reaches widgets made earlier.
   QCoreApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles, true);

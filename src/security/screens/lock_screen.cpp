@@ -20,6 +20,7 @@
 #include "localization/texts/security_texts.h"
 #include "platform/clock.h"
 #include "security/app_lock.h"
+#include "security/screens/locked_windows.h"
 
 namespace quenvar {
 
@@ -441,7 +442,10 @@ QCoro::Task<std::optional<QString>> askPin(QWidget* parent, QString title, bool 
 // ---- AppLockGate -----------------------------------------------------------------------------
 
 AppLockGate::AppLockGate(QWidget* child, AppLockController& controller, QWidget* parent)
-    : QWidget(parent), child_(child), controller_(&controller) {
+    : QWidget(parent),
+      child_(child),
+      controller_(&controller),
+      windows_(new LockedWindows(this, this)) {
   setObjectName(QStringLiteral("lock.gate"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -479,8 +483,14 @@ void AppLockGate::refreshCover() {
     cover_->deleteLater();
     cover_ = nullptr;
   }
+  // The other windows go first, while the page still has the focus that comes back to it.
+  if (covers && isVisible()) windows_->cover();
   child_->setEnabled(!covers);
-  if (!covers || cover_) return;
+  if (!covers) {
+    windows_->uncover();
+    return;
+  }
+  if (cover_) return;
   if (wantLockScreen) {
     cover_ = new LockScreen(*controller_, this);
   } else {
@@ -501,6 +511,12 @@ void AppLockGate::refreshCover() {
   cover_->show();
   cover_->raise();
   cover_->setFocus();
+}
+
+void AppLockGate::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Made covered before it was shown (the window it lives in was not known then).
+  if (controller_->coversApplication()) windows_->cover();
 }
 
 void AppLockGate::resizeEvent(QResizeEvent* event) {

@@ -6,7 +6,10 @@
 //               or a sentence that the lock cannot be read (the gate fails closed). The page
 //               under it stays in place, disabled, and keeps its state. The gate reports the
 //               application's lifecycle to the controller: inactive, hidden or suspended is
-//               "away", active is "back" (the controller relocks after 60 s away).
+//               "away", active is "back" (the controller relocks after 60 s away). While it
+//               covers, the application's other windows (open dialogs, message boxes, menus)
+//               are out of sight and keys reach only the cover; they come back as they were
+//               when it goes (LockedWindows).
 // LockScreen    ("lock.screen") brand, "Enter your PIN", the dots, a message line ("lock.error"),
 //               the pad, "Use fingerprint or face" ("lock.biometric") when allowed, and the note
 //               that a forgotten PIN cannot be recovered. Digits and Backspace/Enter also work
@@ -45,6 +48,7 @@ class QTimer;
 namespace quenvar {
 
 class AppLockController;
+class LockedWindows;
 
 class QUENVAR_APP_EXPORT PinDots final : public QWidget {
   Q_OBJECT
@@ -159,6 +163,7 @@ class QUENVAR_APP_EXPORT AppLockGate final : public QWidget {
   QWidget* cover() const { return cover_; }
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -167,6 +172,7 @@ class QUENVAR_APP_EXPORT AppLockGate final : public QWidget {
 
   QWidget* child_;
   AppLockController* controller_;
+  LockedWindows* windows_;
   QWidget* cover_ = nullptr;
   bool coverIsLockScreen_ = false;
 };

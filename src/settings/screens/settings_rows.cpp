@@ -282,6 +282,7 @@ QCheckBox* SettingsRow::addSwitch(const QString& key, bool checked) {
   switch_->setObjectName(key);
   switch_->setChecked(checked);
   switch_->setAccessibleName(title_->text());
+  setStyleRole(switch_, "role", QStringLiteral("switch"));
   addTrailing(switch_);
   return switch_;
 }

@@ -7,11 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <cmath>
 
 namespace quenvar {
 namespace {
@@ -19,6 +24,24 @@ namespace {
 using namespace quenvar::testing;
 
 QColor argb(QRgb value) { return QColor::fromRgba(value); }
+
+// The contrast ratio of two opaque colours (1 to 21), as the accessibility guidelines define it.
+double contrast(const QColor& a, const QColor& b) {
+  auto luminance = [](const QColor& c) {
+    auto channel = [](double v) {
+      return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+           0.0722 * channel(c.blueF());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// What the window shows where `widget` is.
+QImage shownImage(QWidget* window, QWidget* widget) {
+  return renderToImage(window).copy(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()));
+}
 
 TEST(ThemeTest, GivesTheFixedColoursOfBothBrightnesses) {
   struct Case {
@@ -157,6 +180,66 @@ TEST(ThemeTest, FilledButtonsAreAtLeast64By48WithASemiBoldLabel) {
   const QImage page = renderToImage(window.window());
   const QPoint inside = button->mapTo(window.window(), QPoint(button->width() / 2, 4));
   EXPECT_EQ(page.pixelColor(inside), theme.scheme.surface);
+}
+
+// Check boxes, switches and radio buttons must stand out from the page by at least 3 to 1 (the
+// guideline for parts of controls), checked or not, in both brightnesses; a switch's thumb moves to the end of the reading direction.
+TEST(ThemeTest, CheckBoxesAndSwitchesStandOutInBothBrightnesses) {
+  for (AppLanguage language : {AppLanguage::english, AppLanguage::dari}) {
+    for (Brightness brightness : {Brightness::light, Brightness::dark}) {
+      SCOPED_TRACE(brightness == Brightness::dark ? "dark" : "light");
+      SCOPED_TRACE(language == AppLanguage::dari ? "dari" : "english");
+      ScreenWindow window(language, brightness);
+      const QuenvarTheme theme = themeOf(window.window());
+      auto* row = window.setContent(new QWidget);
+      auto* layout = new QHBoxLayout(row);
+      auto* box = new QCheckBox(row);
+      auto* toggle = new QCheckBox(row);
+      setStyleRole(toggle, "role", "switch");
+      auto* radio = new QRadioButton(row);
+      radio->setAutoExclusive(false);
+      layout->addWidget(box);
+      layout->addWidget(toggle);
+      layout->addWidget(radio);
+      layout->addStretch(1);
+      pump();
+      EXPECT_GE(toggle->width(), 44);
+      EXPECT_GE(box->width(), 18);
+
+      for (bool checked : {false, true}) {
+        for (QAbstractButton* control : std::initializer_list<QAbstractButton*>{box, toggle, radio}) {
+          control->setChecked(checked);
+          const QImage image = shownImage(window.window(), control);
+          double strongest = 1;
+          for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+              strongest = std::max(strongest, contrast(image.pixelColor(x, y), theme.scheme.surface));
+            }
+          }
+          EXPECT_GE(strongest, 3.0) << control->metaObject()->className() << " "
+                                    << control->property("role").toString().toStdString()
+                                    << " checked " << checked;
+        }
+      }
+
+      // The switch that is on has its thumb at the end of the line: the track's primary colour
+      // shows mostly on the other side.
+      const QImage image = shownImage(window.window(), toggle);
+      double sumX = 0;
+      int count = 0;
+      for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+          if (image.pixelColor(x, y) == theme.scheme.primary) {
+            sumX += x;
+            ++count;
+          }
+        }
+      }
+      ASSERT_GT(count, 0);
+      const bool thumbRight = sumX / count < image.width() / 2.0;
+      EXPECT_EQ(thumbRight, language == AppLanguage::english);
+    }
+  }
 }
 
 }  // namespace

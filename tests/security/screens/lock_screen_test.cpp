@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
 
 #include "core/secure_store.h"
 #include "platform/async.h"
@@ -29,6 +37,49 @@ class LockScreenTest : public ::testing::Test {
 
   void typePin(const QString& digits) {
     for (QChar d : digits) tap(find<QPushButton>("pin." + QString(d)));
+  }
+
+  // Keys as the keyboard sends them: to the window that has the focus, and from there to its
+  // focused widget (a window blocked by a modal dialog gets none).
+  static void typeOnKeyboard(const QString& digits, bool enter = false) {
+    QWindow* focused = QGuiApplication::focusWindow();
+    if (focused == nullptr) {
+      ADD_FAILURE() << "no window has the keyboard";
+      return;
+    }
+    for (QChar d : digits) QTest::keyClick(focused, Qt::Key(Qt::Key_0 + d.digitValue()));
+    if (enter) QTest::keyClick(focused, Qt::Key_Return);
+    pump();
+  }
+
+  // Unlocked application in `window`, with a page that takes text.
+  AppLockGate* unlockedGate(ScreenWindow& window, QLineEdit*& page) {
+    runToCompletion(service->setPin("2580"));
+    page = new QLineEdit;
+    page->setObjectName("test.page");
+    auto* gate = window.setContent(new AppLockGate(page, controller));
+    runToCompletion(controller.build());  // a PIN is set: starts locked
+    EXPECT_TRUE(runToCompletion(controller.unlockWithPin("2580")));
+    pump();
+    return gate;
+  }
+
+  // A minute away: the controller relocks.
+  void awayForAMinute() {
+    controller.onBackground();
+    clock.advance(60s);
+    controller.onForeground();
+    pump();
+  }
+
+  // A form with one field, over `parent`.
+  static QDialog* formDialog(QWidget* parent, QLineEdit*& field) {
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName("test.dialog");
+    field = new QLineEdit(dialog);
+    field->setObjectName("test.field");
+    (new QVBoxLayout(dialog))->addWidget(field);
+    return dialog;
   }
 
   FakeClock clock{std::chrono::sys_days{std::chrono::year{2026} / 3 / 20}};
@@ -162,6 +213,101 @@ TEST_F(LockScreenTest, PinDialogAsksTwiceWhenConfirming) {
   typePin("2580");
   tap(find<QPushButton>("pinDialog.cancel"));
   EXPECT_EQ(runToCompletion(std::move(cancelled)), std::nullopt);
+}
+
+TEST_F(LockScreenTest, OpenWindowsGoOutOfSightWhileLockedAndComeBackAsTheyWere) {
+  ScreenWindow window(AppLanguage::english);
+  QLineEdit* page = nullptr;
+  auto* gate = unlockedGate(window, page);
+  ASSERT_FALSE(gate->covered());
+
+  // A modal form with a half-typed field, and a menu open over it.
+  QLineEdit* field = nullptr;
+  QDialog* dialog = formDialog(window.window(), field);
+  int finished = 0;
+  QObject::connect(dialog, &QDialog::finished, [&finished] { ++finished; });
+  dialog->open();
+  typeText(field, "half typed");
+  auto* menu = new QMenu(dialog);
+  menu->addAction("entry");
+  menu->popup(dialog->mapToGlobal(QPoint(4, 4)));
+  pump();
+  ASSERT_TRUE(dialog->isVisible() && menu->isVisible());
+
+  awayForAMinute();
+  ASSERT_TRUE(gate->covered());
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // nothing blocks the cover
+  EXPECT_EQ(QGuiApplication::focusWindow(), window.window()->windowHandle());
+
+  // A window that opens while locked (a message at the end of some work) stays out of sight.
+  QLineEdit* lateField = nullptr;
+  QDialog* late = formDialog(window.window(), lateField);
+  late->setObjectName("test.late");
+  late->open();
+  pump();
+  EXPECT_FALSE(late->isVisible());
+
+  // The keyboard reaches the PIN entry and nothing else.
+  typeOnKeyboard("25");
+  auto* lock = qobject_cast<LockScreen*>(gate->cover());
+  ASSERT_TRUE(lock);
+  EXPECT_EQ(lock->typed(), "25");
+  EXPECT_EQ(field->text(), "half typed");
+  EXPECT_EQ(page->text(), "");
+
+  typeOnKeyboard("80", true);
+  ASSERT_TRUE(waitUntil([&] { return !gate->covered(); }, 5s));
+  pump();
+  // Back as they were: the form with its text, the late one over it and active; the menu stays
+  // closed, as a click elsewhere would have closed it.
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(field->text(), "half typed");
+  EXPECT_TRUE(late->isVisible());
+  EXPECT_EQ(QApplication::activeWindow(), late);
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_EQ(finished, 0);  // hidden and shown, never finished
+
+  // Locked again with nothing open over the page: the page's field gets the focus back.
+  late->accept();
+  dialog->accept();
+  pump();
+  window.window()->activateWindow();
+  page->setFocus();
+  pump();
+  awayForAMinute();
+  ASSERT_TRUE(gate->covered());
+  EXPECT_FALSE(page->hasFocus());
+  runToCompletion(controller.unlockWithPin("2580"));
+  pump();
+  EXPECT_TRUE(page->hasFocus());
+}
+
+// A dialog run in its own loop (the file dialogs are) keeps running while locked: the lock does
+// not end it as a cancel would.
+TEST_F(LockScreenTest, LockDoesNotEndADialogsOwnLoop) {
+  ScreenWindow window(AppLanguage::english);
+  QLineEdit* page = nullptr;
+  auto* gate = unlockedGate(window, page);
+  QLineEdit* field = nullptr;
+  QDialog* dialog = formDialog(window.window(), field);
+
+  bool coveredInside = false;
+  bool backInside = false;
+  QTimer::singleShot(0, dialog, [&] {
+    typeText(field, "kept");
+    awayForAMinute();
+    coveredInside = gate->covered() && !dialog->isVisible();
+    runToCompletion(controller.unlockWithPin("2580"));
+    pump();
+    backInside = dialog->isVisible() && field->text() == "kept";
+    // Accepted only from the dialog's loop: when the lock had ended it, exec has returned.
+    QTimer::singleShot(0, dialog, [dialog] { dialog->accept(); });
+  });
+  EXPECT_EQ(dialog->exec(), QDialog::Accepted);
+  EXPECT_TRUE(coveredInside);
+  EXPECT_TRUE(backInside);
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+// The application's widget style: Fusion, with check boxes, switches and radio buttons drawn in
+// the theme's colours, so that they read on a light and on a dark surface. (Fusion outlines an
+// unchecked box or radio button in a shade darker than the window, which vanishes on a dark one.)
+//
+// Check box: an 18-unit square with rounded corners. Unchecked, a 2-unit outline in the theme's
+// on-surface-variant colour; checked (or partly), filled in the primary colour with a check mark
+// (or a bar) in on-primary; disabled, everything in on-surface at 38 %. With the keyboard's focus
+// a 2-unit ring in the secondary colour goes round it (as round a focused field).
+// Switch: a QCheckBox with the style role role = "switch" (`setStyleRole(box, "role", "switch")`):
+// a 44 by 24 track with round ends and a thumb. Off, the track is surface-container-high with a
+// 2-unit outline in the outline colour and a small thumb in the outline colour at the start; on,
+// the track is primary with a large on-primary thumb at the end. Start and end follow the layout
+// direction (on is to the left in Dari and Pashto). Disabled, track and thumb use on-surface at
+// 12 % and 38 %.
+// Radio button: an 18-unit ring, 2 units wide, in on-surface-variant; chosen, the ring and a dot
+// inside it in the primary colour; focus and disabled as for the check box.
+// Everything else is Fusion's. `applyTheme` installs the style; the colours are those of the theme
+// shown (themeOf), so a change of theme needs no new style.
+#pragma once
+
+#include "app/screens/app_export.h"
+
+#include <QProxyStyle>
+
+namespace quenvar {
+
+class QUENVAR_APP_EXPORT QuenvarStyle final : public QProxyStyle {
+  Q_OBJECT
+ public:
+  QuenvarStyle();
+
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+  int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+                  const QWidget* widget = nullptr) const override;
+
+  // True for a check box that is drawn as a switch.
+  static bool isSwitch(const QWidget* widget);
+};
+
+}  // namespace quenvar
