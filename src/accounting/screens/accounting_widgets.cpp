@@ -1,10 +1,7 @@
 #include "accounting/screens/accounting_widgets.h"
 
 #include "app/screens/quenvar_theme.h"
-#include "ledger/screens/ledger_icons.h"
 
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace quenvar {
@@ -38,36 +35,6 @@ QLabel* styledLabel(const QString& text, const char* textStyle, const QString& t
   if (!tone.isEmpty()) setStyleRole(label, "tone", tone);
   if (!weight.isEmpty()) setStyleRole(label, "weight", weight);
   return label;
-}
-
-QIcon lockIcon(bool closed, const QColor& color, int size) {
-  return paintedIcon(
-      [closed, color, size](QPainter& p) {
-        // Drawn on a 24-unit grid: the body from y 10 to 21, the shackle above it.
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(size / 24.0, size / 24.0);
-        QPen pen(color, 1.8);
-        pen.setCapStyle(Qt::RoundCap);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(5, 10, 14, 11), 2, 2);
-        QPainterPath shackle;
-        if (closed) {
-          shackle.moveTo(8, 10);
-          shackle.lineTo(8, 7);
-          shackle.arcTo(QRectF(8, 3, 8, 8), 180, -180);
-          shackle.lineTo(16, 10);
-        } else {
-          shackle.moveTo(8, 10);
-          shackle.lineTo(8, 5);
-          shackle.arcTo(QRectF(8, 1, 8, 8), 180, -180);
-          shackle.lineTo(16, 6);
-        }
-        p.drawPath(shackle);
-        p.setBrush(color);
-        p.drawEllipse(QPointF(12, 15.5), 1.4, 1.4);
-      },
-      size);
 }
 
 bool changesTexts(const QEvent* event) {
