@@ -384,8 +384,8 @@ void draw(QPainter& p, LineGlyph glyph, const QColor& color, Ink& ink) {
       p.scale(0.8, 0.8);
       storefront(p);
       p.restore();
-      p.drawLine(P(19.5, 14), P(19.5, 22));
-      p.drawLine(P(15.5, 18), P(23.5, 18));
+      p.drawLine(P(19, 14.5), P(19, 21.5));
+      p.drawLine(P(15.5, 18), P(22.5, 18));
       break;
     case G::pointOfSale:
       p.drawRoundedRect(QRectF(4, 3.5, 16, 6), 1, 1);
