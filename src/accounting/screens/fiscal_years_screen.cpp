@@ -117,8 +117,8 @@ QWidget* FiscalYearsScreen::buildList(const std::vector<FiscalYearInfo2>& years)
     auto* tile = new ListTile;
     tile->setObjectName(QStringLiteral("fy.year.") + QString::fromStdString(year.id));
     auto* lock = new QLabel;
-    lock->setPixmap(lineIcon(year.isClosed ? LineGlyph::lock : LineGlyph::lockOpen, iconColor)
-                        .pixmap(24, 24));
+    lock->setPixmap(
+        lineIcon(year.isClosed ? LineGlyph::lock : LineGlyph::lockOpen, iconColor).pixmap(24, 24));
     tile->setLeading(lock);
     tile->title()->setText(qs(year.name));
     QString subtitle = formatDate(this, year.startDate) + QStringLiteral(" – ") +

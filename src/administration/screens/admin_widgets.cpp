@@ -124,8 +124,8 @@ QString ErrorRetry::message() const { return message_->text(); }
 void ErrorRetry::retranslate() {
   message_->setText(QString::fromStdString(describeError(l10nOf(this), error_)));
   retry_->setText(textFor(this, texts::pageWidgets::retry));
-  icon_->setPixmap(
-      lineIcon(LineGlyph::error, themeOf(this).scheme.error).pixmap(QSize(40, 40), devicePixelRatioF()));
+  icon_->setPixmap(lineIcon(LineGlyph::error, themeOf(this).scheme.error)
+                       .pixmap(QSize(40, 40), devicePixelRatioF()));
 }
 
 void ErrorRetry::changeEvent(QEvent* event) {

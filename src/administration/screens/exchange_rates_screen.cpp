@@ -57,8 +57,7 @@ AddRateDialog::AddRateDialog(StateContainer& container, BusinessSummary business
   dateButton_->setLayoutDirection(context->layoutDirection() == Qt::RightToLeft
                                       ? Qt::LeftToRight
                                       : Qt::RightToLeft);  // the icon at the field's end
-  dateButton_->setIcon(
-      lineIcon(LineGlyph::calendar, themeOf(context).scheme.onSurfaceVariant, 20));
+  dateButton_->setIcon(lineIcon(LineGlyph::calendar, themeOf(context).scheme.onSurfaceVariant, 20));
   dateButton_->setText(formatDate(context, date_));
   addField(column(), textFor(context, t::effectiveDate), dateButton_, QStringLiteral("rate.date"));
   connect(dateButton_, &QPushButton::clicked, this, [this] { pick(); });

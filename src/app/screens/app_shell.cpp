@@ -100,7 +100,8 @@ class SelectorButton final : public QToolButton {
       return QStyle::visualRect(layoutDirection(), rect(), r);
     };
     icon().paint(&p, visual(iconRect));
-    lineIcon(LineGlyph::expandMore, theme.scheme.onSurfaceVariant, edge).paint(&p, visual(moreRect));
+    lineIcon(LineGlyph::expandMore, theme.scheme.onSurfaceVariant, edge)
+        .paint(&p, visual(moreRect));
     p.setPen(theme.scheme.onSurface);
     p.setFont(font());
     const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width());
@@ -485,9 +486,8 @@ void AppShell::refreshIcons() {
   for (int i = 0; i < 6; ++i) {
     const bool selected = i == current_;
     const GlyphFill fill = selected ? GlyphFill::solid : GlyphFill::outline;
-    railButtons_[i]->setIcon(lineIcon(tabGlyph(i),
-                                      selected ? theme.railSelected : theme.railForeground,
-                                      kIconSize, false, fill));
+    railButtons_[i]->setIcon(lineIcon(
+        tabGlyph(i), selected ? theme.railSelected : theme.railForeground, kIconSize, false, fill));
     bottomButtons_[i]->setIcon(lineIcon(
         tabGlyph(i), selected ? theme.scheme.onSecondaryContainer : theme.scheme.onSurfaceVariant,
         kIconSize, false, fill));

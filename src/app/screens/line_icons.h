@@ -14,7 +14,8 @@
 //
 // bindLineIcon gives a button (its icon) or a label (its picture) a glyph in a colour of the
 // theme, drawn again whenever the theme or the layout direction of the widget changes.
-//   bindLineIcon(device, LineGlyph::phoneLock, [](const QuenvarTheme& t) { return t.scheme.primary; });
+//   bindLineIcon(device, LineGlyph::phoneLock,
+//                [](const QuenvarTheme& t) { return t.scheme.primary; });
 #pragma once
 
 #include "app/line_glyph.h"
@@ -45,8 +46,7 @@ QUENVAR_APP_EXPORT QIcon lineIcon(LineGlyph glyph, const QColor& color, int size
                                   bool rightToLeft = false, GlyphFill fill = GlyphFill::outline);
 // A label of `size` showing the glyph in the theme's on-surface-variant colour, mirrored when
 // `parent` (or the application) reads right to left.
-QUENVAR_APP_EXPORT QLabel* lineIconLabel(LineGlyph glyph, QWidget* parent = nullptr,
-                                         int size = 24);
+QUENVAR_APP_EXPORT QLabel* lineIconLabel(LineGlyph glyph, QWidget* parent = nullptr, int size = 24);
 
 struct QuenvarTheme;
 using ThemeColor = std::function<QColor(const QuenvarTheme& theme)>;
