@@ -27,23 +27,23 @@ enum class LineGlyph {
   logout,          // an arrow out of a door (mirrored right to left)
 
   // actions
-  add,             // a plus
-  addCircle,       // a plus in a ring
-  removeCircle,    // a minus in a ring
-  edit,            // a pen
-  editNote,        // lines of text and a pen
-  deleteBin,       // a bin
-  deleteForever,   // a bin with a cross
-  search,          // a magnifying glass
-  share,           // three joined dots
-  print,           // a printer
-  link,            // two chain links
-  upload,          // an arrow up out of a tray
-  unarchive,       // a box with an arrow up
-  undo,            // an arrow turning back
-  swap,            // two opposite arrows
-  compare,         // two opposite arrows against bars
-  tune,            // three sliders
+  add,            // a plus
+  addCircle,      // a plus in a ring
+  removeCircle,   // a minus in a ring
+  edit,           // a pen
+  editNote,       // lines of text and a pen
+  deleteBin,      // a bin
+  deleteForever,  // a bin with a cross
+  search,         // a magnifying glass
+  share,          // three joined dots
+  print,          // a printer
+  link,           // two chain links
+  upload,         // an arrow up out of a tray
+  unarchive,      // a box with an arrow up
+  undo,           // an arrow turning back
+  swap,           // two opposite arrows
+  compare,        // two opposite arrows against bars
+  tune,           // three sliders
 
   // finding one's way
   chevronForward,  // points to the end of the reading direction (mirrored right to left)
@@ -75,23 +75,23 @@ enum class LineGlyph {
   settings,        // a cog wheel
 
   // things and places
-  calendar,        // a calendar page
-  history,         // a clock face
-  server,          // two stacked server units
-  cloudOff,        // a cloud crossed out
-  cloudDone,       // a cloud with a tick
-  globe,           // a globe
-  computer,        // a laptop
-  smartphone,      // a phone
-  devices,         // a screen and a phone
-  openBook,        // an open book
-  bolt,            // a lightning bolt
-  school,          // a graduation cap
-  info,            // an i in a ring
-  error,           // an exclamation mark in a ring
-  theme,           // a half-filled circle
-  textSize,        // the letters "Aa"
-  digits,          // the digits "12"
+  calendar,    // a calendar page
+  history,     // a clock face
+  server,      // two stacked server units
+  cloudOff,    // a cloud crossed out
+  cloudDone,   // a cloud with a tick
+  globe,       // a globe
+  computer,    // a laptop
+  smartphone,  // a phone
+  devices,     // a screen and a phone
+  openBook,    // an open book
+  bolt,        // a lightning bolt
+  school,      // a graduation cap
+  info,        // an i in a ring
+  error,       // an exclamation mark in a ring
+  theme,       // a half-filled circle
+  textSize,    // the letters "Aa"
+  digits,      // the digits "12"
 };
 
 // How many glyphs there are (digits is the last).
