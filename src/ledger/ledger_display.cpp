@@ -15,11 +15,11 @@ struct TypeLook {
   std::string_view type;
   const Text* label;
   MoneyTone tone;
-  TransactionGlyph glyph;
+  LineGlyph glyph;
 };
 
 namespace t = texts::ledgerTypes;
-using G = TransactionGlyph;
+using G = LineGlyph;
 using M = MoneyTone;
 
 constexpr std::array<TypeLook, 15> kTypes{{
@@ -104,9 +104,9 @@ MoneyTone transactionTone(std::string_view type) {
   return look ? look->tone : MoneyTone::neutral;
 }
 
-TransactionGlyph transactionGlyph(std::string_view type) {
+LineGlyph transactionGlyph(std::string_view type) {
   const TypeLook* look = lookOf(type);
-  return look ? look->glyph : TransactionGlyph::article;
+  return look ? look->glyph : LineGlyph::article;
 }
 
 std::string saleKindLabel(const AppLocalizations& l10n, std::string_view saleKind) {

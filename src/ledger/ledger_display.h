@@ -13,6 +13,7 @@
 #pragma once
 
 #include "app/date_display.h"
+#include "app/line_glyph.h"
 #include "ledger/ledger_records.h"
 #include "ledger/ledger_types.h"
 #include "localization/app_localizations.h"
@@ -27,24 +28,6 @@ namespace quenvar {
 
 // The money colours of the theme, by role; neutral is the scheme's on-surface-variant colour.
 enum class MoneyTone { income, expense, warning, neutral };
-
-// The meaning of a transaction type's icon.
-enum class TransactionGlyph {
-  arrowSouthWest,  // income
-  arrowNorthEast,  // expense
-  receipt,         // credit sale
-  cart,            // credit purchase
-  payments,        // payment received
-  outbox,          // payment made
-  flag,            // opening balance
-  undo,            // reversal
-  article,         // journal, revaluation, any unknown type
-  tune,            // adjustment
-  savings,         // owner put money in
-  wallet,          // owner took money out
-  swap,            // money moved
-  compare,         // offset
-};
 
 // The amount in the language's number symbols with at least two decimals and every further
 // decimal it carries (nothing is rounded), Latin digits when the options ask for them, then a
@@ -70,7 +53,7 @@ std::optional<MoneyTone> balanceTone(const Decimal& balance);
 // The fifteen types; any other type is labelled with its own text, neutral, with the article icon.
 std::string transactionTypeLabel(const AppLocalizations& l10n, std::string_view type);
 MoneyTone transactionTone(std::string_view type);
-TransactionGlyph transactionGlyph(std::string_view type);
+LineGlyph transactionGlyph(std::string_view type);
 // The five sale kinds; any other text as it is.
 std::string saleKindLabel(const AppLocalizations& l10n, std::string_view saleKind);
 // A sale with a sale kind reads as its kind; anything else as its type.

@@ -93,16 +93,15 @@ TEST(TransactionLooks, TypesKindsAndTheirFallbacks) {
     const char* type;
     const char* label;
     MoneyTone tone;
-    TransactionGlyph glyph;
+    LineGlyph glyph;
   };
   const Case cases[] = {
-      {"Income", "Income", MoneyTone::income, TransactionGlyph::arrowSouthWest},
-      {"Sale", "Credit sale", MoneyTone::warning, TransactionGlyph::receipt},
-      {"SupplierPayment", "Payment made", MoneyTone::expense, TransactionGlyph::outbox},
-      {"CurrencyRevaluation", "Currency revaluation", MoneyTone::neutral,
-       TransactionGlyph::article},
-      {"Offset", "Offset", MoneyTone::neutral, TransactionGlyph::compare},
-      {"Mystery", "Mystery", MoneyTone::neutral, TransactionGlyph::article},
+      {"Income", "Income", MoneyTone::income, LineGlyph::arrowSouthWest},
+      {"Sale", "Credit sale", MoneyTone::warning, LineGlyph::receipt},
+      {"SupplierPayment", "Payment made", MoneyTone::expense, LineGlyph::outbox},
+      {"CurrencyRevaluation", "Currency revaluation", MoneyTone::neutral, LineGlyph::article},
+      {"Offset", "Offset", MoneyTone::neutral, LineGlyph::compare},
+      {"Mystery", "Mystery", MoneyTone::neutral, LineGlyph::article},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(transactionTypeLabel(en, c.type), c.label);

@@ -44,9 +44,6 @@ QString codeTitle(const QWidget* context, const std::string& code, const std::st
 QLabel* styledLabel(const QString& text, const char* textStyle, const QString& tone = {},
                     const QString& weight = {});
 
-// A padlock, closed or with its shackle raised, in `color`.
-QIcon lockIcon(bool closed, const QColor& color, int size = 24);
-
 // A change of language, locale or direction, after which a page builds its content again (also
 // sent when a page first joins its window).
 bool changesTexts(const QEvent* event);

@@ -58,7 +58,7 @@ ChartOfAccountsScreen::ChartOfAccountsScreen(StateContainer& container, Router* 
     body = view_;
     follow();
     if (mayDo(business, "accounts.manage")) {
-      auto* fab = new QPushButton(adminIcon(AdminGlyph::add, themeOf(this).scheme.onPrimary, 20),
+      auto* fab = new QPushButton(lineIcon(LineGlyph::add, themeOf(this).scheme.onPrimary, 20),
                                   textFor(this, t::newAccount));
       fab->setObjectName(QStringLiteral("accounts.new"));
       connect(fab, &QPushButton::clicked, this, [this] { openNewAccount(); });

@@ -72,7 +72,7 @@ FiscalYearsScreen::FiscalYearsScreen(StateContainer& container, Router* router, 
       [this] { container_.invalidate(fiscalYearsProvider(business_->id)); });
   AdminPage::Options options{.floatingActionButton = nullptr, .actions = {}, .router = router};
   if (mayDo(business_, "currencies.manage")) {
-    revalue_ = new QPushButton(adminIcon(AdminGlyph::exchange, themeOf(this).scheme.primary, 20),
+    revalue_ = new QPushButton(lineIcon(LineGlyph::swap, themeOf(this).scheme.primary, 20),
                                textFor(this, t::revalue));
     revalue_->setObjectName(QStringLiteral("fy.revalue"));
     setStyleRole(revalue_, "variant", QStringLiteral("text"));
@@ -117,7 +117,10 @@ QWidget* FiscalYearsScreen::buildList(const std::vector<FiscalYearInfo2>& years)
     auto* tile = new ListTile;
     tile->setObjectName(QStringLiteral("fy.year.") + QString::fromStdString(year.id));
     auto* lock = new QLabel;
-    lock->setPixmap(lockIcon(year.isClosed, iconColor, 24).pixmap(24, 24));
+    lock->setPixmap(
+        lineIcon(year.isClosed ? LineGlyph::lock : LineGlyph::lockOpen, iconColor, 24, false,
+                 year.isClosed ? GlyphFill::solid : GlyphFill::outline)
+            .pixmap(24, 24));
     tile->setLeading(lock);
     tile->title()->setText(qs(year.name));
     QString subtitle = formatDate(this, year.startDate) + QStringLiteral(" – ") +

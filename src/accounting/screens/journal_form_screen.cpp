@@ -119,7 +119,7 @@ QWidget* JournalFormScreen::buildForm() {
   linesBox_->setSpacing(8);
   column->addLayout(linesBox_);
 
-  addLine_ = new QPushButton(adminIcon(AdminGlyph::add, themeOf(this).scheme.primary, 20),
+  addLine_ = new QPushButton(lineIcon(LineGlyph::add, themeOf(this).scheme.primary, 20),
                              textFor(this, t::addLine));
   addLine_->setObjectName(QStringLiteral("jv.addLine"));
   setStyleRole(addLine_, "variant", QStringLiteral("text"));
@@ -204,7 +204,7 @@ QWidget* JournalFormScreen::lineCard(std::size_t index) {
   if (lines_.size() > 2) {
     auto* remove = new QToolButton;
     remove->setObjectName(QStringLiteral("jv.remove.") + n);
-    remove->setIcon(adminIcon(AdminGlyph::delete_, themeOf(this).scheme.onSurfaceVariant, 20));
+    remove->setIcon(lineIcon(LineGlyph::deleteBin, themeOf(this).scheme.onSurfaceVariant, 20));
     remove->setToolTip(textFor(this, t::removeLine));
     remove->setAccessibleName(remove->toolTip());
     remove->setAutoRaise(true);

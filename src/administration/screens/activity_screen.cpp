@@ -26,10 +26,10 @@ namespace t = texts::administration;
 
 constexpr int kMaxBlockLines = 12;
 
-AdminGlyph actionGlyph(const std::string& action) {
-  if (action == "create") return AdminGlyph::addCircle;
-  if (action == "delete") return AdminGlyph::removeCircle;
-  return AdminGlyph::edit;
+LineGlyph actionGlyph(const std::string& action) {
+  if (action == "create") return LineGlyph::addCircle;
+  if (action == "delete") return LineGlyph::removeCircle;
+  return LineGlyph::edit;
 }
 
 // A titled box holding JSON text exactly as received: monospace, left to right, selectable.
@@ -115,7 +115,7 @@ ActivityScreen::ActivityScreen(StateContainer& container, Router& router, QWidge
 QWidget* ActivityScreen::entryCard(const AuditEntry& entry) {
   auto* tile = new ListTile;
   tile->setObjectName(QStringLiteral("activity.entry"));
-  tile->setLeading(adminIconLabel(actionGlyph(entry.action), this));
+  tile->setLeading(lineIconLabel(actionGlyph(entry.action), this));
   tile->title()->setText(actionLabel(this, entry.action) + QStringLiteral(" · ") +
                          QString::fromStdString(entry.entityType));
   const std::string who = entry.userFullName && !entry.userFullName->empty()

@@ -1,6 +1,6 @@
 // The pieces the administration screens build their lists from: a card list that scrolls, a
-// card holding one list tile, the drawn icons of those tiles, a letter avatar, a label that cuts
-// its one line with an ellipsis, and the route form of an id.
+// card holding one list tile, a letter avatar, a label that cuts its one line with an ellipsis,
+// and the route form of an id (the icons of the tiles are app/screens/line_icons.h).
 //
 // CardList   a scrolling column of cards, 16 from the sides and the top and 96 from the bottom
 //            (so a floating button never covers the last card), 8 between cards.
@@ -8,7 +8,6 @@
 //            chips), an optional subtitle, and trailing controls. A clickable tile takes the
 //            keyboard focus and is activated by a click, Enter or Space; a tile that is not
 //            clickable ignores both.
-// adminIcon  one-colour outlined glyphs drawn at twice the resolution.
 // routeSegment an id or code as one percent-encoded segment of a route ("/settings/roles/<id>"),
 //            so that an id holding "/", "?" or "#" stays one path parameter.
 //
@@ -16,6 +15,7 @@
 #pragma once
 
 #include "app/screens/app_export.h"
+#include "app/screens/line_icons.h"
 
 #include <QColor>
 #include <QFrame>
@@ -30,32 +30,6 @@ class QHBoxLayout;
 class QVBoxLayout;
 
 namespace quenvar {
-
-enum class AdminGlyph {
-  add,
-  personAdd,
-  personSearch,
-  edit,
-  lock,
-  badge,
-  computer,
-  smartphone,
-  globe,
-  devices,
-  addCircle,
-  removeCircle,
-  exchange,
-  calendar,
-  chevron,  // points to the end of the reading direction
-  delete_,
-};
-
-// The glyph as an icon of `size` logical pixels; `rightToLeft` mirrors the chevron.
-QUENVAR_APP_EXPORT QIcon adminIcon(AdminGlyph glyph, const QColor& color, int size = 24,
-                                   bool rightToLeft = false);
-// A label showing the glyph in the theme's on-surface-variant colour.
-QUENVAR_APP_EXPORT QLabel* adminIconLabel(AdminGlyph glyph, QWidget* parent = nullptr,
-                                          int size = 24);
 
 // A circle of `diameter` filled with `background`, holding `letter` in white.
 QUENVAR_APP_EXPORT QLabel* letterAvatar(const QString& letter, const QColor& background,

@@ -1,6 +1,7 @@
 #include "administration/screens/admin_widgets.h"
 
 #include "app/screens/app_language.h"
+#include "app/screens/line_icons.h"
 #include "app/screens/quenvar_theme.h"
 #include "core/describe_error.h"
 #include "localization/texts/administration_widgets_texts.h"
@@ -10,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStackedLayout>
@@ -28,44 +28,6 @@ namespace {
 bool isLanguageEvent(const QEvent* event) {
   return event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange ||
          event->type() == QEvent::LayoutDirectionChange;
-}
-
-// The error-outline icon: a ring with an exclamation mark, in the given colour.
-QPixmap errorIcon(int size, const QColor& color, qreal ratio) {
-  QPixmap pixmap(QSize(size, size) * ratio);
-  pixmap.setDevicePixelRatio(ratio);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const qreal stroke = size / 12.0;
-  painter.setPen(QPen(color, stroke));
-  painter.drawEllipse(QRectF(stroke, stroke, size - 2 * stroke, size - 2 * stroke));
-  painter.setPen(QPen(color, stroke, Qt::SolidLine, Qt::RoundCap));
-  const qreal middle = size / 2.0;
-  painter.drawLine(QPointF(middle, size * 0.28), QPointF(middle, size * 0.56));
-  painter.drawPoint(QPointF(middle, size * 0.71));
-  return pixmap;
-}
-
-// The back arrow, pointing to the start of the reading direction.
-QIcon backIcon(const QColor& color, bool rightToLeft) {
-  QPixmap pixmap(QSize(24, 24) * 2);
-  pixmap.setDevicePixelRatio(2);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  if (rightToLeft) {
-    painter.translate(24, 0);
-    painter.scale(-1, 1);
-  }
-  painter.drawLine(QPointF(5, 12), QPointF(19, 12));
-  QPainterPath head;
-  head.moveTo(11, 6);
-  head.lineTo(5, 12);
-  head.lineTo(11, 18);
-  painter.drawPath(head);
-  return QIcon(pixmap);
 }
 
 // Lays out its one child at most `maxWidth` wide, centred, with the full height.
@@ -162,7 +124,8 @@ QString ErrorRetry::message() const { return message_->text(); }
 void ErrorRetry::retranslate() {
   message_->setText(QString::fromStdString(describeError(l10nOf(this), error_)));
   retry_->setText(textFor(this, texts::pageWidgets::retry));
-  icon_->setPixmap(errorIcon(40, themeOf(this).scheme.error, devicePixelRatioF()));
+  icon_->setPixmap(lineIcon(LineGlyph::error, themeOf(this).scheme.error)
+                       .pixmap(QSize(40, 40), devicePixelRatioF()));
 }
 
 void ErrorRetry::changeEvent(QEvent* event) {
@@ -320,7 +283,8 @@ QString AdminPage::title() const { return title_->text(); }
 void AdminPage::retranslate() {
   title_->setText(titleText_ != nullptr ? textFor(this, *titleText_) : titleShown_);
   back_->setToolTip(textFor(this, texts::pageWidgets::back));
-  back_->setIcon(backIcon(themeOf(this).scheme.onSurface, layoutDirection() == Qt::RightToLeft));
+  back_->setIcon(lineIcon(LineGlyph::arrowBack, themeOf(this).scheme.onSurface, 24,
+                          layoutDirection() == Qt::RightToLeft));
 }
 
 void AdminPage::refreshBack() { back_->setVisible(onBack_ || (router_ && router_->canPop())); }

@@ -222,7 +222,7 @@ QWidget* CurrenciesScreen::currencyCard(const BusinessSummary& business,
             [this, business, code](bool on) { setActive(business, code, on); });
     tile->addTrailing(active);
   }
-  tile->addTrailing(adminIconLabel(AdminGlyph::chevron, this));
+  tile->addTrailing(lineIconLabel(LineGlyph::chevronForward, this));
   tile->setClickable(true);
   const QString location = kCurrenciesLocation + QLatin1Char('/') + routeSegment(currency.code);
   QPointer<Router> router(&router_);
@@ -252,7 +252,7 @@ QWidget* CurrenciesScreen::pageFor(const BusinessSummary& business) {
 
   QWidget* fab = nullptr;
   if (mayManage) {
-    auto* add = new QPushButton(adminIcon(AdminGlyph::add, themeOf(this).scheme.onPrimary, 20),
+    auto* add = new QPushButton(lineIcon(LineGlyph::add, themeOf(this).scheme.onPrimary, 20),
                                 textFor(this, t::addCurrency));
     add->setObjectName(QStringLiteral("currencies.add"));
     connect(add, &QPushButton::clicked, this, [this, container, business, view] {

@@ -36,13 +36,13 @@ QCoro::Task<void> revokeAndFollow(std::shared_ptr<AdminRepository> admin, StateC
 
 }  // namespace
 
-AdminGlyph devicePlatformGlyph(const std::string& platform) {
+LineGlyph devicePlatformGlyph(const std::string& platform) {
   if (platform == "Windows" || platform == "MacOS" || platform == "Linux") {
-    return AdminGlyph::computer;
+    return LineGlyph::computer;
   }
-  if (platform == "Android" || platform == "IOS") return AdminGlyph::smartphone;
-  if (platform == "Web") return AdminGlyph::globe;
-  return AdminGlyph::devices;
+  if (platform == "Android" || platform == "IOS") return LineGlyph::smartphone;
+  if (platform == "Web") return LineGlyph::globe;
+  return LineGlyph::devices;
 }
 
 DevicesScreen::DevicesScreen(StateContainer& container, Router& router, QWidget* parent)
@@ -58,7 +58,7 @@ DevicesScreen::DevicesScreen(StateContainer& container, Router& router, QWidget*
         for (const DeviceEntry& device : devices) {
           auto* tile = new ListTile;
           tile->setObjectName(QString::fromStdString("device." + device.id));
-          tile->setLeading(adminIconLabel(devicePlatformGlyph(device.platform), this));
+          tile->setLeading(lineIconLabel(devicePlatformGlyph(device.platform), this));
           tile->title()->setText(QString::fromStdString(device.name));
           if (device.isCurrent) tile->addTitleChip(new StatusChip(t::thisDevice));
           if (device.isRevoked) {

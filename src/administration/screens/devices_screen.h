@@ -31,7 +31,7 @@ namespace quenvar {
 class Router;
 
 // The icon of a device's platform text.
-QUENVAR_APP_EXPORT AdminGlyph devicePlatformGlyph(const std::string& platform);
+QUENVAR_APP_EXPORT LineGlyph devicePlatformGlyph(const std::string& platform);
 
 class QUENVAR_APP_EXPORT DevicesScreen final : public QWidget {
   Q_OBJECT

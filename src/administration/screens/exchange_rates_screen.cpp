@@ -57,8 +57,7 @@ AddRateDialog::AddRateDialog(StateContainer& container, BusinessSummary business
   dateButton_->setLayoutDirection(context->layoutDirection() == Qt::RightToLeft
                                       ? Qt::LeftToRight
                                       : Qt::RightToLeft);  // the icon at the field's end
-  dateButton_->setIcon(
-      adminIcon(AdminGlyph::calendar, themeOf(context).scheme.onSurfaceVariant, 20));
+  dateButton_->setIcon(lineIcon(LineGlyph::calendar, themeOf(context).scheme.onSurfaceVariant, 20));
   dateButton_->setText(formatDate(context, date_));
   addField(column(), textFor(context, t::effectiveDate), dateButton_, QStringLiteral("rate.date"));
   connect(dateButton_, &QPushButton::clicked, this, [this] { pick(); });
@@ -120,7 +119,7 @@ ExchangeRatesScreen::ExchangeRatesScreen(StateContainer& container, Router& rout
   stack_->addWidget(list_);
 
   // Shown once the business is known and grants "currencies.manage".
-  auto* fab = new QPushButton(adminIcon(AdminGlyph::add, themeOf(this).scheme.onPrimary, 20),
+  auto* fab = new QPushButton(lineIcon(LineGlyph::add, themeOf(this).scheme.onPrimary, 20),
                               textFor(this, t::addRate));
   fab->setObjectName(QStringLiteral("rates.add"));
   connect(fab, &QPushButton::clicked, this, [this] { addRate(); });
@@ -171,7 +170,7 @@ void ExchangeRatesScreen::refresh() {
   for (const ExchangeRateInfo& rate : rates_) {
     auto* tile = new ListTile;
     tile->setObjectName(QStringLiteral("rate.entry"));
-    tile->setLeading(adminIconLabel(AdminGlyph::exchange, this));
+    tile->setLeading(lineIconLabel(LineGlyph::swap, this));
     tile->title()->setText(formatRate(this, rate));
     QString subtitle = formatDate(this, rate.effectiveDate);
     if (rate.source) subtitle += QStringLiteral(" · ") + QString::fromStdString(*rate.source);

@@ -96,7 +96,7 @@ QWidget* memberTile(const Member& member, QWidget* context, std::function<void()
       leftToRight(QString::fromStdString(member.userName) + QStringLiteral(" · ") +
                   QString::fromStdString(roleLabel(l10nOf(context), member.roleName))));
   if (!member.isCurrentUser) {
-    tile->addTrailing(adminIconLabel(AdminGlyph::edit, context));
+    tile->addTrailing(lineIconLabel(LineGlyph::edit, context));
     tile->setClickable(true);
     QObject::connect(tile, &ListTile::activated, tile, std::move(onEdit));
   }
@@ -195,12 +195,12 @@ AddMemberDialog::AddMemberDialog(StateContainer& container, BusinessSummary busi
   const struct {
     const char* key;
     const Text& label;
-    AdminGlyph glyph;
+    LineGlyph glyph;
     bool newUser;
-  } choices[] = {{"member.mode.existing", t::existingUser, AdminGlyph::personSearch, false},
-                 {"member.mode.new", t::newUser, AdminGlyph::personAdd, true}};
+  } choices[] = {{"member.mode.existing", t::existingUser, LineGlyph::personSearch, false},
+                 {"member.mode.new", t::newUser, LineGlyph::personAdd, true}};
   for (const auto& choice : choices) {
-    auto* button = new QPushButton(adminIcon(choice.glyph, iconColour, 18),
+    auto* button = new QPushButton(lineIcon(choice.glyph, iconColour, 18),
                                    textFor(context, choice.label), modes);
     button->setObjectName(QString::fromLatin1(choice.key));
     button->setCheckable(true);
@@ -386,7 +386,7 @@ QWidget* MembersScreen::pageFor(const BusinessSummary& business) {
       [container, businessId] { container->invalidate(membersProvider(businessId)); });
   view->follow(container_, membersProvider(businessId));
 
-  auto* add = new QPushButton(adminIcon(AdminGlyph::personAdd, themeOf(this).scheme.onPrimary, 20),
+  auto* add = new QPushButton(lineIcon(LineGlyph::personAdd, themeOf(this).scheme.onPrimary, 20),
                               textFor(this, t::addMember));
   add->setObjectName(QStringLiteral("members.add"));
   connect(add, &QPushButton::clicked, this, [this, container, business] {

@@ -44,13 +44,13 @@ QLabel* plainLabel(const QString& text, const char* style, QWidget* parent) {
 QWidget* roleTile(const RoleInfo& role, QWidget* context, std::function<void()> open) {
   auto* tile = new ListTile;
   tile->setObjectName(QString::fromStdString("role." + role.name));
-  tile->setLeading(adminIconLabel(role.isSystem ? AdminGlyph::lock : AdminGlyph::badge, context));
+  tile->setLeading(lineIconLabel(role.isSystem ? LineGlyph::lock : LineGlyph::badge, context));
   tile->title()->setText(
       QString::fromStdString(role.isSystem ? roleLabel(l10nOf(context), role.name) : role.name));
   tile->setSubtitle(memberCountText(context, role.memberCount) + QLatin1Char('\n') +
                         QString::fromStdString(roleSummary(l10nOf(context), role.permissions)),
                     3);
-  tile->addTrailing(adminIconLabel(AdminGlyph::chevron, context));
+  tile->addTrailing(lineIconLabel(LineGlyph::chevronForward, context));
   tile->setClickable(true);
   QObject::connect(tile, &ListTile::activated, tile, std::move(open));
   return tile;
@@ -113,7 +113,7 @@ QWidget* RolesScreen::pageFor(const BusinessSummary& business) {
 
   QWidget* fab = nullptr;
   if (BusinessPermissions::can(business, "users.manage")) {
-    auto* add = new QPushButton(adminIcon(AdminGlyph::add, themeOf(this).scheme.onPrimary, 20),
+    auto* add = new QPushButton(lineIcon(LineGlyph::add, themeOf(this).scheme.onPrimary, 20),
                                 textFor(this, t::newRole));
     add->setObjectName(QStringLiteral("roles.new"));
     connect(add, &QPushButton::clicked, this, [router] {
@@ -156,7 +156,7 @@ RoleForm::RoleForm(StateContainer& container, Router& router, std::string busine
   if (role_ && role_->isSystem) {
     auto* head = new QHBoxLayout();
     head->setSpacing(12);
-    head->addWidget(adminIconLabel(AdminGlyph::lock, content, 28));
+    head->addWidget(lineIconLabel(LineGlyph::lock, content, 28));
     auto* name = plainLabel(QString::fromStdString(roleLabel(l10nOf(parent), role_->name)),
                             "titleLarge", content);
     name->setObjectName(QStringLiteral("role.title"));
@@ -214,7 +214,7 @@ RoleForm::RoleForm(StateContainer& container, Router& router, std::string busine
     connect(save, &QPushButton::clicked, this, [this] { this->save(); });
     if (role_) {
       const QColor error = themeOf(parent).scheme.error;
-      auto* remove = new QPushButton(adminIcon(AdminGlyph::delete_, error, 18),
+      auto* remove = new QPushButton(lineIcon(LineGlyph::deleteBin, error, 18),
                                      textFor(parent, t::deleteAction), content);
       remove->setObjectName(QStringLiteral("role.delete"));
       remove->setProperty("variant", QStringLiteral("outlined"));

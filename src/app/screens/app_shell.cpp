@@ -1,6 +1,7 @@
 #include "app/screens/app_shell.h"
 
 #include "app/screens/app_language.h"
+#include "app/screens/line_icons.h"
 #include "app/screens/quenvar_brand.h"
 #include "app/screens/quenvar_theme.h"
 #include "app/screens/show_message.h"
@@ -17,7 +18,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QResizeEvent>
 #include <QStackedWidget>
 #include <QStyle>
@@ -39,135 +39,17 @@ const std::array<const Text*, 6> kTabLabels{
 
 constexpr int kIconSize = 24;
 
-enum class Glyph {
-  dashboard,
-  people,
-  shipping,
-  receipt,
-  barChart,
-  settings,
-  search,
-  cloudDone,
-  cloudOff,
-  storefront,
-  expandMore
-};
-
-// The shell's icons, drawn in one colour: outlined (a stroke) or filled.
-QIcon drawIcon(Glyph glyph, const QColor& color, bool filled, int size = kIconSize) {
-  QPixmap pixmap(size * 2, size * 2);
-  pixmap.setDevicePixelRatio(2.0);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.scale(size / 24.0, size / 24.0);
-  QPen pen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-  p.setPen(pen);
-  p.setBrush(filled ? QBrush(color) : QBrush(Qt::NoBrush));
-  switch (glyph) {
-    case Glyph::dashboard:
-      p.drawRoundedRect(QRectF(3, 3, 8, 10), 1.5, 1.5);
-      p.drawRoundedRect(QRectF(13, 3, 8, 6), 1.5, 1.5);
-      p.drawRoundedRect(QRectF(3, 15, 8, 6), 1.5, 1.5);
-      p.drawRoundedRect(QRectF(13, 11, 8, 10), 1.5, 1.5);
-      break;
-    case Glyph::people:
-      p.drawEllipse(QRectF(5, 4, 6, 6));
-      p.drawEllipse(QRectF(14, 5, 5, 5));
-      p.drawChord(QRectF(2, 12, 12, 14), 0, 180 * 16);
-      p.drawChord(QRectF(13, 13, 9, 12), 0, 180 * 16);
-      break;
-    case Glyph::shipping:
-      p.drawRect(QRectF(2, 6, 12, 10));
-      p.drawPolygon(QPolygonF(
-          {QPointF(14, 9), QPointF(19, 9), QPointF(22, 13), QPointF(22, 16), QPointF(14, 16)}));
-      p.setBrush(color);
-      p.drawEllipse(QRectF(4.5, 15.5, 4, 4));
-      p.drawEllipse(QRectF(15.5, 15.5, 4, 4));
-      break;
-    case Glyph::receipt: {
-      QPainterPath path;
-      path.moveTo(5, 2);
-      path.lineTo(19, 2);
-      path.lineTo(19, 22);
-      path.lineTo(16.5, 20);
-      path.lineTo(14, 22);
-      path.lineTo(12, 20);
-      path.lineTo(10, 22);
-      path.lineTo(7.5, 20);
-      path.lineTo(5, 22);
-      path.closeSubpath();
-      p.drawPath(path);
-      p.setPen(QPen(filled ? QColor(Qt::white) : color, 1.6));
-      p.drawLine(QPointF(8, 7), QPointF(16, 7));
-      p.drawLine(QPointF(8, 11), QPointF(16, 11));
-      p.drawLine(QPointF(8, 15), QPointF(13, 15));
-      break;
-    }
-    case Glyph::barChart:
-      p.drawRect(QRectF(4, 12, 4, 9));
-      p.drawRect(QRectF(10, 4, 4, 17));
-      p.drawRect(QRectF(16, 9, 4, 12));
-      break;
-    case Glyph::settings: {
-      p.save();
-      p.translate(12, 12);
-      for (int i = 0; i < 8; ++i) {
-        p.drawRect(QRectF(-1.5, -10.5, 3, 4));
-        p.rotate(45);
-      }
-      p.restore();
-      p.drawEllipse(QRectF(5, 5, 14, 14));
-      p.setBrush(filled ? QBrush(Qt::white) : QBrush(Qt::NoBrush));
-      p.drawEllipse(QRectF(9.5, 9.5, 5, 5));
-      break;
-    }
-    case Glyph::search:
-      p.setBrush(Qt::NoBrush);
-      p.drawEllipse(QRectF(4, 4, 11, 11));
-      p.drawLine(QPointF(13.5, 13.5), QPointF(20, 20));
-      break;
-    case Glyph::cloudDone:
-    case Glyph::cloudOff: {
-      QPainterPath cloud;
-      cloud.addEllipse(QRectF(3, 10, 8, 8));
-      cloud.addEllipse(QRectF(7, 5, 10, 10));
-      cloud.addEllipse(QRectF(13, 9, 9, 9));
-      cloud.addRect(QRectF(7, 13, 11, 5));
-      p.setBrush(Qt::NoBrush);
-      p.drawPath(cloud.simplified());
-      if (glyph == Glyph::cloudDone) {
-        p.drawPolyline(QPolygonF({QPointF(9, 12.5), QPointF(11.5, 15), QPointF(16, 10.5)}));
-      } else {
-        p.drawLine(QPointF(3, 3), QPointF(21, 21));
-      }
-      break;
-    }
-    case Glyph::storefront:
-      p.setBrush(Qt::NoBrush);
-      p.drawRect(QRectF(4, 11, 16, 10));
-      p.drawPolygon(QPolygonF({QPointF(3, 10), QPointF(5, 3), QPointF(19, 3), QPointF(21, 10)}));
-      p.drawRect(QRectF(10, 15, 4, 6));
-      break;
-    case Glyph::expandMore:
-      p.setBrush(Qt::NoBrush);
-      p.drawPolyline(QPolygonF({QPointF(7, 10), QPointF(12, 15), QPointF(17, 10)}));
-      break;
-  }
-  p.end();
-  return QIcon(pixmap);
-}
-
 // The connectivity chip's cloud: ticked in the secondary colour online, struck out in the warning
 // colour offline.
 QIcon connectivityIcon(const QuenvarTheme& theme, bool online) {
-  return drawIcon(online ? Glyph::cloudDone : Glyph::cloudOff,
-                  online ? theme.scheme.secondary : theme.colors.warning, false, 18);
+  return lineIcon(online ? LineGlyph::cloudDone : LineGlyph::cloudOff,
+                  online ? theme.scheme.secondary : theme.colors.warning, 18);
 }
 
-Glyph tabGlyph(int index) {
-  static constexpr std::array<Glyph, 6> glyphs{Glyph::dashboard, Glyph::people,   Glyph::shipping,
-                                               Glyph::receipt,   Glyph::barChart, Glyph::settings};
+LineGlyph tabGlyph(int index) {
+  using G = LineGlyph;
+  static constexpr std::array<G, 6> glyphs{G::dashboard, G::group,    G::shipping,
+                                           G::receipt,   G::barChart, G::settings};
   return glyphs.at(static_cast<std::size_t>(index));
 }
 
@@ -218,7 +100,7 @@ class SelectorButton final : public QToolButton {
       return QStyle::visualRect(layoutDirection(), rect(), r);
     };
     icon().paint(&p, visual(iconRect));
-    drawIcon(Glyph::expandMore, theme.scheme.onSurfaceVariant, false, edge)
+    lineIcon(LineGlyph::expandMore, theme.scheme.onSurfaceVariant, edge)
         .paint(&p, visual(moreRect));
     p.setPen(theme.scheme.onSurface);
     p.setFont(font());
@@ -603,14 +485,15 @@ void AppShell::refreshIcons() {
   const QuenvarTheme theme = themeOf(this);
   for (int i = 0; i < 6; ++i) {
     const bool selected = i == current_;
-    railButtons_[i]->setIcon(
-        drawIcon(tabGlyph(i), selected ? theme.railSelected : theme.railForeground, selected));
-    bottomButtons_[i]->setIcon(drawIcon(
+    const GlyphFill fill = selected ? GlyphFill::solid : GlyphFill::outline;
+    railButtons_[i]->setIcon(lineIcon(
+        tabGlyph(i), selected ? theme.railSelected : theme.railForeground, kIconSize, false, fill));
+    bottomButtons_[i]->setIcon(lineIcon(
         tabGlyph(i), selected ? theme.scheme.onSecondaryContainer : theme.scheme.onSurfaceVariant,
-        selected));
+        kIconSize, false, fill));
   }
-  search_->setIcon(drawIcon(Glyph::search, theme.scheme.onSurfaceVariant, false));
-  selector_->setIcon(drawIcon(Glyph::storefront, theme.scheme.primary, false));
+  search_->setIcon(lineIcon(LineGlyph::search, theme.scheme.onSurfaceVariant));
+  selector_->setIcon(lineIcon(LineGlyph::storefront, theme.scheme.primary));
   chip_->setIcon(connectivityIcon(theme, online_));
 }
 

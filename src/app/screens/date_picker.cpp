@@ -4,6 +4,7 @@
 #include "app/screens/app_language.h"
 #include "app/screens/dialog_result.h"
 #include "app/screens/display_prefs.h"
+#include "app/screens/line_icons.h"
 #include "app/screens/quenvar_theme.h"
 #include "core/shamsi_date.h"
 #include "localization/texts/app_texts.h"
@@ -14,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -83,30 +83,6 @@ class GregorianCalendar final : public PickerCalendar {
     return language == AppLanguage::english ? Sunday : Saturday;
   }
 };
-
-// A chevron pointing left or right, drawn in `color`.
-QIcon chevronIcon(bool pointsLeft, const QColor& color) {
-  constexpr int kSize = 24;
-  QPixmap pixmap(kSize * 2, kSize * 2);
-  pixmap.setDevicePixelRatio(2);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(color, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  QPainterPath path;
-  if (pointsLeft) {
-    path.moveTo(14.5, 6.5);
-    path.lineTo(9, 12);
-    path.lineTo(14.5, 17.5);
-  } else {
-    path.moveTo(9.5, 6.5);
-    path.lineTo(15, 12);
-    path.lineTo(9.5, 17.5);
-  }
-  painter.drawPath(path);
-  painter.end();
-  return QIcon(pixmap);
-}
 
 QString keyOf(const PickerCalendar& calendar, const char* suffix) {
   return QLatin1String(calendar.keyPrefix()) + QLatin1Char('.') + QLatin1String(suffix);
@@ -307,9 +283,9 @@ void DatePickerDialog::updateTitle() {
 void DatePickerDialog::updateChevrons() {
   const QColor color = themeOf(this).scheme.onSurfaceVariant;
   // "Previous" points against the reading direction, "next" along it.
-  const bool leftToRight = layoutDirection() == Qt::LeftToRight;
-  previous_->setIcon(chevronIcon(leftToRight, color));
-  next_->setIcon(chevronIcon(!leftToRight, color));
+  const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+  previous_->setIcon(lineIcon(LineGlyph::chevronBack, color, 24, rightToLeft));
+  next_->setIcon(lineIcon(LineGlyph::chevronForward, color, 24, rightToLeft));
 }
 
 void DatePickerDialog::changeEvent(QEvent* event) {

@@ -1,10 +1,10 @@
 #include "authentication/screens/language_menu.h"
 
 #include "app/screens/app_language.h"
+#include "app/screens/line_icons.h"
 #include "app/screens/quenvar_theme.h"
 #include "app/shared_providers.h"
 #include "localization/texts/authentication_language_texts.h"
-#include "onboarding/screens/welcome_icons.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -81,7 +81,7 @@ void LanguageMenu::refresh() {
 }
 
 void LanguageMenu::refreshIcon() {
-  setIcon(welcomeIcon(WelcomeGlyph::globe, themeOf(this).scheme.onSurfaceVariant));
+  setIcon(lineIcon(LineGlyph::globe, themeOf(this).scheme.onSurfaceVariant));
 }
 
 void LanguageMenu::changeEvent(QEvent* event) {

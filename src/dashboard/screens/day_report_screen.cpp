@@ -6,13 +6,13 @@
 #include "app/screens/app_language.h"
 #include "app/screens/date_picker.h"
 #include "app/screens/display_prefs.h"
+#include "app/screens/line_icons.h"
 #include "app/screens/quenvar_theme.h"
 #include "app/screens/text_binding.h"
 #include "app/shared_providers.h"
 #include "dashboard/dashboard_providers.h"
 #include "dashboard/screens/dashboard_widgets.h"
 #include "ledger/ledger_display.h"
-#include "ledger/screens/ledger_icons.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/share_preview.h"
 #include "localization/app_localizations.h"
@@ -121,7 +121,7 @@ DayReportContent::DayReportContent(const BusinessSummary& business, const DaySum
     layout->setSpacing(8);
     const QColor color = transactionColor(this, trx.type);
     auto* icon = new QLabel;
-    icon->setPixmap(transactionIcon(transactionGlyph(trx.type), color, 18).pixmap(18));
+    icon->setPixmap(lineIcon(transactionGlyph(trx.type), color, 18).pixmap(18));
     layout->addWidget(icon);
     QLabel* text = styledLabel(QString(), "bodyMedium");
     text->setObjectName(QStringLiteral("text"));
@@ -168,7 +168,7 @@ DayReportScreen::DayReportScreen(StateContainer& container, Router& router, QWid
   share_ = new QToolButton;
   share_->setObjectName(QStringLiteral("dayReport.share"));
   share_->setAutoRaise(true);
-  share_->setIcon(ledgerIcon(LedgerGlyph::share, themeOf(this).scheme.onSurface, 22));
+  share_->setIcon(lineIcon(LineGlyph::share, themeOf(this).scheme.onSurface, 22));
   bindToolTip(share_, t::share);
   share_->hide();
   connect(share_, &QToolButton::clicked, this, [this] { share(); });

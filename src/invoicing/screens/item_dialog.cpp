@@ -162,10 +162,10 @@ ItemDialog::ItemDialog(StateContainer& container, Router& router, BusinessSummar
   auto* supplierRow = bareRow(supplier);
   supplierRow->setContentsMargins(4, 6, 4, 6);
   auto* lorry = new QLabel;
-  bindLineIcon(lorry, LineGlyph::lorry, onSurfaceVariant, 24);
+  bindLineIcon(lorry, LineGlyph::shipping, onSurfaceVariant, 24);
   supplierText_ = new QLabel;
   supplierText_->setObjectName(QStringLiteral("itemForm.supplierName"));
-  supplierChevron_ = adminIconLabel(AdminGlyph::chevron, nullptr, 20);
+  supplierChevron_ = lineIconLabel(LineGlyph::chevronForward, nullptr, 20);
   supplierClear_ = new QToolButton;
   supplierClear_->setObjectName(QStringLiteral("itemForm.supplierClear"));
   supplierClear_->setAutoRaise(true);

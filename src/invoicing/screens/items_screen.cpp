@@ -86,7 +86,7 @@ ItemsPage::ItemsPage(StateContainer& container, Router& router, BusinessSummary 
     auto* fab = new QPushButton;
     fab->setObjectName(QStringLiteral("items.new"));
     bindText(fab, txt::newItem);
-    fab->setIcon(adminIcon(AdminGlyph::add, themeOf(this).scheme.onPrimary));
+    fab->setIcon(lineIcon(LineGlyph::add, themeOf(this).scheme.onPrimary));
     connect(fab, &QPushButton::clicked, this, [this] { openItem(std::nullopt); });
     options.floatingActionButton = fab;
   }

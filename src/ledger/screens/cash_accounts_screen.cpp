@@ -5,19 +5,19 @@
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
 #include "app/screens/busy_action_binding.h"
+#include "app/screens/line_icons.h"
 #include "app/screens/quenvar_theme.h"
 #include "app/shared_providers.h"
 #include "authentication/validators.h"
 #include "core/decimal_format.h"
 #include "database/app_database.h"
-#include "ledger/ledger_display.h"
 #include "ledger/ledger_api.h"
+#include "ledger/ledger_display.h"
 #include "ledger/ledger_families.h"
 #include "ledger/ledger_providers.h"
 #include "ledger/local/last_rate_store.h"
 #include "ledger/screens/book_rows.h"
 #include "ledger/screens/ledger_field.h"
-#include "ledger/screens/ledger_icons.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/administration_texts.h"
 #include "localization/texts/ledger_books_texts.h"
@@ -102,7 +102,7 @@ QWidget* CashAccountsScreen::buildPage(const BusinessSummary& business) {
   if (BusinessPermissions::can(business, "accounts.manage")) {
     fab = new QPushButton(textFor(this, t::newAccount));
     fab->setObjectName(QStringLiteral("cash.new"));
-    fab->setIcon(adminIcon(AdminGlyph::add, themeOf(this).scheme.onPrimary));
+    fab->setIcon(lineIcon(LineGlyph::add, themeOf(this).scheme.onPrimary));
     connect(fab, &QPushButton::clicked, this, [this, container, id] {
       (new NewCashAccountDialog(*container, id, this))->open();
     });
@@ -126,8 +126,8 @@ QWidget* CashAccountsScreen::buildList(const BusinessSummary& business,
     auto* row = new ListTile;
     row->setObjectName(QStringLiteral("cash.") + qs(account.name));
     auto* icon = new QLabel;
-    icon->setPixmap((account.isBank ? adminIcon(AdminGlyph::badge, theme.scheme.primary)
-                                    : ledgerIcon(LedgerGlyph::pointOfSale, theme.scheme.primary, 24))
+    icon->setPixmap((account.isBank ? lineIcon(LineGlyph::badge, theme.scheme.primary)
+                                    : lineIcon(LineGlyph::pointOfSale, theme.scheme.primary, 24))
                         .pixmap(24, 24));
     row->setLeading(icon);
     row->title()->setText(qs(account.name));

@@ -100,7 +100,7 @@ QWidget* CashLedgerScreen::buildPage(const BusinessSummary& business) {
       [container, key] { container->invalidate(cashLedgerProvider(key)); });
   auto* edit = new QToolButton;
   edit->setObjectName(QStringLiteral("cash.edit"));
-  edit->setIcon(adminIcon(AdminGlyph::edit, themeOf(this).scheme.onSurface));
+  edit->setIcon(lineIcon(LineGlyph::edit, themeOf(this).scheme.onSurface));
   edit->setToolTip(textFor(this, t::editAccount));
   edit->setAutoRaise(true);
   edit->hide();
@@ -164,10 +164,10 @@ QWidget* CashLedgerScreen::buildStatement(const BusinessSummary& business,
       row->setContentsMargins(0, 0, 0, 0);
       row->setSpacing(8);
       StateContainer* container = &container_;
-      const auto addButton = [&](const char* key, MovementMode mode, AdminGlyph glyph) {
+      const auto addButton = [&](const char* key, MovementMode mode, LineGlyph glyph) {
         auto* button = new QPushButton(textFor(this, titleOf(mode)));
         button->setObjectName(QString::fromLatin1(key));
-        button->setIcon(adminIcon(glyph, themeOf(this).scheme.primary));
+        button->setIcon(lineIcon(glyph, themeOf(this).scheme.primary));
         button->setAutoDefault(false);
         setStyleRole(button, "variant", QStringLiteral("outlined"));
         connect(button, &QPushButton::clicked, this, [this, container, business, account, mode] {
@@ -175,9 +175,9 @@ QWidget* CashLedgerScreen::buildStatement(const BusinessSummary& business,
         });
         row->addWidget(button);
       };
-      addButton("cash.ownerMoney", MovementMode::owner, AdminGlyph::addCircle);
-      addButton("cash.move", MovementMode::move, AdminGlyph::exchange);
-      addButton("cash.correct", MovementMode::correct, AdminGlyph::edit);
+      addButton("cash.ownerMoney", MovementMode::owner, LineGlyph::addCircle);
+      addButton("cash.move", MovementMode::move, LineGlyph::swap);
+      addButton("cash.correct", MovementMode::correct, LineGlyph::edit);
       row->addStretch(1);
       header->addRow(buttons);
     }

@@ -55,7 +55,7 @@ QWidget* CategoriesScreen::buildPage(const BusinessSummary& business) {
   if (BusinessPermissions::can(business, "accounts.manage")) {
     fab = new QPushButton(textFor(this, t::newCategory));
     fab->setObjectName(QStringLiteral("category.new"));
-    fab->setIcon(adminIcon(AdminGlyph::add, themeOf(this).scheme.onPrimary));
+    fab->setIcon(lineIcon(LineGlyph::add, themeOf(this).scheme.onPrimary));
     connect(fab, &QPushButton::clicked, this, [this, id] {
       QCoro::Task<void> editing = edit(id, std::nullopt);
       Q_UNUSED(editing);
@@ -82,7 +82,7 @@ QWidget* CategoriesScreen::buildList(const BusinessSummary& business,
       if (!category.isActive) facts << textFor(this, texts::administration::inactive);
       if (!facts.isEmpty()) row->setSubtitle(facts.join(QStringLiteral(" · ")));
       if (manage) {
-        row->addTrailing(adminIconLabel(AdminGlyph::edit));
+        row->addTrailing(lineIconLabel(LineGlyph::edit));
         row->setClickable(true);
         const std::string id = business.id;
         connect(row, &ListTile::activated, this, [this, id, category] {

@@ -4,7 +4,7 @@
 #include "app/screens/app_language.h"
 #include "app/screens/date_picker.h"
 #include "app/screens/display_prefs.h"
-#include "ledger/screens/ledger_icons.h"
+#include "app/screens/line_icons.h"
 #include "localization/texts/ledger_texts.h"
 
 #include <QEvent>
@@ -176,7 +176,7 @@ QCoro::Task<void> DateField::pick() {
 void DateField::refresh() {
   caption_->setText(textFor(this, *label_));
   button_->setText(formatDate(this, date_));
-  button_->setIcon(ledgerIcon(LedgerGlyph::calendar, themeOf(this).scheme.onSurfaceVariant));
+  button_->setIcon(lineIcon(LineGlyph::calendar, themeOf(this).scheme.onSurfaceVariant));
   button_->setAccessibleName(caption_->text());
 }
 
@@ -259,7 +259,7 @@ void TransactionTile::refresh() {
   const QColor color = transactionColor(this, t.type);
   QColor wash = color;
   wash.setAlphaF(0.12);
-  badge_->setPixmap(transactionIcon(transactionGlyph(t.type), color, 20).pixmap(20, 20));
+  badge_->setPixmap(lineIcon(transactionGlyph(t.type), color, 20).pixmap(20, 20));
   badge_->setStyleSheet(
       QStringLiteral("background: %1; border-radius: 20px;").arg(cssColor(wash)));
   const QString label = qs(transactionLabel(l10n, t));
@@ -328,7 +328,7 @@ void CorrectionBanner::refresh() {
           .arg(cssColor(container));
   // A new style sheet sends a palette change of its own: set it only when it differs.
   if (styleSheet() != sheet) setStyleSheet(sheet);
-  icon_->setPixmap(ledgerIcon(LedgerGlyph::editNote, theme.scheme.onSurface, 24).pixmap(24, 24));
+  icon_->setPixmap(lineIcon(LineGlyph::editNote, theme.scheme.onSurface, 24).pixmap(24, 24));
   const QString number = corrected_.number ? isolateLtr(qs(*corrected_.number)) : QString();
   title_->setText(textFor(this, texts::ledger::editingEntry, {{"number", number.toStdString()}}));
   note_->setText(textFor(this, texts::ledger::editingEntryNote));

@@ -5,6 +5,7 @@
 #include "app/screens/confirm_action.h"
 #include "app/screens/dialog_result.h"
 #include "app/screens/display_prefs.h"
+#include "app/screens/line_icons.h"
 #include "app/screens/quenvar_theme.h"
 #include "app/screens/show_message.h"
 #include "app/shared_providers.h"
@@ -16,7 +17,6 @@
 #include "ledger/ledger_providers.h"
 #include "ledger/linked_sides.h"
 #include "ledger/screens/ledger_field.h"
-#include "ledger/screens/ledger_icons.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/quick_entry.h"
 #include "ledger/screens/receipts.h"
@@ -89,7 +89,7 @@ LinkedPartyCard::LinkedPartyCard(StateContainer& container, Router& router,
 
   auto* heading = new QHBoxLayout;
   auto* icon = new QLabel(this);
-  icon->setPixmap(ledgerIcon(LedgerGlyph::link, theme.scheme.primary).pixmap(20, 20));
+  icon->setPixmap(lineIcon(LineGlyph::link, theme.scheme.primary).pixmap(20, 20));
   auto* title = new QLabel(textFor(this,
                                    party_.kind == PartyKind::supplier ? l::sameAsCustomer
                                                                       : l::sameAsSupplier,

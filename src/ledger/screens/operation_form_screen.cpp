@@ -5,6 +5,7 @@
 #include "app/screens/app_language.h"
 #include "app/screens/busy_action_binding.h"
 #include "app/screens/display_prefs.h"
+#include "app/screens/line_icons.h"
 #include "app/screens/quenvar_theme.h"
 #include "app/screens/show_message.h"
 #include "app/shared_providers.h"
@@ -19,7 +20,6 @@
 #include "ledger/local/last_rate_store.h"
 #include "ledger/screens/entry_form_parts.h"
 #include "ledger/screens/ledger_field.h"
-#include "ledger/screens/ledger_icons.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/parties_screen.h"
 #include "ledger/screens/quick_entry.h"
@@ -217,8 +217,7 @@ OperationFormScreen::OperationFormScreen(StateContainer& container, Router& rout
   tileRow->setContentsMargins(14, 10, 8, 10);
   tileRow->setSpacing(12);
   auto* truck = new QLabel(supplierTile_);
-  truck->setPixmap(transactionIcon(TransactionGlyph::cart, themeOf(this).scheme.primary, 22)
-                       .pixmap(22, 22));
+  truck->setPixmap(lineIcon(LineGlyph::cart, themeOf(this).scheme.primary, 22).pixmap(22, 22));
   auto* tileText = new QVBoxLayout;
   tileText->setSpacing(2);
   supplierTitle_ = new QLabel(supplierTile_);

@@ -3,13 +3,13 @@
 #include "administration/screens/admin_widgets.h"
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
+#include "app/screens/line_icons.h"
 #include "app/screens/quenvar_theme.h"
 #include "app/screens/show_message.h"
 #include "core/describe_error.h"
 #include "ledger/ledger_api.h"
 #include "ledger/ledger_families.h"
 #include "ledger/ledger_providers.h"
-#include "ledger/screens/ledger_icons.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/party_row.h"
 #include "localization/texts/ledger_texts.h"
@@ -157,7 +157,7 @@ void PartiesScreen::fill(const std::vector<Party>& parties) {
       auto* button = new QPushButton(textFor(this, texts::parties::restore));
       button->setObjectName(QStringLiteral("party.restore.") + name);
       setStyleRole(button, "variant", QStringLiteral("text"));
-      button->setIcon(ledgerIcon(LedgerGlyph::unarchive, themeOf(this).scheme.primary));
+      button->setIcon(lineIcon(LineGlyph::unarchive, themeOf(this).scheme.primary));
       connect(button, &QPushButton::clicked, this, [this, party] {
         QCoro::Task<void> restoring = restore(party);
         Q_UNUSED(restoring);
@@ -192,11 +192,11 @@ QCoro::Task<void> PartiesScreen::restore(Party party) {
 
 void PartiesScreen::retranslate() {
   searchField_->setPlaceholderText(textFor(this, texts::parties::searchHint));
-  searchIcon_->setIcon(ledgerIcon(LedgerGlyph::search, themeOf(this).scheme.onSurfaceVariant));
+  searchIcon_->setIcon(lineIcon(LineGlyph::search, themeOf(this).scheme.onSurfaceVariant));
   archivedChip_->setText(textFor(this, texts::parties::archived));
   fab_->setText(textFor(this, kind_ == PartyKind::customer ? texts::parties::newCustomer
                                                            : texts::parties::newSupplier));
-  fab_->setIcon(ledgerIcon(LedgerGlyph::personAdd, themeOf(this).scheme.onPrimary));
+  fab_->setIcon(lineIcon(LineGlyph::personAdd, themeOf(this).scheme.onPrimary));
   if (business_ && view_->shown() != AsyncViewFrame::Shown::progress) fill(shown_);
 }
 

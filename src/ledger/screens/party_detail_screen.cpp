@@ -5,6 +5,7 @@
 #include "app/screens/app_language.h"
 #include "app/screens/confirm_action.h"
 #include "app/screens/display_prefs.h"
+#include "app/screens/line_icons.h"
 #include "app/screens/quenvar_theme.h"
 #include "app/screens/show_message.h"
 #include "app/shared_providers.h"
@@ -15,7 +16,6 @@
 #include "ledger/ledger_families.h"
 #include "ledger/ledger_providers.h"
 #include "ledger/screens/entry_actions.h"
-#include "ledger/screens/ledger_icons.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/linked_party_card.h"
 #include "ledger/screens/parties_screen.h"
@@ -137,10 +137,10 @@ PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, 
 
   edit_ = new QToolButton;
   edit_->setObjectName(QStringLiteral("party.edit"));
-  edit_->setIcon(ledgerIcon(LedgerGlyph::editNote, themeOf(this).scheme.onSurfaceVariant));
+  edit_->setIcon(lineIcon(LineGlyph::editNote, themeOf(this).scheme.onSurfaceVariant));
   archive_ = new QToolButton;
   archive_->setObjectName(QStringLiteral("party.archive"));
-  archive_->setIcon(ledgerIcon(LedgerGlyph::unarchive, themeOf(this).scheme.onSurfaceVariant));
+  archive_->setIcon(lineIcon(LineGlyph::unarchive, themeOf(this).scheme.onSurfaceVariant));
   connect(edit_, &QToolButton::clicked, this, [this] {
     router_.go(routeOf(kind_) + QStringLiteral("/") + qs(id_) + QStringLiteral("/edit"));
   });
@@ -222,16 +222,16 @@ void PartyDetailScreen::rebuildHeader() {
   std::vector<QPushButton*> buttons;
   const QString base = routeOf(kind_) + QStringLiteral("/") + qs(id_);
   if (can("transactions.write") && can("transactions.post")) {
-    auto* charge = actionButton(
-        "party.charge", "tonal",
-        transactionIcon(customer ? TransactionGlyph::receipt : TransactionGlyph::cart, iconColor));
+    auto* charge =
+        actionButton("party.charge", "tonal",
+                     lineIcon(customer ? LineGlyph::receipt : LineGlyph::cart, iconColor));
     charge->setText(textFor(this, customer ? d::customerTransaction : d::purchaseOnCredit));
     const QString target = base + (customer ? QStringLiteral("/sale") : QStringLiteral("/purchase"));
     connect(charge, &QPushButton::clicked, this, [this, target] { router_.go(target); });
     buttons.push_back(charge);
     if (customer) {
       auto* invoice =
-          actionButton("party.invoice", "tonal", ledgerIcon(LedgerGlyph::pointOfSale, iconColor));
+          actionButton("party.invoice", "tonal", lineIcon(LineGlyph::pointOfSale, iconColor));
       invoice->setText(textFor(this, d::newInvoice));
       connect(invoice, &QPushButton::clicked, this, [this] {
         router_.go(QStringLiteral("/transactions/invoice?customer=") + qs(id_));
@@ -241,7 +241,7 @@ void PartyDetailScreen::rebuildHeader() {
   }
   if (can("reports.view")) {
     auto* statement =
-        actionButton("party.statement", "outlined", ledgerIcon(LedgerGlyph::print, iconColor));
+        actionButton("party.statement", "outlined", lineIcon(LineGlyph::print, iconColor));
     statement->setText(textFor(this, texts::ledgerShare::statement));
     const QString target = QStringLiteral("/reports/") +
                            (customer ? QStringLiteral("CustomerLedger")
@@ -251,7 +251,7 @@ void PartyDetailScreen::rebuildHeader() {
     buttons.push_back(statement);
   }
   if (!party.linkedPartyId && can("customers.write") && can("suppliers.write")) {
-    auto* link = actionButton("party.alsoOther", "outlined", ledgerIcon(LedgerGlyph::link, iconColor));
+    auto* link = actionButton("party.alsoOther", "outlined", lineIcon(LineGlyph::link, iconColor));
     link->setText(textFor(this, customer ? d::alsoSupplier : d::alsoCustomer));
     connect(link, &QPushButton::clicked, this, [this] {
       if (!business_ || !party_) return;
@@ -261,15 +261,15 @@ void PartyDetailScreen::rebuildHeader() {
     buttons.push_back(link);
   }
   if (customer && amountOwed(party) > Decimal()) {
-    auto* reminder = actionButton("party.remind", "outlined",
-                                  transactionIcon(TransactionGlyph::payments, iconColor));
+    auto* reminder =
+        actionButton("party.remind", "outlined", lineIcon(LineGlyph::payments, iconColor));
     reminder->setText(textFor(this, d::sendReminder));
     connect(reminder, &QPushButton::clicked, this, [this] { remind(); });
     buttons.push_back(reminder);
   }
   if (statement_) {
     auto* share =
-        actionButton("party.shareStatement", "outlined", ledgerIcon(LedgerGlyph::share, iconColor));
+        actionButton("party.shareStatement", "outlined", lineIcon(LineGlyph::share, iconColor));
     share->setText(textFor(this, d::shareStatement));
     connect(share, &QPushButton::clicked, this, [this] {
       QCoro::Task<void> sharing = shareStatement();
@@ -279,7 +279,7 @@ void PartyDetailScreen::rebuildHeader() {
   }
   if (can("payments.write")) {
     auto* payment = actionButton("party.payment", "filled",
-                                 transactionIcon(TransactionGlyph::payments, theme.scheme.onPrimary));
+                                 lineIcon(LineGlyph::payments, theme.scheme.onPrimary));
     payment->setText(textFor(this, customer ? d::receivePayment : d::paySupplier));
     connect(payment, &QPushButton::clicked, this,
             [this, base] { router_.go(base + QStringLiteral("/payment")); });
@@ -363,11 +363,11 @@ QToolButton* PartyDetailScreen::entryMenu(const std::string& transactionId) {
   button->setPopupMode(QToolButton::InstantPopup);
   auto* menu = new QMenu(button);
   const QuenvarTheme theme = themeOf(this);
-  QAction* edit = menu->addAction(ledgerIcon(LedgerGlyph::editNote, theme.scheme.onSurface),
+  QAction* edit = menu->addAction(lineIcon(LineGlyph::editNote, theme.scheme.onSurface),
                                   textFor(this, texts::parties::edit));
   edit->setObjectName(QStringLiteral("entryMenu.edit"));
-  QAction* remove = menu->addAction(transactionIcon(TransactionGlyph::undo, theme.scheme.error),
-                                    textFor(this, d::deleteEntry));
+  QAction* remove =
+      menu->addAction(lineIcon(LineGlyph::undo, theme.scheme.error), textFor(this, d::deleteEntry));
   remove->setObjectName(QStringLiteral("entryMenu.delete"));
   connect(edit, &QAction::triggered, this, [this, transactionId] {
     QCoro::Task<void> acting = entryAction(transactionId, true);

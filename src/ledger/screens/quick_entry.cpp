@@ -4,15 +4,15 @@
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
 #include "app/screens/dialog_result.h"
+#include "app/screens/line_icons.h"
 #include "app/screens/quenvar_theme.h"
 #include "core/describe_error.h"
 #include "ledger/ledger_api.h"
 #include "ledger/ledger_providers.h"
 #include "ledger/party_ranking.h"
-#include "ledger/screens/ledger_icons.h"
 #include "ledger/screens/ledger_widgets.h"
-#include "ledger/screens/party_row.h"
 #include "ledger/screens/parties_screen.h"
+#include "ledger/screens/party_row.h"
 #include "localization/texts/ledger_texts.h"
 #include "localization/texts/localization_texts.h"
 #include "platform/screens/router.h"
@@ -43,19 +43,12 @@ namespace q = texts::quickEntry;
 struct QuickEntry {
   const char* key;
   const Text* label;
-  std::function<void(QPainter&, const QColor&, double)> paint;
+  LineGlyph glyph;
   // The fixed path, or the party kind to pick and the action word after its id.
   QString path;
   std::optional<PartyKind> pick;
   QString action;
 };
-
-std::function<void(QPainter&, const QColor&, double)> glyph(LedgerGlyph g) {
-  return [g](QPainter& p, const QColor& c, double s) { paintLedgerGlyph(p, g, c, s); };
-}
-std::function<void(QPainter&, const QColor&, double)> glyph(TransactionGlyph g) {
-  return [g](QPainter& p, const QColor& c, double s) { paintTransactionGlyph(p, g, c, s); };
-}
 
 std::vector<QuickEntry> entriesFor(const BusinessSummary& business) {
   const auto can = [&](const char* code) { return BusinessPermissions::can(business, code); };
@@ -63,32 +56,60 @@ std::vector<QuickEntry> entriesFor(const BusinessSummary& business) {
   const bool paying = can("payments.write");
   const bool customers = can("customers.read");
   const bool suppliers = can("suppliers.read");
-  using T = TransactionGlyph;
+  using G = LineGlyph;
   std::vector<QuickEntry> entries;
   if (selling) {
-    entries.push_back({"quick.invoice", &q::newInvoice, glyph(LedgerGlyph::pointOfSale),
-                       QStringLiteral("/transactions/invoice"), std::nullopt, {}});
+    entries.push_back({"quick.invoice",
+                       &q::newInvoice,
+                       G::pointOfSale,
+                       QStringLiteral("/transactions/invoice"),
+                       std::nullopt,
+                       {}});
   }
   if (selling && customers) {
-    entries.push_back({"quick.sale", &q::customerTransaction, glyph(T::receipt), {},
-                       PartyKind::customer, QStringLiteral("sale")});
+    entries.push_back({"quick.sale",
+                       &q::customerTransaction,
+                       G::receipt,
+                       {},
+                       PartyKind::customer,
+                       QStringLiteral("sale")});
   }
   if (paying && customers) {
-    entries.push_back({"quick.received", &q::receivePayment, glyph(T::payments), {},
-                       PartyKind::customer, QStringLiteral("payment")});
+    entries.push_back({"quick.received",
+                       &q::receivePayment,
+                       G::payments,
+                       {},
+                       PartyKind::customer,
+                       QStringLiteral("payment")});
   }
   if (selling) {
-    entries.push_back({"quick.expense", &texts::ledgerTypes::expense, glyph(T::arrowNorthEast),
-                       QStringLiteral("/transactions/new/expense"), std::nullopt, {}});
-    entries.push_back({"quick.income", &texts::ledgerTypes::income, glyph(T::arrowSouthWest),
-                       QStringLiteral("/transactions/new/income"), std::nullopt, {}});
+    entries.push_back({"quick.expense",
+                       &texts::ledgerTypes::expense,
+                       G::arrowNorthEast,
+                       QStringLiteral("/transactions/new/expense"),
+                       std::nullopt,
+                       {}});
+    entries.push_back({"quick.income",
+                       &texts::ledgerTypes::income,
+                       G::arrowSouthWest,
+                       QStringLiteral("/transactions/new/income"),
+                       std::nullopt,
+                       {}});
   }
   if (selling && suppliers) {
-    entries.push_back({"quick.purchase", &q::purchaseOnCredit, glyph(T::cart), {},
-                       PartyKind::supplier, QStringLiteral("purchase")});
+    entries.push_back({"quick.purchase",
+                       &q::purchaseOnCredit,
+                       G::cart,
+                       {},
+                       PartyKind::supplier,
+                       QStringLiteral("purchase")});
   }
   if (paying && suppliers) {
-    entries.push_back({"quick.paid", &q::paySupplier, glyph(T::outbox), {}, PartyKind::supplier,
+    entries.push_back({"quick.paid",
+                       &q::paySupplier,
+                       G::outbox,
+                       {},
+                       PartyKind::supplier,
                        QStringLiteral("payment")});
   }
   return entries;
@@ -116,7 +137,7 @@ QuickEntryButton::QuickEntryButton(StateContainer& container, Router& router, QW
   setObjectName(QStringLiteral("quick.open"));
   setIconSize(QSize(40, 40));
   setMinimumSize(72, 72);
-  setIcon(ledgerIcon(LedgerGlyph::add, themeOf(this).scheme.onPrimary, 40));
+  setIcon(lineIcon(LineGlyph::add, themeOf(this).scheme.onPrimary, 40));
   setToolTip(textFor(this, q::newEntry));
   setAccessibleName(toolTip());
   connect(this, &QPushButton::clicked, this, [this] {
@@ -166,7 +187,7 @@ QCoro::Task<void> showQuickEntry(QWidget* context, StateContainer& container, Ro
     tile->setObjectName(QString::fromLatin1(entry.key));
     tile->setProperty("role", QStringLiteral("card"));
     tile->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    tile->setIcon(paintedIcon([&](QPainter& p) { entry.paint(p, primary, 32); }, 32));
+    tile->setIcon(lineIcon(entry.glyph, primary, 32));
     tile->setIconSize(QSize(32, 32));
     tile->setText(textFor(context, *entry.label));
     tile->setFixedSize(132, 120);  // 1.1 as wide as high
@@ -214,7 +235,7 @@ PartyPickerDialog::PartyPickerDialog(StateContainer& container, BusinessSummary 
   column->addWidget(title);
   search_->setObjectName(QStringLiteral("picker.search"));
   search_->setPlaceholderText(textFor(parent, texts::parties::searchHint));
-  search_->addAction(ledgerIcon(LedgerGlyph::search, themeOf(parent).scheme.onSurfaceVariant),
+  search_->addAction(lineIcon(LineGlyph::search, themeOf(parent).scheme.onSurfaceVariant),
                      QLineEdit::LeadingPosition);
   column->addWidget(search_);
 
@@ -234,7 +255,7 @@ PartyPickerDialog::PartyPickerDialog(StateContainer& container, BusinessSummary 
 
   auto* buttons = new QHBoxLayout;
   auto* newParty = new QPushButton(
-      ledgerIcon(LedgerGlyph::personAdd, themeOf(parent).scheme.primary),
+      lineIcon(LineGlyph::personAdd, themeOf(parent).scheme.primary),
       textFor(parent, customer ? texts::parties::newCustomer : texts::parties::newSupplier), this);
   newParty->setObjectName(QStringLiteral("picker.new"));
   setStyleRole(newParty, "variant", QStringLiteral("text"));

@@ -4,11 +4,11 @@
 #include "administration/screens/admin_list.h"
 #include "administration/screens/admin_widgets.h"
 #include "app/screens/app_language.h"
+#include "app/screens/line_icons.h"
 #include "app/screens/quenvar_theme.h"
 #include "core/describe_error.h"
 #include "ledger/ledger_providers.h"
 #include "ledger/screens/book_rows.h"
-#include "ledger/screens/ledger_icons.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/party_row.h"
 #include "localization/texts/ledger_books_texts.h"
@@ -54,7 +54,7 @@ QWidget* SearchScreen::buildPage(const BusinessSummary& business) {
   field_->setObjectName(QStringLiteral("search.query"));
   field_->setClearButtonEnabled(true);
   field_->setPlaceholderText(textFor(this, t::hint));
-  field_->addAction(ledgerIcon(LedgerGlyph::search, themeOf(this).scheme.onSurfaceVariant),
+  field_->addAction(lineIcon(LineGlyph::search, themeOf(this).scheme.onSurfaceVariant),
                     QLineEdit::LeadingPosition);
   column->addWidget(field_);
   auto* results = new QWidget;

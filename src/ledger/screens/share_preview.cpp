@@ -2,11 +2,11 @@
 
 #include "app/screens/app_language.h"
 #include "app/screens/dialog_result.h"
+#include "app/screens/line_icons.h"
 #include "app/screens/quenvar_theme.h"
 #include "app/screens/show_message.h"
 #include "core/describe_error.h"
 #include "database/app_database.h"
-#include "ledger/screens/ledger_icons.h"
 #include "ledger/share_rules.h"
 #include "localization/texts/ledger_share_texts.h"
 
@@ -146,10 +146,10 @@ SharePreviewDialog::SharePreviewDialog(std::shared_ptr<const ChannelRegistry> ch
   print_->setObjectName(QStringLiteral("share.print"));
   print_->setText(textFor(parent, s::print));
   setStyleRole(print_, "variant", QStringLiteral("outlined"));
-  print_->setIcon(ledgerIcon(LedgerGlyph::print, themeOf(parent).scheme.primary));
+  print_->setIcon(lineIcon(LineGlyph::print, themeOf(parent).scheme.primary));
   share_->setObjectName(QStringLiteral("share.image"));
   share_->setText(textFor(parent, s::share));
-  share_->setIcon(ledgerIcon(LedgerGlyph::share, themeOf(parent).scheme.onPrimary));
+  share_->setIcon(lineIcon(LineGlyph::share, themeOf(parent).scheme.onPrimary));
   for (QPushButton* button : {close, print_, share_}) button->setAutoDefault(false);
   actions->addStretch(1);
   actions->addWidget(close);

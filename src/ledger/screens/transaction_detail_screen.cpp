@@ -8,20 +8,20 @@
 #include "app/screens/app_language.h"
 #include "app/screens/dialog_result.h"
 #include "app/screens/display_prefs.h"
+#include "app/screens/line_icons.h"
 #include "app/screens/quenvar_theme.h"
 #include "app/screens/show_message.h"
 #include "app/shared_providers.h"
 #include "core/describe_error.h"
 #include "ledger/attachment_file.h"
 #include "ledger/corrections.h"
-#include "ledger/ledger_display.h"
 #include "ledger/ledger_api.h"
+#include "ledger/ledger_display.h"
 #include "ledger/ledger_families.h"
 #include "ledger/ledger_providers.h"
 #include "ledger/sale_breakdown.h"
 #include "ledger/screens/book_rows.h"
 #include "ledger/screens/entry_actions.h"
-#include "ledger/screens/ledger_icons.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/receipts.h"
 #include "ledger/screens/transaction_invoice_card.h"
@@ -152,7 +152,7 @@ QWidget* TransactionDetailScreen::buildContent(const BusinessSummary& business,
     for (const AttachmentInfo& attachment : details.attachments) {
       auto* row = new ListTile;
       row->setObjectName(QStringLiteral("trx.attachment.") + qs(attachment.fileName));
-      row->setLeading(adminIconLabel(AdminGlyph::badge));
+      row->setLeading(lineIconLabel(LineGlyph::badge));
       row->title()->setText(qs(attachment.fileName));
       row->setSubtitle(textFor(this, t::sizeKb,
                                {{"size", std::to_string(attachmentSizeKb(attachment.sizeBytes))}}));
@@ -176,7 +176,7 @@ QWidget* TransactionDetailScreen::mainCard(const BusinessSummary& business,
   headRow->setContentsMargins(0, 0, 0, 0);
   const QColor colour = transactionColor(this, summary.type);
   auto* icon = new QLabel;
-  icon->setPixmap(transactionIcon(transactionGlyph(summary.type), colour, 24).pixmap(24, 24));
+  icon->setPixmap(lineIcon(transactionGlyph(summary.type), colour, 24).pixmap(24, 24));
   headRow->addWidget(icon);
   auto* label = plainLabel(qs(transactionLabel(l10nOf(this), summary)), "titleMedium");
   headRow->addWidget(label, 1);
@@ -245,7 +245,7 @@ QWidget* TransactionDetailScreen::actions(const BusinessSummary& business,
                            summary.status == "Posted" && summary.type != "Reversal";
   if (draft && BusinessPermissions::can(business, "transactions.post")) {
     auto* button = actionButton(this, t::post, QStringLiteral("trx.post"),
-                                adminIcon(AdminGlyph::addCircle, theme.scheme.onPrimary), true);
+                                lineIcon(LineGlyph::addCircle, theme.scheme.onPrimary), true);
     connect(button, &QPushButton::clicked, this, [this] {
       QCoro::Task<void> posting = post();
       Q_UNUSED(posting);
@@ -254,7 +254,7 @@ QWidget* TransactionDetailScreen::actions(const BusinessSummary& business,
   }
   if (draft && BusinessPermissions::can(business, "transactions.write")) {
     auto* button = actionButton(this, t::deleteDraft, QStringLiteral("trx.deleteDraft"),
-                                adminIcon(AdminGlyph::delete_, ink));
+                                lineIcon(LineGlyph::deleteBin, ink));
     connect(button, &QPushButton::clicked, this, [this] {
       QCoro::Task<void> deleting = deleteDraft();
       Q_UNUSED(deleting);
@@ -263,14 +263,14 @@ QWidget* TransactionDetailScreen::actions(const BusinessSummary& business,
   }
   if (reverseGate) {
     if (const std::optional<std::string> route = correctionRoute(details)) {
-      auto* button = actionButton(this, t::edit, QStringLiteral("trx.edit"),
-                                  adminIcon(AdminGlyph::edit, ink));
+      auto* button =
+          actionButton(this, t::edit, QStringLiteral("trx.edit"), lineIcon(LineGlyph::edit, ink));
       const QString location = qs(*route);
       connect(button, &QPushButton::clicked, this, [this, location] { router_.push(location); });
       buttons << button;
     }
     auto* button = actionButton(this, t::remove, QStringLiteral("trx.delete"),
-                                adminIcon(AdminGlyph::delete_, theme.scheme.error));
+                                lineIcon(LineGlyph::deleteBin, theme.scheme.error));
     button->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(cssColor(theme.scheme.error)));
     connect(button, &QPushButton::clicked, this, [this, summary] {
       QCoro::Task<void> removing = remove(summary);
@@ -280,7 +280,7 @@ QWidget* TransactionDetailScreen::actions(const BusinessSummary& business,
   }
   if (BusinessPermissions::can(business, "transactions.write")) {
     auto* button = actionButton(this, t::attachReceipt, QStringLiteral("trx.attach"),
-                                ledgerIcon(LedgerGlyph::link, ink));
+                                lineIcon(LineGlyph::link, ink));
     connect(button, &QPushButton::clicked, this, [this] {
       QCoro::Task<void> picking = pickAttachment();
       Q_UNUSED(picking);
@@ -289,7 +289,7 @@ QWidget* TransactionDetailScreen::actions(const BusinessSummary& business,
   }
   if (!draft) {
     auto* button = actionButton(this, t::shareReceipt, QStringLiteral("trx.receipt"),
-                                ledgerIcon(LedgerGlyph::share, ink));
+                                lineIcon(LineGlyph::share, ink));
     connect(button, &QPushButton::clicked, this, [this, details] {
       QCoro::Task<void> sharing = share(details);
       Q_UNUSED(sharing);

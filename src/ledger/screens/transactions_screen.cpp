@@ -5,12 +5,12 @@
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
 #include "app/screens/dialog_result.h"
+#include "app/screens/line_icons.h"
 #include "app/screens/quenvar_theme.h"
-#include "ledger/ledger_display.h"
 #include "ledger/ledger_api.h"
+#include "ledger/ledger_display.h"
 #include "ledger/ledger_families.h"
 #include "ledger/ledger_providers.h"
-#include "ledger/screens/ledger_icons.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/ledger_books_texts.h"
 #include "platform/screens/router.h"
@@ -253,7 +253,7 @@ QCoro::Task<void> TransactionsScreen::openNewSheet() {
     row->setObjectName(QString::fromLatin1(key));
     const QColor colour = transactionColor(this, type);
     auto* icon = new QLabel;
-    icon->setPixmap(transactionIcon(transactionGlyph(type), colour, 24).pixmap(24, 24));
+    icon->setPixmap(lineIcon(transactionGlyph(type), colour, 24).pixmap(24, 24));
     row->setLeading(icon);
     row->title()->setText(textFor(this, label));
     row->setClickable(true);
@@ -283,7 +283,7 @@ void TransactionsScreen::retranslate() {
   empty_->setText(textFor(this, t::noTransactions));
   loadMore_->setText(textFor(this, t::loadMore));
   fab_->setText(textFor(this, t::newTransaction));
-  fab_->setIcon(adminIcon(AdminGlyph::add, themeOf(this).scheme.onPrimary));
+  fab_->setIcon(lineIcon(LineGlyph::add, themeOf(this).scheme.onPrimary));
   fab_->adjustSize();
   placeFab();
 }

@@ -9,7 +9,6 @@
 #include "localization/texts/onboarding_texts.h"
 #include "localization/texts/validators_texts.h"
 #include "onboarding/device_start.h"
-#include "onboarding/screens/welcome_icons.h"
 #include "platform/screens/router.h"
 
 #include <QHBoxLayout>

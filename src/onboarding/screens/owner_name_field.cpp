@@ -1,7 +1,7 @@
 #include "onboarding/screens/owner_name_field.h"
 
+#include "app/screens/line_icons.h"
 #include "app/screens/quenvar_theme.h"
-#include "onboarding/screens/welcome_icons.h"
 
 #include <QAction>
 #include <QFrame>
@@ -19,7 +19,7 @@ OwnerNameField makeOwnerNameField(const QString& key, QWidget* parent) {
   field.edit = new QLineEdit(parent);
   field.edit->setObjectName(key);
   field.badge =
-      field.edit->addAction(welcomeIcon(WelcomeGlyph::badge, themeOf(parent).scheme.onSurfaceVariant),
+      field.edit->addAction(lineIcon(LineGlyph::badge, themeOf(parent).scheme.onSurfaceVariant),
                             QLineEdit::LeadingPosition);
   field.label->setBuddy(field.edit);
   field.error = new QLabel(parent);

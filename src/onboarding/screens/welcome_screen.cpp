@@ -2,13 +2,13 @@
 
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
+#include "app/screens/line_icons.h"
 #include "app/screens/quenvar_brand.h"
 #include "app/screens/quenvar_theme.h"
 #include "app/shared_providers.h"
 #include "authentication/screens/language_menu.h"
 #include "localization/texts/onboarding_texts.h"
 #include "localization/texts/validators_texts.h"
-#include "onboarding/screens/welcome_icons.h"
 #include "platform/screens/router.h"
 
 #include <QAbstractButton>
@@ -42,21 +42,21 @@ constexpr double kTurnFraction = 0.2;
 constexpr int kDragSlop = 8;
 
 struct IntroPage {
-  WelcomeGlyph glyph;
+  LineGlyph glyph;
   const Text* title;
   const Text* text;
 };
 
 const IntroPage kIntroPages[] = {
-    {WelcomeGlyph::openBook, &texts::onboarding::bookTitle, &texts::onboarding::bookText},
-    {WelcomeGlyph::bolt, &texts::onboarding::quickTitle, &texts::onboarding::quickText},
-    {WelcomeGlyph::verifiedShield, &texts::onboarding::safeTitle, &texts::onboarding::safeText},
+    {LineGlyph::openBook, &texts::onboarding::bookTitle, &texts::onboarding::bookText},
+    {LineGlyph::bolt, &texts::onboarding::quickTitle, &texts::onboarding::quickText},
+    {LineGlyph::verifiedShield, &texts::onboarding::safeTitle, &texts::onboarding::safeText},
 };
 
 // The page's icon at 56 in the primary colour on a primary-container circle of radius 56.
 class IconCircle final : public QWidget {
  public:
-  IconCircle(WelcomeGlyph glyph, QWidget* parent) : QWidget(parent), glyph_(glyph) {
+  IconCircle(LineGlyph glyph, QWidget* parent) : QWidget(parent), glyph_(glyph) {
     setFixedSize(112, 112);
   }
 
@@ -69,11 +69,11 @@ class IconCircle final : public QWidget {
     painter.setBrush(theme.scheme.primaryContainer);
     painter.drawEllipse(QRectF(0, 0, 112, 112));
     painter.translate(28, 28);
-    paintWelcomeGlyph(painter, glyph_, theme.scheme.primary, 56);
+    paintLineGlyph(painter, glyph_, theme.scheme.primary, 56);
   }
 
  private:
-  WelcomeGlyph glyph_;
+  LineGlyph glyph_;
 };
 
 // One rounded bar per page, the current one wide and in the primary colour. The current index is
@@ -394,8 +394,8 @@ void WelcomeScreen::retranslate() {
 
 void WelcomeScreen::refreshIcons() {
   const QuenvarTheme theme = themeOf(this);
-  server_->setIcon(welcomeIcon(WelcomeGlyph::serverRack, theme.scheme.primary));
-  owner_.badge->setIcon(welcomeIcon(WelcomeGlyph::badge, theme.scheme.onSurfaceVariant));
+  server_->setIcon(lineIcon(LineGlyph::server, theme.scheme.primary));
+  owner_.badge->setIcon(lineIcon(LineGlyph::badge, theme.scheme.onSurfaceVariant));
 }
 
 void WelcomeScreen::changeEvent(QEvent* event) {

@@ -145,7 +145,7 @@ void AppLockSection::rebuild() {
   QPointer<AppLockSection> self(this);
   std::shared_ptr<AppLockController> controller = controller_;
 
-  auto* lock = new SettingsRow(SettingsGlyph::lock, textFor(this, t::appLock), card);
+  auto* lock = new SettingsRow(LineGlyph::lock, textFor(this, t::appLock), card);
   lock->setSubtitle(textFor(this, t::appLockHint));
   QCheckBox* lockSwitch = lock->addSwitch(QStringLiteral("settings.appLock"), state->enabled);
   connect(lockSwitch, &QCheckBox::clicked, this, [self, controller, lockSwitch](bool on) {
@@ -160,7 +160,7 @@ void AppLockSection::rebuild() {
   card->add(lock);
 
   if (state->enabled) {
-    auto* change = new SettingsRow(SettingsGlyph::pin, textFor(this, t::changePin), card);
+    auto* change = new SettingsRow(LineGlyph::phoneLock, textFor(this, t::changePin), card);
     change->setObjectName(QStringLiteral("settings.changePin"));
     change->setClickable(true);
     connect(change, &SettingsRow::activated, this, [self, controller] {
@@ -171,7 +171,7 @@ void AppLockSection::rebuild() {
 
     const AsyncValue<bool> available = container_.read(biometricAvailableProvider);
     if (available.hasValue() && !available.hasError() && *available.value()) {
-      auto* row = new SettingsRow(SettingsGlyph::fingerprint, textFor(this, t::useBiometric), card);
+      auto* row = new SettingsRow(LineGlyph::fingerprint, textFor(this, t::useBiometric), card);
       QCheckBox* on = row->addSwitch(QStringLiteral("settings.biometric"), state->biometric);
       std::shared_ptr<BiometricUnlock> biometric = container_.read(biometricUnlockProvider);
       connect(on, &QCheckBox::clicked, this, [self, controller, biometric, on](bool wanted) {

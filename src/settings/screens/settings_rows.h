@@ -10,11 +10,11 @@
 // SegmentedButtons one choice among a few, as a row of checkable buttons; the chosen one is
 //                 tonal, the others outlined. Choosing another emits chosen(index); the buttons
 //                 are keyed "<key>.<name>".
-// settingsIcon    the icons of the rows, drawn in the theme's on-surface-variant colour.
 //
 // Every text these pieces show is plain text.
 #pragma once
 
+#include "app/line_glyph.h"
 #include "app/screens/app_export.h"
 
 #include <QFrame>
@@ -33,19 +33,10 @@ class QVBoxLayout;
 
 namespace quenvar {
 
-enum class SettingsGlyph {
-  language, report, theme, calendar, textSize, digits, lock, pin, fingerprint, backup,
-  storefront, group, admin, exchange, wallet, category, inventory, print, history, upload,
-  accountTree, balance, editNote, eventNote, hidden, badge, signIn, person, password, devices,
-  personRemove, signOut, school, info, server,
-};
-
-QUENVAR_APP_EXPORT QIcon settingsIcon(SettingsGlyph glyph, const QColor& color, int size = 24);
-
 class QUENVAR_APP_EXPORT SettingsRow final : public QFrame {
   Q_OBJECT
  public:
-  SettingsRow(SettingsGlyph glyph, const QString& title, QWidget* parent = nullptr);
+  SettingsRow(LineGlyph glyph, const QString& title, QWidget* parent = nullptr);
 
   QLabel* title() const { return title_; }
   QLabel* setSubtitle(const QString& text);
@@ -74,8 +65,10 @@ class QUENVAR_APP_EXPORT SettingsRow final : public QFrame {
   // Texts start at the reading start of the row whatever their own script (a Latin name in a
   // right-to-left row stays on the right).
   void alignTexts();
+  // The row's icon in `color`, mirrored with the row when it points along the reading direction.
+  void paintIcon(const QColor& color);
 
-  SettingsGlyph glyph_;
+  LineGlyph glyph_;
   QLabel* icon_;
   QLabel* title_;
   QLabel* subtitle_ = nullptr;

@@ -16,6 +16,7 @@
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
 #include "app/screens/confirm_action.h"
+#include "app/screens/line_icons.h"
 #include "app/screens/quenvar_theme.h"
 #include "app/shared_providers.h"
 #include "businesses/business_summary.h"
@@ -188,8 +189,8 @@ void SettingsScreen::addPreferences() {
       {textFor(this, t::themeSystem), textFor(this, t::themeLight), textFor(this, t::themeDark)},
       static_cast<int>(settings.themeMode()), theme);
   const QColor iconColor = themeOf(this).scheme.onSurfaceVariant;
-  modes->button(0)->setIcon(settingsIcon(SettingsGlyph::theme, iconColor, 18));
-  modes->button(2)->setIcon(settingsIcon(SettingsGlyph::theme, iconColor, 18));
+  modes->button(0)->setIcon(lineIcon(LineGlyph::theme, iconColor, 18));
+  modes->button(2)->setIcon(lineIcon(LineGlyph::theme, iconColor, 18));
   connect(modes, &SegmentedButtons::chosenChanged, this, [this](int index) {
     const auto mode = static_cast<ThemeMode>(index);
     change([mode](const AppSettings& s) { return s.withThemeMode(mode); });
@@ -198,7 +199,7 @@ void SettingsScreen::addPreferences() {
   columnLayout_->addWidget(theme);
 
   auto* dates = new SettingsCard(textFor(this, t::datesAndNumbers), column_);
-  auto* calendarRow = new SettingsRow(SettingsGlyph::calendar, textFor(this, t::calendar), dates);
+  auto* calendarRow = new SettingsRow(LineGlyph::calendar, textFor(this, t::calendar), dates);
   auto* calendar = new SegmentedButtons(
       QStringLiteral("settings.calendar"), {QStringLiteral("shamsi"), QStringLiteral("gregorian")},
       {textFor(this, t::shamsi), textFor(this, t::gregorian)},
@@ -210,7 +211,7 @@ void SettingsScreen::addPreferences() {
   calendarRow->addTrailing(calendar);
   dates->add(calendarRow);
   if (settings.language() != AppLanguage::english) {
-    auto* digits = new SettingsRow(SettingsGlyph::digits, textFor(this, t::latinDigits), dates);
+    auto* digits = new SettingsRow(LineGlyph::digits, textFor(this, t::latinDigits), dates);
     digits->setSubtitle(textFor(this, t::latinDigitsHint));
     QCheckBox* on = digits->addSwitch(QStringLiteral("settings.latinDigits"), settings.latinDigits());
     connect(on, &QCheckBox::toggled, this, [this](bool latin) {
@@ -218,7 +219,7 @@ void SettingsScreen::addPreferences() {
     });
     dates->add(digits);
   }
-  auto* sizeRow = new SettingsRow(SettingsGlyph::textSize, textFor(this, t::textSize), dates);
+  auto* sizeRow = new SettingsRow(LineGlyph::textSize, textFor(this, t::textSize), dates);
   auto* sizes = new SegmentedButtons(
       QStringLiteral("settings.textSize"),
       {QStringLiteral("normal"), QStringLiteral("large"), QStringLiteral("larger")},
@@ -236,7 +237,7 @@ void SettingsScreen::addPreferences() {
 namespace {
 
 // A row that leads to `location`.
-SettingsRow* linkRow(SettingsCard* card, const char* key, SettingsGlyph glyph, const QString& title,
+SettingsRow* linkRow(SettingsCard* card, const char* key, LineGlyph glyph, const QString& title,
                      std::function<void()> open) {
   auto* row = new SettingsRow(glyph, title, card);
   row->setObjectName(QString::fromLatin1(key));
@@ -250,7 +251,7 @@ SettingsRow* linkRow(SettingsCard* card, const char* key, SettingsGlyph glyph, c
 
 void SettingsScreen::addBusinessCards() {
   auto* backup = new SettingsCard(textFor(this, t::backup), column_);
-  linkRow(backup, "settings.backup", SettingsGlyph::backup, textFor(this, t::backupRow),
+  linkRow(backup, "settings.backup", LineGlyph::upload, textFor(this, t::backupRow),
           [this] { go(QStringLiteral("/settings/backup")); });
   columnLayout_->addWidget(backup);
 
@@ -261,29 +262,28 @@ void SettingsScreen::addBusinessCards() {
 
   struct Link {
     const char* key;
-    SettingsGlyph glyph;
+    LineGlyph glyph;
     const Text& title;
     bool shown;
     const char* location;
   };
   const Link admin[] = {
-      {"settings.business", SettingsGlyph::storefront, t::businessProfile, server,
+      {"settings.business", LineGlyph::storefront, t::businessProfile, server,
        "/settings/business"},
-      {"settings.members", SettingsGlyph::group, t::members, can("users.manage"),
-       "/settings/members"},
-      {"settings.roles", SettingsGlyph::admin, t::roles, can("users.manage"), "/settings/roles"},
-      {"settings.currencies", SettingsGlyph::exchange, t::currencies,
-       can("currencies.manage") || server, "/settings/currencies"},
-      {"settings.cash", SettingsGlyph::wallet, t::cashAccounts, can("transactions.read"),
+      {"settings.members", LineGlyph::group, t::members, can("users.manage"), "/settings/members"},
+      {"settings.roles", LineGlyph::shield, t::roles, can("users.manage"), "/settings/roles"},
+      {"settings.currencies", LineGlyph::swap, t::currencies, can("currencies.manage") || server,
+       "/settings/currencies"},
+      {"settings.cash", LineGlyph::wallet, t::cashAccounts, can("transactions.read"),
        "/settings/cash-accounts"},
-      {"settings.categories", SettingsGlyph::category, t::categories, can("transactions.read"),
+      {"settings.categories", LineGlyph::category, t::categories, can("transactions.read"),
        "/settings/categories"},
-      {"settings.items", SettingsGlyph::inventory, t::items, can("transactions.read"),
+      {"settings.items", LineGlyph::inventory, t::items, can("transactions.read"),
        "/settings/items"},
-      {"settings.invoices", SettingsGlyph::print, t::invoices, true, "/settings/invoices"},
-      {"settings.activity", SettingsGlyph::history, t::activity, can("audit.view"),
+      {"settings.invoices", LineGlyph::print, t::invoices, true, "/settings/invoices"},
+      {"settings.activity", LineGlyph::history, t::activity, can("audit.view"),
        "/settings/activity"},
-      {"settings.migration", SettingsGlyph::upload, t::migration, !server, "/settings/migration"},
+      {"settings.migration", LineGlyph::upload, t::migration, !server, "/settings/migration"},
   };
   auto addLinks = [this](SettingsCard* card, const auto& links) {
     for (const Link& link : links) {
@@ -300,14 +300,12 @@ void SettingsScreen::addBusinessCards() {
 
   if (!server || !can("reports.view")) return;
   const Link accounting[] = {
-      {"settings.accounts", SettingsGlyph::accountTree, t::chartOfAccounts, true,
-       "/settings/accounts"},
-      {"settings.trialBalance", SettingsGlyph::balance, t::trialBalance, true,
+      {"settings.accounts", LineGlyph::accountTree, t::chartOfAccounts, true, "/settings/accounts"},
+      {"settings.trialBalance", LineGlyph::balance, t::trialBalance, true,
        "/settings/trial-balance"},
-      {"settings.journal", SettingsGlyph::editNote, t::journal, can("transactions.write"),
+      {"settings.journal", LineGlyph::editNote, t::journal, can("transactions.write"),
        "/settings/journal"},
-      {"settings.fiscalYears", SettingsGlyph::eventNote, t::fiscalYears, true,
-       "/settings/fiscal-years"},
+      {"settings.fiscalYears", LineGlyph::calendar, t::fiscalYears, true, "/settings/fiscal-years"},
   };
   auto* card = new SettingsCard(textFor(this, t::accounting), column_);
   card->setObjectName(QStringLiteral("settings.accountingCard"));
@@ -320,10 +318,10 @@ void SettingsScreen::addAccountCard() {
   const std::optional<std::string> serverUrl = container_.read(serverUrlProvider);
   auto* card = new SettingsCard(textFor(this, t::account), column_);
   card->setObjectName(QStringLiteral("settings.accountCard"));
-  linkRow(card, "settings.hiddenBusinesses", SettingsGlyph::hidden,
-          textFor(this, t::hiddenBusinesses), [this] { push(QStringLiteral("/businesses/hidden")); });
+  linkRow(card, "settings.hiddenBusinesses", LineGlyph::eyeOff, textFor(this, t::hiddenBusinesses),
+          [this] { push(QStringLiteral("/businesses/hidden")); });
   if (settings.deviceOwnerName()) {
-    auto* owner = new SettingsRow(SettingsGlyph::badge,
+    auto* owner = new SettingsRow(LineGlyph::badge,
                                   QString::fromStdString(*settings.deviceOwnerName()), card);
     owner->setObjectName(QStringLiteral("settings.ownerProfile"));
     owner->setSubtitle(textFor(this, t::ownerSubtitle));
@@ -333,7 +331,7 @@ void SettingsScreen::addAccountCard() {
   const bool signedIn = session && session->has_value();
   if (!signedIn) {
     const bool hasServer = serverUrl.has_value();
-    linkRow(card, "settings.signIn", SettingsGlyph::signIn,
+    linkRow(card, "settings.signIn", LineGlyph::login,
             textFor(this, hasServer ? t::signInServer : t::connectServer), [this, hasServer] {
               if (hasServer) {
                 go(QStringLiteral("/login"));
@@ -343,20 +341,20 @@ void SettingsScreen::addAccountCard() {
             });
   } else {
     const UserProfile& user = (*session)->user;
-    auto* person = new SettingsRow(SettingsGlyph::person, QString::fromStdString(user.fullName), card);
+    auto* person = new SettingsRow(LineGlyph::person, QString::fromStdString(user.fullName), card);
     person->setObjectName(QStringLiteral("settings.user"));
     person->setSubtitle(QString::fromStdString(user.userName));
     person->setTextLeftToRight();
     card->add(person);
-    linkRow(card, "settings.password", SettingsGlyph::password, textFor(this, t::changePassword),
+    linkRow(card, "settings.password", LineGlyph::password, textFor(this, t::changePassword),
             [this] { go(QStringLiteral("/settings/password")); });
-    linkRow(card, "settings.devices", SettingsGlyph::devices, textFor(this, t::devices),
+    linkRow(card, "settings.devices", LineGlyph::devices, textFor(this, t::devices),
             [this] { go(QStringLiteral("/settings/devices")); });
-    linkRow(card, "settings.deleteAccount", SettingsGlyph::personRemove,
+    linkRow(card, "settings.deleteAccount", LineGlyph::personRemove,
             textFor(this, t::deleteAccount),
             [this] { push(QStringLiteral("/settings/delete-account")); })
         ->setDanger();
-    auto* signOut = new SettingsRow(SettingsGlyph::signOut, textFor(this, t::signOut), card);
+    auto* signOut = new SettingsRow(LineGlyph::logout, textFor(this, t::signOut), card);
     signOut->setObjectName(QStringLiteral("settings.signOut"));
     signOut->setClickable(true, false);
     signOut->setDanger();
@@ -370,19 +368,20 @@ void SettingsScreen::addAccountCard() {
 
 void SettingsScreen::addAboutCards() {
   auto* learning = new SettingsCard(textFor(this, t::learning), column_);
-  linkRow(learning, "settings.learning", SettingsGlyph::school, textFor(this, t::learning),
+  linkRow(learning, "settings.learning", LineGlyph::school, textFor(this, t::learning),
           [this] { go(QStringLiteral("/settings/learning")); });
   columnLayout_->addWidget(learning);
 
   auto* about = new SettingsCard(textFor(this, t::about), column_);
   const std::string version = container_.read(appVersionProvider);
   auto* versionRow =
-      new SettingsRow(SettingsGlyph::info, textFor(this, t::version, {{"version", version}}), about);
+      new SettingsRow(LineGlyph::info, textFor(this, t::version, {{"version", version}}), about);
   versionRow->setObjectName(QStringLiteral("settings.version"));
   about->add(versionRow);
   const std::optional<std::string> serverUrl = container_.read(serverUrlProvider);
-  SettingsRow* server = linkRow(about, "settings.server", SettingsGlyph::server,
-                                textFor(this, t::server), [this] { push(QStringLiteral("/server")); });
+  SettingsRow* server =
+      linkRow(about, "settings.server", LineGlyph::server, textFor(this, t::server),
+              [this] { push(QStringLiteral("/server")); });
   if (serverUrl) {
     server->setSubtitle(QChar(0x2066) + QString::fromStdString(*serverUrl) + QChar(0x2069));
   } else {

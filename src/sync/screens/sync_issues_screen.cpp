@@ -60,8 +60,8 @@ QWidget* issueCard(QWidget* screen, const SyncQueueEntry& row, std::function<voi
   auto* tile = new ListTile;
   tile->setObjectName(QString::fromStdString("sync.issue." + row.id));
   auto* icon = new QLabel;
-  icon->setPixmap(adminIcon(conflict ? AdminGlyph::exchange : AdminGlyph::removeCircle, errorColor)
-                      .pixmap(24, 24));
+  icon->setPixmap(
+      lineIcon(conflict ? LineGlyph::swap : LineGlyph::removeCircle, errorColor).pixmap(24, 24));
   tile->setLeading(icon);
   const Text* status = conflict ? &t::statusConflict : &t::statusRejected;
   const Text* entity = &entityLabel(row.entityType);

@@ -85,12 +85,12 @@ TEST_F(DevicesScreenTest, AFailedRevocationIsShownAndChangesNothing) {
 TEST(DevicePlatformGlyph, ComparesThePlatformExactly) {
   const struct {
     const char* platform;
-    AdminGlyph glyph;
-  } cases[] = {{"Windows", AdminGlyph::computer}, {"MacOS", AdminGlyph::computer},
-               {"Linux", AdminGlyph::computer},   {"Android", AdminGlyph::smartphone},
-               {"IOS", AdminGlyph::smartphone},   {"Web", AdminGlyph::globe},
-               {"windows", AdminGlyph::devices},  {"ios", AdminGlyph::devices},
-               {"Toaster", AdminGlyph::devices},  {"", AdminGlyph::devices}};
+    LineGlyph glyph;
+  } cases[] = {{"Windows", LineGlyph::computer}, {"MacOS", LineGlyph::computer},
+               {"Linux", LineGlyph::computer},   {"Android", LineGlyph::smartphone},
+               {"IOS", LineGlyph::smartphone},   {"Web", LineGlyph::globe},
+               {"windows", LineGlyph::devices},  {"ios", LineGlyph::devices},
+               {"Toaster", LineGlyph::devices},  {"", LineGlyph::devices}};
   for (const auto& c : cases) EXPECT_EQ(devicePlatformGlyph(c.platform), c.glyph) << c.platform;
 }
 
