@@ -1,11 +1,15 @@
 // Pulling a server business's change feed into its replica: 100,000 changes (customers,
 // suppliers and their updates) read in the engine's pages of 500 and applied by the replica
 // writer, one transaction per page, into a fresh database file. The goal: at least 20,000
-// changes a second. The counter changes_per_second is that rate; a run below the goal is marked
-// with an error, so scripts/bench.sh shows it.
+// changes a second. The counter changes_per_second is that rate by the wall clock and
+// cpu_changes_per_second the rate by the process's CPU time (both threads: the engine's and the
+// database worker's), which is what a loaded machine leaves comparable; load_average is the
+// machine's one-minute load when the run ended. A run whose wall rate is below the goal is marked
+// with an error that carries both rates, so scripts/bench.sh shows it and the figures stay.
 //
-// The feed comes from an in-process transport that hands out ready pages (the decoded JSON the
-// HTTP client would give), so the time is the engine's and the writer's, not the network's.
+// The feed comes from an in-process transport that hands out pages made before the clock starts
+// (the decoded JSON the HTTP client would give), so the time is the engine's and the writer's, not
+// the network's nor the making of the feed.
 //
 //   scripts/bench.sh BM_PullChanges      or      build/bench/bench/bench_sync_pull
 #include "database/app_database.h"
@@ -15,10 +19,15 @@
 #include "sync/sync_queue_repository.h"
 
 #include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,12 +42,27 @@ constexpr double kGoalPerSecond = 20'000;
 // of an earlier party (so the writer both inserts and replaces).
 class FeedTransport final : public SyncTransport {
  public:
-  explicit FeedTransport(std::int64_t total) : total_(total) {}
+  explicit FeedTransport(std::int64_t total) : total_(total) {
+    for (std::int64_t after = 0; after < total_; after += SyncEngine::kPageSize) {
+      ready_.emplace(after, page(after, SyncEngine::kPageSize));
+    }
+  }
 
   QCoro::Task<Json> sendChanges(std::string, Json) override {
     co_return Json{{"results", Json::array()}};
   }
   QCoro::Task<Json> fetchChanges(std::string, std::int64_t after, int limit) override {
+    auto ready = ready_.find(after);
+    if (ready != ready_.end() && limit == SyncEngine::kPageSize) {
+      Json made = std::move(ready->second);
+      ready_.erase(ready);
+      co_return made;
+    }
+    co_return page(after, limit);
+  }
+
+ private:
+  Json page(std::int64_t after, int limit) const {
     Json changes = Json::array();
     const std::int64_t last = std::min(total_, after + limit);
     for (std::int64_t sequence = after + 1; sequence <= last; ++sequence) {
@@ -58,19 +82,24 @@ class FeedTransport final : public SyncTransport {
                              {"entityId", "p-" + std::to_string(party)},
                              {"data", std::move(data)}});
     }
-    co_return Json{{"changes", std::move(changes)},
-                   {"lastSequence", last},
-                   {"hasMore", last < total_}};
+    return Json{{"changes", std::move(changes)}, {"lastSequence", last}, {"hasMore", last < total_}};
   }
 
- private:
   std::int64_t total_;
+  std::map<std::int64_t, Json> ready_;  // by the cursor they follow
 };
+
+double processCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 void BM_PullChanges(benchmark::State& state) {
   const std::int64_t total = state.range(0);
   double applied = 0;
   double seconds = 0;
+  double cpuSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     QTemporaryDir dir;
@@ -85,8 +114,10 @@ void BM_PullChanges(benchmark::State& state) {
     state.ResumeTiming();
 
     const auto started = std::chrono::steady_clock::now();
+    const double cpuStarted = processCpuSeconds();
     const PullResult result = runToCompletion(engine.pull("b1"));
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    cpuSeconds += processCpuSeconds() - cpuStarted;
     applied += result.received;
 
     state.PauseTiming();
@@ -95,8 +126,20 @@ void BM_PullChanges(benchmark::State& state) {
     state.ResumeTiming();
   }
   const double rate = seconds > 0 ? applied / seconds : 0;
+  const double cpuRate = cpuSeconds > 0 ? applied / cpuSeconds : 0;
+  double load[1] = {0};
+  getloadavg(load, 1);
   state.counters["changes_per_second"] = rate;
-  if (rate < kGoalPerSecond) state.SkipWithError("below the goal of 20,000 changes a second");
+  state.counters["cpu_changes_per_second"] = cpuRate;
+  state.counters["load_average"] = load[0];
+  if (rate < kGoalPerSecond) {
+    static char message[160];
+    std::snprintf(message, sizeof message,
+                  "below the goal of 20,000 changes a second: %.0f by the wall clock, %.0f by CPU "
+                  "time, load %.1f",
+                  rate, cpuRate, load[0]);
+    state.SkipWithError(message);
+  }
 }
 
 BENCHMARK(BM_PullChanges)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(1);

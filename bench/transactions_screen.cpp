@@ -11,12 +11,15 @@
 //
 // The application is started as the entry point starts it (settings saved, startApplication,
 // makeAppRoot, the root view in a window on the offscreen platform) over a working copy of the
-// cached book of engine_book.h, with its business selected and its owner named.
+// cached book of engine_book.h, with its business selected and its owner named. Every wait has a
+// limit: a start-up that never selects the business, or a page that fails or never arrives, ends
+// the benchmark with an error that says which, instead of waiting for ever.
 //   scripts/bench.sh BM_Transactions        or        build/bench/bench/bench_transactions_screen
 #include "engine_book.h"
 
 #include "app/app_root.h"
 #include "app/screens/app_root_view.h"
+#include "app/screens/app_shell.h"
 #include "app/screens/quenvar_app.h"
 #include "ledger/screens/transactions_screen.h"
 #include "platform/async.h"
@@ -30,13 +33,30 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
 using namespace quenvar;
 
 constexpr int kBookSize = 100000;
+// The longest any step may take before the benchmark gives up on it.
+constexpr auto kPatience = std::chrono::seconds(60);
+
+// Runs events until `done` holds; false when kPatience passed first.
+bool processUntil(const std::function<bool()>& done) {
+  const auto limit = std::chrono::steady_clock::now() + kPatience;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+  }
+  return true;
+}
 
 struct StartedBook {
   std::unique_ptr<AppRootState> root;
@@ -45,8 +65,13 @@ struct StartedBook {
   QWidget* holder = nullptr;
 };
 
+// Started on first use; ended by main while the QApplication still lives (a window destroyed
+// after it, at exit, crashes).
+std::unique_ptr<StartedBook> startedApp;
+
 StartedBook& started() {
-  static StartedBook app = [] {
+  if (startedApp) return *startedApp;
+  startedApp = std::make_unique<StartedBook>([] {
     const bench::Book book = bench::workingCopy(bench::cachedBook(kBookSize));
     {
       auto db = std::make_shared<AppDatabase>(book.path);
@@ -70,15 +95,22 @@ StartedBook& started() {
     new QVBoxLayout(started.holder);
     started.window->resize(1280, 800);
     started.window->show();
-    // Let the start-up settle (the business list, the first route).
-    for (int i = 0; i < 200; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Let the start-up settle: the business list read and the book's business selected.
+    // (Asked through the library: the providers compiled into this program are not the ones its
+    // container knows.)
+    const ShellBusinessSource businesses = shellBusinessSource(*started.root->container());
+    const bool selected = processUntil([&] {
+      const auto business = businesses.selected();
+      return business && business->id == book.businessId;
+    });
+    if (!selected) {
+      std::fprintf(stderr, "the book's business was not selected within %lld s of the start\n",
+                   static_cast<long long>(kPatience.count()));
+      std::exit(2);
+    }
     return started;
-  }();
-  return app;
-}
-
-void processUntil(const std::function<bool()>& done) {
-  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
+  }());
+  return *startedApp;
 }
 
 // A new screen over the application's container and router, shown in a window of its own.
@@ -94,9 +126,38 @@ std::unique_ptr<QWidget> openScreen(TransactionsScreen*& screen) {
   return window;
 }
 
-bool firstPageShown(const TransactionsScreen* screen) {
-  return screen->pager().loadedPage() >= 1 && !screen->pager().loading() &&
-         screen->tiles().size() == static_cast<qsizetype>(screen->pager().items().size());
+// The list has settled: its pages are shown as tiles, or its request failed.
+bool settled(const TransactionsScreen* screen) {
+  const TransactionPager& pager = screen->pager();
+  if (pager.error()) return true;
+  return pager.loadedPage() >= 1 && !pager.loading() &&
+         screen->tiles().size() == static_cast<qsizetype>(pager.items().size());
+}
+
+// Why a list did not settle with its pages shown, or empty when it did.
+std::string failure(const TransactionsScreen* screen, bool inTime) {
+  if (const auto error = screen->pager().error()) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      return std::string("the page failed: ") + e.what();
+    } catch (...) {
+      return "the page failed";
+    }
+  }
+  if (!inTime) {
+    return "no page within " + std::to_string(kPatience.count()) + " s (page " +
+           std::to_string(screen->pager().loadedPage()) +
+           (screen->pager().loading() ? ", loading)" : ", not loading)");
+  }
+  return {};
+}
+
+// Google Benchmark keeps the pointer of an error message: one lasting copy per benchmark.
+void fail(benchmark::State& state, const std::string& why) {
+  static std::string message;
+  message = why;
+  state.SkipWithError(message.c_str());
 }
 
 void BM_TransactionsFirstPage(benchmark::State& state) {
@@ -106,10 +167,17 @@ void BM_TransactionsFirstPage(benchmark::State& state) {
     timer.start();
     TransactionsScreen* screen = nullptr;
     auto window = openScreen(screen);
-    processUntil([&] { return firstPageShown(screen); });
+    const bool inTime = processUntil([&] { return settled(screen); });
+    if (const std::string why = failure(screen, inTime); !why.empty()) {
+      fail(state, why);
+      break;
+    }
     window->repaint();
     state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
-    if (screen->tiles().size() != 50) state.SkipWithError("the first page is not 50 rows");
+    if (screen->tiles().size() != 50) {
+      fail(state, "the first page is not 50 rows");
+      break;
+    }
     window.reset();
     QCoreApplication::processEvents();
   }
@@ -120,14 +188,23 @@ void BM_TransactionsLoadMore(benchmark::State& state) {
   started();
   TransactionsScreen* screen = nullptr;
   auto window = openScreen(screen);
-  processUntil([&] { return firstPageShown(screen); });
+  if (const std::string why = failure(screen, processUntil([&] { return settled(screen); }));
+      !why.empty()) {
+    fail(state, why);
+    return;
+  }
   auto* more = screen->findChild<QPushButton*>(QStringLiteral("transactions.loadMore"));
   for (auto _ : state) {
     const std::size_t before = screen->pager().items().size();
     QElapsedTimer timer;
     timer.start();
     more->click();
-    processUntil([&] { return firstPageShown(screen) && screen->pager().items().size() > before; });
+    const bool inTime = processUntil(
+        [&] { return settled(screen) && screen->pager().items().size() > before; });
+    if (const std::string why = failure(screen, inTime); !why.empty()) {
+      fail(state, why);
+      break;
+    }
     window->repaint();
     state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
   }
@@ -145,5 +222,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  startedApp.reset();
   return 0;
 }
