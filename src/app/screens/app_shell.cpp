@@ -11,6 +11,7 @@
 #include "localization/texts/app_frame_texts.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -38,6 +39,9 @@ const std::array<const Text*, 6> kTabLabels{
     &texts::app_frame::tabReports,   &texts::app_frame::tabSettings};
 
 constexpr int kIconSize = 24;
+constexpr int kNarrowRailWidth = 80;
+// The theme's padding on each side of a tool button.
+constexpr int kToolButtonPadding = 6;
 
 // The connectivity chip's cloud: ticked in the secondary colour online, struck out in the warning
 // colour offline.
@@ -530,7 +534,7 @@ void AppShell::applyLayout(int width) {
   if (extended) {
     rail_->setFixedWidth(kExtendedRailWidth);
   } else {
-    rail_->setFixedWidth(80);
+    rail_->setFixedWidth(kNarrowRailWidth);
   }
   // The narrow rail leaves its labels the whole width under the icons.
   const int side = extended ? 12 : 4;
@@ -552,6 +556,17 @@ void AppShell::styleRail() {
   for (QToolButton* button : railButtons_) {
     if (button->font() != label) button->setFont(label);
   }
+  if (!laidOut_ || extended_) return;
+  // The narrow rail is 80 wide unless a label needs more: a long one ("Transactions", or a Dari
+  // or Pashto word in a wider face) widens it instead of being cut.
+  const QFontMetrics metrics(label);
+  int widest = 0;
+  for (QToolButton* button : railButtons_) {
+    widest = std::max(widest, metrics.horizontalAdvance(button->text()));
+  }
+  const int margins = rail_->layout()->contentsMargins().left() +
+                      rail_->layout()->contentsMargins().right();
+  rail_->setFixedWidth(std::max(kNarrowRailWidth, widest + 2 * kToolButtonPadding + margins + 2));
 }
 
 void AppShell::resizeEvent(QResizeEvent* event) {

@@ -157,6 +157,14 @@ TEST_F(AppFrameTest, TheShellShowsARailFrom840AndABottomBarBelow) {
     EXPECT_TRUE(exists("shell.search"));
     EXPECT_TRUE(exists("shell.connectivity"));
     EXPECT_EQ(textOf("shell.businessSelector"), "Kabul Traders");
+    // No rail label is cut, "Transactions" included.
+    if (c.rail) {
+      for (QToolButton* tab : findAll<QToolButton>("shell.tab.")) {
+        if (tab->property("shellArea").toString() != "rail") continue;
+        EXPECT_LE(tab->fontMetrics().horizontalAdvance(tab->text()), tab->width() - 12)
+            << tab->text().toStdString();
+      }
+    }
   }
   // Online until the platform says otherwise (no plug-in here).
   EXPECT_TRUE(shell->online());
