@@ -14,17 +14,13 @@
 
 namespace quenvar {
 
-// The code of the sign-in and business providers declared in the header, compiled once here
-// (those of administration and currencies: account_providers_admin.cpp).
+// The code of the plain sign-in and business providers declared in the header, compiled once here
+// (the asynchronous ones: account_provider_instances.cpp; those of administration and
+// currencies: account_providers_admin.cpp and admin_provider_instances.cpp).
 QUENVAR_INSTANTIATE_PROVIDER(std::shared_ptr<AuthRepository>);
 QUENVAR_INSTANTIATE_PROVIDER(std::shared_ptr<BusinessRepository>);
 QUENVAR_INSTANTIATE_PROVIDER(std::optional<BusinessSummary>);
 QUENVAR_INSTANTIATE_PROVIDER(std::vector<BusinessSummary>);
-QUENVAR_INSTANTIATE_FUTURE_PROVIDER(BusinessList);
-QUENVAR_INSTANTIATE_FUTURE_PROVIDER(std::vector<CurrencyOption>);
-QUENVAR_INSTANTIATE_FUTURE_FAMILY(BusinessDetails, std::string);
-QUENVAR_INSTANTIATE_FUTURE_FAMILY(std::optional<QByteArray>, std::string);
-QUENVAR_INSTANTIATE_ASYNC_NOTIFIER_PROVIDER(SessionController);
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The builders of the administration and currency providers of app/account_providers.h, and the
-// code of those providers, compiled once here.
+// code of those providers, compiled once here (that of the families: admin_provider_instances.cpp).
 #include "app/account_providers.h"
 
 #include "database/app_database.h"
@@ -18,9 +18,6 @@ QUENVAR_INSTANTIATE_PROVIDER(std::shared_ptr<KeyedMutex>);
 QUENVAR_INSTANTIATE_PROVIDER(std::shared_ptr<CurrencyAccess>);
 QUENVAR_INSTANTIATE_FUTURE_PROVIDER(std::vector<std::string>);
 QUENVAR_INSTANTIATE_FUTURE_PROVIDER(std::vector<DeviceEntry>);
-QUENVAR_INSTANTIATE_FUTURE_FAMILY(std::vector<RoleInfo>, std::string);
-QUENVAR_INSTANTIATE_FUTURE_FAMILY(std::vector<Member>, std::string);
-QUENVAR_INSTANTIATE_FUTURE_FAMILY(std::vector<BusinessCurrencyInfo>, std::string);
 
 namespace {
 

@@ -8,15 +8,7 @@
 
 namespace quenvar {
 
-// The code of the families declared in the header, compiled once here.
-QUENVAR_INSTANTIATE_FUTURE_FAMILY(std::vector<ItemInfo>, std::string);
-QUENVAR_INSTANTIATE_FUTURE_FAMILY(LedgerData, LedgerEntryKey);
-QUENVAR_INSTANTIATE_FUTURE_FAMILY_KEY(LedgerData, PartyKey);
-QUENVAR_INSTANTIATE_FUTURE_FAMILY(Party, PartyKey);
-QUENVAR_INSTANTIATE_FUTURE_FAMILY(std::vector<Party>, PartyListKey);
-QUENVAR_INSTANTIATE_FUTURE_FAMILY(std::vector<CashAccountInfo>, std::string);
-QUENVAR_INSTANTIATE_FUTURE_FAMILY(TransactionDetails, LedgerEntryKey);
-QUENVAR_INSTANTIATE_FUTURE_FAMILY(std::vector<CategoryInfo>, std::string);
+// The families' code is compiled in ledger_family_instances_*.cpp.
 
 namespace ledger_family_builders {
 

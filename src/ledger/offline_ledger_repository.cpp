@@ -1,7 +1,7 @@
 // OfflineLedgerRepository's construction and the parts of its ways that do not depend on the value
 // of a call: the business's mode, the queue row, the queue check before a write and the
 // background sync run. The calls themselves are in offline_ledger_repository_parties.cpp,
-// _transactions.cpp and _accounts.cpp, over the ways of offline_ledger_routes.h.
+// _transactions.cpp, _cash.cpp and _catalog.cpp, over the ways of offline_ledger_routes.h.
 #include "ledger/offline_ledger_repository.h"
 
 #include "core/api_exception.h"

@@ -1,7 +1,7 @@
 // The ways a call of OfflineLedgerRepository goes (see offline_ledger_repository.h for the rules):
 // read through the server with the replica behind it, write through the server or the device
 // engine, device engine or server alone. Internal to the repository's .cpp files, which are split
-// by the calls they implement (parties, transactions, cash accounts/categories/items).
+// by the calls they implement (parties, transactions, cash accounts, categories and items).
 //
 // Keeps: every way a coroutine of the value type alone; the server call and the device job come
 // in as std::function, so a value type is compiled once per unit however many calls share it, and
@@ -64,20 +64,29 @@ QCoro::Task<void> discard(QCoro::Task<Done> task);
 // The text when given and not empty.
 std::optional<std::string> nonEmpty(const std::optional<std::string>& text);
 
-// Runs a device-side job on the database worker (inside one transaction when asked) and turns
-// the engine's refusals into ApiException; every other failure passes unchanged.
+// The job with the engine's refusals turned into ApiException (inside the job, so a refusal leaves
+// the worker as the caller receives it); every other failure passes unchanged.
 template <typename T>
-QCoro::Task<T> runLocal(PartsPtr parts, LocalJob<T> job, bool inTransaction) {
-  // The refusal is turned inside the job, so it leaves the worker as the caller receives it.
-  auto refusingAsApi = [job = std::move(job)](Sql& sql) -> T {
+auto refusingAsApi(LocalJob<T> job) {
+  return [job = std::move(job)](Sql& sql) -> T {
     try {
       return job(sql);
     } catch (const LocalLedgerException& refusal) {
       throw apiExceptionOf(refusal);
     }
   };
-  QCoro::Task<T> running = inTransaction ? parts->database->transaction(std::move(refusingAsApi))
-                                         : parts->database->run(std::move(refusingAsApi));
+}
+
+// Runs a device-side job on the database worker, alone or inside one transaction (writes). Two
+// functions rather than a flag, so that a read compiles no transaction.
+template <typename T>
+QCoro::Task<T> runLocal(PartsPtr parts, LocalJob<T> job) {
+  QCoro::Task<T> running = parts->database->run(refusingAsApi<T>(std::move(job)));
+  co_return co_await std::move(running);
+}
+template <typename T>
+QCoro::Task<T> runLocalTransaction(PartsPtr parts, LocalJob<T> job) {
+  QCoro::Task<T> running = parts->database->transaction(refusingAsApi<T>(std::move(job)));
   co_return co_await std::move(running);
 }
 
@@ -97,7 +106,7 @@ QCoro::Task<T> readThrough(PartsPtr parts, std::string businessId, Remote<T> rem
     }
     if (answer) co_return std::move(*answer);
   }
-  auto local = runLocal<T>(parts, std::move(job), false);
+  auto local = runLocal<T>(parts, std::move(job));
   co_return co_await std::move(local);
 }
 
@@ -126,7 +135,7 @@ QCoro::Task<T> writeThrough(PartsPtr parts, std::string businessId, Remote<T> re
     }
   }
   // Device mode, or the offline way: the posting and its queue row in one transaction.
-  auto local = runLocal<T>(parts, std::move(job), true);
+  auto local = runLocalTransaction<T>(parts, std::move(job));
   co_return co_await std::move(local);
 }
 
@@ -137,7 +146,7 @@ QCoro::Task<T> deviceOrServer(PartsPtr parts, std::string businessId, Remote<T> 
   auto reading = readMode(parts, businessId);
   const Mode mode = co_await std::move(reading);
   if (mode == Mode::local) {
-    auto local = runLocal<T>(parts, std::move(job), false);
+    auto local = runLocal<T>(parts, std::move(job));
     co_return co_await std::move(local);
   }
   QCoro::Task<T> sending = remote();

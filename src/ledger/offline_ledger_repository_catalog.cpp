@@ -1,5 +1,4 @@
-// OfflineLedgerRepository: the calls of cash accounts, categories and items (see
-// offline_ledger_repository.h).
+// OfflineLedgerRepository: the calls of categories and items (see offline_ledger_repository.h).
 #include "ledger/offline_ledger_repository.h"
 
 #include "ledger/local/local_posting_engine.h"
@@ -16,51 +15,7 @@ namespace quenvar {
 using namespace offline_ledger;
 using Json = nlohmann::ordered_json;
 
-// ---- Cash accounts, categories and items --------------------------------------------------------
-
-QCoro::Task<std::vector<CashAccountInfo>> OfflineLedgerRepository::cashAccounts(
-    std::string businessId) {
-  return readVia(parts_, &LedgerRepository::cashAccounts, &LocalLedgerReader::cashAccounts,
-                 std::move(businessId));
-}
-
-QCoro::Task<CashAccountInfo> OfflineLedgerRepository::createCashAccount(
-    std::string businessId, NewCashAccountBodyArgs account) {
-  auto remote = serverCall(parts_, &LedgerRepository::createCashAccount, businessId, account);
-  auto local = [p = parts_, businessId, account](Sql& sql) {
-    const LocalCashAccountInput input{
-        .name = account.name,
-        .kind = account.isBank ? "Bank" : "Cash",
-        .currencyCode = account.currencyCode,
-        .bankName = account.bankName,
-        .bankAccountReference = account.reference,
-        .openingBalance = account.openingBalance,
-        .openingExchangeRate = account.openingExchangeRate,
-    };
-    const std::string id = p->engine->createCashAccount(sql, businessId, input);
-    return entryWithId(p->reader->cashAccounts(sql, businessId), id, "cash account");
-  };
-  return deviceOrServer<CashAccountInfo>(parts_, std::move(businessId), std::move(remote),
-                                         std::move(local));
-}
-
-QCoro::Task<CashAccountInfo> OfflineLedgerRepository::updateCashAccount(std::string businessId,
-                                                                        CashAccountUpdate update) {
-  auto remote = serverCall(parts_, &LedgerRepository::updateCashAccount, businessId, update);
-  auto local = [p = parts_, businessId, update](Sql& sql) {
-    p->engine->updateCashAccount(sql, businessId, update.account.id, update.isActive, update.name,
-                                 update.bankName, update.reference);
-    return entryWithId(p->reader->cashAccounts(sql, businessId), update.account.id, "cash account");
-  };
-  return deviceOrServer<CashAccountInfo>(parts_, std::move(businessId), std::move(remote),
-                                         std::move(local));
-}
-
-QCoro::Task<LedgerData> OfflineLedgerRepository::cashLedger(std::string businessId,
-                                                            std::string cashAccountId) {
-  return readVia(parts_, &LedgerRepository::cashLedger, &LocalLedgerReader::cashLedger,
-                 std::move(businessId), std::move(cashAccountId));
-}
+// ---- Categories and items ----------------------------------------------------------------------
 
 QCoro::Task<std::vector<CategoryInfo>> OfflineLedgerRepository::categories(std::string businessId) {
   return readVia(parts_, &LedgerRepository::categories, &LocalLedgerReader::categories,
