@@ -37,21 +37,6 @@ QUENVAR_TEXT(attachmentTooLarge, "The file is too large (at most {size} MB)",
              "فایل ډېر لوی دی (تر ټولو ډېر {size} مېګابایټ)");
 QUENVAR_TEXT(attachmentEmpty, "The file is empty", "فایل خالی است", "فایل تش دی");
 
-// Deleting (cancelling) a posted entry.
-QUENVAR_TEXT(deleteEntryTitle, "Delete entry {number}?", "ثبت {number} حذف شود؟",
-             "{number} ثبت لرې شي؟");
-QUENVAR_TEXT(deleteEntryNote,
-             "The entry is cancelled: the balance becomes as if it had never been recorded. It "
-             "stays in the history, crossed out, so the books stay correct on every device.",
-             "ثبت لغو می‌شود: بیلانس چنان می‌شود که گویی هرگز ثبت نشده بود. در تاریخچه خط‌خورده "
-             "باقی می‌ماند تا دفترها در همه دستگاه‌ها درست بمانند.",
-             "ثبت لغوه کېږي: بیلانس داسې کېږي لکه چې هېڅکله نه وي ثبت شوی. په تاریخچه کې کرښه "
-             "وهل شوی پاتې کېږي، نو کتابونه په ټولو وسیلو کې سم پاتې کېږي.");
-QUENVAR_TEXT(reasonOptional, "Reason (optional)", "دلیل (اختیاری)", "لامل (اختیاري)");
-QUENVAR_TEXT(deletedEntryReason, "Deleted entry {number}", "ثبت حذف‌شده {number}",
-             "لرې شوی ثبت {number}");
-QUENVAR_TEXT(entryDeleted, "Entry deleted", "ثبت حذف شد", "ثبت لرې شو");
-
 }  // namespace quenvar::texts::transactions
 
 // The cash and bank accounts, their statements and the cash-movement dialog.

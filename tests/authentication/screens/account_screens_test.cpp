@@ -40,7 +40,8 @@ TEST_F(AccountScreensTest, SignInRefusesBlankFieldsShowsAWrongPasswordInItsError
   EXPECT_EQ(location(), "/login");
   QLineEdit* name = find<QLineEdit>("login.username");
   ASSERT_NE(name, nullptr);
-  EXPECT_TRUE(name->hasFocus());
+  // The window's activation arrives as a queued event on a loaded machine.
+  EXPECT_TRUE(waitUntil([&] { return name->hasFocus(); }));
   EXPECT_EQ(textOf("login.server.address"), QString::fromStdString(server_.url()));
 
   // Blank fields (spaces count as blank): the rule under each field, nothing sent.

@@ -256,7 +256,7 @@ TEST_F(ShareScreensTest, PickerRanksByRecentUseAndWaitsForAPauseInTyping) {
   const QStringList ranked{"picker." + qs(idOf("Zarmina")), "picker." + qs(idOf("Karim")),
                            "picker." + qs(idOf("Ahmad")), "picker." + qs(idOf("Bashir"))};
   ASSERT_TRUE(waitUntil([&] { return order() == ranked; })) << order().join(",").toStdString();
-  EXPECT_TRUE(find<QLineEdit>("picker.search", picker)->hasFocus());
+  EXPECT_TRUE(waitUntil([&] { return find<QLineEdit>("picker.search", picker)->hasFocus(); }));
   // An owed balance is orange.
   auto* owed = findOfType<MoneyText>(find<QWidget>("picker." + qs(idOf("Karim")), picker));
   ASSERT_NE(owed, nullptr);
