@@ -1,3 +1,5 @@
+// The builders of the shared providers of app/shared_providers.h; their code is compiled in
+// shared_provider_instances.cpp.
 #include "app/shared_providers.h"
 
 #include "core/device_identity.h"
@@ -14,24 +16,6 @@
 #include <utility>
 
 namespace quenvar {
-
-// The code of the providers declared in the header, compiled once here.
-QUENVAR_INSTANTIATE_PROVIDER(std::shared_ptr<AppDatabase>);
-QUENVAR_INSTANTIATE_PROVIDER(AppSettings);
-QUENVAR_INSTANTIATE_PROVIDER(std::string);
-QUENVAR_INSTANTIATE_PROVIDER(RestoreDatabase);
-QUENVAR_INSTANTIATE_PROVIDER(std::shared_ptr<const ChannelRegistry>);
-QUENVAR_INSTANTIATE_PROVIDER(std::shared_ptr<const Clock>);
-QUENVAR_INSTANTIATE_PROVIDER(std::shared_ptr<SettingsRepository>);
-QUENVAR_INSTANTIATE_PROVIDER(AppConfig);
-QUENVAR_INSTANTIATE_PROVIDER(std::optional<std::string>);
-QUENVAR_INSTANTIATE_PROVIDER(ApiClient);
-QUENVAR_INSTANTIATE_PROVIDER(std::shared_ptr<SecureStore>);
-QUENVAR_INSTANTIATE_PROVIDER(std::shared_ptr<DeviceIdentity>);
-QUENVAR_INSTANTIATE_PROVIDER(std::chrono::milliseconds);
-QUENVAR_INSTANTIATE_PROVIDER(RouterRefreshInputs);
-QUENVAR_INSTANTIATE_FUTURE_PROVIDER(std::vector<BusinessSummary>);
-QUENVAR_INSTANTIATE_NOTIFIER_PROVIDER(SettingsController);
 
 namespace shared_builders {
 

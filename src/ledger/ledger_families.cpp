@@ -8,6 +8,8 @@
 
 namespace quenvar {
 
+// The families' code is compiled in ledger_family_instances_*.cpp.
+
 namespace ledger_family_builders {
 
 // Each build watches the ledger interface before its first suspension and keeps it alive (the

@@ -85,6 +85,16 @@ QCoro::Task<TransactionDetails> transactionDetails(Ref ref, LedgerEntryKey key);
 QCoro::Task<std::vector<CategoryInfo>> categories(Ref ref, std::string businessId);
 }  // namespace ledger_family_builders
 
+// Their code is compiled once, in ledger_family_instances_*.cpp (see platform/state_providers.h).
+QUENVAR_EXTERN_FUTURE_FAMILY(std::vector<ItemInfo>, std::string);
+QUENVAR_EXTERN_FUTURE_FAMILY(LedgerData, LedgerEntryKey);
+QUENVAR_EXTERN_FUTURE_FAMILY_KEY(LedgerData, PartyKey);
+QUENVAR_EXTERN_FUTURE_FAMILY(Party, PartyKey);
+QUENVAR_EXTERN_FUTURE_FAMILY(std::vector<Party>, PartyListKey);
+QUENVAR_EXTERN_FUTURE_FAMILY(std::vector<CashAccountInfo>, std::string);
+QUENVAR_EXTERN_FUTURE_FAMILY(TransactionDetails, LedgerEntryKey);
+QUENVAR_EXTERN_FUTURE_FAMILY(std::vector<CategoryInfo>, std::string);
+
 inline const FutureProviderFamily<std::vector<ItemInfo>, std::string> itemsProvider{
     ledger_family_builders::items, "items"};
 inline const FutureProviderFamily<LedgerData, LedgerEntryKey> cashLedgerProvider{

@@ -957,8 +957,9 @@ using AsyncNotifierProviderFamily =
 //   QUENVAR_EXTERN_FUTURE_FAMILY(Details, std::string);  QUENVAR_INSTANTIATE_FUTURE_FAMILY(...);
 //   QUENVAR_EXTERN_NOTIFIER_PROVIDER(SettingsController);  ... and so on.
 //
-// One line per value type, not per provider: providers of one type share it. A type with a comma
-// in it needs an alias first. The notifier lines leave the state's own element to the plain or
+// One line per value type, not per provider: providers of one type share it; a second family of
+// a value type that has its line takes QUENVAR_EXTERN_FUTURE_FAMILY_KEY(T, K), the family's own
+// code alone. A type with a comma in it needs an alias first. The notifier lines leave the state's own element to the plain or
 // future line of that state, where there is one. The lines are optional: a provider without them
 // works the same and is compiled where it is used. An EXTERN line whose INSTANTIATE line is missing
 // fails at link time.
@@ -1014,6 +1015,9 @@ using AsyncNotifierProviderFamily =
 #define QUENVAR_FUTURE_FAMILY_CODE_(ext, T, K)                                                   \
   QUENVAR_ASYNC_CODE_(ext, T);                                                                   \
   ext template class ::quenvar::detail::FutureElement<T>;                                        \
+  QUENVAR_FUTURE_FAMILY_KEY_CODE_(ext, T, K)
+// A family's own code, for a second key of a value type that already has its line.
+#define QUENVAR_FUTURE_FAMILY_KEY_CODE_(ext, T, K)                                               \
   ext template class QUENVAR_FUTURE_FAMILY_TYPE_(T, K);                                          \
   ext template class ::quenvar::FamilyMember<QUENVAR_FUTURE_FAMILY_TYPE_(T, K)>;                 \
   ext template class ::quenvar::detail::Watchable<                                               \
@@ -1061,6 +1065,8 @@ using AsyncNotifierProviderFamily =
 #define QUENVAR_INSTANTIATE_FUTURE_PROVIDER(T) QUENVAR_FUTURE_PROVIDER_CODE_(, T)
 #define QUENVAR_EXTERN_FUTURE_FAMILY(T, K) QUENVAR_FUTURE_FAMILY_CODE_(extern, T, K)
 #define QUENVAR_INSTANTIATE_FUTURE_FAMILY(T, K) QUENVAR_FUTURE_FAMILY_CODE_(, T, K)
+#define QUENVAR_EXTERN_FUTURE_FAMILY_KEY(T, K) QUENVAR_FUTURE_FAMILY_KEY_CODE_(extern, T, K)
+#define QUENVAR_INSTANTIATE_FUTURE_FAMILY_KEY(T, K) QUENVAR_FUTURE_FAMILY_KEY_CODE_(, T, K)
 #define QUENVAR_EXTERN_NOTIFIER_PROVIDER(N) QUENVAR_NOTIFIER_PROVIDER_CODE_(extern, N)
 #define QUENVAR_INSTANTIATE_NOTIFIER_PROVIDER(N) QUENVAR_NOTIFIER_PROVIDER_CODE_(, N)
 #define QUENVAR_EXTERN_ASYNC_NOTIFIER_PROVIDER(N) QUENVAR_ASYNC_NOTIFIER_PROVIDER_CODE_(extern, N)
