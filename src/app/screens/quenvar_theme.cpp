@@ -641,6 +641,8 @@ QuenvarTheme themeOf(const QWidget* /*widget*/) {
 void setStyleRole(QWidget* widget, const char* property, const QString& value) {
   if (widget == nullptr) return;
   widget->setProperty(property, value);
+  // A widget not polished yet reads its properties when it is, before it is first shown.
+  if (!widget->testAttribute(Qt::WA_WState_Polished)) return;
   widget->style()->unpolish(widget);
   widget->style()->polish(widget);
   widget->update();

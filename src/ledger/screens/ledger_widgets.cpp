@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -33,6 +34,33 @@ void followDisplayPrefs(QWidget* widget, bool& subscribed, std::function<void()>
 QString styleColor(const std::optional<QColor>& color) {
   return color ? QStringLiteral("color: %1;").arg(cssColor(*color)) : QString();
 }
+
+// A round wash of a colour behind a centred icon, painted: a style sheet on every tile would
+// cost a style computation per tile of a long list.
+class RoundBadge final : public QLabel {
+ public:
+  using QLabel::QLabel;
+  void setWash(const QColor& wash) {
+    if (wash_ == wash) return;
+    wash_ = wash;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    {
+      QPainter painter(this);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(wash_);
+      painter.drawEllipse(QRectF(rect()));
+    }
+    QLabel::paintEvent(event);
+  }
+
+ private:
+  QColor wash_;
+};
 
 }  // namespace
 
@@ -218,7 +246,7 @@ void TappableFrame::keyPressEvent(QKeyEvent* event) {
 TransactionTile::TransactionTile(TransactionSummary transaction, QWidget* parent)
     : TappableFrame(parent),
       transaction_(std::move(transaction)),
-      badge_(new QLabel(this)),
+      badge_(new RoundBadge(this)),
       title_(new QLabel(this)),
       reversed_(new QLabel(this)),
       subtitle_(new QLabel(this)),
@@ -260,17 +288,18 @@ void TransactionTile::refresh() {
   QColor wash = color;
   wash.setAlphaF(0.12);
   badge_->setPixmap(lineIcon(transactionGlyph(t.type), color, 20).pixmap(20, 20));
-  badge_->setStyleSheet(
-      QStringLiteral("background: %1; border-radius: 20px;").arg(cssColor(wash)));
+  static_cast<RoundBadge*>(badge_)->setWash(wash);
   const QString label = qs(transactionLabel(l10n, t));
   const QString full = t.description && !t.description->empty() ? qs(*t.description) : label;
   title_->setText(title_->fontMetrics().elidedText(full, Qt::ElideRight,
                                                    std::max(40, title_->width())));
   title_->setToolTip(full);
   reversed_->setVisible(t.isReversed());
-  reversed_->setText(textFor(this, texts::ledger::reversed));
-  reversed_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;")
-                               .arg(cssColor(themeOf(this).scheme.error)));
+  if (t.isReversed()) {
+    reversed_->setText(textFor(this, texts::ledger::reversed));
+    reversed_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;")
+                                 .arg(cssColor(themeOf(this).scheme.error)));
+  }
   QString line = label + QStringLiteral(" · ") + formatDate(this, t.date);
   if (t.number) line += QStringLiteral(" · ") + isolateLtr(qs(*t.number));
   const OptionalText& party = t.customerName   ? t.customerName

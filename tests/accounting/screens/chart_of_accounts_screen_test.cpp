@@ -58,7 +58,7 @@ TEST_F(ChartOfAccountsScreenTest, IndentsByDepthAndShowsACycleAtTheTopLevel) {
   fake.addAccount(inactive);
   fake.addAccount(F::account("c-2", "8100", "Loop B", "c-1"));
   open();
-  ASSERT_TRUE(waitUntil([] { return exists(QStringLiteral("account.8100")); }, 3s));
+  ASSERT_TRUE(waitUntil([] { return exists(QStringLiteral("account.8100")); }));
 
   struct Row {
     const char* key;
@@ -92,7 +92,7 @@ TEST_F(ChartOfAccountsScreenTest, IndentsByDepthAndShowsACycleAtTheTopLevel) {
   saveScreenPng(window->window(), QStringLiteral("chart"), AppLanguage::english);
   for (AppLanguage language : {AppLanguage::dari, AppLanguage::pashto}) {
     open(language);
-    ASSERT_TRUE(waitUntil([] { return exists(QStringLiteral("account.8100")); }, 3s));
+    ASSERT_TRUE(waitUntil([] { return exists(QStringLiteral("account.8100")); }));
     QWidget* till = find(QStringLiteral("account.1101"));
     EXPECT_TRUE(till->isRightToLeft());
     EXPECT_EQ(till->layout()->contentsMargins().right(), 52);  // the start edge, mirrored
@@ -104,11 +104,11 @@ TEST_F(ChartOfAccountsScreenTest, IndentsByDepthAndShowsACycleAtTheTopLevel) {
 TEST_F(ChartOfAccountsScreenTest, RetryAfterAFailureFetchesTheChartAgain) {
   server.reply("GET", "/api/v1/businesses/b-1/accounts", Reply::error(503, "busy"));
   open();
-  ASSERT_TRUE(waitUntil([] { return exists(QStringLiteral("errorRetry.retry")); }, 3s));
+  ASSERT_TRUE(waitUntil([] { return exists(QStringLiteral("errorRetry.retry")); }));
   server.reply("GET", "/api/v1/businesses/b-1/accounts",
                Reply::json(Json::array({FakeAccountingServer::account("a-1", "1101", "Till")})));
   tap(QStringLiteral("errorRetry.retry"));
-  ASSERT_TRUE(waitUntil([] { return exists(QStringLiteral("account.1101")); }, 3s));
+  ASSERT_TRUE(waitUntil([] { return exists(QStringLiteral("account.1101")); }));
   EXPECT_EQ(server.count("GET", "/api/v1/businesses/b-1/accounts"), 2u);
 }
 

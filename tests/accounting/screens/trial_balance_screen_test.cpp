@@ -95,7 +95,7 @@ TEST_F(TrialBalanceScreenTest, ADateSeenBeforeAnswersFromTheCacheAndRetryRefetch
   EXPECT_EQ(verdict->property("tone").toString(), "income");
 
   screen->setAsOf(2025y / February / 1d);
-  ASSERT_TRUE(waitUntil([&] { return server.count("GET", path) == 2; }, 3s));
+  ASSERT_TRUE(waitUntil([&] { return server.count("GET", path) == 2; }));
   screen->setAsOf(2025y / January / 5d);
   pump();
   ASSERT_TRUE(totalsShown());
@@ -104,14 +104,14 @@ TEST_F(TrialBalanceScreenTest, ADateSeenBeforeAnswersFromTheCacheAndRetryRefetch
   // A failure shows the error view; Retry fetches again.
   server.reply("GET", "/api/v1/businesses/b-1/reports/trial-balance", Reply::error(500, "boom"));
   screen->setAsOf(2025y / March / 1d);
-  ASSERT_TRUE(waitUntil([] { return exists(QStringLiteral("errorRetry.retry")); }, 3s));
+  ASSERT_TRUE(waitUntil([] { return exists(QStringLiteral("errorRetry.retry")); }));
   server.on("GET", path, [](const RecordedRequest&) {
     return Reply::json(
         Json{{"currencyCode", "AFN"}, {"lines", Json::array()}, {"isBalanced", true}});
   });
   const std::size_t before = server.count("GET", path);
   tap(QStringLiteral("errorRetry.retry"));
-  EXPECT_TRUE(waitUntil([&] { return server.count("GET", path) > before; }, 3s));
+  EXPECT_TRUE(waitUntil([&] { return server.count("GET", path) > before; }));
   ASSERT_TRUE(totalsShown()) << server.count("GET", path) << " requests; error shown: "
                              << exists(QStringLiteral("errorRetry.retry"));
 }

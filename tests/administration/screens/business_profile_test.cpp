@@ -52,7 +52,7 @@ class BusinessProfileTest : public AccountAppTest {
     update([](const AppSettings& s) { return s.withSelectedBusinessId(std::string("b-1")); });
     go("/settings/business");
     ASSERT_EQ(location(), "/settings/business");
-    ASSERT_TRUE(waitUntil([&] { return exists("profile.name"); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return exists("profile.name"); }));
     // The catalogue arrives on its own.
     waitUntil([&] { return find<QComboBox>("profile.currency")->count() > 1; }, 5s);
     pump();
@@ -109,8 +109,9 @@ TEST_F(BusinessProfileTest, AManagerEditsAndSavesTheProfile) {
   pickInCombo(find<QComboBox>("profile.currency"), "USD");
   pickInCombo(find<QComboBox>("profile.month"), 3);
   const std::size_t listReads = server_.count("GET", "/api/v1/businesses");
+  const std::size_t detailReads = server_.count("GET", "/api/v1/businesses/b-1");
   tap("profile.save");
-  ASSERT_TRUE(waitUntil([&] { return message() == "Changes saved"; }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return message() == "Changes saved"; }));
   const Json body = server_.requests("PUT", "/api/v1/businesses/b-1").back().json();
   EXPECT_EQ(body.at("name"), "Kabul Store 2");
   EXPECT_EQ(body.at("baseCurrencyCode"), "USD");
@@ -119,6 +120,9 @@ TEST_F(BusinessProfileTest, AManagerEditsAndSavesTheProfile) {
   EXPECT_TRUE(body.at("email").is_null());
   // The list is read again (so the new name reaches it) and the form keeps what was typed.
   ASSERT_TRUE(waitUntil([&] { return server_.count("GET", "/api/v1/businesses") > listReads; }));
+  // The details are read again too (the logo waits on them); the test ends after that answer.
+  ASSERT_TRUE(
+      waitUntil([&] { return server_.count("GET", "/api/v1/businesses/b-1") > detailReads; }));
   pump();
   EXPECT_EQ(textOf("profile.name"), "Kabul Store 2");
 }
@@ -173,7 +177,7 @@ TEST_F(BusinessProfileTest, TheLogoIsCheckedOnTheDeviceBeforeItIsSent) {
   // Exactly the limit is sent, and the new logo is fetched.
   const QByteArray exact = pngOfSize(kMaxLogoBytes);
   pickLogo(writeFile("logo.png", exact));
-  ASSERT_TRUE(waitUntil([&] { return message() == "Changes saved"; }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return message() == "Changes saved"; }));
   const auto upload = server_.requests("PUT", "/api/v1/businesses/b-1/logo").back();
   ASSERT_EQ(upload.parts.size(), 1u);
   EXPECT_EQ(upload.parts.front().name, "file");

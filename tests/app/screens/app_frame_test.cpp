@@ -248,7 +248,7 @@ TEST_F(AppFrameTest, ARestoreShowsTheProgressViewThenARebuiltApp) {
   pump();
   EXPECT_TRUE(progressDuringRestore);
   EXPECT_TRUE(exists("app.restoring") || view->app() != nullptr);
-  ASSERT_TRUE(waitUntil([&] { return view->app() != nullptr; }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return view->app() != nullptr; }));
   runToCompletion(std::move(task));
   pump();
   EXPECT_EQ(root_->generation(), 1);

@@ -66,7 +66,7 @@ TEST_F(AccountScreensTest, SignInRefusesBlankFieldsShowsAWrongPasswordInItsError
   // A wrong password: the error line, no message bar, the texts stay; Enter submits.
   typeText(name, "sara");
   pressKey(password, Qt::Key_Return);
-  ASSERT_TRUE(waitUntil([&] { return exists("login.error"); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return exists("login.error"); }));
   EXPECT_EQ(textOf("login.error"), "Incorrect username or password");
   EXPECT_EQ(message(), QString());
   EXPECT_EQ(textOf("login.username"), "sara");
@@ -77,7 +77,7 @@ TEST_F(AccountScreensTest, SignInRefusesBlankFieldsShowsAWrongPasswordInItsError
   typeText(name, " sara ");
   typeText(password, "Secret-Pass-1");
   tap("login.submit");
-  ASSERT_TRUE(waitUntil([&] { return signedIn(); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return signedIn(); }));
   pump();
   EXPECT_EQ(location(), "/businesses");
   EXPECT_EQ(server_.requests("POST", "/api/v1/auth/login").back().json().at("userName"), "sara");
@@ -100,7 +100,7 @@ TEST_F(AccountScreensTest, WhileSigningInTheButtonSaysSoAndASecondSubmitSendsNot
   EXPECT_FALSE(find<QPushButton>("login.server.change")->isEnabled());
   EXPECT_TRUE(find<QLineEdit>("login.username")->isEnabled());
   pressKey(find<QLineEdit>("login.password"), Qt::Key_Return);
-  ASSERT_TRUE(waitUntil([&] { return !submit->busy(); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return !submit->busy(); }));
   EXPECT_EQ(server_.count("POST", "/api/v1/auth/login"), 1u);
   EXPECT_EQ(textOf("login.error"), "Incorrect username or password");
 }
@@ -127,7 +127,7 @@ TEST_F(AccountScreensTest, RegisterChecksItsFieldsThenCreatesTheAccountAndSignsI
   typeText("register.password", "Strong-Pass-9");
   typeText("register.confirm", "Strong-Pass-9");
   pressKey(find<QLineEdit>("register.confirm"), Qt::Key_Return);
-  ASSERT_TRUE(waitUntil([&] { return signedIn(); }, 5s))
+  ASSERT_TRUE(waitUntil([&] { return signedIn(); }))
       << textsIn(find("register")).join(" | ").toStdString();
   pump();
   EXPECT_EQ(location(), "/businesses");
@@ -149,7 +149,7 @@ TEST_F(AccountScreensTest, ATakenUserNameIsDescribedAndTheBackArrowReturnsToTheS
   typeText("register.password", "Strong-Pass-9");
   typeText("register.confirm", "Strong-Pass-9");
   tap("register.submit");
-  ASSERT_TRUE(waitUntil([&] { return exists("register.error"); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return exists("register.error"); }));
   EXPECT_EQ(textOf("register.error"), "This username is already registered");
   EXPECT_FALSE(signedIn());
   tap("page.back");
@@ -172,13 +172,13 @@ TEST_F(AccountScreensTest, AForcedPasswordChangeHasSignOutAndNoBackArrowAndLeads
   typeText("password.new", "Brand-New-Pass-2");
   typeText("password.confirm", "Brand-New-Pass-2");
   tap("password.submit");
-  ASSERT_TRUE(waitUntil([&] { return exists("password.error"); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return exists("password.error"); }));
   EXPECT_EQ(textOf("password.error"), "The current password is incorrect");
   EXPECT_EQ(textOf("password.new"), "Brand-New-Pass-2");
 
   typeText("password.current", "Secret-Pass-1");
   pressKey(find<QLineEdit>("password.confirm"), Qt::Key_Return);
-  ASSERT_TRUE(waitUntil([&] { return location() == "/businesses"; }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return location() == "/businesses"; }));
   EXPECT_EQ(message(), "Password changed. Your other devices have been signed out.");
   EXPECT_EQ(accounts_.passwordOf("sara"), "Brand-New-Pass-2");
   EXPECT_TRUE(signedIn());
@@ -190,7 +190,7 @@ TEST_F(AccountScreensTest, SignOutLeavesTheForcedPasswordChangeForTheSignIn) {
   signIn("sara", "Secret-Pass-1");
   ASSERT_EQ(location(), "/change-password");
   tap("password.signOut");
-  ASSERT_TRUE(waitUntil([&] { return !signedIn(); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return !signedIn(); }));
   pump();
   EXPECT_EQ(location(), "/login");
 }
@@ -222,7 +222,7 @@ TEST_F(SignedInAccountTest, APasswordChangeFromTheSettingsHasABackArrowAndReturn
   EXPECT_EQ(textOf("password.confirm.error"), "Passwords do not match");
   typeText("password.confirm", "Brand-New-Pass-2");
   tap("password.submit");
-  ASSERT_TRUE(waitUntil([&] { return location() == "/settings"; }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return location() == "/settings"; }));
   EXPECT_EQ(message(), "Password changed. Your other devices have been signed out.");
 }
 
@@ -240,7 +240,7 @@ TEST_F(SignedInAccountTest, DeletingNeedsTheUnderstoodBoxAndNamesTheDeletedBusin
 
   // Businesses only this user owns refuse the deletion until the box asks to delete them too.
   tap(submit);
-  ASSERT_TRUE(waitUntil([&] { return exists("deleteAccount.error"); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return exists("deleteAccount.error"); }));
   EXPECT_EQ(textOf("deleteAccount.error"),
             "This user is the only owner of a business. Choose to delete those businesses too, "
             "or make another member the owner first.");
@@ -250,7 +250,7 @@ TEST_F(SignedInAccountTest, DeletingNeedsTheUnderstoodBoxAndNamesTheDeletedBusin
   tap("deleteAccount.owned");
   typeText("deleteAccount.password", "Secret-Pass-1");
   tap(submit);
-  ASSERT_TRUE(waitUntil([&] { return !signedIn(); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return !signedIn(); }));
   pump();
   EXPECT_EQ(message(),
             "Your account has been deleted. Deleted with it: Kabul Store، Herat Shop");
@@ -265,7 +265,7 @@ TEST_F(SignedInAccountTest, AWrongPasswordAndTheServersOwnMessageAreShownAsPlain
   // Blanks are a password here: sent as typed, refused by the server.
   typeText("deleteAccount.password", "   ");
   tap("deleteAccount.submit");
-  ASSERT_TRUE(waitUntil([&] { return exists("deleteAccount.error"); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return exists("deleteAccount.error"); }));
   EXPECT_EQ(textOf("deleteAccount.error"), "The password is wrong.");
   EXPECT_EQ(server_.requests("POST", "/api/v1/auth/delete-account").back().json().at("password"),
             "   ");

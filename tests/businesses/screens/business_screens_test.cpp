@@ -111,7 +111,7 @@ TEST_F(BusinessScreensTest, SignedInTheServerBusinessesFollowAndComeFromTheCache
   profiles_.add(FakeAccountsServer::business("b-2", "Bazaar", "USD", "Accountant"));
   signIn("sara", "Secret-Pass-1");
   go("/businesses");
-  ASSERT_TRUE(waitUntil([&] { return listed().size() == 2; }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return listed().size() == 2; }));
   EXPECT_EQ(listed(), (QStringList{"Alpha", "Bazaar"}));
   EXPECT_EQ(subtitleOf("b-2"), "USD · Accountant");
   EXPECT_TRUE(exists("businesses.signOut"));
@@ -120,12 +120,12 @@ TEST_F(BusinessScreensTest, SignedInTheServerBusinessesFollowAndComeFromTheCache
 
   // Signed in again while the server cannot be reached: the saved list with the banner.
   tap("businesses.signOut");
-  ASSERT_TRUE(waitUntil([&] { return !signedIn(); }, 5s));
-  EXPECT_TRUE(waitUntil([&] { return listed() == QStringList{"Alpha"}; }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return !signedIn(); }));
+  EXPECT_TRUE(waitUntil([&] { return listed() == QStringList{"Alpha"}; }));
   server_.reply("GET", "/api/v1/businesses", Reply::dropped());
   signIn("sara", "Secret-Pass-1");
   go("/businesses");
-  ASSERT_TRUE(waitUntil([&] { return exists("businesses.offline"); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return exists("businesses.offline"); }));
   EXPECT_TRUE(textsIn(find("businesses.offline")).contains("You are offline — showing saved data"));
   EXPECT_EQ(listed(), (QStringList{"Alpha", "Bazaar"}));
 
@@ -134,7 +134,7 @@ TEST_F(BusinessScreensTest, SignedInTheServerBusinessesFollowAndComeFromTheCache
     return Reply::json(Json::array({FakeAccountsServer::business("b-2", "Bazaar", "USD")}));
   });
   tap("businesses.offline.retry");
-  ASSERT_TRUE(waitUntil([&] { return !exists("businesses.offline"); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return !exists("businesses.offline"); }));
   EXPECT_EQ(listed(), (QStringList{"Alpha", "Bazaar"}));
 }
 
@@ -158,7 +158,7 @@ TEST_F(BusinessScreensTest, HidingTheSelectedBusinessUnselectsItAndShowingBrings
 
   hideFromMenu(alpha);
   tap("business.hide.confirm");
-  ASSERT_TRUE(waitUntil([&] { return message() == "«Alpha» is hidden."; }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return message() == "«Alpha» is hidden."; }));
   pump();
   EXPECT_EQ(location(), "/businesses");
   EXPECT_EQ(settings().selectedBusinessId(), std::nullopt);
@@ -171,7 +171,7 @@ TEST_F(BusinessScreensTest, HidingTheSelectedBusinessUnselectsItAndShowingBrings
   EXPECT_EQ(textOf("page.title"), "Hidden businesses");
   EXPECT_EQ(textOf(QString::fromStdString("hidden." + alpha + ".name")), "Alpha");
   tap(QString::fromStdString("business.show." + alpha));
-  ASSERT_TRUE(waitUntil([&] { return message() == "«Alpha» is shown again."; }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return message() == "«Alpha» is shown again."; }));
   EXPECT_EQ(textOf("hidden.empty"), "No hidden businesses.");
   EXPECT_EQ(settings().selectedBusinessId(), std::nullopt);
   tap("page.back");
@@ -195,7 +195,7 @@ TEST_F(BusinessScreensTest, ServerBusinessesGetTheServerTextWhenHidden) {
   profiles_.add(FakeAccountsServer::business("b-1", "Kabul Store", "AFN"));
   start(english());
   signIn("sara", "Secret-Pass-1");
-  ASSERT_TRUE(waitUntil([&] { return listed() == QStringList{"Kabul Store"}; }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return listed() == QStringList{"Kabul Store"}; }));
   hideFromMenu("b-1");
   EXPECT_TRUE(textOf("confirmAction.message").startsWith("It disappears from the list on this "
                                                          "device only."));
@@ -209,7 +209,7 @@ TEST_F(BusinessScreensTest, SignedOutCreateMakesADeviceBusinessAndOpensIt) {
   go("/businesses");
   tap("business.create");
   EXPECT_EQ(location(), "/businesses/new");
-  ASSERT_TRUE(waitUntil([&] { return exists("createBusiness.currency"); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return exists("createBusiness.currency"); }));
   EXPECT_FALSE(exists("createBusiness.onDevice"));
   EXPECT_TRUE(exists("createBusiness.deviceNote"));
   EXPECT_FALSE(exists("createBusiness.offline"));
@@ -227,7 +227,7 @@ TEST_F(BusinessScreensTest, SignedOutCreateMakesADeviceBusinessAndOpensIt) {
   typeText("createBusiness.name", "Herat Traders");
   pickInCombo(find<QComboBox>("createBusiness.currency"), "USD — US Dollar ($)");
   tap("createBusiness.submit");
-  ASSERT_TRUE(waitUntil([&] { return location() == "/dashboard"; }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return location() == "/dashboard"; }));
   ASSERT_TRUE(settings().selectedBusinessId().has_value());
   EXPECT_EQ(server_.count("POST", "/api/v1/businesses"), 0u);
   go("/businesses");
@@ -240,7 +240,7 @@ TEST_F(BusinessScreensTest, SignedInCreateMakesAServerBusinessAndOpensIt) {
   start(english());
   signIn("sara", "Secret-Pass-1");
   tap("business.create");
-  ASSERT_TRUE(waitUntil([&] { return exists("createBusiness.currency"); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return exists("createBusiness.currency"); }));
   EXPECT_FALSE(exists("createBusiness.onDevice"));  // device mode was never started here
   EXPECT_FALSE(exists("createBusiness.deviceNote"));
   typeText("createBusiness.name", "  Kabul Store ");
@@ -248,7 +248,7 @@ TEST_F(BusinessScreensTest, SignedInCreateMakesAServerBusinessAndOpensIt) {
   pickInCombo(find<QComboBox>("createBusiness.month"), 2);
   typeText("createBusiness.phone", "0700 123 456");
   tap("createBusiness.submit");
-  ASSERT_TRUE(waitUntil([&] { return location() == "/dashboard"; }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return location() == "/dashboard"; }));
   EXPECT_EQ(settings().selectedBusinessId(), std::optional<std::string>("server-1"));
   const Json body = server_.requests("POST", "/api/v1/businesses").back().json();
   EXPECT_EQ(body.at("name"), "Kabul Store");
@@ -264,7 +264,7 @@ TEST_F(BusinessScreensTest, WithoutACatalogueNoBusinessIsSentWithoutACurrency) {
   start(english());
   signIn("sara", "Secret-Pass-1");
   go("/businesses/new");
-  ASSERT_TRUE(waitUntil([&] { return exists("createBusiness.currency.failure"); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return exists("createBusiness.currency.failure"); }));
   EXPECT_EQ(textOf("createBusiness.currency.failure"),
             "An unexpected error occurred. Please try again.");
   EXPECT_FALSE(exists("createBusiness.currency"));
@@ -279,11 +279,11 @@ TEST_F(BusinessScreensTest, WithoutACatalogueNoBusinessIsSentWithoutACurrency) {
         {Json{{"code", "EUR"}, {"name", "Euro"}, {"symbol", "€"}, {"decimalPlaces", 2}}}));
   });
   tap("createBusiness.currency.retry");
-  ASSERT_TRUE(waitUntil([&] { return exists("createBusiness.currency"); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return exists("createBusiness.currency"); }));
   EXPECT_FALSE(exists("createBusiness.currency.failure"));
   pickInCombo(find<QComboBox>("createBusiness.currency"), "EUR — Euro (€)");
   tap("createBusiness.submit");
-  ASSERT_TRUE(waitUntil([&] { return location() == "/dashboard"; }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return location() == "/dashboard"; }));
   EXPECT_EQ(server_.requests("POST", "/api/v1/businesses").back().json().at("baseCurrencyCode"),
             "EUR");
 }
@@ -293,8 +293,8 @@ TEST_F(BusinessScreensTest, OfflineAServerBusinessWaitsButTheDeviceSwitchMakesOn
   start(withOwner(), QSize(1000, 800), false);
   signIn("sara", "Secret-Pass-1");
   go("/businesses/new");
-  ASSERT_TRUE(waitUntil([&] { return exists("createBusiness.offline"); }, 5s));
-  ASSERT_TRUE(waitUntil([&] { return exists("createBusiness.currency"); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return exists("createBusiness.offline"); }));
+  ASSERT_TRUE(waitUntil([&] { return exists("createBusiness.currency"); }));
   EXPECT_EQ(textOf("createBusiness.offline"),
             "Creating a business requires an internet connection");
   EXPECT_FALSE(find<QPushButton>("createBusiness.submit")->isEnabled());
@@ -306,7 +306,7 @@ TEST_F(BusinessScreensTest, OfflineAServerBusinessWaitsButTheDeviceSwitchMakesOn
   typeText("createBusiness.name", "Pocket Shop");
   pickInCombo(find<QComboBox>("createBusiness.currency"), "AFN — Afghani (؋)");
   tap("createBusiness.submit");
-  ASSERT_TRUE(waitUntil([&] { return location() == "/dashboard"; }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return location() == "/dashboard"; }));
   EXPECT_EQ(server_.count("POST", "/api/v1/businesses"), 0u);
 }
 
@@ -316,11 +316,11 @@ TEST_F(BusinessScreensTest, AServerRefusalKeepsTheTypedValues) {
   start(english());
   signIn("sara", "Secret-Pass-1");
   go("/businesses/new");
-  ASSERT_TRUE(waitUntil([&] { return exists("createBusiness.currency"); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return exists("createBusiness.currency"); }));
   typeText("createBusiness.name", "Kabul Store");
   pickInCombo(find<QComboBox>("createBusiness.currency"), "AFN — Afghani (؋)");
   tap("createBusiness.submit");
-  ASSERT_TRUE(waitUntil([&] { return exists("createBusiness.error"); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return exists("createBusiness.error"); }));
   EXPECT_FALSE(textOf("createBusiness.error").isEmpty());
   EXPECT_EQ(textOf("createBusiness.name"), "Kabul Store");
   EXPECT_EQ(location(), "/businesses/new");

@@ -180,7 +180,7 @@ TEST_F(DashboardScreensTest, PresetsAskForTheirRangeAndAPartyWithAnAdvanceShowsG
   ASSERT_TRUE(waitFor(QStringLiteral("kpi.payables"), screen));
   tap(QStringLiteral("period.yesterday"), screen);
   ASSERT_TRUE(waitUntil(
-      [&] { return server_.count("GET", "/api/v1/businesses/b-1/dashboard") == 2; }, 3s));
+      [&] { return server_.count("GET", "/api/v1/businesses/b-1/dashboard") == 2; }));
   const DateRange yesterday = screen->range();
   EXPECT_EQ(yesterday.from, yesterday.to);
   std::string from;
@@ -238,7 +238,7 @@ TEST_F(DashboardScreensTest, DayReportPictureNameAndSteps) {
   tap(QStringLiteral("dayReport.share"));
   ASSERT_TRUE(waitFor(QStringLiteral("share.image")));
   tap(QStringLiteral("share.image"));
-  ASSERT_TRUE(waitUntil([&] { return !calls.empty(); }, 3s));
+  ASSERT_TRUE(waitUntil([&] { return !calls.empty(); }));
   EXPECT_EQ(calls.back().first, std::string(channels::kShare) + " shareFiles");
   EXPECT_EQ(calls.back().second["files"][0]["name"], "Tolumbra-day-2026-3-5.png");
 }
@@ -304,7 +304,7 @@ TEST_F(ReportScreensTest, AReportIsOpenedExportedAndSavedAsTheServerSentIt) {
   tap(QStringLiteral("report.pdf"));
   auto* viewer = qobject_cast<ReportViewerScreen*>(page());
   ASSERT_NE(viewer, nullptr);
-  ASSERT_TRUE(waitUntil([&] { return !viewer->lastSavedPath().isEmpty(); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return !viewer->lastSavedPath().isEmpty(); }));
   const QString expected =
       QDir(home_.filePath(QStringLiteral("Documents/Tolumbra Reports")))
           .filePath(QString::fromStdString(reportFileName(
@@ -346,7 +346,7 @@ TEST_F(ReportScreensTest, AStatementWaitsForItsCustomerAndSendsWhatsAppToTheDigi
   server_.reply("GET", "/api/v1/businesses/:id/reports/CustomerLedger",
                 Reply::text(200, "%PDF", "application/pdf"));
   tap(QStringLiteral("report.whatsApp"));
-  ASSERT_TRUE(waitUntil([&] { return calls.size() >= 2; }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return calls.size() >= 2; }));
   EXPECT_EQ(calls[0].first, std::string(channels::kUrlLauncher) + " launch");
   const std::string url = calls[0].second["url"];
   EXPECT_EQ(url.rfind("https://wa.me/93701234567?text=", 0), 0u) << url;

@@ -91,7 +91,7 @@ class AppLockAppTest : public ::testing::Test {
     }));
     pump();
     router()->go("/settings");
-    ASSERT_TRUE(waitUntil([&] { return exists("settings.appLock"); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return exists("settings.appLock"); }));
   }
   // Types the digits on the pad of the PIN dialog and confirms.
   void enterPin(const QString& digits) {
@@ -102,7 +102,7 @@ class AppLockAppTest : public ::testing::Test {
     pump();
   }
   void waitDialogClosed() {
-    ASSERT_TRUE(waitUntil([&] { return !exists("pinDialog"); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return !exists("pinDialog"); }));
   }
   QString message() {
     SnackBar* bar = currentSnackBar(window_->window());
@@ -137,7 +137,7 @@ TEST_F(AppLockAppTest, TurnOnChangeThePinAndTurnOff) {
 
   // Cancelling the PIN dialog leaves the lock off and stores nothing.
   tap(lockSwitch());
-  ASSERT_TRUE(waitUntil([&] { return exists("pinDialog"); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return exists("pinDialog"); }));
   tap("pinDialog.cancel");
   waitDialogClosed();
   pump();
@@ -150,7 +150,7 @@ TEST_F(AppLockAppTest, TurnOnChangeThePinAndTurnOff) {
   enterPin("2580");
   ASSERT_TRUE(waitMessage("App lock is on."));
   EXPECT_TRUE(stored("lock.pin"));
-  ASSERT_TRUE(waitUntil([&] { return exists("settings.changePin"); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return exists("settings.changePin"); }));
   EXPECT_TRUE(lockSwitch()->isChecked());
   EXPECT_FALSE(exists("settings.biometric"));  // no reader on this device
   EXPECT_FALSE(gate()->covered());             // turning it on does not lock
@@ -181,7 +181,7 @@ TEST_F(AppLockAppTest, TurnOnChangeThePinAndTurnOff) {
   ASSERT_TRUE(waitMessage("App lock is off."));
   EXPECT_FALSE(stored("lock.pin"));
   EXPECT_FALSE(stored("lock.failures"));
-  ASSERT_TRUE(waitUntil([&] { return !exists("settings.changePin"); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return !exists("settings.changePin"); }));
   EXPECT_FALSE(lockSwitch()->isChecked());
 }
 
@@ -211,27 +211,27 @@ TEST_F(AppLockAppTest, FingerprintIsOfferedOnlyWithAReaderAndAllowedOnlyWhenItPa
   setPin("2580", /*biometric=*/true);
   // Locked with the fingerprint allowed: the check runs at once; a refusal keeps the pad.
   start();
-  ASSERT_TRUE(waitUntil([&] { return *asked_ == 1; }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return *asked_ == 1; }));
   pump();
   ASSERT_TRUE(gate()->covered());
   EXPECT_TRUE(exists("lock.biometric"));
   // Asked again with the button, it passes.
   *passes_ = true;
   tap("lock.biometric");
-  ASSERT_TRUE(waitUntil([&] { return !gate()->covered(); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return !gate()->covered(); }));
 
   openSettings();
-  ASSERT_TRUE(waitUntil([&] { return exists("settings.biometric"); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return exists("settings.biometric"); }));
   EXPECT_TRUE(find<QCheckBox>("settings.biometric")->isChecked());
   // Stopped at once, without a check.
   const int checks = *asked_;
   tap(find<QCheckBox>("settings.biometric"));
-  ASSERT_TRUE(waitUntil([&] { return storage_->values["lock.biometric"] == "false"; }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return storage_->values["lock.biometric"] == "false"; }));
   EXPECT_EQ(*asked_, checks);
   // Allowing it needs a passing check: a refusal leaves it off, without a message.
   *passes_ = false;
   tap(find<QCheckBox>("settings.biometric"));
-  ASSERT_TRUE(waitUntil([&] { return *asked_ == checks + 1; }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return *asked_ == checks + 1; }));
   // The card takes input again once the check's answer is in.
   ASSERT_TRUE(waitUntil([&] { return find<QCheckBox>("settings.biometric")->isEnabled(); }, 30s));
   EXPECT_FALSE(find<QCheckBox>("settings.biometric")->isChecked());
@@ -239,7 +239,7 @@ TEST_F(AppLockAppTest, FingerprintIsOfferedOnlyWithAReaderAndAllowedOnlyWhenItPa
   EXPECT_EQ(message(), QString());
   *passes_ = true;
   tap(find<QCheckBox>("settings.biometric"));
-  ASSERT_TRUE(waitUntil([&] { return storage_->values["lock.biometric"] == "true"; }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return storage_->values["lock.biometric"] == "true"; }));
   ASSERT_TRUE(waitUntil([&] { return find<QCheckBox>("settings.biometric")->isEnabled(); }, 30s));
 
   // A new PIN keeps the fingerprint allowed.

@@ -138,13 +138,13 @@ TEST_F(LockScreenTest, GateCoversUntilTheRightPinAndFailsClosed) {
 
   typePin("1111");
   tap(find<QPushButton>("pin.ok"));
-  ASSERT_TRUE(waitUntil([&] { return !textOf(find<QLabel>("lock.error")).isEmpty(); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return !textOf(find<QLabel>("lock.error")).isEmpty(); }));
   EXPECT_EQ(textOf(find<QLabel>("lock.error")), "Wrong PIN.");
   EXPECT_EQ(qobject_cast<LockScreen*>(gate->cover())->typed(), "");
 
   typePin("2580");
   tap(find<QPushButton>("pin.ok"));
-  ASSERT_TRUE(waitUntil([&] { return !gate->covered(); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return !gate->covered(); }));
   pump();
   EXPECT_TRUE(page->isEnabled());
 
@@ -170,7 +170,7 @@ TEST_F(LockScreenTest, FifthWrongPinShowsTheWaitUntilItEnds) {
   tap(find<QPushButton>("pin.ok"));
   auto* message = find<QLabel>("lock.error");
   ASSERT_TRUE(waitUntil(
-      [&] { return textOf(message) == "Too many wrong PINs. Wait a moment and try again."; }, 5s));
+      [&] { return textOf(message) == "Too many wrong PINs. Wait a moment and try again."; }));
 
   // The wait timer runs out 200 ms after the lock-out; the message goes by itself.
   clock.advance(29s);
@@ -181,7 +181,7 @@ TEST_F(LockScreenTest, FifthWrongPinShowsTheWaitUntilItEnds) {
   clock.advance(1200ms);
   steady += 1200ms;
   advanceTimers(1200ms, screen);
-  ASSERT_TRUE(waitUntil([&] { return textOf(message).isEmpty(); }, 5s))
+  ASSERT_TRUE(waitUntil([&] { return textOf(message).isEmpty(); }))
       << textOf(message).toStdString();
 }
 
@@ -258,7 +258,7 @@ TEST_F(LockScreenTest, OpenWindowsGoOutOfSightWhileLockedAndComeBackAsTheyWere) 
   EXPECT_EQ(page->text(), "");
 
   typeOnKeyboard("80", true);
-  ASSERT_TRUE(waitUntil([&] { return !gate->covered(); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return !gate->covered(); }));
   pump();
   // Back as they were: the form with its text, the late one over it and active; the menu stays
   // closed, as a click elsewhere would have closed it.

@@ -28,7 +28,7 @@ class SettingsScreenTest : public AccountAppTest {
   void openSettings() {
     go("/settings");
     ASSERT_EQ(location(), "/settings");
-    ASSERT_TRUE(waitUntil([&] { return exists("settings.server"); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return exists("settings.server"); }));
   }
   // The keys of kBusinessRows shown now.
   QStringList businessRows() {
@@ -162,7 +162,7 @@ TEST_F(SettingsScreenTest, AccountRowsFollowTheSessionAndTheServer) {
   pump();
   EXPECT_EQ(textOf("confirmAction.message"), "Do you want to sign out of your account?");
   tap("settings.signOut.confirm");
-  ASSERT_TRUE(waitUntil([&] { return !signedIn(); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return !signedIn(); }));
 }
 
 TEST_F(SettingsScreenTest, NoServerAndThePreferences) {
@@ -179,22 +179,22 @@ TEST_F(SettingsScreenTest, NoServerAndThePreferences) {
   // English hides the digits switch; Dari shows it with its stored value.
   EXPECT_FALSE(exists("settings.latinDigits"));
   tap(find<QRadioButton>("settings.language.dari"));
-  ASSERT_TRUE(waitUntil([&] { return settings().language() == AppLanguage::dari; }, 5s));
-  ASSERT_TRUE(waitUntil([&] { return exists("settings.latinDigits"); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return settings().language() == AppLanguage::dari; }));
+  ASSERT_TRUE(waitUntil([&] { return exists("settings.latinDigits"); }));
   EXPECT_FALSE(find<QCheckBox>("settings.latinDigits")->isChecked());
   tap(find<QCheckBox>("settings.latinDigits"));
-  ASSERT_TRUE(waitUntil([&] { return settings().latinDigits(); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return settings().latinDigits(); }));
 
   // The report language leaves the interface language alone.
   pickInCombo(find<QComboBox>("settings.reportLanguage"), 2);
-  ASSERT_TRUE(waitUntil([&] { return settings().reportLanguage() == AppLanguage::english; }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return settings().reportLanguage() == AppLanguage::english; }));
   EXPECT_EQ(settings().language(), AppLanguage::dari);
 
   // Segments: theme, calendar, text size.
   tap("settings.theme.dark");
   tap("settings.calendar.gregorian");
   tap("settings.textSize.larger");
-  ASSERT_TRUE(waitUntil([&] { return settings().textSize() == TextSize::larger; }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return settings().textSize() == TextSize::larger; }));
   EXPECT_EQ(settings().themeMode(), ThemeMode::dark);
   EXPECT_EQ(settings().calendar(), AppCalendar::gregorian);
   EXPECT_TRUE(find<QPushButton>("settings.calendar.gregorian")->isChecked());
