@@ -137,6 +137,10 @@ TEST_F(MigrationScreenTest, LeavingAndOpeningTheScreenAgainJoinsTheRunningMove) 
   ASSERT_TRUE(waitFor("migration.completed"));
   EXPECT_EQ(migration_.previews(), 1) << "one move, not two";
   EXPECT_EQ(modeOf(id), "cloud");
+  // The list reload after the move ends in the moved business's first sync run; the test ends
+  // after it, not while the reload still waits for its answer.
+  EXPECT_TRUE(waitUntil([&] { return !sync_.feedRequests().empty(); }));
+  pump();
 }
 
 TEST_F(MigrationScreenTest, AServerBusinessOnlySaysThatItAlreadyUsesTheCentralDatabase) {
