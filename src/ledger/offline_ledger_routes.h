@@ -90,6 +90,21 @@ QCoro::Task<T> runLocalTransaction(PartsPtr parts, LocalJob<T> job) {
   co_return co_await std::move(running);
 }
 
+// The server's answer, or none when the server cannot be reached and the business is a "cloud"
+// one, whose device can stand in for it. Every other failure passes unchanged, a network failure
+// of a business without a replica included.
+template <typename T>
+QCoro::Task<std::optional<T>> askServer(Remote<T> remote, Mode mode) {
+  try {
+    QCoro::Task<T> asking = remote();
+    std::optional<T> answer(co_await std::move(asking));
+    co_return answer;
+  } catch (const ApiException& e) {
+    if (!e.isNetwork() || mode != Mode::cloud) throw;
+  }
+  co_return std::nullopt;
+}
+
 // A read through the server, from the replica when a "cloud" business's server cannot be reached.
 template <typename T>
 QCoro::Task<T> readThrough(PartsPtr parts, std::string businessId, Remote<T> remote,
@@ -97,13 +112,8 @@ QCoro::Task<T> readThrough(PartsPtr parts, std::string businessId, Remote<T> rem
   auto reading = readMode(parts, businessId);
   const Mode mode = co_await std::move(reading);
   if (mode != Mode::local) {
-    std::optional<T> answer;
-    try {
-      QCoro::Task<T> asking = remote();
-      answer.emplace(co_await std::move(asking));
-    } catch (const ApiException& e) {
-      if (!e.isNetwork() || mode != Mode::cloud) throw;
-    }
+    auto asking = askServer<T>(std::move(remote), mode);
+    std::optional<T> answer = co_await std::move(asking);
     if (answer) co_return std::move(*answer);
   }
   auto local = runLocal<T>(parts, std::move(job));
@@ -122,13 +132,8 @@ QCoro::Task<T> writeThrough(PartsPtr parts, std::string businessId, Remote<T> re
     offline = co_await std::move(checking);
   }
   if (!offline) {
-    std::optional<T> answer;
-    try {
-      QCoro::Task<T> sending = remote();
-      answer.emplace(co_await std::move(sending));
-    } catch (const ApiException& e) {
-      if (!e.isNetwork() || mode != Mode::cloud) throw;
-    }
+    auto sending = askServer<T>(std::move(remote), mode);
+    std::optional<T> answer = co_await std::move(sending);
     if (answer) {
       if (mode == Mode::cloud) startSync(parts, businessId);
       co_return std::move(*answer);
