@@ -9,7 +9,7 @@ namespace quenvar::account_providers_test {
 // ---- currencies and administration ------------------------------------------------------------
 
 TEST_F(AccountProvidersTest, BusinessCurrenciesOfTheSelectedBusinessFollowItsMode) {
-  insertDeviceBusiness("local-a", "Home Shop");
+  insertBusiness("local-a", "Home Shop", "local");
   server_.reply("GET", "/api/v1/businesses/cloud-1/currencies",
                 Reply::json(Json::array({Json{{"code", "USD"},
                                               {"name", "US Dollar"},

@@ -10,8 +10,8 @@ namespace quenvar::account_providers_test {
 // ---- businesses -------------------------------------------------------------------------------
 
 TEST_F(AccountProvidersTest, DeviceBusinessesComeFirstAndWinOverTheSameServerId) {
-  insertDeviceBusiness("local-z", "Zarif Traders");
-  insertDeviceBusiness("shared", "Amin Shop");
+  insertBusiness("local-z", "Zarif Traders", "local");
+  insertBusiness("shared", "Amin Shop", "local");
   accounts_.setBusinesses({FakeAccountsServer::business("cloud-2", "Second", "USD"),
                            FakeAccountsServer::business("shared", "Moved Shop", "AFN"),
                            FakeAccountsServer::business("cloud-1", "First", "USD")});
@@ -40,9 +40,9 @@ TEST_F(AccountProvidersTest, DeviceBusinessesComeFirstAndWinOverTheSameServerId)
 }
 
 TEST_F(AccountProvidersTest, SelectionAndHidingFollowTheListWithoutReloadingIt) {
-  insertDeviceBusiness("b-1", "Amin Shop");
-  insertDeviceBusiness("b-2", "Baran");
-  insertDeviceBusiness("b-3", "Carpet House");
+  insertBusiness("b-1", "Amin Shop", "local");
+  insertBusiness("b-2", "Baran", "local");
+  insertBusiness("b-3", "Carpet House", "local");
   auto& container = make(AppSettings().withServerUrl("").withSelectedBusinessId("b-9"));
   list();
   EXPECT_EQ(container.read(selectedBusinessProvider), std::nullopt);  // not in the list

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/account_providers.h"
+#include "app/providers_fixture.h"
 
 #include "core/api_exception.h"
 #include "core/secure_store.h"
@@ -18,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -72,37 +72,23 @@ inline std::vector<std::string> idsOf(const std::vector<BusinessSummary>& busine
   return ids;
 }
 
-class AccountProvidersTest : public ::testing::Test {
+class AccountProvidersTest : public testing::ProvidersFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    db_ = std::make_shared<AppDatabase>(dir_.filePath("quenvar.sqlite").toStdString());
-    channels_ = std::make_shared<ChannelRegistry>();
-    storage_ = testing::InMemorySecureStorage::install(*channels_);
+    ASSERT_NO_FATAL_FAILURE(ProvidersFixture::SetUp());
     clock_ = std::make_shared<FakeClock>(DateTime::utcFromParts(2025, 3, 1, 12).timePoint());
     ledger_ = std::make_shared<BusinessMaker>(db_);
     accounts_.addAccount({"user-1", "tester", "Test User", std::nullopt, "en", false}, kPassword,
                          {"Cloud Shop"});
   }
-  void TearDown() override { container_.reset(); }
 
   StateContainer& make(AppSettings initial) {
-    container_ = std::make_unique<StateContainer>(std::vector<Override>{
-        databaseProvider.overrideWithValue(db_),
-        initialSettingsProvider.overrideWithValue(std::move(initial)),
-        channelRegistryProvider.overrideWithValue(channels_),
-        configProvider.overrideWithValue(AppConfig{std::string("https://default.invalid")}),
-        clockProvider.overrideWithValue(clock_),
-        deviceLedgerProvider.overrideWithValue(ledger_),
-    });
-    return *container_;
+    return makeContainer(std::move(initial), AppConfig{std::string("https://default.invalid")},
+                         {clockProvider.overrideWithValue(clock_),
+                          deviceLedgerProvider.overrideWithValue(ledger_)});
   }
   StateContainer& makeOnServer(AppSettings initial = AppSettings()) {
     return make(initial.withServerUrl(server_.url()));
-  }
-  void change(const AppSettings::Change& c) {
-    auto controller = container_->read(settingsProvider.notifier());
-    runToCompletion(controller->update([c](const AppSettings& s) { return s.copyWith(c); }));
   }
   std::optional<Session> session() {
     return runToCompletion(container_->read(sessionProvider.future()));
@@ -111,12 +97,6 @@ class AccountProvidersTest : public ::testing::Test {
     return container_->read(sessionProvider.notifier());
   }
   BusinessList list() { return runToCompletion(container_->read(businessListProvider.future())); }
-  void insertDeviceBusiness(std::string id, std::string name) {
-    runToCompletion(db_->run([id, name](Sql& sql) {
-      LedgerBusinesses table;
-      table.insert(sql, LedgerBusinessesCompanion::insert(id, name, "AFN", DateTime()));
-    }));
-  }
   // A stored session issued by `serverUrl`.
   void storeSession(const std::string& serverUrl) {
     Session stored = Session::fromAuthResponse(
@@ -127,15 +107,10 @@ class AccountProvidersTest : public ::testing::Test {
     server_.enableBearerTokens("access-1", "refresh-1");
   }
 
-  QTemporaryDir dir_;
-  std::shared_ptr<AppDatabase> db_;
-  std::shared_ptr<ChannelRegistry> channels_;
-  std::shared_ptr<testing::InMemorySecureStorage> storage_;
   std::shared_ptr<FakeClock> clock_;
   std::shared_ptr<BusinessMaker> ledger_;
   TestServer server_;
   FakeAccountsServer accounts_{server_};
-  std::unique_ptr<StateContainer> container_;
 };
 
 }  // namespace quenvar::account_providers_test

@@ -22,7 +22,7 @@ TEST_F(AccountProvidersTest, NoServerMeansSignedOutUntilTheServerIsConfigured) {
 }
 
 TEST_F(AccountProvidersTest, SignInAndOutMoveTheStateAndTheBusinessList) {
-  insertDeviceBusiness("local-a", "Home Shop");
+  insertBusiness("local-a", "Home Shop", "local");
   accounts_.setBusinesses({FakeAccountsServer::business("cloud-1", "Cloud Shop", "USD")});
   auto& container = makeOnServer(AppSettings().withSelectedBusinessId("cloud-1"));
   EXPECT_EQ(session(), std::nullopt);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/shared_providers.h"
+#include "app/providers_fixture.h"
 
 #include "core/api_exception.h"
 #include "core/device_identity.h"
@@ -16,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <QTest>
 #include <nlohmann/json.hpp>
 
@@ -34,46 +34,12 @@ inline constexpr const char* kDefaultServer = "https://default.example.com";
 
 inline AppSettings::Change themeChange(ThemeMode mode) { return {.themeMode = mode}; }
 
-class SharedProvidersTest : public ::testing::Test {
+class SharedProvidersTest : public testing::ProvidersFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    db_ = std::make_shared<AppDatabase>(dir_.filePath("quenvar.sqlite").toStdString());
-    channels_ = std::make_shared<ChannelRegistry>();
-    storage_ = testing::InMemorySecureStorage::install(*channels_);
-  }
-  void TearDown() override { container_.reset(); }
-
   StateContainer& make(AppSettings initial = AppSettings(), std::vector<Override> more = {},
                        AppConfig config = AppConfig{std::string(kDefaultServer)}) {
-    std::vector<Override> overrides = {
-        databaseProvider.overrideWithValue(db_),
-        initialSettingsProvider.overrideWithValue(std::move(initial)),
-        channelRegistryProvider.overrideWithValue(channels_),
-        configProvider.overrideWithValue(std::move(config)),
-    };
-    for (auto& o : more) overrides.push_back(std::move(o));
-    container_ = std::make_unique<StateContainer>(std::move(overrides));
-    return *container_;
+    return makeContainer(std::move(initial), std::move(config), std::move(more));
   }
-  void change(const AppSettings::Change& c) {
-    auto controller = container_->read(settingsProvider.notifier());
-    runToCompletion(controller->update([c](const AppSettings& s) { return s.copyWith(c); }));
-  }
-  void insertBusiness(std::string id, std::string name, std::string mode) {
-    runToCompletion(db_->run([id, name, mode](Sql& sql) {
-      LedgerBusinesses table;
-      auto values = LedgerBusinessesCompanion::insert(id, name, "AFN", DateTime());
-      values.mode = mode;
-      table.insert(sql, values);
-    }));
-  }
-
-  QTemporaryDir dir_;
-  std::shared_ptr<AppDatabase> db_;
-  std::shared_ptr<ChannelRegistry> channels_;
-  std::shared_ptr<testing::InMemorySecureStorage> storage_;
-  std::unique_ptr<StateContainer> container_;
 };
 
 }  // namespace quenvar::shared_providers_test
