@@ -303,12 +303,6 @@ std::string TableDescription::deleteSql(const Where& where) const {
   return out;
 }
 
-void TableDescription::checkValid(const ColumnMap& columns, bool isInserting,
-                                  const std::string& text) const {
-  auto failures = validateColumns(spec(), columns, isInserting);
-  if (!failures.empty()) throw InvalidDataError(text, std::move(failures));
-}
-
 SqlArgs TableDescription::argsOf(const ColumnMap& columns) {
   SqlArgs args;
   args.reserve(columns.size());

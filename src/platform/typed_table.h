@@ -283,7 +283,13 @@ class TableDescription {
                         const ColumnMap* update) const;
   std::string updateSql(const ColumnMap& columns, const Where& where) const;
   std::string deleteSql(const Where& where) const;
-  void checkValid(const ColumnMap& columns, bool isInserting, const std::string& text) const;
+  // Refuses `columns` with InvalidDataError naming `values` (a value set or a row) by its text
+  // form. The text is built only for a refusal: a write that passes never pays for it.
+  template <typename Values>
+  void checkValid(const ColumnMap& columns, bool isInserting, const Values& values) const {
+    auto failures = validateColumns(spec(), columns, isInserting);
+    if (!failures.empty()) throw InvalidDataError(values.toString(), std::move(failures));
+  }
   static SqlArgs argsOf(const ColumnMap& columns);
   static SqlArgs concat(SqlArgs first, const SqlArgs& second);
 
@@ -349,7 +355,7 @@ class TypedTable : public TableDescription {
   std::int64_t insert(Sql& sql, const Companion& values,
                       InsertMode mode = InsertMode::insert) const requires kHasCompanion {
     ColumnMap columns = values.toColumns();
-    checkValid(columns, true, values.toString());
+    checkValid(columns, true, values);
     sql.execute(insertSql(columns, mode, false), argsOf(columns));
     return sql.lastInsertRowid();
   }
@@ -357,13 +363,13 @@ class TypedTable : public TableDescription {
   Row insertReturning(Sql& sql, const Companion& values,
                       InsertMode mode = InsertMode::insert) const requires kHasCompanion {
     ColumnMap columns = values.toColumns();
-    checkValid(columns, true, values.toString());
+    checkValid(columns, true, values);
     return Row::read(sql.selectSingle(insertSql(columns, mode, true), argsOf(columns)), {});
   }
   // Inserts a whole row (its nullable columns that are null are left to their default, NULL).
   std::int64_t insertRow(Sql& sql, const Row& row, InsertMode mode = InsertMode::insert) const {
     ColumnMap columns = row.toColumns();
-    checkValid(columns, true, row.toString());
+    checkValid(columns, true, row);
     sql.execute(insertSql(columns, mode, false), argsOf(columns));
     return sql.lastInsertRowid();
   }
@@ -374,7 +380,7 @@ class TypedTable : public TableDescription {
     maps.reserve(all.size());
     for (const auto& values : all) {
       maps.push_back(values.toColumns());
-      checkValid(maps.back(), true, values.toString());
+      checkValid(maps.back(), true, values);
     }
     sql.transaction([&] {
       for (const auto& columns : maps)
@@ -384,7 +390,7 @@ class TypedTable : public TableDescription {
   // Insert-or-update on the primary key: a conflicting row takes every given non-key column.
   void upsert(Sql& sql, const Companion& values) const requires kHasCompanion {
     ColumnMap columns = values.toColumns();
-    checkValid(columns, true, values.toString());
+    checkValid(columns, true, values);
     sql.execute(upsertSql(columns, spec().primaryKey, nullptr), argsOf(columns));
   }
   // Insert, or on a conflict of `target` (default: the primary key) update the existing row with
@@ -392,9 +398,9 @@ class TypedTable : public TableDescription {
   void upsert(Sql& sql, const Companion& insertValues, const Companion& update,
               std::vector<std::string> target = {}) const requires kHasCompanion {
     ColumnMap columns = insertValues.toColumns();
-    checkValid(columns, true, insertValues.toString());
+    checkValid(columns, true, insertValues);
     ColumnMap changes = update.toColumns();
-    checkValid(changes, false, update.toString());
+    checkValid(changes, false, update);
     if (target.empty()) target = spec().primaryKey;
     sql.execute(upsertSql(columns, target, &changes), concat(argsOf(columns), argsOf(changes)));
   }
@@ -403,7 +409,7 @@ class TypedTable : public TableDescription {
     std::vector<ColumnMap> maps;
     for (const auto& values : all) {
       maps.push_back(values.toColumns());
-      checkValid(maps.back(), true, values.toString());
+      checkValid(maps.back(), true, values);
     }
     sql.transaction([&] {
       for (const auto& columns : maps) {
@@ -415,14 +421,14 @@ class TypedTable : public TableDescription {
   // with no given entry runs no SQL and returns 0.
   int update(Sql& sql, const Companion& changes, const Where& where) const requires kHasCompanion {
     ColumnMap columns = changes.toColumns();
-    checkValid(columns, false, changes.toString());
+    checkValid(columns, false, changes);
     if (columns.empty()) return 0;
     return sql.execute(updateSql(columns, where), concat(argsOf(columns), where.args));
   }
   // Writes every column of `row` into the row with its primary key; returns the rows changed.
   int replace(Sql& sql, const Row& row) const {
     ColumnMap columns = row.toColumns(true);
-    checkValid(columns, false, row.toString());
+    checkValid(columns, false, row);
     Where key = primaryKeyOf(columns);
     return sql.execute(updateSql(columns, key), concat(argsOf(columns), key.args));
   }

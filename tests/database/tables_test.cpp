@@ -280,9 +280,25 @@ TEST_F(TablesTest, ValidationRefusesBadValueSetsBeforeAnySqlRuns) {
         FAIL() << "expected InvalidDataError";
       } catch (const InvalidDataError& e) {
         EXPECT_EQ(e.failures(), c.failures);
-        EXPECT_NE(std::string(e.what()).find("LocalBusinessesCompanion("), std::string::npos);
+        // The message names the refused value set by its whole text form.
+        EXPECT_EQ(std::string(e.what()).rfind("Invalid data: " + c.values.toString() +
+                                                  " cannot be written because:\n- ",
+                                              0),
+                  0u)
+            << e.what();
       }
     }
+  }
+  // A whole row refused names the row.
+  LocalBusiness stored = t_.localBusinesses().selectSingle(sql(), Where::all());
+  stored.name.clear();
+  try {
+    t_.localBusinesses().replace(sql(), stored);
+    FAIL() << "expected InvalidDataError";
+  } catch (const InvalidDataError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Invalid data: " + stored.toString(), 0), 0u)
+        << e.what();
+    EXPECT_NE(stored.toString().find("LocalBusiness(id: b1"), std::string::npos);
   }
   EXPECT_THROW(t_.currencies().insert(sql(), CurrenciesCompanion::insert("AF", "Afghani", "؋", 2)),
                InvalidDataError);
