@@ -40,7 +40,9 @@ FormField::FormField(QWidget* input, const Text& label, QWidget* parent)
 
 FormField::FormField(QWidget* input, const Text& label, Look look, QWidget* parent)
     : QWidget(parent), input_(input), labelText_(&label) {
-  input_->setParent(this);
+  // The account look takes its input before making its label; the compact one after (the layout
+  // adopts it), so the label is the field's first child there, as those forms are read.
+  if (look == Look::account) input_->setParent(this);
   edit_ = qobject_cast<QLineEdit*>(input_);
   build(look);
 }
