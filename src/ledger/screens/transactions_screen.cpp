@@ -43,6 +43,8 @@ const std::array<std::optional<std::string_view>, 8> kChipTypes = {
 
 // The gap CardList keeps between its cards, kept between the tiles of one page.
 constexpr int kCardGap = 8;
+// A type chip's height, within the strip's 56 with its 3 above and below and the scroll bar.
+constexpr int kChipHeight = 40;
 
 QString transactionRoute(const std::string& id) {
   return QStringLiteral("/transactions/") + routeSegment(id);
@@ -68,7 +70,8 @@ TransactionsScreen::TransactionsScreen(StateContainer& container, Router& router
   strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* chipRow = new QWidget;
   auto* chipLayout = new QHBoxLayout(chipRow);
-  chipLayout->setContentsMargins(16, 4, 16, 4);
+  // The chips and the strip's sideways scroll bar (10) fit its height whole.
+  chipLayout->setContentsMargins(16, 3, 16, 3);
   chipLayout->setSpacing(8);
   chips_ = new QButtonGroup(this);
   chips_->setExclusive(true);
@@ -78,7 +81,10 @@ TransactionsScreen::TransactionsScreen(StateContainer& container, Router& router
     chip->setAutoDefault(false);
     // A chip keeps its whole label; the strip scrolls sideways instead.
     chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    chip->setFixedHeight(40);  // leaves room for the strip's scroll bar within its 56 px
+    // 40 high (the buttons' 48 would overflow the strip): the style sheet's minimum gives way
+    // to the chip's own, which counts its 1 px outline on each side.
+    chip->setStyleSheet(QStringLiteral("min-height: %1px;").arg(kChipHeight - 2));
+    chip->setFixedHeight(kChipHeight);
     setStyleRole(chip, "variant", QStringLiteral("outlined"));
     chips_->addButton(chip, i);
     chipLayout->addWidget(chip);

@@ -1,9 +1,9 @@
 // The screens of the books over a device-mode business in a real database file: the transaction
-// list's pages of 50 and "Load more" (each press appends the next page to the rows already shown,
-// which stay the same widgets; a change of the books starts over), the cash accounts' signed balances (an overdraft keeps its
-// minus sign in the list, the statement header and the correction dialog), the cash-movement
-// dialog's correction (zero posts nothing; a difference posts one correction), and the search
-// that finds 5.00 when "5" is typed.
+// list's type chips shown whole, its pages of 50 and "Load more" (each press appends the next page
+// to the rows already shown, which stay the same widgets; a change of the books starts over), the
+// cash accounts' signed balances (an overdraft keeps its minus sign in the list, the statement
+// header and the correction dialog), the cash-movement dialog's correction (zero posts nothing; a
+// difference posts one correction), and the search that finds 5.00 when "5" is typed.
 #include "ledger_fixture.h"
 
 #include "app/screens/show_message.h"
@@ -80,6 +80,14 @@ TEST_F(BooksScreenTest, FiftyTransactionsFitOnePageAndTheFiftyFirstNeedsLoadMore
   EXPECT_TRUE(showsText("No transactions yet"));
   EXPECT_FALSE(exists("transactions.loadMore"));
   EXPECT_TRUE(exists("transactions.new"));
+  // The type chips show whole in their strip, above its sideways scroll bar.
+  for (const char* label : {"All", "Reversal"}) {
+    QWidget* chip = findByText(QString::fromLatin1(label));
+    ASSERT_NE(chip, nullptr) << label;
+    const QWidget* viewport = chip->parentWidget()->parentWidget();
+    EXPECT_EQ(chip->height(), 40) << label;
+    EXPECT_LE(chip->mapTo(viewport, QPoint(0, chip->height())).y(), viewport->height()) << label;
+  }
 
   // A reload (F5, or any write through the screens) starts over at page 1.
   move("Deposit", "10", 50);
