@@ -3,6 +3,7 @@
 #include "app/screens/app_language.h"
 #include "app/screens/line_icons.h"
 #include "app/screens/quenvar_brand.h"
+#include "app/screens/quenvar_style.h"
 #include "app/screens/quenvar_theme.h"
 #include "app/screens/show_message.h"
 #include "app/shared_providers.h"
@@ -58,7 +59,7 @@ LineGlyph tabGlyph(int index) {
 }
 
 QToolButton* tabButton(int index, const char* where, QWidget* parent) {
-  auto* button = new QToolButton(parent);
+  auto* button = new QuenvarToolButton(parent);
   button->setObjectName(QStringLiteral("shell.tab.") +
                         QString::fromStdString(shellBranches().at(index).name));
   button->setProperty("shellArea", where);
@@ -72,9 +73,9 @@ QToolButton* tabButton(int index, const char* where, QWidget* parent) {
 // The business selector's button: the storefront icon (the button's icon), a gap of 8, the name
 // cut with an ellipsis when the room is too small, and an expand-more icon. Its text is the whole
 // name; it may shrink down to a few letters.
-class SelectorButton final : public QToolButton {
+class SelectorButton final : public QuenvarToolButton {
  public:
-  using QToolButton::QToolButton;
+  using QuenvarToolButton::QuenvarToolButton;
 
   // A little more than the text's advance: eliding measures it slightly wider.
   QSize sizeHint() const override { return sizeFor(fontMetrics().horizontalAdvance(text()) + 4); }
@@ -86,6 +87,7 @@ class SelectorButton final : public QToolButton {
   void paintEvent(QPaintEvent*) override {
     const QuenvarTheme theme = themeOf(this);
     QPainter p(this);
+    p.setLayoutDirection(layoutDirection());  // the leading side of the name below
     p.setRenderHint(QPainter::Antialiasing);
     if (isDown() || underMouse()) {
       QColor overlay = theme.scheme.onSurface;
@@ -114,7 +116,7 @@ class SelectorButton final : public QToolButton {
 
  private:
   static constexpr int kPadding = 8;
-  static constexpr int kGap = 8;
+  static constexpr int kGap = kIconLabelGap;
   static constexpr int kSmallGap = 4;
 
   QSize sizeFor(int textWidth) const {
@@ -352,14 +354,14 @@ void AppShell::buildTopBar() {
   selector_->setMenu(selectorMenu_);
   selector_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 
-  search_ = new QToolButton(topBar_);
+  search_ = new QuenvarToolButton(topBar_);
   search_->setObjectName(QStringLiteral("shell.search"));
   search_->setAutoRaise(true);
   search_->setIconSize(QSize(kIconSize, kIconSize));
   connect(search_, &QToolButton::clicked, this,
           [this] { router_.go(QStringLiteral("/dashboard/search")); });
 
-  chip_ = new QToolButton(topBar_);
+  chip_ = new QuenvarToolButton(topBar_);
   chip_->setObjectName(QStringLiteral("shell.connectivity"));
   chip_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   chip_->setIconSize(QSize(18, 18));

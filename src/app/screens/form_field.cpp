@@ -27,48 +27,79 @@
 
 namespace quenvar {
 
-FormField::FormField(const QString& key, const Text& label, QWidget* parent) : QWidget(parent) {
+FormField::FormField(const QString& key, const Text& label, QWidget* parent)
+    : QWidget(parent), labelText_(&label) {
   edit_ = new QLineEdit(this);
   edit_->setObjectName(key);
   input_ = edit_;
-  build(label);
-  connect(edit_, &QLineEdit::textEdited, this, [this] {
-    if (!error_->isHidden()) clearError();
-  });
+  build(Look::account);
 }
 
 FormField::FormField(QWidget* input, const Text& label, QWidget* parent)
-    : QWidget(parent), input_(input) {
-  input_->setParent(this);
-  build(label);
-  if (auto* combo = qobject_cast<QComboBox*>(input_)) {
+    : FormField(input, label, Look::account, parent) {}
+
+FormField::FormField(QWidget* input, const Text& label, Look look, QWidget* parent)
+    : QWidget(parent), input_(input), labelText_(&label) {
+  // The account look takes its input before making its label; the compact one after (the layout
+  // adopts it), so the label is the field's first child there, as those forms are read.
+  if (look == Look::account) input_->setParent(this);
+  edit_ = qobject_cast<QLineEdit*>(input_);
+  build(look);
+}
+
+void FormField::build(Look look) {
+  look_ = look;
+  const bool account = look == Look::account;
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(account ? 6 : 4);
+  label_ = new QLabel(this);
+  label_->setProperty("textStyle", account ? QStringLiteral("labelLarge") : QStringLiteral("bodySmall"));
+  if (account) label_->setProperty("tone", QStringLiteral("muted"));
+  label_->setWordWrap(true);
+  label_->setBuddy(input_);
+  bindLabel();
+  column->addWidget(label_);
+  column->addWidget(input_);
+  error_ = new QLabel(this);
+  if (!input_->objectName().isEmpty()) {
+    error_->setObjectName(input_->objectName() + QStringLiteral(".error"));
+  }
+  error_->setProperty("textStyle", QStringLiteral("bodySmall"));
+  error_->setProperty("tone", QStringLiteral("error"));
+  error_->setTextFormat(Qt::PlainText);
+  error_->setWordWrap(true);
+  if (account) error_->setContentsMargins(12, 0, 12, 0);
+  error_->hide();
+  column->addWidget(error_);
+  setFocusProxy(input_);
+  if (!account) return;
+  // The account forms take a change of the input as the answer to its error.
+  if (edit_ != nullptr) {
+    connect(edit_, &QLineEdit::textEdited, this, [this] {
+      if (!error_->isHidden()) clearError();
+    });
+  } else if (auto* combo = qobject_cast<QComboBox*>(input_)) {
     connect(combo, &QComboBox::activated, this, [this] {
       if (!error_->isHidden()) clearError();
     });
   }
 }
 
-void FormField::build(const Text& label) {
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
-  label_ = new QLabel(this);
-  label_->setProperty("textStyle", QStringLiteral("labelLarge"));
-  label_->setProperty("tone", QStringLiteral("muted"));
-  label_->setWordWrap(true);
-  label_->setBuddy(input_);
-  bindText(label_, label);
-  column->addWidget(label_);
-  column->addWidget(input_);
-  error_ = new QLabel(this);
-  error_->setObjectName(input_->objectName() + QStringLiteral(".error"));
-  error_->setProperty("textStyle", QStringLiteral("bodySmall"));
-  error_->setProperty("tone", QStringLiteral("error"));
-  error_->setTextFormat(Qt::PlainText);
-  error_->setWordWrap(true);
-  error_->setContentsMargins(12, 0, 12, 0);
-  error_->hide();
-  column->addWidget(error_);
+void FormField::bindLabel() {
+  bindText(label_, [text = labelText_, suffix = labelSuffix_](AppLanguage language) {
+    return textFor(language, *text) + suffix;
+  });
+}
+
+void FormField::setLabel(const Text& label) {
+  labelText_ = &label;
+  bindLabel();
+}
+
+void FormField::setLabelSuffix(const QString& suffix) {
+  labelSuffix_ = suffix;
+  bindLabel();
 }
 
 QString FormField::text() const {
@@ -123,7 +154,7 @@ void FormField::setHint(const Text& hint) {
     hint_->setProperty("textStyle", QStringLiteral("bodySmall"));
     hint_->setProperty("tone", QStringLiteral("muted"));
     hint_->setWordWrap(true);
-    hint_->setContentsMargins(12, 0, 12, 0);
+    if (look_ == Look::account) hint_->setContentsMargins(12, 0, 12, 0);
     auto* column = static_cast<QVBoxLayout*>(layout());
     column->insertWidget(column->indexOf(input_) + 1, hint_);
   }
@@ -175,17 +206,17 @@ void FormField::refreshIcons() {
 bool FormField::validate() {
   const std::optional<std::string> message =
       check_ ? check_(languageOf(this)) : std::optional<std::string>();
-  showError(message);
-  return !message.has_value();
+  return !setError(message);
 }
 
-void FormField::showError(const std::optional<std::string>& message) {
+bool FormField::setError(const std::optional<std::string>& message) {
   error_->setText(message ? QString::fromStdString(*message) : QString());
   error_->setVisible(message.has_value());
   setFieldError(input_, message.has_value());
+  return message.has_value();
 }
 
-void FormField::clearError() { showError(std::nullopt); }
+void FormField::clearError() { setError(std::nullopt); }
 
 QString FormField::errorText() const { return error_->isHidden() ? QString() : error_->text(); }
 
@@ -193,7 +224,8 @@ void FormField::changeEvent(QEvent* event) {
   switch (event->type()) {
     case QEvent::LocaleChange:
     case QEvent::LanguageChange:
-      if (!error_->isHidden()) validate();
+      // A message given with setError stays as it was given.
+      if (!error_->isHidden() && check_) validate();
       break;
     case QEvent::PaletteChange:
     case QEvent::StyleChange:

@@ -1,11 +1,17 @@
-// The pieces of the account and business forms: a labelled input with its rule and error line, a
-// button that shows a progress ring while its action runs, an error line, and a scrolling page
-// that centres a card.
+// The pieces of every form: a labelled input with its rule and error line, a button that shows a
+// progress ring while its action runs, an error line, and a scrolling page that centres a card.
 //
-// FormField   the label (muted, above), the input, an optional hint under it and the error line
-//             (hidden until a check fails; typing hides it again). A text field's line edit
-//             carries the field's key, its error line the key + ".error". The check runs in the
-//             widget's language and runs again when that language changes while it shows.
+// FormField   the label above (in the field's language, plain text, an optional suffix after it
+//             as it stands: " (AFN)"), the input, an optional hint under it and the error line
+//             (in the error colour, plain text, hidden until a check fails; the input is outlined
+//             in red meanwhile). The field is the focus proxy of its input. An input with a name
+//             gives its error line the name + ".error". A check set with setCheck/checkWith runs
+//             in the widget's language and runs again when that language changes while it shows;
+//             setError shows a message found elsewhere.
+//             Two looks: `account` (the account and business forms: a muted large label, 6 apart,
+//             hint and error set in by 12; typing or choosing hides the error again) and
+//             `compact` (the ledger and invoicing forms and dialogs - LedgerField: a small label,
+//             4 apart, hint and error flush with the input; the error stays until set again).
 //               auto* name = new FormField("login.username", texts::auth::userName, card);
 //               name->checkWith(&Validators::required);
 //               if (!name->validate()) return;
@@ -45,9 +51,11 @@ class QTimer;
 
 namespace quenvar {
 
-class QUENVAR_APP_EXPORT FormField final : public QWidget {
+class QUENVAR_APP_EXPORT FormField : public QWidget {
   Q_OBJECT
  public:
+  enum class Look { account, compact };
+
   // The message to show, or none when the input is acceptable.
   using Check = std::function<std::optional<std::string>(AppLanguage language)>;
   using Rule = Validators::Message (Validators::*)(Validators::Text) const;
@@ -56,12 +64,18 @@ class QUENVAR_APP_EXPORT FormField final : public QWidget {
   FormField(const QString& key, const Text& label, QWidget* parent = nullptr);
   // Another input (a combo box), which carries its own key.
   FormField(QWidget* input, const Text& label, QWidget* parent = nullptr);
+  FormField(QWidget* input, const Text& label, Look look, QWidget* parent = nullptr);
 
   QWidget* input() const { return input_; }
   QLineEdit* edit() const { return edit_; }
   QLabel* label() const { return label_; }
   // The text of a text field as typed.
   QString text() const;
+
+  // Another label (a field that means another thing in another mode of its form).
+  void setLabel(const Text& label);
+  // Shown after the label as it stands (" *", " (AFN)").
+  void setLabelSuffix(const QString& suffix);
 
   void setCheck(Check check);
   // A rule of Validators applied to the text as typed.
@@ -77,6 +91,8 @@ class QUENVAR_APP_EXPORT FormField final : public QWidget {
 
   // Runs the check: shows its message (and marks the input) or hides the error; true when valid.
   bool validate();
+  // Shows `message`, or hides the error when there is none; true when one is shown.
+  bool setError(const std::optional<std::string>& message);
   void clearError();
   // The error shown, or empty.
   QString errorText() const;
@@ -85,9 +101,9 @@ class QUENVAR_APP_EXPORT FormField final : public QWidget {
   void changeEvent(QEvent* event) override;
 
  private:
-  void build(const Text& label);
+  void build(Look look);
+  void bindLabel();
   void refreshIcons();
-  void showError(const std::optional<std::string>& message);
 
   QWidget* input_ = nullptr;
   QLineEdit* edit_ = nullptr;
@@ -96,6 +112,9 @@ class QUENVAR_APP_EXPORT FormField final : public QWidget {
   QLabel* error_ = nullptr;
   QAction* leading_ = nullptr;
   QAction* toggle_ = nullptr;
+  const Text* labelText_;
+  QString labelSuffix_;
+  Look look_ = Look::account;
   std::optional<LineGlyph> leadingGlyph_;
   Check check_;
   bool iconsPending_ = false;

@@ -2,10 +2,13 @@
 
 #include "app/screens/quenvar_theme.h"
 
+#include <QIconEngine>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QStylePainter>
 #include <QWidget>
 
 #include <algorithm>
@@ -135,7 +138,75 @@ void drawSwitch(const QStyleOption* option, QPainter* painter, const QuenvarThem
   painter->restore();
 }
 
+// An icon drawn in the square at one end of a wider picture, the rest left empty: the gap between
+// a tool button's icon and the label beside it, on the label's side.
+class GapIconEngine final : public QIconEngine {
+ public:
+  GapIconEngine(QIcon icon, bool gapAtLeft) : icon_(std::move(icon)), gapAtLeft_(gapAtLeft) {}
+
+  QIconEngine* clone() const override { return new GapIconEngine(*this); }
+  QString key() const override { return QStringLiteral("quenvar.gapIcon"); }
+  QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    const int edge = std::min(rect.width(), rect.height());
+    QRect square(0, 0, edge, edge);
+    square.moveCenter(rect.center());
+    if (gapAtLeft_) {
+      square.moveRight(rect.right());
+    } else {
+      square.moveLeft(rect.left());
+    }
+    icon_.paint(painter, square, Qt::AlignCenter, mode, state);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return scaledPixmap(size, mode, state, 1);
+  }
+  // `size` counts device pixels.
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                       qreal scale) override {
+    if (size.isEmpty()) return {};
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+      QPainter painter(&image);
+      paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+    }
+    QPixmap pixmap = QPixmap::fromImage(std::move(image));
+    pixmap.setDevicePixelRatio(scale);
+    return pixmap;
+  }
+
+ private:
+  QIcon icon_;
+  bool gapAtLeft_;
+};
+
+constexpr int kCommonStyleIconMargin = 2;
+
 }  // namespace
+
+void QuenvarToolButton::initStyleOption(QStyleOptionToolButton* option) const {
+  QToolButton::initStyleOption(option);
+  if (option->toolButtonStyle != Qt::ToolButtonTextBesideIcon || option->icon.isNull() ||
+      option->text.isEmpty()) {
+    return;
+  }
+  // The label follows the icon on the reading side: to its right in English, to its left in
+  // Dari and Pashto, where the style draws the icon at the right.
+  const bool rightToLeft = option->direction == Qt::RightToLeft;
+  option->icon = QIcon(new GapIconEngine(option->icon, rightToLeft));
+  option->iconSize.rwidth() += kIconLabelGap - kCommonStyleIconMargin;
+}
+
+void QuenvarToolButton::paintEvent(QPaintEvent*) {
+  QStylePainter painter(this);
+  // The style aligns the label to the painter's leading side.
+  painter.setLayoutDirection(layoutDirection());
+  QStyleOptionToolButton option;
+  initStyleOption(&option);
+  painter.drawComplexControl(QStyle::CC_ToolButton, option);
+}
 
 QuenvarStyle::QuenvarStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {
   setObjectName(QStringLiteral("quenvar.style"));

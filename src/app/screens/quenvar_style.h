@@ -14,6 +14,9 @@
 // 12 % and 38 %.
 // Radio button: an 18-unit ring, 2 units wide, in on-surface-variant; chosen, the ring and a dot
 // inside it in the primary colour; focus and disabled as for the check box.
+// Tool button (QuenvarToolButton): a label beside its icon keeps a gap of 8 from the icon's
+// square on the reading side, the same in English, Dari and Pashto (the icon on the left of the
+// label in English, on its right in Dari and Pashto), and the button's size counts the gap.
 // Everything else is Fusion's. `applyTheme` installs the style; the colours are those of the theme
 // shown (themeOf), so a change of theme needs no new style.
 #pragma once
@@ -21,6 +24,7 @@
 #include "app/screens/app_export.h"
 
 #include <QProxyStyle>
+#include <QToolButton>
 
 namespace quenvar {
 
@@ -36,6 +40,24 @@ class QUENVAR_APP_EXPORT QuenvarStyle final : public QProxyStyle {
 
   // True for a check box that is drawn as a switch.
   static bool isSwitch(const QWidget* widget);
+};
+
+// The application's tool button: a QToolButton whose label beside its icon keeps the style's gap
+// from it in every language, and whose label is placed by the button's own reading direction
+// (not the application's, which a window of another language need not share). Every tool button
+// of the shell (rail, bottom bar, top bar) is one.
+class QUENVAR_APP_EXPORT QuenvarToolButton : public QToolButton {
+  Q_OBJECT
+ public:
+  // Between the icon's square and its label (the common style draws the icon centred in a box
+  // 4 wider than it, so 2 of these come from there).
+  static constexpr int kIconLabelGap = 8;
+
+  using QToolButton::QToolButton;
+
+ protected:
+  void initStyleOption(QStyleOptionToolButton* option) const override;
+  void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace quenvar

@@ -1,53 +1,26 @@
-// LedgerField: one labelled input of a ledger form or dialog - the label above, the input, an
-// optional note under it (up to two lines, muted) and the error line that a failed check shows
-// (in the error colour; the input is outlined in red). Labels and notes follow the language.
+// LedgerField: a FormField in the compact look of the ledger and invoicing forms and
+// dialogs - a small label above (with an optional suffix as it stands, " (AFN)"), the input, an
+// optional note under it (muted) and the error line a failed check shows until it is set again.
+// It adds only the typed text in the core's UTF-8 form.
 //
 //   auto* name = new LedgerField(texts::parties::name, new QLineEdit);
 //   name->setError(validators.required(name->text()));   // none clears it
 #pragma once
 
-#include "app/screens/app_export.h"
-#include "localization/text.h"
+#include "app/screens/form_field.h"
 
-#include <QString>
-#include <QWidget>
-
-#include <optional>
 #include <string>
-
-class QLabel;
-class QLineEdit;
 
 namespace quenvar {
 
-class QUENVAR_APP_EXPORT LedgerField final : public QWidget {
+class QUENVAR_APP_EXPORT LedgerField final : public FormField {
   Q_OBJECT
  public:
-  // `suffix` follows the label as it is (" *").
-  LedgerField(const Text& label, QWidget* input, const Text* note = nullptr, QString suffix = {},
-            QWidget* parent = nullptr);
+  LedgerField(const Text& label, QWidget* input, const Text* note = nullptr,
+              const QString& suffix = {}, QWidget* parent = nullptr);
 
-  QWidget* input() const { return input_; }
-  // Replaces the label (a form whose field means another thing in another mode).
-  void setLabel(const Text& label);
-  // The text of a line-edit input (empty otherwise).
+  // The text of a line-edit input (empty otherwise), UTF-8.
   std::string text() const;
-  // Shows or clears the error; gives whether there was one.
-  bool setError(const std::optional<std::string>& error);
-  QString error() const;
-
- protected:
-  void changeEvent(QEvent* event) override;
-
- private:
-  void retranslate();
-  const Text* label_;
-  const Text* note_;
-  QString suffix_;
-  QLabel* caption_;
-  QWidget* input_;
-  QLabel* noteLabel_ = nullptr;
-  QLabel* error_;
 };
 
 }  // namespace quenvar

@@ -41,6 +41,11 @@ const std::array<std::optional<std::string_view>, 8> kChipTypes = {
     std::nullopt, "Income", "Expense", "Sale", "Purchase", "CustomerPayment", "SupplierPayment",
     "Reversal"};
 
+// The gap CardList keeps between its cards, kept between the tiles of one page.
+constexpr int kCardGap = 8;
+// A type chip's height, within the strip's 56 with its 3 above and below and the scroll bar.
+constexpr int kChipHeight = 40;
+
 QString transactionRoute(const std::string& id) {
   return QStringLiteral("/transactions/") + routeSegment(id);
 }
@@ -65,7 +70,8 @@ TransactionsScreen::TransactionsScreen(StateContainer& container, Router& router
   strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* chipRow = new QWidget;
   auto* chipLayout = new QHBoxLayout(chipRow);
-  chipLayout->setContentsMargins(16, 4, 16, 4);
+  // The chips and the strip's sideways scroll bar (10) fit its height whole.
+  chipLayout->setContentsMargins(16, 3, 16, 3);
   chipLayout->setSpacing(8);
   chips_ = new QButtonGroup(this);
   chips_->setExclusive(true);
@@ -75,7 +81,10 @@ TransactionsScreen::TransactionsScreen(StateContainer& container, Router& router
     chip->setAutoDefault(false);
     // A chip keeps its whole label; the strip scrolls sideways instead.
     chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    chip->setFixedHeight(40);  // leaves room for the strip's scroll bar within its 56 px
+    // 40 high (the buttons' 48 would overflow the strip): the style sheet's minimum gives way
+    // to the chip's own, which counts its 1 px outline on each side.
+    chip->setStyleSheet(QStringLiteral("min-height: %1px;").arg(kChipHeight - 2));
+    chip->setFixedHeight(kChipHeight);
     setStyleRole(chip, "variant", QStringLiteral("outlined"));
     chips_->addButton(chip, i);
     chipLayout->addWidget(chip);
@@ -203,12 +212,33 @@ QCoro::Task<void> TransactionsScreen::loadMore() {
 }
 
 void TransactionsScreen::clearTiles() {
-  for (const auto& tile : tiles_) {
-    if (!tile) continue;
-    tile->hide();
-    tile->deleteLater();
+  for (const auto& page : pages_) {
+    if (!page) continue;
+    page->hide();
+    page->deleteLater();
   }
+  pages_.clear();
   tiles_.clear();
+}
+
+void TransactionsScreen::appendPage(std::size_t from) {
+  // The page's own column, spaced as the list spaces its cards: laying it out leaves the blocks
+  // above it as they are.
+  auto* page = new QWidget;
+  page->setAutoFillBackground(false);
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(kCardGap);
+  const auto& items = pager_.items();
+  for (std::size_t i = from; i < items.size(); ++i) {
+    auto* card = new TransactionTile(items[i], page);
+    const QString target = transactionRoute(items[i].id);
+    connect(card, &TransactionTile::tapped, this, [this, target] { router_.go(target); });
+    column->addWidget(card);
+    tiles_ << card;
+  }
+  list_->insert(static_cast<int>(pages_.size()), page);
+  pages_ << page;
 }
 
 void TransactionsScreen::redraw() {
@@ -226,12 +256,8 @@ void TransactionsScreen::redraw() {
     tilesGeneration_ = pager_.generation();
   }
   const auto& items = pager_.items();
-  for (auto i = static_cast<std::size_t>(tiles_.size()); i < items.size(); ++i) {
-    auto* card = new TransactionTile(items[i]);
-    const QString target = transactionRoute(items[i].id);
-    connect(card, &TransactionTile::tapped, this, [this, target] { router_.go(target); });
-    list_->insert(static_cast<int>(i), card);
-    tiles_ << card;
+  if (static_cast<std::size_t>(tiles_.size()) < items.size()) {
+    appendPage(static_cast<std::size_t>(tiles_.size()));
   }
   empty_->parentWidget()->setVisible(items.empty() && !pager_.loading());
   spinner_->parentWidget()->setVisible(pager_.loading());

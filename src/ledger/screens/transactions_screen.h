@@ -10,6 +10,9 @@
 // ("transactions.new", for "transactions.write" and "transactions.post") opens a sheet with
 // "Record income" ("new.income") and "Record expense" ("new.expense"). F5 reloads.
 //
+// Each page's rows sit in a block of their own: "Load more" lays out only the new block, and the
+// rows already shown stay the same widgets, untouched, so a press costs the same at row 50 as at
+// row 5,000. A start-over drops every block.
 // Calls: LedgerApi::transactions, one page at a time, only when the user asks (no loading on
 // scroll). Reloads from page 1 on a chip, on another business and whenever
 // transactionsRevisionProvider changes (any write to the books).
@@ -71,6 +74,7 @@ class QUENVAR_APP_EXPORT TransactionsScreen final : public QWidget {
   QCoro::Task<void> loadMore();
   void redraw();
   void clearTiles();
+  void appendPage(std::size_t from);
   void retranslate();
   void placeFab();
   void sizeChips();
@@ -89,6 +93,8 @@ class QUENVAR_APP_EXPORT TransactionsScreen final : public QWidget {
   QStackedWidget* listArea_ = nullptr;
   QWidget* errorBox_ = nullptr;
   CardList* list_ = nullptr;
+  // One block per page shown, in order; the tiles of every block, in order.
+  QList<QPointer<QWidget>> pages_;
   QList<QPointer<TransactionTile>> tiles_;
   QLabel* empty_ = nullptr;
   BusySpinner* spinner_ = nullptr;

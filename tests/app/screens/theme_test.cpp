@@ -1,5 +1,8 @@
-// The theme: its colours, fonts, direction, and what the style sheet does to real widgets.
+// The theme: its colours, fonts, direction, and what the style sheet does to real widgets (a
+// tool button's label keeps the same gap from its icon in both reading directions).
 #include "app/screens/app_fonts.h"
+#include "app/screens/line_icons.h"
+#include "app/screens/quenvar_style.h"
 #include "app/screens/quenvar_theme.h"
 #include "support/screens/screen_harness.h"
 #include "support/test_paths.h"
@@ -17,6 +20,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace quenvar {
 namespace {
@@ -240,6 +246,62 @@ TEST(ThemeTest, CheckBoxesAndSwitchesStandOutInBothBrightnesses) {
       EXPECT_EQ(thumbRight, language == AppLanguage::english);
     }
   }
+}
+
+// The columns of `image` that hold ink (a pixel unlike `background`), as runs [first, last].
+std::vector<std::pair<int, int>> inkRuns(const QImage& image, const QColor& background) {
+  std::vector<std::pair<int, int>> runs;
+  for (int x = 0; x < image.width(); ++x) {
+    bool ink = false;
+    for (int y = 0; y < image.height() && !ink; ++y) {
+      const QColor c = image.pixelColor(x, y);
+      ink = std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                std::abs(c.blue() - background.blue()) > 120;
+    }
+    if (!ink) continue;
+    if (!runs.empty() && runs.back().second == x - 1) {
+      runs.back().second = x;
+    } else {
+      runs.emplace_back(x, x);
+    }
+  }
+  return runs;
+}
+
+TEST(ThemeTest, AToolButtonsLabelKeepsTheSameGapFromItsIconInBothDirections) {
+  struct Case {
+    AppLanguage language;
+    QString label;
+  } cases[] = {{AppLanguage::english, QStringLiteral("Customers")},
+               {AppLanguage::dari, QStringLiteral("\u0645\u0634\u062A\u0631\u06CC\u0627\u0646")}};
+  std::vector<int> gaps;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label.toStdString());
+    ScreenWindow window(c.language);
+    const QuenvarTheme theme = themeOf(window.window());
+    auto* row = window.setContent(new QWidget);
+    auto* layout = new QHBoxLayout(row);
+    auto* button = new QuenvarToolButton(row);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setIconSize(QSize(24, 24));
+    button->setIcon(lineIcon(LineGlyph::receipt, theme.scheme.onSurface));
+    button->setText(c.label);
+    layout->addWidget(button);
+    layout->addStretch(1);
+    pump();
+    const auto runs = inkRuns(shownImage(window.window(), button), theme.scheme.surface);
+    ASSERT_GE(runs.size(), 2U);
+    // The icon is the first run on the reading side; the label's nearest ink is the next one.
+    const bool rtl = c.language != AppLanguage::english;
+    const int gap = rtl ? runs[runs.size() - 1].first - runs[runs.size() - 2].second - 1
+                        : runs[1].first - runs[0].second - 1;
+    EXPECT_GE(gap, QuenvarToolButton::kIconLabelGap);
+    gaps.push_back(gap);
+    // The button's size counts the gap: the whole label shows, uncut.
+    EXPECT_GE(button->width(), 24 + QuenvarToolButton::kIconLabelGap +
+                                   button->fontMetrics().horizontalAdvance(c.label));
+  }
+  EXPECT_LE(std::abs(gaps[0] - gaps[1]), 2) << gaps[0] << " against " << gaps[1];
 }
 
 }  // namespace

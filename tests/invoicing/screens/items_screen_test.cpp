@@ -33,7 +33,7 @@ Decimal d(const char* text) { return Decimal::parse(text); }
 // The error line of the field whose input (or the input's box) carries `key`.
 QString fieldError(const QString& key) {
   for (QWidget* w = find(key); w != nullptr; w = w->parentWidget()) {
-    if (auto* field = qobject_cast<LedgerField*>(w)) return field->error();
+    if (auto* field = qobject_cast<LedgerField*>(w)) return field->errorText();
   }
   return QStringLiteral("<no field>");
 }

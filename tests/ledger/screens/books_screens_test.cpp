@@ -1,12 +1,14 @@
 // The screens of the books over a device-mode business in a real database file: the transaction
-// list's pages of 50 and "Load more", the cash accounts' signed balances (an overdraft keeps its
-// minus sign in the list, the statement header and the correction dialog), the cash-movement
-// dialog's correction (zero posts nothing; a difference posts one correction), and the search
-// that finds 5.00 when "5" is typed.
+// list's type chips shown whole, its pages of 50 and "Load more" (each press appends the next page
+// to the rows already shown, which stay the same widgets; a change of the books starts over), the
+// cash accounts' signed balances (an overdraft keeps its minus sign in the list, the statement
+// header and the correction dialog), the cash-movement dialog's correction (zero posts nothing; a
+// difference posts one correction), and the search that finds 5.00 when "5" is typed.
 #include "ledger_fixture.h"
 
 #include "app/screens/show_message.h"
 #include "app/shared_providers.h"
+#include "ledger/ledger_families.h"
 #include "ledger/screens/cash_ledger_screen.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/transactions_screen.h"
@@ -16,7 +18,11 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+
+#include <algorithm>
+#include <set>
 
 namespace quenvar::testing {
 namespace {
@@ -50,6 +56,21 @@ class BooksScreenTest : public LedgerScreenTest {
     return list() != nullptr && list()->pager().loadedPage() > 0 && !list()->pager().loading();
   }
   QPushButton* loadMore() { return find<QPushButton>("transactions.loadMore"); }
+  // The ids of the reader's newest `count` transactions, in its order.
+  std::vector<std::string> readerIds(int count) {
+    TransactionsQueryArgs args;
+    args.pageSize = count;
+    std::vector<std::string> ids;
+    for (const auto& row : runToCompletion(ledger()->transactions(businessId_, args)).items) {
+      ids.push_back(row.id);
+    }
+    return ids;
+  }
+  std::vector<std::string> shownIds() {
+    std::vector<std::string> ids;
+    for (const TransactionTile* tile : list()->tiles()) ids.push_back(tile->transaction().id);
+    return ids;
+  }
 };
 
 TEST_F(BooksScreenTest, FiftyTransactionsFitOnePageAndTheFiftyFirstNeedsLoadMore) {
@@ -59,6 +80,14 @@ TEST_F(BooksScreenTest, FiftyTransactionsFitOnePageAndTheFiftyFirstNeedsLoadMore
   EXPECT_TRUE(showsText("No transactions yet"));
   EXPECT_FALSE(exists("transactions.loadMore"));
   EXPECT_TRUE(exists("transactions.new"));
+  // The type chips show whole in their strip, above its sideways scroll bar.
+  for (const char* label : {"All", "Reversal"}) {
+    QWidget* chip = findByText(QString::fromLatin1(label));
+    ASSERT_NE(chip, nullptr) << label;
+    const QWidget* viewport = chip->parentWidget()->parentWidget();
+    EXPECT_EQ(chip->height(), 40) << label;
+    EXPECT_LE(chip->mapTo(viewport, QPoint(0, chip->height())).y(), viewport->height()) << label;
+  }
 
   // A reload (F5, or any write through the screens) starts over at page 1.
   move("Deposit", "10", 50);
@@ -86,6 +115,41 @@ TEST_F(BooksScreenTest, FiftyTransactionsFitOnePageAndTheFiftyFirstNeedsLoadMore
   const QString id = qs(list()->pager().items().front().id);
   tap(list()->tiles().front());
   EXPECT_EQ(router()->currentLocation(), "/transactions/" + id);
+}
+
+TEST_F(BooksScreenTest, LoadMoreAppendsTheNextPageAndKeepsTheRowsAlreadyShown) {
+  start();
+  move("Deposit", "10", 155);
+  go("/transactions");
+  ASSERT_TRUE(waitUntil([&] { return settled() && list()->tiles().size() == 50; }));
+  const std::vector<std::string> expected = readerIds(200);
+  ASSERT_EQ(expected.size(), 155U);
+
+  const QPointer<TransactionTile> first = list()->tiles().front();
+  for (const qsizetype shown : {100, 150, 155}) {
+    const QList<TransactionTile*> before = list()->tiles();
+    tap(loadMore());
+    ASSERT_TRUE(waitUntil([&] { return settled() && list()->tiles().size() == shown; }))
+        << "after " << before.size() << " rows";
+    pump();
+    const std::vector<std::string> ids = shownIds();
+    EXPECT_EQ(ids, std::vector<std::string>(expected.begin(), expected.begin() + shown));
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size()) << "a row shown twice";
+    // The rows already shown are the same widgets, still in their places.
+    EXPECT_EQ(list()->tiles().mid(0, before.size()), before);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_TRUE(first->isVisible());
+  }
+  EXPECT_FALSE(exists("transactions.loadMore"));
+
+  // A write to the books starts over at page 1, the new entry first, the old rows gone.
+  move("Withdrawal", "3");
+  invalidateLedger(container(), businessId_);
+  const std::vector<std::string> fresh = readerIds(50);
+  ASSERT_TRUE(waitUntil([&] { return settled() && shownIds() == fresh; }));
+  EXPECT_EQ(std::count(expected.begin(), expected.end(), fresh.front()), 0);
+  ASSERT_TRUE(waitUntil([&] { return first.isNull(); }));
+  EXPECT_TRUE(exists("transactions.loadMore"));
 }
 
 TEST_F(BooksScreenTest, AnOverdraftKeepsItsMinusSignEverywhere) {
