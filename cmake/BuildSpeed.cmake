@@ -86,3 +86,41 @@ function(quenvar_reuse_precompiled target from)
     target_precompile_headers(${target} REUSE_FROM ${from})
   endif()
 endfunction()
+
+# ---- unity builds ------------------------------------------------------------------------------
+# The sanitizer build compiles the sources of one folder in batches: one compiler run parses the
+# shared headers, loads the precompiled header and instantiates the coroutines and templates once
+# for the whole batch (a batch of eight screen files costs about a third of their separate runs).
+# Batches never mix folders, so a batch's files share their texts and helpers' names; names private
+# to a file (an anonymous namespace) must not clash with a neighbour's: give the texts alias or the
+# constant a name of its own, or move a helper two files repeat into a shared header.
+# An edit recompiles its whole batch: set QUENVAR_UNITY=OFF for a long edit session of one file.
+option(QUENVAR_UNITY "Compile each folder's sources in batches" ${QUENVAR_SANITIZE})
+set(QUENVAR_UNITY_BATCH 8 CACHE STRING "Most source files in one batch of a unity build")
+
+# quenvar_unity(TARGET): TARGET's C++ sources in batches of at most QUENVAR_UNITY_BATCH files of
+# one folder each; generated sources and the moc's are compiled alone.
+function(quenvar_unity target)
+  if(NOT QUENVAR_UNITY)
+    return()
+  endif()
+  get_target_property(_sources ${target} SOURCES)
+  get_target_property(_dir ${target} SOURCE_DIR)
+  foreach(src IN LISTS _sources)
+    if(NOT src MATCHES "\\.cpp$" OR src MATCHES "/generated/|_autogen/")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY "${_dir}" OUTPUT_VARIABLE _abs)
+    cmake_path(GET _abs PARENT_PATH _folder)
+    file(RELATIVE_PATH _rel "${CMAKE_SOURCE_DIR}" "${_folder}")
+    string(MAKE_C_IDENTIFIER "${_rel}" _key)
+    if(NOT DEFINED _n_${_key})
+      set(_n_${_key} 0)
+    endif()
+    math(EXPR _batch "${_n_${_key}} / ${QUENVAR_UNITY_BATCH}")
+    math(EXPR _n_${_key} "${_n_${_key}} + 1")
+    set_source_files_properties(${_abs} TARGET_DIRECTORY ${target}
+      PROPERTIES UNITY_GROUP "${_key}_${_batch}")
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()

@@ -169,4 +169,9 @@ DeviceStartSteps deviceStartSteps(StateContainer& container,
   return steps;
 }
 
+bool isSignedIn(StateContainer& container) {
+  const AsyncValue<std::optional<Session>> session = container.read(sessionProvider);
+  return session.hasValue() && session.value()->has_value();
+}
+
 }  // namespace quenvar

@@ -107,6 +107,9 @@ inline const Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider{
 // The signed-in Session or none (see SessionController).
 inline const AsyncNotifierProvider<SessionController> sessionProvider{"session"};
 
+// Whether the session is known and someone is signed in (false while it loads or after a failure).
+bool isSignedIn(StateContainer& container);
+
 // ---- businesses --------------------------------------------------------------------------------
 
 inline const Provider<std::shared_ptr<BusinessRepository>> businessRepositoryProvider{

@@ -30,8 +30,6 @@ struct RunOutcome {
   std::exception_ptr error;
 };
 
-SqlValue statusValue(SyncStatus status) { return SqlValue(std::string(enumValueName(status))); }
-
 // ---- push --------------------------------------------------------------------------------------
 
 // Selects the eligible rows (step 2), drops those behind the blocker (steps 3 and 4) and marks
@@ -44,15 +42,15 @@ std::vector<SyncQueueEntry> takeBatch(Sql& sql, const std::string& businessId,
       sql,
       Where{"business_id = ? AND (status = ? OR status = ? OR (status = ? AND (next_attempt_at IS "
             "NULL OR next_attempt_at <= ?)))",
-            {businessId, statusValue(SyncStatus::pendingUpload), statusValue(SyncStatus::uploading),
-             statusValue(SyncStatus::failed), pass}},
+            {businessId, syncStatusValue(SyncStatus::pendingUpload),
+             syncStatusValue(SyncStatus::uploading), syncStatusValue(SyncStatus::failed), pass}},
       "created_at ASC, id ASC", SyncEngine::kBatchSize);
   if (batch.empty()) return batch;
 
   std::vector<SyncQueueEntry> blocker =
       table.select(sql,
                    Where{"business_id = ? AND status = ? AND next_attempt_at > ?",
-                         {businessId, statusValue(SyncStatus::failed), pass}},
+                         {businessId, syncStatusValue(SyncStatus::failed), pass}},
                    "created_at ASC, id ASC", 1);
   if (!blocker.empty()) {
     const auto blockedFrom = blocker.front().createdAt.microsecondsSinceEpoch();

@@ -10,20 +10,21 @@
 #include <utility>
 
 namespace quenvar {
-namespace {
 
-SqlValue statusValue(SyncStatus status) { return SqlValue(std::string(enumValueName(status))); }
+SqlValue syncStatusValue(SyncStatus status) { return SqlValue(std::string(enumValueName(status))); }
+
+namespace {
 
 // "business_id = ? AND status IN (?, ?, ?)" over the outstanding statuses.
 Where outstandingOf(const std::string& businessId) {
   Where where{"business_id = ? AND status IN (?, ?, ?)", {businessId}};
-  for (SyncStatus status : kOutstandingStatuses) where.args.push_back(statusValue(status));
+  for (SyncStatus status : kOutstandingStatuses) where.args.push_back(syncStatusValue(status));
   return where;
 }
 
 Where outstandingOfAll() {
   Where where{"status IN (?, ?, ?)", {}};
-  for (SyncStatus status : kOutstandingStatuses) where.args.push_back(statusValue(status));
+  for (SyncStatus status : kOutstandingStatuses) where.args.push_back(syncStatusValue(status));
   return where;
 }
 
@@ -75,7 +76,7 @@ std::int64_t SyncQueueRepository::outstandingCountAll(Sql& sql) {
 
 std::vector<SyncQueueEntry> SyncQueueRepository::issues(Sql& sql, const std::string& businessId) {
   Where where{"business_id = ? AND status IN (?, ?)", {businessId}};
-  for (SyncStatus status : kIssueStatuses) where.args.push_back(statusValue(status));
+  for (SyncStatus status : kIssueStatuses) where.args.push_back(syncStatusValue(status));
   return SyncQueue().select(sql, where, "created_at DESC, id DESC");
 }
 

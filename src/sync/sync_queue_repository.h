@@ -26,6 +26,7 @@
 #pragma once
 
 #include "database/app_database.h"
+#include "database/sync_status.h"
 #include "platform/clock.h"
 #include "platform/date_time.h"
 
@@ -46,6 +47,9 @@ namespace quenvar {
 // The current time of `clock` as a UTC DateTime cut to whole milliseconds (the form every
 // timestamp of the sync tables is written in).
 DateTime syncTimestamp(const Clock& clock);
+
+// A queue row's status as it is stored in sync_queue.status (the member's name).
+SqlValue syncStatusValue(SyncStatus status);
 
 // What a queued change is about; the payload goes beside it.
 struct QueuedChange {

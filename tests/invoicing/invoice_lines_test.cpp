@@ -1,6 +1,7 @@
 // The invoice form's figures, field rules and request, without widgets.
 #include "invoicing/invoice_lines.h"
 #include "localization/texts/invoicing_texts.h"
+#include "support/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ namespace {
 namespace txt = texts::invoicing;
 using std::chrono::year;
 
-Decimal dec(const char* text) { return Decimal::parse(text); }
+using testing::dec;
 
 InvoiceLineDraft line(const char* quantity, const char* price, const char* discount = "") {
   InvoiceLineDraft l;

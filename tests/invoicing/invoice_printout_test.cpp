@@ -1,6 +1,7 @@
 // The printout record, the directional runs of printed texts, and the shared file name.
 #include "invoicing/invoice_printout.h"
 #include "invoicing/starter_items.h"
+#include "support/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@ namespace quenvar {
 namespace {
 
 using std::chrono::year;
-Decimal dec(const char* text) { return Decimal::parse(text); }
+using testing::dec;
 
 TransactionDetails invoiceOf(const char* total, bool customer) {
   TransactionDetails d;

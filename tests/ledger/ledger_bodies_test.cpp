@@ -1,4 +1,5 @@
 #include "ledger/ledger_bodies.h"
+#include "support/test_values.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -10,7 +11,7 @@ namespace {
 
 using namespace std::chrono;
 
-Decimal dec(const char* text) { return Decimal::parse(text); }
+using testing::dec;
 
 // Texts with white space that ASCII trimming would miss: no-break space, hair space, ideographic
 // space, byte-order mark.

@@ -1,4 +1,5 @@
 #include "ledger/ledger_records.h"
+#include "support/test_values.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -14,8 +15,8 @@ namespace {
 using Json = nlohmann::ordered_json;
 using namespace std::chrono;
 
-Decimal dec(const char* text) { return Decimal::parse(text); }
-Json parse(const char* text) { return Json::parse(text); }
+using testing::dec;
+using testing::parse;
 
 Json with(Json object, const std::string& key, Json value) {
   object[key] = std::move(value);

@@ -1,4 +1,5 @@
 #include "ledger/ledger_repository.h"
+#include "support/test_values.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -30,16 +31,16 @@ using testing::TestServer;
 using Json = nlohmann::ordered_json;
 using Query = std::vector<std::pair<std::string, std::string>>;
 
-Decimal dec(const char* text) { return Decimal::parse(text); }
-Json parse(const char* text) { return Json::parse(text); }
+using testing::dec;
+using testing::parse;
 
 // Identifiers holding the characters that would split or end a path if they were not encoded.
 const std::string kBusiness = "biz/7?x";
-const std::string kParty = "p/1?#";
+const std::string kPartyId = "p/1?#";
 const std::string kTransaction = "t 9/?";
-const std::string kCashAccount = "cash/1";
-const std::string kCategory = "cat?1";
-const std::string kItem = "item#1";
+const std::string kCashAccountId = "cash/1";
+const std::string kCategoryId = "cat?1";
+const std::string kItemId = "item#1";
 const std::string kBase = "/api/v1/businesses/biz%2F7%3Fx";
 
 const Json kPartyJson = parse(R"({
@@ -162,7 +163,7 @@ std::vector<OperationCase> partyCases() {
                    "",
                    Reply::json(kPartyJson),
                    [](LedgerApi& api) {
-                     EXPECT_EQ(runToCompletion(api.party(kBusiness, PartyKind::supplier, kParty)),
+                     EXPECT_EQ(runToCompletion(api.party(kBusiness, PartyKind::supplier, kPartyId)),
                                Party::fromJson(kPartyJson));
                    }});
   cases.push_back({"party ledger",
@@ -173,7 +174,7 @@ std::vector<OperationCase> partyCases() {
                    Reply::json(kLedgerJson),
                    [](LedgerApi& api) {
                      EXPECT_EQ(
-                         runToCompletion(api.partyLedger(kBusiness, PartyKind::customer, kParty)),
+                         runToCompletion(api.partyLedger(kBusiness, PartyKind::customer, kPartyId)),
                          LedgerData::fromJson(kLedgerJson));
                    }});
   cases.push_back({"open items",
@@ -184,7 +185,7 @@ std::vector<OperationCase> partyCases() {
                    Reply::json(kOpenItemsJson),
                    [](LedgerApi& api) {
                      EXPECT_EQ(
-                         runToCompletion(api.openItems(kBusiness, PartyKind::supplier, kParty)),
+                         runToCompletion(api.openItems(kBusiness, PartyKind::supplier, kPartyId)),
                          recordsFromJson<OpenItem>(kOpenItemsJson));
                    }});
   cases.push_back(
@@ -218,7 +219,7 @@ std::vector<OperationCase> partyCases() {
                    R"("rowVersion":"AAAB","clientRequestId":null})",
                    Reply::json(kPartyJson),
                    [](LedgerApi& api) {
-                     PartyInput input{.id = kParty,
+                     PartyInput input{.id = kPartyId,
                                       .currencyCode = "USD",
                                       .name = "Kam Air",
                                       .address = "Kabul",
@@ -237,7 +238,7 @@ std::vector<OperationCase> partyCases() {
                    "",
                    Reply::empty(204),
                    [](LedgerApi& api) {
-                     runToCompletion(api.archiveParty(kBusiness, PartyKind::customer, kParty));
+                     runToCompletion(api.archiveParty(kBusiness, PartyKind::customer, kPartyId));
                    }});
   // The answer of a restore is not read, whatever it holds.
   cases.push_back({"restore party",
@@ -247,7 +248,7 @@ std::vector<OperationCase> partyCases() {
                    "",
                    Reply::text(200, "restored"),
                    [](LedgerApi& api) {
-                     runToCompletion(api.restoreParty(kBusiness, PartyKind::supplier, kParty));
+                     runToCompletion(api.restoreParty(kBusiness, PartyKind::supplier, kPartyId));
                    }});
   cases.push_back({"link party",
                    "PUT",
@@ -372,8 +373,8 @@ std::vector<OperationCase> transactionCases() {
                        PaymentBodyArgs payment{
                            .date = 2024y / June / 30d,
                            .amount = dec("100.00"),
-                           .cashAccountId = kCashAccount,
-                           .partyId = kParty,
+                           .cashAccountId = kCashAccountId,
+                           .partyId = kPartyId,
                            .description = "June",
                            .reference = std::nullopt,
                            .allocations = {{"t-a", dec("100")}, {"t-b", dec("0")}},
@@ -402,10 +403,10 @@ std::vector<OperationCase> transactionCases() {
          line.description = "   ";  // sent as an empty text, not null
          line.quantity = dec("2");
          line.unitPrice = dec("1850.00");
-         line.itemId = kItem;
+         line.itemId = kItemId;
          line.unit = " ";
          invoice.lines.push_back(line);
-         invoice.cashAccountId = kCashAccount;
+         invoice.cashAccountId = kCashAccountId;
          invoice.paymentRequestId = "req-now";
          invoice.walkInName = " Walk-in ";
          invoice.clientRequestId = "req-inv";
@@ -442,7 +443,7 @@ std::vector<OperationCase> transactionCases() {
        Reply::json(kDetailsJson, 201),
        [](LedgerApi& api) {
          CashMovement movement{.kind = "Correction",
-                               .cashAccountId = kCashAccount,
+                               .cashAccountId = kCashAccountId,
                                .clientRequestId = "req-cm",
                                .date = 2024y / May / 2d,
                                .amount = dec("7.50"),
@@ -534,7 +535,7 @@ std::vector<OperationCase> catalogueCases() {
                    "",
                    Reply::json(kLedgerJson),
                    [](LedgerApi& api) {
-                     EXPECT_EQ(runToCompletion(api.cashLedger(kBusiness, kCashAccount)),
+                     EXPECT_EQ(runToCompletion(api.cashLedger(kBusiness, kCashAccountId)),
                                LedgerData::fromJson(kLedgerJson));
                    }});
   cases.push_back({"categories",
@@ -567,7 +568,7 @@ std::vector<OperationCase> catalogueCases() {
                    [](LedgerApi& api) {
                      runToCompletion(api.saveCategory(kBusiness, {.isIncome = false,
                                                                   .name = "Rent",
-                                                                  .id = kCategory,
+                                                                  .id = kCategoryId,
                                                                   .isActive = false,
                                                                   .rowVersion = "AAAE"}));
                    }});
@@ -711,7 +712,9 @@ TEST_F(LedgerRepositoryTest, AttachmentIsOneFilePartWithTheTypeOfItsName) {
 std::vector<std::pair<std::string, std::function<void(LedgerApi&)>>> callsOfEveryShape() {
   return {
       {"party",
-       [](LedgerApi& api) { runToCompletion(api.party(kBusiness, PartyKind::customer, kParty)); }},
+       [](LedgerApi& api) {
+         runToCompletion(api.party(kBusiness, PartyKind::customer, kPartyId));
+       }},
       {"parties",
        [](LedgerApi& api) {
          runToCompletion(api.parties(kBusiness, PartyKind::customer, 20, {}));
@@ -727,11 +730,11 @@ std::vector<std::pair<std::string, std::function<void(LedgerApi&)>>> callsOfEver
        }},
       {"archive",
        [](LedgerApi& api) {
-         runToCompletion(api.archiveParty(kBusiness, PartyKind::supplier, kParty));
+         runToCompletion(api.archiveParty(kBusiness, PartyKind::supplier, kPartyId));
        }},
       {"restore",
        [](LedgerApi& api) {
-         runToCompletion(api.restoreParty(kBusiness, PartyKind::supplier, kParty));
+         runToCompletion(api.restoreParty(kBusiness, PartyKind::supplier, kPartyId));
        }},
       {"attach",
        [](LedgerApi& api) {
@@ -799,7 +802,7 @@ TEST_F(LedgerRepositoryTest, AnswerOfTheWrongShapeFailsWhileReadingNotAsApiExcep
   EXPECT_THROW(runToCompletion(repository_.transactions(kBusiness, {})), json::JsonReadError);
   EXPECT_THROW(runToCompletion(repository_.transaction(kBusiness, kTransaction)),
                json::JsonReadError);
-  EXPECT_THROW(runToCompletion(repository_.cashLedger(kBusiness, kCashAccount)),
+  EXPECT_THROW(runToCompletion(repository_.cashLedger(kBusiness, kCashAccountId)),
                json::JsonReadError);
 }
 
@@ -816,7 +819,7 @@ TEST_F(LedgerRepositoryTest, EmptyIdentifierFailsTheCallAndSendsNothing) {
 TEST_F(LedgerRepositoryTest, CallOutlivesTheRepository) {
   server_.reply("GET", "/api/v1/*", Reply::json(kPartyJson).delayedBy(100ms));
   auto repository = std::make_unique<LedgerRepository>(quickClient(server_.url()));
-  auto asking = repository->party(kBusiness, PartyKind::supplier, kParty);
+  auto asking = repository->party(kBusiness, PartyKind::supplier, kPartyId);
   repository.reset();
   EXPECT_EQ(runToCompletion(std::move(asking)), Party::fromJson(kPartyJson));
 }

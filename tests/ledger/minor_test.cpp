@@ -1,4 +1,5 @@
 #include "ledger/local/minor.h"
+#include "support/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ namespace {
 constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kInt64Min = std::numeric_limits<std::int64_t>::min();
 
-Decimal dec(const char* text) { return Decimal::parse(text); }
+using testing::dec;
 
 // "name: message" of the MinorArgumentError that `action` throws, or "no error".
 template <typename Action>

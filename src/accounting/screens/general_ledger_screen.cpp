@@ -97,7 +97,7 @@ QWidget* GeneralLedgerScreen::buildList(const LedgerData& ledger) {
     tile->addTrailing(amounts);
 
     tile->setClickable(true);
-    const QString location = QStringLiteral("/transactions/") + routeSegment(line.transactionId);
+    const QString location = transactionRoute(line.transactionId);
     connect(tile, &ListTile::activated, this, [this, location] {
       if (router_) router_->go(location);
     });

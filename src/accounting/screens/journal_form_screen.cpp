@@ -311,7 +311,7 @@ QCoro::Task<void> JournalFormScreen::save(bool post) {
   invalidateLedger(*container, businessId);
   container->invalidate(accountsProvider(businessId));
   if (self && self->router_) {
-    self->router_->go(QStringLiteral("/transactions/") + routeSegment(*savedId));
+    self->router_->go(transactionRoute(*savedId));
   }
 }
 

@@ -43,6 +43,10 @@ QString routeSegment(const std::string& id) {
   return QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(id)));
 }
 
+QString transactionRoute(const std::string& id) {
+  return QStringLiteral("/transactions/") + routeSegment(id);
+}
+
 // ---- ElidedLabel -------------------------------------------------------------------------------
 
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {

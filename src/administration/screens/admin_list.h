@@ -37,6 +37,9 @@ QUENVAR_APP_EXPORT QLabel* letterAvatar(const QString& letter, const QColor& bac
 
 QUENVAR_APP_EXPORT QString routeSegment(const std::string& id);
 
+// The route of one transaction's detail page: "/transactions/<id as one segment>".
+QUENVAR_APP_EXPORT QString transactionRoute(const std::string& id);
+
 // A plain-text label of one line that ends in an ellipsis when it is too narrow.
 class QUENVAR_APP_EXPORT ElidedLabel final : public QLabel {
   Q_OBJECT

@@ -21,7 +21,7 @@
 namespace quenvar {
 
 namespace {
-constexpr int kCardWidth = 440;
+constexpr int kPasswordCardWidth = 440;
 }  // namespace
 
 void popOrGo(Router* router, const QString& fallback) {
@@ -37,7 +37,7 @@ ChangePasswordScreen::ChangePasswordScreen(StateContainer& container, Router& ro
                                            QWidget* parent)
     : QWidget(parent), container_(container), router_(&router), forced_(forced) {
   setObjectName(QStringLiteral("changePassword"));
-  QFrame* card = formCard(QStringLiteral("password.card"), kCardWidth);
+  QFrame* card = formCard(QStringLiteral("password.card"), kPasswordCardWidth);
   auto* form = new QVBoxLayout(card);
   form->setContentsMargins(24, 24, 24, 24);
   form->setSpacing(14);

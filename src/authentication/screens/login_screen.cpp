@@ -25,7 +25,7 @@
 namespace quenvar {
 
 namespace {
-constexpr int kCardWidth = 420;
+constexpr int kLoginCardWidth = 420;
 
 QLabel* mutedLabel(const char* textStyle, QWidget* parent) {
   auto* label = new QLabel(parent);
@@ -60,7 +60,7 @@ LoginScreen::LoginScreen(StateContainer& container, Router& router, QWidget* par
   barRow->addWidget(new LanguageMenu(container_, bar));
   layout->addWidget(bar);
 
-  QFrame* card = formCard(QStringLiteral("login.card"), kCardWidth);
+  QFrame* card = formCard(QStringLiteral("login.card"), kLoginCardWidth);
   auto* form = new QVBoxLayout(card);
   form->setContentsMargins(28, 28, 28, 24);
   form->setSpacing(0);

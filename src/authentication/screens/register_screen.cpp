@@ -20,7 +20,7 @@
 namespace quenvar {
 
 namespace {
-constexpr int kCardWidth = 460;
+constexpr int kRegisterCardWidth = 460;
 }  // namespace
 
 void checkSameAs(FormField* confirmation, const FormField* original) {
@@ -34,7 +34,7 @@ void checkSameAs(FormField* confirmation, const FormField* original) {
 RegisterScreen::RegisterScreen(StateContainer& container, Router& router, QWidget* parent)
     : QWidget(parent), container_(container), router_(&router) {
   setObjectName(QStringLiteral("register"));
-  QFrame* card = formCard(QStringLiteral("register.card"), kCardWidth);
+  QFrame* card = formCard(QStringLiteral("register.card"), kRegisterCardWidth);
   auto* form = new QVBoxLayout(card);
   form->setContentsMargins(24, 24, 24, 24);
   form->setSpacing(14);

@@ -33,11 +33,6 @@ constexpr int kListWidth = 720;
 // Room below the list, so the floating button covers nothing.
 constexpr int kFabRoom = 96;
 
-bool signedIn(StateContainer& container) {
-  const AsyncValue<std::optional<Session>> session = container.read(sessionProvider);
-  return session.hasValue() && session.value()->has_value();
-}
-
 void clearLayout(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
     if (QWidget* widget = item->widget()) widget->deleteLater();
@@ -120,7 +115,7 @@ BusinessSelectionScreen::BusinessSelectionScreen(StateContainer& container, Rout
 }
 
 void BusinessSelectionScreen::refreshAccount() {
-  const bool in = signedIn(container_);
+  const bool in = isSignedIn(container_);
   signIn_->setVisible(!in);
   signOut_->setVisible(in);
 }

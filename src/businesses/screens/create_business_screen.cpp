@@ -29,12 +29,7 @@
 namespace quenvar {
 
 namespace {
-constexpr int kCardWidth = 560;
-
-bool signedIn(StateContainer& container) {
-  const AsyncValue<std::optional<Session>> session = container.read(sessionProvider);
-  return session.hasValue() && session.value()->has_value();
-}
+constexpr int kCreateCardWidth = 560;
 
 // Keeps the names of a month combo in the language of the combo.
 class MonthNames final : public QObject {
@@ -81,7 +76,7 @@ CreateBusinessScreen::CreateBusinessScreen(StateContainer& container, Router& ro
                                            QWidget* parent)
     : QWidget(parent), container_(container), router_(&router) {
   setObjectName(QStringLiteral("createBusiness"));
-  QFrame* card = formCard(QStringLiteral("createBusiness.card"), kCardWidth);
+  QFrame* card = formCard(QStringLiteral("createBusiness.card"), kCreateCardWidth);
   auto* form = new QVBoxLayout(card);
   form->setContentsMargins(24, 24, 24, 24);
   form->setSpacing(14);
@@ -203,11 +198,11 @@ CreateBusinessScreen::CreateBusinessScreen(StateContainer& container, Router& ro
 }
 
 bool CreateBusinessScreen::deviceOnly() const {
-  return !signedIn(container_) || onDevice_->isChecked();
+  return !isSignedIn(container_) || onDevice_->isChecked();
 }
 
 void CreateBusinessScreen::refresh() {
-  const bool in = signedIn(container_);
+  const bool in = isSignedIn(container_);
   const bool ownerSet = container_.read(settingsProvider).deviceOwnerName().has_value();
   onDevice_->setVisible(in && ownerSet);
   if (!(in && ownerSet)) onDevice_->setChecked(false);

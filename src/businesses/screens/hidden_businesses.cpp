@@ -21,7 +21,7 @@
 namespace quenvar {
 
 namespace {
-constexpr int kListWidth = 720;
+constexpr int kHiddenListWidth = 720;
 
 }  // namespace
 
@@ -79,7 +79,7 @@ HiddenBusinessesScreen::HiddenBusinessesScreen(StateContainer& container, Router
     }
   };
   auto* page = new AdminPage(texts::businesses::hiddenTitle,
-                             topAlignedList(content, kListWidth, 16), options, this);
+                             topAlignedList(content, kHiddenListWidth, 16), options, this);
   page->setBackAction(onBack);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

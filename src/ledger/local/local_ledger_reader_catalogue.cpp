@@ -19,7 +19,7 @@ constexpr std::string_view kCashAccounts =
     "FROM ledger_cash_accounts c JOIN ledger_accounts a ON a.id = c.ledger_account_id "
     "WHERE c.business_id = ? ORDER BY c.name, c.rowid";
 
-constexpr std::string_view kCategories =
+constexpr std::string_view kCategoriesQuery =
     "SELECT g.id, g.name, g.kind, g.is_active, a.code FROM ledger_categories g "
     "JOIN ledger_accounts a ON a.id = g.ledger_account_id "
     "WHERE g.business_id = ? ORDER BY a.code, g.rowid";
@@ -78,7 +78,7 @@ std::vector<CashAccountInfo> LocalLedgerReader::cashAccounts(Sql& sql,
 std::vector<CategoryInfo> LocalLedgerReader::categories(Sql& sql,
                                                         const std::string& businessId) const {
   std::vector<CategoryInfo> categories;
-  sql.forEach(kCategories, {businessId}, [&categories](const SqlRow& row) {
+  sql.forEach(kCategoriesQuery, {businessId}, [&categories](const SqlRow& row) {
     categories.push_back({row.text("id"), row.text("name"), row.text("kind") == "Income",
                           row.boolean("is_active"), row.text("code"), ""});
   });

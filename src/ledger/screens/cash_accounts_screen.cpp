@@ -40,7 +40,7 @@ namespace quenvar {
 
 namespace {
 
-namespace t = texts::cashAccounts;
+namespace cashTexts = texts::cashAccounts;
 
 std::optional<std::string> blankToNone(const std::string& text) {
   if (text.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
@@ -100,14 +100,14 @@ QWidget* CashAccountsScreen::buildPage(const BusinessSummary& business) {
   view->follow(container_, cashAccountsProvider(id));
   QPushButton* fab = nullptr;
   if (BusinessPermissions::can(business, "accounts.manage")) {
-    fab = new QPushButton(textFor(this, t::newAccount));
+    fab = new QPushButton(textFor(this, cashTexts::newAccount));
     fab->setObjectName(QStringLiteral("cash.new"));
     fab->setIcon(lineIcon(LineGlyph::add, themeOf(this).scheme.onPrimary));
     connect(fab, &QPushButton::clicked, this, [this, container, id] {
       (new NewCashAccountDialog(*container, id, this))->open();
     });
   }
-  return new AdminPage(t::title, view,
+  return new AdminPage(cashTexts::title, view,
                        {.floatingActionButton = fab, .actions = {}, .router = &router_});
 }
 
@@ -115,7 +115,7 @@ QWidget* CashAccountsScreen::buildList(const BusinessSummary& business,
                                        const std::vector<CashAccountInfo>& accounts) {
   auto* list = new CardList;
   if (BusinessPermissions::can(business, "accounts.manage")) {
-    auto* hint = new QLabel(textFor(this, t::hint));
+    auto* hint = new QLabel(textFor(this, cashTexts::hint));
     hint->setObjectName(QStringLiteral("cash.hint"));
     hint->setWordWrap(true);
     setStyleRole(hint, "textStyle", QStringLiteral("bodySmall"));
@@ -162,7 +162,7 @@ QWidget* CashAccountsScreen::buildList(const BusinessSummary& business,
 
 NewCashAccountDialog::NewCashAccountDialog(StateContainer& container, std::string businessId,
                                            QWidget* context)
-    : AdminDialog(textFor(context, t::newAccount), 400, context),
+    : AdminDialog(textFor(context, cashTexts::newAccount), 400, context),
       container_(container),
       businessId_(std::move(businessId)) {
   setObjectName(QStringLiteral("cashNew"));
@@ -178,23 +178,23 @@ NewCashAccountDialog::NewCashAccountDialog(StateContainer& container, std::strin
     kind_->addButton(button, id);
     kindLayout->addWidget(button, 1);
   };
-  addKind(t::cashBox, 0);
-  addKind(t::bankAccount, 1);
+  addKind(cashTexts::cashBox, 0);
+  addKind(cashTexts::bankAccount, 1);
   kind_->button(0)->setChecked(true);
   column()->addWidget(kindRow);
 
-  name_ = new LedgerField(t::name, new QLineEdit);
+  name_ = new LedgerField(cashTexts::name, new QLineEdit);
   name_->input()->setObjectName(QStringLiteral("cash.name"));
-  currency_ = new LedgerField(t::currency, new QComboBox);
+  currency_ = new LedgerField(cashTexts::currency, new QComboBox);
   currency_->input()->setObjectName(QStringLiteral("cash.currency"));
   auto* bank = new QLineEdit;
-  bankName_ = new LedgerField(t::bankName, bank);
+  bankName_ = new LedgerField(cashTexts::bankName, bank);
   auto* number = new QLineEdit;
   number->setLayoutDirection(Qt::LeftToRight);
-  number_ = new LedgerField(t::accountNumber, number);
-  opening_ = new LedgerField(t::opening, numberEdit());
+  number_ = new LedgerField(cashTexts::accountNumber, number);
+  opening_ = new LedgerField(cashTexts::opening, numberEdit());
   opening_->input()->setObjectName(QStringLiteral("cash.opening"));
-  rate_ = new LedgerField(t::rate, numberEdit());
+  rate_ = new LedgerField(cashTexts::rate, numberEdit());
   rate_->input()->setObjectName(QStringLiteral("cash.rate"));
   rateLine_ = new QLabel;
   setStyleRole(rateLine_, "textStyle", QStringLiteral("bodySmall"));
@@ -320,28 +320,30 @@ QCoro::Task<void> NewCashAccountDialog::save() {
 
 EditCashAccountDialog::EditCashAccountDialog(StateContainer& container, std::string businessId,
                                              CashAccountInfo account, QWidget* context)
-    : AdminDialog(textFor(context, t::editAccount), 400, context),
+    : AdminDialog(textFor(context, cashTexts::editAccount), 400, context),
       container_(container),
       businessId_(std::move(businessId)),
       account_(std::move(account)) {
   setObjectName(QStringLiteral("cashEdit"));
   auto* nameEdit = new QLineEdit(qs(account_.name));
   nameEdit->setObjectName(QStringLiteral("cashEdit.name"));
-  name_ = new LedgerField(t::name, nameEdit);
+  name_ = new LedgerField(cashTexts::name, nameEdit);
   column()->addWidget(name_);
   if (account_.isBank) {
-    bankName_ = new LedgerField(t::bankName, new QLineEdit(qs(account_.bankName.value_or(""))));
+    bankName_ =
+        new LedgerField(cashTexts::bankName, new QLineEdit(qs(account_.bankName.value_or(""))));
     auto* number = new QLineEdit(qs(account_.bankAccountReference.value_or("")));
     number->setLayoutDirection(Qt::LeftToRight);
-    number_ = new LedgerField(t::accountNumber, number);
+    number_ = new LedgerField(cashTexts::accountNumber, number);
     column()->addWidget(bankName_);
     column()->addWidget(number_);
   }
-  active_ = new QCheckBox(textFor(context, t::inUse));
+  active_ = new QCheckBox(textFor(context, cashTexts::inUse));
   active_->setObjectName(QStringLiteral("cashEdit.active"));
   active_->setChecked(account_.isActive);
   column()->addWidget(active_);
-  auto* note = new QLabel(textFor(context, t::currencyNote, {{"code", account_.currencyCode}}));
+  auto* note =
+      new QLabel(textFor(context, cashTexts::currencyNote, {{"code", account_.currencyCode}}));
   note->setWordWrap(true);
   setStyleRole(note, "textStyle", QStringLiteral("bodySmall"));
   column()->addWidget(note);

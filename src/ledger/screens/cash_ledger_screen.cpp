@@ -44,18 +44,18 @@ namespace quenvar {
 
 namespace {
 
-namespace t = texts::cashAccounts;
+namespace cashTexts = texts::cashAccounts;
 
 const Text& titleOf(MovementMode mode) {
   switch (mode) {
     case MovementMode::owner:
-      return t::ownerMoney;
+      return cashTexts::ownerMoney;
     case MovementMode::move:
-      return t::move;
+      return cashTexts::move;
     case MovementMode::correct:
       break;
   }
-  return t::correct;
+  return cashTexts::correct;
 }
 
 QCoro::Task<void> postMovement(StateContainer* container, std::string businessId,
@@ -101,14 +101,14 @@ QWidget* CashLedgerScreen::buildPage(const BusinessSummary& business) {
   auto* edit = new QToolButton;
   edit->setObjectName(QStringLiteral("cash.edit"));
   edit->setIcon(lineIcon(LineGlyph::edit, themeOf(this).scheme.onSurface));
-  edit->setToolTip(textFor(this, t::editAccount));
+  edit->setToolTip(textFor(this, cashTexts::editAccount));
   edit->setAutoRaise(true);
   edit->hide();
   connect(edit, &QToolButton::clicked, this, [this, container, business] {
     if (account_) (new EditCashAccountDialog(*container, business.id, *account_, this))->open();
   });
   edit_ = edit;
-  page_ = new AdminPage(t::statement, view,
+  page_ = new AdminPage(cashTexts::statement, view,
                         {.floatingActionButton = nullptr, .actions = {edit}, .router = &router_});
   refreshStatement_ = [this, view, container, key] {
     view->show(container->read(cashLedgerProvider(key)));
@@ -134,7 +134,7 @@ void CashLedgerScreen::showAccounts(const BusinessSummary& business) {
   if (account_) {
     page_->setTitle(qs(account_->name));
   } else {
-    page_->setTitle(t::statement);
+    page_->setTitle(cashTexts::statement);
   }
   edit_->setVisible(account_ && BusinessPermissions::can(business, "accounts.manage"));
   if (refreshStatement_) refreshStatement_();
@@ -149,7 +149,7 @@ QWidget* CashLedgerScreen::buildStatement(const BusinessSummary& business,
     header->setObjectName(QStringLiteral("cash.header"));
     header->layout()->setContentsMargins(16, 16, 16, 16);
     header->layout()->setSpacing(8);
-    auto* caption = new QLabel(textFor(this, t::balance));
+    auto* caption = new QLabel(textFor(this, cashTexts::balance));
     setStyleRole(caption, "tone", QStringLiteral("muted"));
     header->addRow(caption);
     auto* balance = new MoneyText(account.balance, account.currencyCode,
@@ -214,7 +214,7 @@ QWidget* CashLedgerScreen::buildStatement(const BusinessSummary& business,
     column->addWidget(running, 0, Qt::AlignTrailing);
     row->addTrailing(amounts);
     row->setClickable(true);
-    const QString target = QStringLiteral("/transactions/") + routeSegment(line->transactionId);
+    const QString target = transactionRoute(line->transactionId);
     connect(row, &ListTile::activated, this, [this, target] { router_.go(target); });
     list->add(row);
   }
@@ -254,7 +254,7 @@ CashMovementDialog::CashMovementDialog(StateContainer& container, BusinessSummar
       row->setContentsMargins(0, 0, 0, 0);
       direction_ = new QButtonGroup(this);
       int id = 0;
-      for (const Text* label : {&t::addMoney, &t::takeOut}) {
+      for (const Text* label : {&cashTexts::addMoney, &cashTexts::takeOut}) {
         auto* button = new QPushButton(textFor(context, *label));
         button->setCheckable(true);
         button->setAutoDefault(false);
@@ -265,7 +265,7 @@ CashMovementDialog::CashMovementDialog(StateContainer& container, BusinessSummar
       direction_->button(0)->setChecked(true);
       column()->addWidget(choice);
       amountField(texts::linkedParty::amount);
-      auto* note = new QLabel(textFor(context, t::ownerNote));
+      auto* note = new QLabel(textFor(context, cashTexts::ownerNote));
       note->setWordWrap(true);
       setStyleRole(note, "textStyle", QStringLiteral("bodySmall"));
       column()->addWidget(note);
@@ -274,9 +274,10 @@ CashMovementDialog::CashMovementDialog(StateContainer& container, BusinessSummar
     case MovementMode::move: {
       auto* combo = new QComboBox;
       combo->setObjectName(QStringLiteral("move.to"));
-      target_ = new LedgerField(t::moveTo, combo);
+      target_ = new LedgerField(cashTexts::moveTo, combo);
       column()->addWidget(target_);
-      noTarget_ = new QLabel(textFor(context, t::noTarget, {{"code", account_.currencyCode}}));
+      noTarget_ =
+          new QLabel(textFor(context, cashTexts::noTarget, {{"code", account_.currencyCode}}));
       noTarget_->setObjectName(QStringLiteral("move.none"));
       noTarget_->setWordWrap(true);
       column()->addWidget(noTarget_);
@@ -284,18 +285,19 @@ CashMovementDialog::CashMovementDialog(StateContainer& container, BusinessSummar
       break;
     }
     case MovementMode::correct: {
-      auto* inApp = new QLabel(textFor(
-          context, t::balanceInApp,
-          {{"amount", isolateLtr(formatMoney(context, account_.balance, account_.currencyCode, true))
-                          .toStdString()}}));
+      auto* inApp = new QLabel(
+          textFor(context, cashTexts::balanceInApp,
+                  {{"amount",
+                    isolateLtr(formatMoney(context, account_.balance, account_.currencyCode, true))
+                        .toStdString()}}));
       inApp->setObjectName(QStringLiteral("correct.inApp"));
       column()->addWidget(inApp);
-      amountField(t::counted);
+      amountField(cashTexts::counted);
       difference_ = new QLabel;
       difference_->setObjectName(QStringLiteral("correct.difference"));
       setStyleRole(difference_, "textStyle", QStringLiteral("bodySmall"));
       column()->addWidget(difference_);
-      auto* heading = new QLabel(textFor(context, t::reason));
+      auto* heading = new QLabel(textFor(context, cashTexts::reason));
       setStyleRole(heading, "textStyle", QStringLiteral("titleSmall"));
       column()->addWidget(heading);
       reason_ = new QButtonGroup(this);
@@ -310,8 +312,8 @@ CashMovementDialog::CashMovementDialog(StateContainer& container, BusinessSummar
         setStyleRole(note, "textStyle", QStringLiteral("bodySmall"));
         column()->addWidget(note);
       };
-      addReason("correct.reasonOpening", t::reasonOpening, t::reasonOpeningNote, 0);
-      addReason("correct.reasonCount", t::reasonCount, t::reasonCountNote, 1);
+      addReason("correct.reasonOpening", cashTexts::reasonOpening, cashTexts::reasonOpeningNote, 0);
+      addReason("correct.reasonCount", cashTexts::reasonCount, cashTexts::reasonCountNote, 1);
       reason_->button(1)->setChecked(true);
       break;
     }
@@ -320,7 +322,7 @@ CashMovementDialog::CashMovementDialog(StateContainer& container, BusinessSummar
     auto* edit = new QLineEdit;
     edit->setObjectName(QStringLiteral("movement.rate"));
     edit->setLayoutDirection(Qt::LeftToRight);
-    rate_ = new LedgerField(t::rate, edit);
+    rate_ = new LedgerField(cashTexts::rate, edit);
     column()->addWidget(rate_);
     auto* line = new QLabel(isolateLtr(QStringLiteral("1 ") + qs(account_.currencyCode) +
                                        QStringLiteral(" = ? ") + qs(business_.baseCurrencyCode)));
@@ -329,8 +331,9 @@ CashMovementDialog::CashMovementDialog(StateContainer& container, BusinessSummar
   }
   auto* noteEdit = new QLineEdit;
   noteEdit->setObjectName(QStringLiteral("movement.note"));
-  note_ = new LedgerField(mode_ == MovementMode::correct ? t::noteRequired : t::descriptionOptional,
-                          noteEdit);
+  note_ = new LedgerField(
+      mode_ == MovementMode::correct ? cashTexts::noteRequired : cashTexts::descriptionOptional,
+      noteEdit);
   column()->addWidget(note_);
 
   busy_ = addSaveButtons(this, QStringLiteral("movement.save"), [this] {
@@ -383,10 +386,11 @@ void CashMovementDialog::followAmount() {
   const Decimal difference = cashDifference(amount_->text(), account_.balance);
   difference_->setText(
       difference.isZero()
-          ? textFor(this, t::alreadyCorrect)
-          : textFor(this, t::difference,
-                    {{"amount", isolateLtr(formatMoney(this, difference, account_.currencyCode, true))
-                                    .toStdString()}}));
+          ? textFor(this, cashTexts::alreadyCorrect)
+          : textFor(
+                this, cashTexts::difference,
+                {{"amount", isolateLtr(formatMoney(this, difference, account_.currencyCode, true))
+                                .toStdString()}}));
 }
 
 QCoro::Task<void> CashMovementDialog::lookUpRate() {
@@ -431,7 +435,9 @@ QCoro::Task<void> CashMovementDialog::save() {
   }
   if (mode_ == MovementMode::correct) {
     const bool blank = QString::fromStdString(note_->text()).trimmed().isEmpty();
-    valid = !note_->setError(blank ? std::optional(quenvar::tr(l10n, t::writeNote)) : std::nullopt) && valid;
+    valid = !note_->setError(blank ? std::optional(quenvar::tr(l10n, cashTexts::writeNote))
+                                   : std::nullopt) &&
+            valid;
   }
   if (!valid) co_return;
 
@@ -452,7 +458,7 @@ QCoro::Task<void> CashMovementDialog::save() {
                                                                     : "CountDifference";
   const std::optional<CashMovement> movement = planCashMovement(account_, entries);
   if (!movement) {
-    showMessage(this, textFor(this, t::alreadyCorrect));
+    showMessage(this, textFor(this, cashTexts::alreadyCorrect));
     co_return;
   }
   StateContainer* container = &container_;

@@ -30,7 +30,7 @@
 namespace quenvar {
 
 namespace {
-namespace t = texts::categories;
+namespace categoryTexts = texts::categories;
 }  // namespace
 
 CategoriesScreen::CategoriesScreen(StateContainer& container, Router& router, QWidget* parent)
@@ -53,7 +53,7 @@ QWidget* CategoriesScreen::buildPage(const BusinessSummary& business) {
   view->follow(container_, categoriesProvider(id));
   QPushButton* fab = nullptr;
   if (BusinessPermissions::can(business, "accounts.manage")) {
-    fab = new QPushButton(textFor(this, t::newCategory));
+    fab = new QPushButton(textFor(this, categoryTexts::newCategory));
     fab->setObjectName(QStringLiteral("category.new"));
     fab->setIcon(lineIcon(LineGlyph::add, themeOf(this).scheme.onPrimary));
     connect(fab, &QPushButton::clicked, this, [this, id] {
@@ -61,7 +61,7 @@ QWidget* CategoriesScreen::buildPage(const BusinessSummary& business) {
       Q_UNUSED(editing);
     });
   }
-  return new AdminPage(t::title, view,
+  return new AdminPage(categoryTexts::title, view,
                        {.floatingActionButton = fab, .actions = {}, .router = &router_});
 }
 
@@ -109,7 +109,8 @@ QCoro::Task<void> CategoriesScreen::edit(std::string businessId,
                                          std::optional<CategoryInfo> existing) {
   QPointer<CategoriesScreen> self(this);
   StateContainer* container = &container_;
-  auto* dialog = new AdminDialog(textFor(this, existing ? t::edit : t::newCategory), 360, this);
+  auto* dialog = new AdminDialog(
+      textFor(this, existing ? categoryTexts::edit : categoryTexts::newCategory), 360, this);
   dialog->setObjectName(QStringLiteral("categoryDialog"));
   auto* kindRow = new QWidget;
   auto* kindLayout = new QHBoxLayout(kindRow);
@@ -132,7 +133,7 @@ QCoro::Task<void> CategoriesScreen::edit(std::string businessId,
            QStringLiteral("category.name"));
   QCheckBox* active = nullptr;
   if (existing) {
-    active = new QCheckBox(textFor(this, t::active));
+    active = new QCheckBox(textFor(this, categoryTexts::active));
     active->setObjectName(QStringLiteral("category.active"));
     active->setChecked(existing->isActive);
     dialog->column()->addWidget(active);

@@ -26,7 +26,7 @@
 namespace quenvar {
 
 namespace {
-namespace t = texts::search;
+namespace searchTexts = texts::search;
 constexpr int kDebounceMs = 300;
 }  // namespace
 
@@ -53,7 +53,7 @@ QWidget* SearchScreen::buildPage(const BusinessSummary& business) {
   field_ = new QLineEdit;
   field_->setObjectName(QStringLiteral("search.query"));
   field_->setClearButtonEnabled(true);
-  field_->setPlaceholderText(textFor(this, t::hint));
+  field_->setPlaceholderText(textFor(this, searchTexts::hint));
   field_->addAction(lineIcon(LineGlyph::search, themeOf(this).scheme.onSurfaceVariant),
                     QLineEdit::LeadingPosition);
   column->addWidget(field_);
@@ -83,7 +83,7 @@ QWidget* SearchScreen::buildPage(const BusinessSummary& business) {
   QTimer::singleShot(0, field_, [field] {
     if (field) field->setFocus();
   });
-  return new AdminPage(t::title, scroll,
+  return new AdminPage(searchTexts::title, scroll,
                        {.floatingActionButton = nullptr, .actions = {}, .router = &router_});
 }
 
@@ -132,7 +132,7 @@ void SearchScreen::showResult(const LedgerSearchResult& result) {
   hasResult_ = true;
   clearResults();
   if (result.empty()) {
-    auto* nothing = new QLabel(textFor(this, t::nothingFound));
+    auto* nothing = new QLabel(textFor(this, searchTexts::nothingFound));
     nothing->setAlignment(Qt::AlignCenter);
     setStyleRole(nothing, "tone", QStringLiteral("muted"));
     results_->addWidget(nothing);
@@ -154,10 +154,10 @@ void SearchScreen::showResult(const LedgerSearchResult& result) {
   addParties(result.customers, texts::parties::customers, QStringLiteral("/customers"));
   addParties(result.suppliers, texts::parties::suppliers, QStringLiteral("/suppliers"));
   if (!result.transactions.empty()) {
-    results_->addWidget(sectionHeading(this, t::transactions));
+    results_->addWidget(sectionHeading(this, searchTexts::transactions));
     for (const TransactionSummary& transaction : result.transactions) {
       auto* tile = new TransactionTile(transaction);
-      const QString target = QStringLiteral("/transactions/") + routeSegment(transaction.id);
+      const QString target = transactionRoute(transaction.id);
       connect(tile, &TransactionTile::tapped, this, [this, target] { router_.go(target); });
       results_->addWidget(tile);
     }

@@ -45,11 +45,7 @@ namespace quenvar {
 
 namespace {
 
-namespace t = texts::transactions;
-
-QString transactionRoute(const std::string& id) {
-  return QStringLiteral("/transactions/") + routeSegment(id);
-}
+namespace transactionTexts = texts::transactions;
 
 QPushButton* actionButton(const QWidget* context, const Text& label, const QString& key,
                           const QIcon& icon, bool filled = false) {
@@ -72,10 +68,10 @@ QLabel* plainLabel(const QString& text, const char* style = "bodyMedium") {
 QString attachmentProblem(const QWidget* context, const AttachmentFileError& error) {
   switch (error.kind()) {
     case AttachmentFileError::Kind::tooLarge:
-      return textFor(context, t::attachmentTooLarge,
+      return textFor(context, transactionTexts::attachmentTooLarge,
                      {{"size", std::to_string(kMaxAttachmentMegabytes)}});
     case AttachmentFileError::Kind::empty:
-      return textFor(context, t::attachmentEmpty);
+      return textFor(context, transactionTexts::attachmentEmpty);
     case AttachmentFileError::Kind::unreadable:
       break;
   }
@@ -104,8 +100,8 @@ QWidget* TransactionDetailScreen::buildPage(const BusinessSummary& business) {
       },
       [container, key] { container->invalidate(transactionDetailsProvider(key)); });
   view->follow(container_, transactionDetailsProvider(key));
-  return new AdminPage(t::details, view, {.floatingActionButton = nullptr, .actions = {},
-                                          .router = &router_});
+  return new AdminPage(transactionTexts::details, view,
+                       {.floatingActionButton = nullptr, .actions = {}, .router = &router_});
 }
 
 QWidget* TransactionDetailScreen::buildContent(const BusinessSummary& business,
@@ -117,24 +113,24 @@ QWidget* TransactionDetailScreen::buildContent(const BusinessSummary& business,
 
   const TransactionSummary& summary = details.summary;
   if (details.invoice) {
-    column->addWidget(sectionHeading(this, t::invoice));
+    column->addWidget(sectionHeading(this, transactionTexts::invoice));
     column->addWidget(transactionInvoiceCard(container_, business, details, content));
   }
 
-  column->addWidget(sectionHeading(this, t::journalEntries));
+  column->addWidget(sectionHeading(this, transactionTexts::journalEntries));
   const QString base = qs(business.baseCurrencyCode);
   for (const JournalLine& line : details.lines) {
     auto* row = new ListTile;
     row->title()->setText(qs(line.accountCode) + QStringLiteral(" · ") + qs(line.accountName));
     const bool debit = line.debit.sign() > 0;
-    const QString side = textFor(this, debit ? t::debit : t::credit);
+    const QString side = textFor(this, debit ? transactionTexts::debit : transactionTexts::credit);
     const QString amount = plainAmount(this, (debit ? line.debit : line.credit).abs());
     row->addTrailing(plainLabel(isolateLtr(side + QLatin1Char(' ') + amount + QLatin1Char(' ') + base)));
     column->addWidget(row);
   }
 
   if (!details.allocations.empty()) {
-    column->addWidget(sectionHeading(this, t::applyPaymentTo));
+    column->addWidget(sectionHeading(this, transactionTexts::applyPaymentTo));
     for (const AllocationInfo& allocation : details.allocations) {
       auto* row = new ListTile;
       row->title()->setText(qs(allocation.number.value_or(std::string())));
@@ -148,13 +144,13 @@ QWidget* TransactionDetailScreen::buildContent(const BusinessSummary& business,
   }
 
   if (!details.attachments.empty()) {
-    column->addWidget(sectionHeading(this, t::attachments));
+    column->addWidget(sectionHeading(this, transactionTexts::attachments));
     for (const AttachmentInfo& attachment : details.attachments) {
       auto* row = new ListTile;
       row->setObjectName(QStringLiteral("trx.attachment.") + qs(attachment.fileName));
       row->setLeading(lineIconLabel(LineGlyph::badge));
       row->title()->setText(qs(attachment.fileName));
-      row->setSubtitle(textFor(this, t::sizeKb,
+      row->setSubtitle(textFor(this, transactionTexts::sizeKb,
                                {{"size", std::to_string(attachmentSizeKb(attachment.sizeBytes))}}));
       column->addWidget(row);
     }
@@ -184,7 +180,7 @@ QWidget* TransactionDetailScreen::mainCard(const BusinessSummary& business,
     headRow->addWidget(new StatusChip(texts::ledger::reversed, themeOf(this).scheme.error));
   }
   if (summary.status == "Draft") {
-    headRow->addWidget(new StatusChip(t::draft, themeOf(this).colors.warning));
+    headRow->addWidget(new StatusChip(transactionTexts::draft, themeOf(this).colors.warning));
   }
   card->addRow(head);
 
@@ -205,7 +201,8 @@ QWidget* TransactionDetailScreen::mainCard(const BusinessSummary& business,
   card->addRow(plainLabel(facts.join(QStringLiteral(" · "))));
 
   if (summary.type == "Sale" && summary.customerName && summary.supplierName) {
-    card->addRow(plainLabel(textFor(this, t::supplierLine, {{"name", *summary.supplierName}})));
+    card->addRow(plainLabel(
+        textFor(this, transactionTexts::supplierLine, {{"name", *summary.supplierName}})));
   }
   if (const std::optional<SaleBreakdown> breakdown = SaleBreakdown::of(details)) {
     for (const auto& [text, value] : saleBreakdownRows(l10nOf(this), summary, *breakdown)) {
@@ -244,7 +241,7 @@ QWidget* TransactionDetailScreen::actions(const BusinessSummary& business,
   const bool reverseGate = BusinessPermissions::can(business, "transactions.reverse") &&
                            summary.status == "Posted" && summary.type != "Reversal";
   if (draft && BusinessPermissions::can(business, "transactions.post")) {
-    auto* button = actionButton(this, t::post, QStringLiteral("trx.post"),
+    auto* button = actionButton(this, transactionTexts::post, QStringLiteral("trx.post"),
                                 lineIcon(LineGlyph::addCircle, theme.scheme.onPrimary), true);
     connect(button, &QPushButton::clicked, this, [this] {
       QCoro::Task<void> posting = post();
@@ -253,8 +250,9 @@ QWidget* TransactionDetailScreen::actions(const BusinessSummary& business,
     buttons << button;
   }
   if (draft && BusinessPermissions::can(business, "transactions.write")) {
-    auto* button = actionButton(this, t::deleteDraft, QStringLiteral("trx.deleteDraft"),
-                                lineIcon(LineGlyph::deleteBin, ink));
+    auto* button =
+        actionButton(this, transactionTexts::deleteDraft, QStringLiteral("trx.deleteDraft"),
+                     lineIcon(LineGlyph::deleteBin, ink));
     connect(button, &QPushButton::clicked, this, [this] {
       QCoro::Task<void> deleting = deleteDraft();
       Q_UNUSED(deleting);
@@ -263,13 +261,13 @@ QWidget* TransactionDetailScreen::actions(const BusinessSummary& business,
   }
   if (reverseGate) {
     if (const std::optional<std::string> route = correctionRoute(details)) {
-      auto* button =
-          actionButton(this, t::edit, QStringLiteral("trx.edit"), lineIcon(LineGlyph::edit, ink));
+      auto* button = actionButton(this, transactionTexts::edit, QStringLiteral("trx.edit"),
+                                  lineIcon(LineGlyph::edit, ink));
       const QString location = qs(*route);
       connect(button, &QPushButton::clicked, this, [this, location] { router_.push(location); });
       buttons << button;
     }
-    auto* button = actionButton(this, t::remove, QStringLiteral("trx.delete"),
+    auto* button = actionButton(this, transactionTexts::remove, QStringLiteral("trx.delete"),
                                 lineIcon(LineGlyph::deleteBin, theme.scheme.error));
     button->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(cssColor(theme.scheme.error)));
     connect(button, &QPushButton::clicked, this, [this, summary] {
@@ -279,7 +277,7 @@ QWidget* TransactionDetailScreen::actions(const BusinessSummary& business,
     buttons << button;
   }
   if (BusinessPermissions::can(business, "transactions.write")) {
-    auto* button = actionButton(this, t::attachReceipt, QStringLiteral("trx.attach"),
+    auto* button = actionButton(this, transactionTexts::attachReceipt, QStringLiteral("trx.attach"),
                                 lineIcon(LineGlyph::link, ink));
     connect(button, &QPushButton::clicked, this, [this] {
       QCoro::Task<void> picking = pickAttachment();
@@ -288,7 +286,7 @@ QWidget* TransactionDetailScreen::actions(const BusinessSummary& business,
     buttons << button;
   }
   if (!draft) {
-    auto* button = actionButton(this, t::shareReceipt, QStringLiteral("trx.receipt"),
+    auto* button = actionButton(this, transactionTexts::shareReceipt, QStringLiteral("trx.receipt"),
                                 lineIcon(LineGlyph::share, ink));
     connect(button, &QPushButton::clicked, this, [this, details] {
       QCoro::Task<void> sharing = share(details);
@@ -348,12 +346,12 @@ QCoro::Task<void> TransactionDetailScreen::remove(TransactionSummary summary) {
 
 QCoro::Task<void> TransactionDetailScreen::pickAttachment() {
   QPointer<TransactionDetailScreen> self(this);
-  auto* dialog = new QFileDialog(this, textFor(this, t::attachReceipt));
+  auto* dialog = new QFileDialog(this, textFor(this, transactionTexts::attachReceipt));
   dialog->setObjectName(QStringLiteral("trx.attachPicker"));
   dialog->setOption(QFileDialog::DontUseNativeDialog, true);
   dialog->setFileMode(QFileDialog::ExistingFile);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
-  dialog->setNameFilter(textFor(this, t::receiptFiles) +
+  dialog->setNameFilter(textFor(this, transactionTexts::receiptFiles) +
                         QStringLiteral(" (*.pdf *.png *.jpg *.jpeg *.PDF *.PNG *.JPG *.JPEG)"));
   dialog->open();
   const std::optional<int> result = co_await dialogResult(dialog);

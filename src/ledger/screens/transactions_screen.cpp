@@ -34,7 +34,7 @@ namespace quenvar {
 
 namespace {
 
-namespace t = texts::transactions;
+namespace transactionTexts = texts::transactions;
 
 // The chips, in order; the first (none) is "All".
 const std::array<std::optional<std::string_view>, 8> kChipTypes = {
@@ -45,10 +45,6 @@ const std::array<std::optional<std::string_view>, 8> kChipTypes = {
 constexpr int kCardGap = 8;
 // A type chip's height, within the strip's 56 with its 3 above and below and the scroll bar.
 constexpr int kChipHeight = 40;
-
-QString transactionRoute(const std::string& id) {
-  return QStringLiteral("/transactions/") + routeSegment(id);
-}
 
 }  // namespace
 
@@ -290,8 +286,8 @@ QCoro::Task<void> TransactionsScreen::openNewSheet() {
     });
     column->addWidget(row);
   };
-  addRow("new.income", t::recordIncome, "Income", "/transactions/new/income");
-  addRow("new.expense", t::recordExpense, "Expense", "/transactions/new/expense");
+  addRow("new.income", transactionTexts::recordIncome, "Income", "/transactions/new/income");
+  addRow("new.expense", transactionTexts::recordExpense, "Expense", "/transactions/new/expense");
   sheet->setMinimumWidth(320);
   sheet->open();
   const std::optional<int> result = co_await dialogResult(sheet);
@@ -303,12 +299,12 @@ void TransactionsScreen::retranslate() {
   for (int i = 0; i < static_cast<int>(kChipTypes.size()); ++i) {
     const auto type = kChipTypes.at(static_cast<std::size_t>(i));
     chips_->button(i)->setText(type ? qs(transactionTypeLabel(l10nOf(this), *type))
-                                    : textFor(this, t::all));
+                                    : textFor(this, transactionTexts::all));
   }
   sizeChips();
-  empty_->setText(textFor(this, t::noTransactions));
-  loadMore_->setText(textFor(this, t::loadMore));
-  fab_->setText(textFor(this, t::newTransaction));
+  empty_->setText(textFor(this, transactionTexts::noTransactions));
+  loadMore_->setText(textFor(this, transactionTexts::loadMore));
+  fab_->setText(textFor(this, transactionTexts::newTransaction));
   fab_->setIcon(lineIcon(LineGlyph::add, themeOf(this).scheme.onPrimary));
   fab_->adjustSize();
   placeFab();

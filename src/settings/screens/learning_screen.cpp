@@ -30,7 +30,7 @@ namespace quenvar {
 
 namespace {
 
-namespace t = texts::learning;
+namespace learningTexts = texts::learning;
 
 QFrame* card() {
   auto* frame = new QFrame;
@@ -75,16 +75,17 @@ LearningScreen::LearningScreen(StateContainer& container, Router& router, QWidge
   auto* refresh = new QToolButton;
   refresh->setObjectName(QStringLiteral("learning.refresh"));
   refresh->setText(QStringLiteral("\u21bb"));
-  bindToolTip(refresh, t::retry);
+  bindToolTip(refresh, learningTexts::retry);
   connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
   auto* shortcut = new QShortcut(QKeySequence::Refresh, this);
   connect(shortcut, &QShortcut::activated, this, [this] { reload(); });
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new AdminPage(
-      t::title, scroll,
-      AdminPage::Options{.floatingActionButton = nullptr, .actions = {refresh}, .router = &router}));
+  layout->addWidget(
+      new AdminPage(learningTexts::title, scroll,
+                    AdminPage::Options{
+                        .floatingActionButton = nullptr, .actions = {refresh}, .router = &router}));
 
   subscriptions_.push_back(container_.listen(
       appInfoProvider, [this](const AsyncValue<AppInfo>& value) { show(value); },
@@ -127,7 +128,7 @@ void LearningScreen::show(const AsyncValue<AppInfo>& value) {
     bindLineIcon(icon, LineGlyph::cloudOff,
                  [](const QuenvarTheme& theme) { return theme.scheme.onSurfaceVariant; }, 48);
     column_->addWidget(icon);
-    QLabel* offline = paragraph(t::offline, QStringLiteral("learning.offline"));
+    QLabel* offline = paragraph(learningTexts::offline, QStringLiteral("learning.offline"));
     offline->setAlignment(Qt::AlignCenter);
     column_->addWidget(offline);
     auto* reason = new QLabel;
@@ -150,7 +151,7 @@ void LearningScreen::show(const AsyncValue<AppInfo>& value) {
     auto* retry = new QPushButton;
     retry->setObjectName(QStringLiteral("learning.retry"));
     retry->setProperty("variant", QStringLiteral("outlined"));
-    bindText(retry, t::retry);
+    bindText(retry, learningTexts::retry);
     connect(retry, &QPushButton::clicked, this, [this] { reload(); });
     column_->addWidget(retry, 0, Qt::AlignCenter);
     column_->addStretch();
@@ -161,7 +162,7 @@ void LearningScreen::show(const AsyncValue<AppInfo>& value) {
   const std::string language =
       std::string(languageCode(container_.read(settingsProvider).language()));
 
-  column_->addWidget(paragraph(t::intro, QStringLiteral("learning.intro")));
+  column_->addWidget(paragraph(learningTexts::intro, QStringLiteral("learning.intro")));
   QFrame* links = card();
   links->setObjectName(QStringLiteral("learning.links"));
   const auto addLink = [&](QPushButton* row, std::optional<std::string> link) {
@@ -172,18 +173,18 @@ void LearningScreen::show(const AsyncValue<AppInfo>& value) {
     return [shown = &text](AppLanguage l) { return textFor(l, *shown); };
   };
   if (info.youTubeUrl) {
-    addLink(linkRow("learning.youtube", LineGlyph::upload, fixed(t::youtube)),
+    addLink(linkRow("learning.youtube", LineGlyph::upload, fixed(learningTexts::youtube)),
             openableWebLink(*info.youTubeUrl));
   }
   if (info.websiteUrl) {
     const QString host = QUrl(QString::fromStdString(*info.websiteUrl)).host();
-    addLink(linkRow("learning.website", LineGlyph::storefront, fixed(t::website), host),
+    addLink(linkRow("learning.website", LineGlyph::storefront, fixed(learningTexts::website), host),
             openableWebLink(*info.websiteUrl));
   }
-  addLink(linkRow("learning.privacy", LineGlyph::lock, fixed(t::privacy)),
+  addLink(linkRow("learning.privacy", LineGlyph::lock, fixed(learningTexts::privacy)),
           openableWebLink(privacyLink(info.privacyUrl, language)));
   if (info.contactEmail) {
-    addLink(linkRow("learning.contact", LineGlyph::person, fixed(t::contact),
+    addLink(linkRow("learning.contact", LineGlyph::person, fixed(learningTexts::contact),
                     QString::fromStdString(*info.contactEmail)),
             openableMailLink(*info.contactEmail));
   }
@@ -192,7 +193,7 @@ void LearningScreen::show(const AsyncValue<AppInfo>& value) {
   if (info.videos.empty()) {
     QFrame* soon = card();
     soon->setObjectName(QStringLiteral("learning.comingSoon"));
-    soon->layout()->addWidget(paragraph(t::comingSoon));
+    soon->layout()->addWidget(paragraph(learningTexts::comingSoon));
     column_->addWidget(soon);
   }
   int index = 0;

@@ -7,7 +7,7 @@
 namespace quenvar {
 namespace {
 
-const PageRegistration pages([](Router& router, StateContainer& container) {
+const PageRegistration serverAndLearningPages([](Router& router, StateContainer& container) {
   router.registerPage(QStringLiteral("ServerScreen"), [&](const PageRequest&) -> QWidget* {
     return new ServerScreen(container, router);
   });

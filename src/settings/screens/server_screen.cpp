@@ -29,15 +29,10 @@ namespace quenvar {
 
 namespace {
 
-namespace t = texts::server;
+namespace serverTexts = texts::server;
 
 void paint(QLabel* label, QColor (*pick)(const QuenvarTheme&)) {
   setTextColour(label, pick(themeOf(label)));
-}
-
-bool signedIn(StateContainer& container) {
-  const auto session = container.read(sessionProvider);
-  return session.hasValue() && session.value()->has_value();
 }
 
 bool needsHttpsHint(const QString& text) {
@@ -70,15 +65,15 @@ ServerScreen::ServerScreen(StateContainer& container, Router& router, QWidget* p
   cardRow->addWidget(current_, 1);
   layout->addWidget(card);
 
-  signOutFirst_ = paragraph(t::signOutFirst, QStringLiteral("server.signOutFirst"));
+  signOutFirst_ = paragraph(serverTexts::signOutFirst, QStringLiteral("server.signOutFirst"));
   layout->addWidget(signOutFirst_);
 
   form_ = new QWidget;
   auto* formLayout = new QVBoxLayout(form_);
   formLayout->setContentsMargins(0, 0, 0, 0);
   formLayout->setSpacing(12);
-  url_ = new FormField(QStringLiteral("server.url"), t::address);
-  url_->setHint(t::addressHint);
+  url_ = new FormField(QStringLiteral("server.url"), serverTexts::address);
+  url_->setHint(serverTexts::addressHint);
   url_->setLeadingIcon(LineGlyph::server);
   url_->setLeftToRight();
   url_->edit()->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoPredictiveText |
@@ -87,16 +82,16 @@ ServerScreen::ServerScreen(StateContainer& container, Router& router, QWidget* p
   url_->edit()->setText(QString::fromStdString(inUse.value_or("https://")));
   url_->setCheck([field = url_](AppLanguage language) -> std::optional<std::string> {
     if (normalizeServerUrl(field->text().toStdString())) return std::nullopt;
-    return textFor(language, t::addressInvalid).toStdString();
+    return textFor(language, serverTexts::addressInvalid).toStdString();
   });
   formLayout->addWidget(url_);
-  httpsHint_ = paragraph(t::httpsHint, QStringLiteral("server.httpsHint"));
+  httpsHint_ = paragraph(serverTexts::httpsHint, QStringLiteral("server.httpsHint"));
   paintWith(httpsHint_, [](const QuenvarTheme& theme) { return theme.scheme.tertiary; });
   formLayout->addWidget(httpsHint_);
-  ok_ = paragraph(t::ok, QStringLiteral("server.ok"));
+  ok_ = paragraph(serverTexts::ok, QStringLiteral("server.ok"));
   paintWith(ok_, [](const QuenvarTheme& theme) { return theme.scheme.primary; });
   formLayout->addWidget(ok_);
-  failed_ = paragraph(t::failed, QStringLiteral("server.failed"));
+  failed_ = paragraph(serverTexts::failed, QStringLiteral("server.failed"));
   paintWith(failed_, [](const QuenvarTheme& theme) { return theme.scheme.error; });
   formLayout->addWidget(failed_);
   auto* buttons = new QHBoxLayout;
@@ -104,9 +99,9 @@ ServerScreen::ServerScreen(StateContainer& container, Router& router, QWidget* p
   test_ = new QPushButton;
   test_->setObjectName(QStringLiteral("server.test"));
   test_->setProperty("variant", QStringLiteral("outlined"));
-  bindText(test_, t::test);
+  bindText(test_, serverTexts::test);
   save_ = new BusyButton(QStringLiteral("server.save"));
-  bindText(save_, t::save);
+  bindText(save_, serverTexts::save);
   buttons->addWidget(test_);
   buttons->addWidget(save_);
   formLayout->addLayout(buttons);
@@ -120,7 +115,7 @@ ServerScreen::ServerScreen(StateContainer& container, Router& router, QWidget* p
   auto* disconnect = new QPushButton;
   disconnect->setObjectName(QStringLiteral("server.disconnect"));
   disconnect->setProperty("variant", QStringLiteral("text"));
-  bindText(disconnect, t::disconnect);
+  bindText(disconnect, serverTexts::disconnect);
   bindLineIcon(disconnect, LineGlyph::cloudOff,
                [](const QuenvarTheme& theme) { return theme.scheme.primary; });
   offlineLayout->addWidget(disconnect, 0, Qt::AlignLeft);
@@ -136,7 +131,7 @@ ServerScreen::ServerScreen(StateContainer& container, Router& router, QWidget* p
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidget(holder);
-  auto* page = new AdminPage(t::title, scroll, AdminPage::Options{});
+  auto* page = new AdminPage(serverTexts::title, scroll, AdminPage::Options{});
   Router* r = &router_;
   page->setBackAction([r] {
     if (r->canPop()) {
@@ -193,12 +188,12 @@ void ServerScreen::refresh() {
     bindLineIcon(currentIcon_, LineGlyph::server,
                  [](const QuenvarTheme& theme) { return theme.scheme.primary; });
   } else {
-    bindText(current_, t::offlineOnly);
+    bindText(current_, serverTexts::offlineOnly);
     current_->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     bindLineIcon(currentIcon_, LineGlyph::cloudOff,
                  [](const QuenvarTheme& theme) { return theme.scheme.onSurfaceVariant; });
   }
-  const bool in = signedIn(container_);
+  const bool in = isSignedIn(container_);
   signOutFirst_->setVisible(in);
   form_->setVisible(!in);
   offline_->setVisible(inUse.has_value());
@@ -249,11 +244,11 @@ QCoro::Task<void> ServerScreen::save() {
 
 QCoro::Task<void> ServerScreen::workOffline() {
   QPointer<ServerScreen> self(this);
-  QCoro::Task<bool> asking = confirmAction(
-      this, ConfirmRequest{.title = {},
-                           .message = textFor(this, t::disconnectQuestion),
-                           .confirmLabel = textFor(this, t::disconnect),
-                           .confirmKey = QStringLiteral("server.disconnectConfirm")});
+  QCoro::Task<bool> asking =
+      confirmAction(this, ConfirmRequest{.title = {},
+                                         .message = textFor(this, serverTexts::disconnectQuestion),
+                                         .confirmLabel = textFor(this, serverTexts::disconnect),
+                                         .confirmKey = QStringLiteral("server.disconnectConfirm")});
   const bool yes = co_await std::move(asking);
   if (!yes || !self) co_return;
   StateContainer& container = container_;

@@ -29,7 +29,7 @@ namespace quenvar {
 
 namespace {
 
-namespace t = texts::settings;
+namespace settingsTexts = texts::settings;
 
 constexpr int kColumnWidth = 720;
 constexpr int kMargin = 20;
@@ -146,7 +146,7 @@ void SettingsScreen::addPreferences() {
   const AppSettings settings = container_.read(settingsProvider);
 
   // App language: the names read the same in every language.
-  auto* language = new SettingsCard(textFor(this, t::appLanguage), column_);
+  auto* language = new SettingsCard(textFor(this, settingsTexts::appLanguage), column_);
   auto* group = new QButtonGroup(language);
   for (int i = 0; i < 3; ++i) {
     auto* radio = new QRadioButton(QString::fromUtf8(kLanguages[i].label), language);
@@ -164,7 +164,7 @@ void SettingsScreen::addPreferences() {
   });
   columnLayout_->addWidget(language);
 
-  auto* report = new SettingsCard(textFor(this, t::reportLanguage), column_);
+  auto* report = new SettingsCard(textFor(this, settingsTexts::reportLanguage), column_);
   auto* combo = new QComboBox(report);
   combo->setObjectName(QStringLiteral("settings.reportLanguage"));
   for (const LanguageChoice& choice : kLanguages) combo->addItem(QString::fromUtf8(choice.label));
@@ -175,18 +175,19 @@ void SettingsScreen::addPreferences() {
     change([chosen](const AppSettings& s) { return s.withReportLanguage(chosen); });
   });
   report->add(combo);
-  auto* hint = new QLabel(textFor(this, t::reportLanguageHint), report);
+  auto* hint = new QLabel(textFor(this, settingsTexts::reportLanguageHint), report);
   hint->setWordWrap(true);
   setStyleRole(hint, "textStyle", QStringLiteral("bodySmall"));
   setStyleRole(hint, "tone", QStringLiteral("muted"));
   report->add(hint);
   columnLayout_->addWidget(report);
 
-  auto* theme = new SettingsCard(textFor(this, t::theme), column_);
+  auto* theme = new SettingsCard(textFor(this, settingsTexts::theme), column_);
   auto* modes = new SegmentedButtons(
       QStringLiteral("settings.theme"),
       {QStringLiteral("system"), QStringLiteral("light"), QStringLiteral("dark")},
-      {textFor(this, t::themeSystem), textFor(this, t::themeLight), textFor(this, t::themeDark)},
+      {textFor(this, settingsTexts::themeSystem), textFor(this, settingsTexts::themeLight),
+       textFor(this, settingsTexts::themeDark)},
       static_cast<int>(settings.themeMode()), theme);
   const QColor iconColor = themeOf(this).scheme.onSurfaceVariant;
   modes->button(0)->setIcon(lineIcon(LineGlyph::theme, iconColor, 18));
@@ -198,11 +199,12 @@ void SettingsScreen::addPreferences() {
   theme->add(modes);
   columnLayout_->addWidget(theme);
 
-  auto* dates = new SettingsCard(textFor(this, t::datesAndNumbers), column_);
-  auto* calendarRow = new SettingsRow(LineGlyph::calendar, textFor(this, t::calendar), dates);
+  auto* dates = new SettingsCard(textFor(this, settingsTexts::datesAndNumbers), column_);
+  auto* calendarRow =
+      new SettingsRow(LineGlyph::calendar, textFor(this, settingsTexts::calendar), dates);
   auto* calendar = new SegmentedButtons(
       QStringLiteral("settings.calendar"), {QStringLiteral("shamsi"), QStringLiteral("gregorian")},
-      {textFor(this, t::shamsi), textFor(this, t::gregorian)},
+      {textFor(this, settingsTexts::shamsi), textFor(this, settingsTexts::gregorian)},
       settings.calendar() == AppCalendar::shamsi ? 0 : 1, calendarRow);
   connect(calendar, &SegmentedButtons::chosenChanged, this, [this](int index) {
     const AppCalendar chosen = index == 0 ? AppCalendar::shamsi : AppCalendar::gregorian;
@@ -211,19 +213,22 @@ void SettingsScreen::addPreferences() {
   calendarRow->addTrailing(calendar);
   dates->add(calendarRow);
   if (settings.language() != AppLanguage::english) {
-    auto* digits = new SettingsRow(LineGlyph::digits, textFor(this, t::latinDigits), dates);
-    digits->setSubtitle(textFor(this, t::latinDigitsHint));
+    auto* digits =
+        new SettingsRow(LineGlyph::digits, textFor(this, settingsTexts::latinDigits), dates);
+    digits->setSubtitle(textFor(this, settingsTexts::latinDigitsHint));
     QCheckBox* on = digits->addSwitch(QStringLiteral("settings.latinDigits"), settings.latinDigits());
     connect(on, &QCheckBox::toggled, this, [this](bool latin) {
       change([latin](const AppSettings& s) { return s.withLatinDigits(latin); });
     });
     dates->add(digits);
   }
-  auto* sizeRow = new SettingsRow(LineGlyph::textSize, textFor(this, t::textSize), dates);
+  auto* sizeRow =
+      new SettingsRow(LineGlyph::textSize, textFor(this, settingsTexts::textSize), dates);
   auto* sizes = new SegmentedButtons(
       QStringLiteral("settings.textSize"),
       {QStringLiteral("normal"), QStringLiteral("large"), QStringLiteral("larger")},
-      {textFor(this, t::sizeNormal), textFor(this, t::sizeLarge), textFor(this, t::sizeLarger)},
+      {textFor(this, settingsTexts::sizeNormal), textFor(this, settingsTexts::sizeLarge),
+       textFor(this, settingsTexts::sizeLarger)},
       static_cast<int>(settings.textSize()), sizeRow);
   connect(sizes, &SegmentedButtons::chosenChanged, this, [this](int index) {
     const auto size = static_cast<TextSize>(index);
@@ -250,8 +255,8 @@ SettingsRow* linkRow(SettingsCard* card, const char* key, LineGlyph glyph, const
 }  // namespace
 
 void SettingsScreen::addBusinessCards() {
-  auto* backup = new SettingsCard(textFor(this, t::backup), column_);
-  linkRow(backup, "settings.backup", LineGlyph::upload, textFor(this, t::backupRow),
+  auto* backup = new SettingsCard(textFor(this, settingsTexts::backup), column_);
+  linkRow(backup, "settings.backup", LineGlyph::upload, textFor(this, settingsTexts::backupRow),
           [this] { go(QStringLiteral("/settings/backup")); });
   columnLayout_->addWidget(backup);
 
@@ -268,22 +273,25 @@ void SettingsScreen::addBusinessCards() {
     const char* location;
   };
   const Link admin[] = {
-      {"settings.business", LineGlyph::storefront, t::businessProfile, server,
+      {"settings.business", LineGlyph::storefront, settingsTexts::businessProfile, server,
        "/settings/business"},
-      {"settings.members", LineGlyph::group, t::members, can("users.manage"), "/settings/members"},
-      {"settings.roles", LineGlyph::shield, t::roles, can("users.manage"), "/settings/roles"},
-      {"settings.currencies", LineGlyph::swap, t::currencies, can("currencies.manage") || server,
-       "/settings/currencies"},
-      {"settings.cash", LineGlyph::wallet, t::cashAccounts, can("transactions.read"),
+      {"settings.members", LineGlyph::group, settingsTexts::members, can("users.manage"),
+       "/settings/members"},
+      {"settings.roles", LineGlyph::shield, settingsTexts::roles, can("users.manage"),
+       "/settings/roles"},
+      {"settings.currencies", LineGlyph::swap, settingsTexts::currencies,
+       can("currencies.manage") || server, "/settings/currencies"},
+      {"settings.cash", LineGlyph::wallet, settingsTexts::cashAccounts, can("transactions.read"),
        "/settings/cash-accounts"},
-      {"settings.categories", LineGlyph::category, t::categories, can("transactions.read"),
-       "/settings/categories"},
-      {"settings.items", LineGlyph::inventory, t::items, can("transactions.read"),
+      {"settings.categories", LineGlyph::category, settingsTexts::categories,
+       can("transactions.read"), "/settings/categories"},
+      {"settings.items", LineGlyph::inventory, settingsTexts::items, can("transactions.read"),
        "/settings/items"},
-      {"settings.invoices", LineGlyph::print, t::invoices, true, "/settings/invoices"},
-      {"settings.activity", LineGlyph::history, t::activity, can("audit.view"),
+      {"settings.invoices", LineGlyph::print, settingsTexts::invoices, true, "/settings/invoices"},
+      {"settings.activity", LineGlyph::history, settingsTexts::activity, can("audit.view"),
        "/settings/activity"},
-      {"settings.migration", LineGlyph::upload, t::migration, !server, "/settings/migration"},
+      {"settings.migration", LineGlyph::upload, settingsTexts::migration, !server,
+       "/settings/migration"},
   };
   auto addLinks = [this](SettingsCard* card, const auto& links) {
     for (const Link& link : links) {
@@ -293,21 +301,23 @@ void SettingsScreen::addBusinessCards() {
               [this, location] { go(location); });
     }
   };
-  auto* administration = new SettingsCard(textFor(this, t::administration), column_);
+  auto* administration = new SettingsCard(textFor(this, settingsTexts::administration), column_);
   administration->setObjectName(QStringLiteral("settings.administrationCard"));
   addLinks(administration, admin);
   columnLayout_->addWidget(administration);
 
   if (!server || !can("reports.view")) return;
   const Link accounting[] = {
-      {"settings.accounts", LineGlyph::accountTree, t::chartOfAccounts, true, "/settings/accounts"},
-      {"settings.trialBalance", LineGlyph::balance, t::trialBalance, true,
+      {"settings.accounts", LineGlyph::accountTree, settingsTexts::chartOfAccounts, true,
+       "/settings/accounts"},
+      {"settings.trialBalance", LineGlyph::balance, settingsTexts::trialBalance, true,
        "/settings/trial-balance"},
-      {"settings.journal", LineGlyph::editNote, t::journal, can("transactions.write"),
+      {"settings.journal", LineGlyph::editNote, settingsTexts::journal, can("transactions.write"),
        "/settings/journal"},
-      {"settings.fiscalYears", LineGlyph::calendar, t::fiscalYears, true, "/settings/fiscal-years"},
+      {"settings.fiscalYears", LineGlyph::calendar, settingsTexts::fiscalYears, true,
+       "/settings/fiscal-years"},
   };
-  auto* card = new SettingsCard(textFor(this, t::accounting), column_);
+  auto* card = new SettingsCard(textFor(this, settingsTexts::accounting), column_);
   card->setObjectName(QStringLiteral("settings.accountingCard"));
   addLinks(card, accounting);
   columnLayout_->addWidget(card);
@@ -316,15 +326,16 @@ void SettingsScreen::addBusinessCards() {
 void SettingsScreen::addAccountCard() {
   const AppSettings settings = container_.read(settingsProvider);
   const std::optional<std::string> serverUrl = container_.read(serverUrlProvider);
-  auto* card = new SettingsCard(textFor(this, t::account), column_);
+  auto* card = new SettingsCard(textFor(this, settingsTexts::account), column_);
   card->setObjectName(QStringLiteral("settings.accountCard"));
-  linkRow(card, "settings.hiddenBusinesses", LineGlyph::eyeOff, textFor(this, t::hiddenBusinesses),
+  linkRow(card, "settings.hiddenBusinesses", LineGlyph::eyeOff,
+          textFor(this, settingsTexts::hiddenBusinesses),
           [this] { push(QStringLiteral("/businesses/hidden")); });
   if (settings.deviceOwnerName()) {
     auto* owner = new SettingsRow(LineGlyph::badge,
                                   QString::fromStdString(*settings.deviceOwnerName()), card);
     owner->setObjectName(QStringLiteral("settings.ownerProfile"));
-    owner->setSubtitle(textFor(this, t::ownerSubtitle));
+    owner->setSubtitle(textFor(this, settingsTexts::ownerSubtitle));
     card->add(owner);
   }
   const std::optional<std::optional<Session>> session = sessionNow(container_);
@@ -332,7 +343,8 @@ void SettingsScreen::addAccountCard() {
   if (!signedIn) {
     const bool hasServer = serverUrl.has_value();
     linkRow(card, "settings.signIn", LineGlyph::login,
-            textFor(this, hasServer ? t::signInServer : t::connectServer), [this, hasServer] {
+            textFor(this, hasServer ? settingsTexts::signInServer : settingsTexts::connectServer),
+            [this, hasServer] {
               if (hasServer) {
                 go(QStringLiteral("/login"));
               } else {
@@ -346,15 +358,16 @@ void SettingsScreen::addAccountCard() {
     person->setSubtitle(QString::fromStdString(user.userName));
     person->setTextLeftToRight();
     card->add(person);
-    linkRow(card, "settings.password", LineGlyph::password, textFor(this, t::changePassword),
+    linkRow(card, "settings.password", LineGlyph::password,
+            textFor(this, settingsTexts::changePassword),
             [this] { go(QStringLiteral("/settings/password")); });
-    linkRow(card, "settings.devices", LineGlyph::devices, textFor(this, t::devices),
+    linkRow(card, "settings.devices", LineGlyph::devices, textFor(this, settingsTexts::devices),
             [this] { go(QStringLiteral("/settings/devices")); });
     linkRow(card, "settings.deleteAccount", LineGlyph::personRemove,
-            textFor(this, t::deleteAccount),
+            textFor(this, settingsTexts::deleteAccount),
             [this] { push(QStringLiteral("/settings/delete-account")); })
         ->setDanger();
-    auto* signOut = new SettingsRow(LineGlyph::logout, textFor(this, t::signOut), card);
+    auto* signOut = new SettingsRow(LineGlyph::logout, textFor(this, settingsTexts::signOut), card);
     signOut->setObjectName(QStringLiteral("settings.signOut"));
     signOut->setClickable(true, false);
     signOut->setDanger();
@@ -367,25 +380,25 @@ void SettingsScreen::addAccountCard() {
 }
 
 void SettingsScreen::addAboutCards() {
-  auto* learning = new SettingsCard(textFor(this, t::learning), column_);
-  linkRow(learning, "settings.learning", LineGlyph::school, textFor(this, t::learning),
+  auto* learning = new SettingsCard(textFor(this, settingsTexts::learning), column_);
+  linkRow(learning, "settings.learning", LineGlyph::school, textFor(this, settingsTexts::learning),
           [this] { go(QStringLiteral("/settings/learning")); });
   columnLayout_->addWidget(learning);
 
-  auto* about = new SettingsCard(textFor(this, t::about), column_);
+  auto* about = new SettingsCard(textFor(this, settingsTexts::about), column_);
   const std::string version = container_.read(appVersionProvider);
-  auto* versionRow =
-      new SettingsRow(LineGlyph::info, textFor(this, t::version, {{"version", version}}), about);
+  auto* versionRow = new SettingsRow(
+      LineGlyph::info, textFor(this, settingsTexts::version, {{"version", version}}), about);
   versionRow->setObjectName(QStringLiteral("settings.version"));
   about->add(versionRow);
   const std::optional<std::string> serverUrl = container_.read(serverUrlProvider);
   SettingsRow* server =
-      linkRow(about, "settings.server", LineGlyph::server, textFor(this, t::server),
+      linkRow(about, "settings.server", LineGlyph::server, textFor(this, settingsTexts::server),
               [this] { push(QStringLiteral("/server")); });
   if (serverUrl) {
     server->setSubtitle(QChar(0x2066) + QString::fromStdString(*serverUrl) + QChar(0x2069));
   } else {
-    server->setSubtitle(textFor(this, t::offlineOnly));
+    server->setSubtitle(textFor(this, settingsTexts::offlineOnly));
   }
   columnLayout_->addWidget(about);
 }
@@ -394,8 +407,8 @@ QCoro::Task<void> SettingsScreen::askSignOut() {
   QPointer<SettingsScreen> self(this);
   StateContainer* container = &container_;
   ConfirmRequest request;
-  request.message = textFor(this, t::signOutQuestion);
-  request.confirmLabel = textFor(this, t::signOut);
+  request.message = textFor(this, settingsTexts::signOutQuestion);
+  request.confirmLabel = textFor(this, settingsTexts::signOut);
   request.confirmKey = QStringLiteral("settings.signOut.confirm");
   const bool yes = co_await confirmAction(this, std::move(request));
   if (!yes || !self) co_return;

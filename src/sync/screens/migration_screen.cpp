@@ -36,11 +36,6 @@ QPushButton* button(const Text& text, const QString& key, const QString& variant
   return b;
 }
 
-bool signedIn(StateContainer& container) {
-  const auto session = container.read(sessionProvider);
-  return session.hasValue() && session.value()->has_value();
-}
-
 }  // namespace
 
 MigrationScreen::MigrationScreen(StateContainer& container, Router& router, QWidget* parent)
@@ -111,7 +106,7 @@ void MigrationScreen::rebuild() {
   column_->addWidget(card);
   column_->addStretch();
 
-  if (!signedIn(container_)) {
+  if (!isSignedIn(container_)) {
     inside->addWidget(paragraph(t::migrationSignInPrompt));
     auto* row = new QHBoxLayout;
     row->addStretch();

@@ -6,6 +6,7 @@
 // a device-mode business made by the device ledger.
 #pragma once
 
+#include "administration/screens/admin_widgets.h"
 #include "app/app_root.h"
 #include "app/screens/app_root_view.h"
 #include "app/screens/quenvar_app.h"
@@ -32,6 +33,13 @@
 namespace quenvar::testing {
 
 inline constexpr const char* kBusinessId = "b-1";
+
+// The labels of the status chips inside a list tile, in widget order.
+inline QStringList chipsOf(QWidget* tile) {
+  QStringList labels;
+  for (StatusChip* chip : findAllOfType<StatusChip>(tile)) labels << chip->label();
+  return labels;
+}
 
 class AdminScreenTest : public ::testing::Test {
  protected:

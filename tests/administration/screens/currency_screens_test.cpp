@@ -22,13 +22,7 @@ namespace {
 using namespace quenvar::testing;
 using Json = nlohmann::ordered_json;
 
-const std::vector<std::string> kManage = {"business.read", "currencies.manage"};
-
-QStringList chipsOf(QWidget* tile) {
-  QStringList labels;
-  for (StatusChip* chip : findAllOfType<StatusChip>(tile)) labels << chip->label();
-  return labels;
-}
+const std::vector<std::string> kCurrencyRights = {"business.read", "currencies.manage"};
 
 class CurrencyScreensTest : public AdminScreenTest {
  protected:
@@ -61,7 +55,7 @@ TEST_F(CurrencyScreensTest, ServerCurrenciesAreListedSwitchedAndAdded) {
        FakeAdminServer::currency("EUR", "Euro", "€", false, false),
        FakeAdminServer::currency("USD", "US Dollar", "$", false, true,
                                  FakeAdminServer::rate("USD", "AFN", "70.5", "2025-02-20"))});
-  start("Owner", kManage);
+  start("Owner", kCurrencyRights);
   goTo("/settings/currencies");
   ASSERT_TRUE(waitFor("currency.AFN"));
 
@@ -117,7 +111,7 @@ TEST_F(CurrencyScreensTest, ServerRatesComeInPagesAndASavedRateIsShownAfterTheRe
     rates.push_back(FakeAdminServer::rate("USD", "AFN", std::to_string(60 + i), "2024-01-01"));
   }
   admin_.setRates("USD", rates);
-  start("Owner", kManage);
+  start("Owner", kCurrencyRights);
   goTo("/settings/currencies");
   ASSERT_TRUE(waitFor("currency.USD"));
   tap("currency.USD");

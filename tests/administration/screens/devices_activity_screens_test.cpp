@@ -24,12 +24,6 @@ QString shownTime(int hour, int minute) {
       DateTime::utcFromParts(2025, 3, 1, hour, minute).timePoint(), SystemClock::instance()));
 }
 
-QStringList chipsOf(QWidget* tile) {
-  QStringList labels;
-  for (StatusChip* chip : findAllOfType<StatusChip>(tile)) labels << chip->label();
-  return labels;
-}
-
 using DevicesScreenTest = AdminScreenTest;
 
 TEST_F(DevicesScreenTest, RevokesAnotherDeviceAfterAskingAndSignsOutForThisOne) {

@@ -19,7 +19,7 @@ namespace {
 using namespace quenvar::testing;
 using Json = nlohmann::ordered_json;
 
-const std::vector<std::string> kManage = {"business.read", "users.manage"};
+const std::vector<std::string> kMemberRights = {"business.read", "users.manage"};
 
 class MembersScreenTest : public AdminScreenTest {
  protected:
@@ -37,7 +37,7 @@ class MembersScreenTest : public AdminScreenTest {
   }
 
   void open(const std::string& roleName) {
-    start(roleName, kManage);
+    start(roleName, kMemberRights);
     goTo("/settings/members");
     ASSERT_TRUE(waitFor("member.owner"));
   }
@@ -54,12 +54,6 @@ class MembersScreenTest : public AdminScreenTest {
     QStringList items;
     for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
     return items;
-  }
-
-  static QStringList chipsOf(QWidget* tile) {
-    QStringList labels;
-    for (StatusChip* chip : findAllOfType<StatusChip>(tile)) labels << chip->label();
-    return labels;
   }
 
   std::size_t posts() { return server_.count("POST", "/api/v1/businesses/b-1/members"); }

@@ -13,7 +13,7 @@ namespace {
 
 using namespace quenvar::testing;
 
-const std::vector<std::string> kManage = {"business.read", "users.manage"};
+const std::vector<std::string> kRoleRights = {"business.read", "users.manage"};
 
 class RolesScreenTest : public AdminScreenTest {
  protected:
@@ -32,7 +32,7 @@ class RolesScreenTest : public AdminScreenTest {
     admin_.setMembers(members);
   }
 
-  void open(std::vector<std::string> permissions = kManage,
+  void open(std::vector<std::string> permissions = kRoleRights,
             const QString& location = QStringLiteral("/settings/roles")) {
     start("Owner", std::move(permissions));
     goTo(location);
@@ -64,7 +64,7 @@ TEST_F(RolesScreenTest, ListsRolesWithMemberCountsAndSummaries) {
 }
 
 TEST_F(RolesScreenTest, ANewRoleNeedsANameAndAPermission) {
-  open(kManage, "/settings/roles/new");
+  open(kRoleRights, "/settings/roles/new");
   ASSERT_TRUE(waitFor("perm.reports.view"));
   tap("role.save");
   EXPECT_EQ(textOf("role.name.error"), "This field is required");
@@ -87,7 +87,7 @@ TEST_F(RolesScreenTest, ANewRoleNeedsANameAndAPermission) {
 }
 
 TEST_F(RolesScreenTest, ARoleOfTheBusinessIsEditedAndDeletedAfterAsking) {
-  open(kManage, "/settings/roles/r-look");
+  open(kRoleRights, "/settings/roles/r-look");
   ASSERT_TRUE(waitFor("role.name"));
   // Unticking every permission is refused.
   tap("perm.customers.read");
@@ -106,7 +106,7 @@ TEST_F(RolesScreenTest, ARoleOfTheBusinessIsEditedAndDeletedAfterAsking) {
 }
 
 TEST_F(RolesScreenTest, BuiltInRolesAndUsersWithoutThePermissionSeeItReadOnly) {
-  open(kManage, "/settings/roles/r-cash");
+  open(kRoleRights, "/settings/roles/r-cash");
   ASSERT_TRUE(waitFor("perm.customers.read"));
   EXPECT_FALSE(exists("role.name"));
   EXPECT_EQ(textOf("role.title"), "Cashier");
@@ -124,7 +124,7 @@ TEST_F(RolesScreenTest, BuiltInRolesAndUsersWithoutThePermissionSeeItReadOnly) {
 }
 
 TEST_F(RolesScreenTest, AnUnknownRoleShowsTheGenericErrorAndRetryFindsItLater) {
-  open(kManage, "/settings/roles/r-later");
+  open(kRoleRights, "/settings/roles/r-later");
   ASSERT_TRUE(waitFor("errorRetry.message"));
   EXPECT_EQ(textOf("errorRetry.message"), "An unexpected error occurred. Please try again.");
   admin_.setRoles({FakeAdminServer::role("r-later", "Later", false, {"reports.view"})});

@@ -4,8 +4,6 @@
 
 namespace quenvar::testing {
 
-Decimal dec(const char* text) { return Decimal::parse(text); }
-
 std::chrono::year_month_day ymd(int year, unsigned month, unsigned day) {
   return std::chrono::year_month_day{std::chrono::year{year}, std::chrono::month{month},
                                      std::chrono::day{day}};

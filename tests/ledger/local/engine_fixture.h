@@ -6,6 +6,7 @@
 #include "database/app_database.h"
 #include "ledger/local/local_posting_engine.h"
 #include "platform/clock.h"
+#include "support/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,6 @@ class TestEngine : public LocalPostingEngine {
   using LocalPostingEngine::systemAccount;
 };
 
-Decimal dec(const char* text);
 std::chrono::year_month_day ymd(int year, unsigned month, unsigned day);
 
 // Runs `action` and returns the refusal it raised; fails the test when it raises none.

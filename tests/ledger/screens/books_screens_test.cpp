@@ -30,8 +30,6 @@ namespace {
 using namespace std::chrono_literals;
 
 Decimal d(const char* text) { return Decimal::parse(text); }
-bool showsText(const QString& text) { return textsIn(nullptr).contains(text); }
-
 class BooksScreenTest : public LedgerScreenTest {
  protected:
   CashAccountInfo cashBox() {

@@ -16,8 +16,6 @@ namespace {
 
 class LinkedPartyTest : public LedgerScreenTest {};
 
-bool showsText(const QString& text) { return textsIn(nullptr).contains(text); }
-
 TEST_F(LinkedPartyTest, BothRecordsShowTheSamePairAndAnOffsetStaysWithinItsMaximum) {
   start();
   const Party customer = addParty(PartyKind::customer, "Karim", "C1", "0791234567",

@@ -22,8 +22,6 @@ namespace {
 
 class OperationFormTest : public EntryFormTest {};
 
-bool showsText(const QString& text) { return textsIn(nullptr).contains(text); }
-
 QString amountLabel() {
   auto* edit = find<QLineEdit>("op.amount");
   return edit != nullptr ? textsIn(edit->parentWidget()).value(0) : QString();

@@ -23,8 +23,6 @@ using namespace std::chrono_literals;
 class PartiesScreenTest : public LedgerScreenTest {};
 
 bool shown(const QString& key) { return exists(key); }
-bool showsText(const QString& text) { return textsIn(nullptr).contains(text); }
-
 TEST_F(PartiesScreenTest, SearchArchiveAndRestore) {
   start();
   addParty(PartyKind::customer, "Karim", "C-1", "0791234567", Decimal::parse("250"));

@@ -23,8 +23,6 @@ namespace {
 
 class PartyDetailTest : public EntryFormTest {};
 
-bool showsText(const QString& text) { return textsIn(nullptr).contains(text); }
-
 const QString kMinus = QString(QChar(0x2212));
 
 QStringList actionKeys() {

@@ -14,8 +14,6 @@ namespace {
 
 class PaymentFormTest : public EntryFormTest {};
 
-bool showsText(const QString& text) { return textsIn(nullptr).contains(text); }
-
 TEST_F(PaymentFormTest, TheAmountIsSpreadOldestFirstAndTheAllocationsAreChecked) {
   start();
   const Party customer = addParty(PartyKind::customer, "Karim", "C1", "0791234567");

@@ -228,6 +228,8 @@ TEST_F(AppLockAppTest, FingerprintIsOfferedOnlyWithAReaderAndAllowedOnlyWhenItPa
   tap(find<QCheckBox>("settings.biometric"));
   ASSERT_TRUE(waitUntil([&] { return storage_->values["lock.biometric"] == "false"; }));
   EXPECT_EQ(*asked_, checks);
+  // The card takes input again once the stored value is written (a tap before is not seen).
+  ASSERT_TRUE(waitUntil([&] { return find<QCheckBox>("settings.biometric")->isEnabled(); }, 30s));
   // Allowing it needs a passing check: a refusal leaves it off, without a message.
   *passes_ = false;
   tap(find<QCheckBox>("settings.biometric"));

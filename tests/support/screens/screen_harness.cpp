@@ -221,6 +221,8 @@ QStringList textsIn(QObject* scope) {
   return out;
 }
 
+bool showsText(const QString& text) { return textsIn(nullptr).contains(text); }
+
 void pump() {
   for (int i = 0; i < 3; ++i) {
     QCoreApplication::sendPostedEvents();

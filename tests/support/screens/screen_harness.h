@@ -116,6 +116,8 @@ void pressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt
 QString textOf(const QWidget* widget);
 QString textOf(const QString& key, QObject* scope = nullptr);
 QStringList textsIn(QObject* scope);
+// Whether any widget of the application shows exactly `text`.
+bool showsText(const QString& text);
 
 // ---- time --------------------------------------------------------------------------------------
 
