@@ -214,7 +214,16 @@ QCoro::Task<void> AppDatabase::backupTo(std::string path) {
 
 bool AppDatabase::maintain(Sql& sql) {
   if (mergeSearchIndexes(sql)) return true;
-  sql.checkpoint();
+  if (sql.checkpoint()) {
+    // With the whole log in the file, the next commit starts the log afresh: with
+    // synchronous=FULL it writes and syncs the log's header before its own pages, two syncs
+    // instead of one. The log is started here, while idle, by a write of one page (the file's
+    // header with its schema version set again to what it is: SQLite skips a row rewritten
+    // unchanged, not the header), so that the next posting appends to it with one sync.
+    sql.transaction([&sql] {
+      sql.execute("PRAGMA user_version = " + std::to_string(sql.userVersion()));
+    });
+  }
   return false;
 }
 

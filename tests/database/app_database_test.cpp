@@ -378,9 +378,11 @@ TEST_F(AppDatabaseTest, AfterWritesStopTheWorkerMergesTheSearchIndexesAndFoldsTh
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
   ASSERT_GE(done.load(), 1) << "the idle work did not end";
+  // The log was copied into the file whole and started afresh (it restarts only then) with
+  // the upkeep's one page, so that the next commit need not sync a new log's header.
   const auto [frames, copied] = logFramesAndCopied(file());
-  EXPECT_GT(frames, 0u);
-  EXPECT_EQ(copied, frames);
+  EXPECT_EQ(frames, 1u);
+  EXPECT_EQ(copied, 0u);
   // Nothing is left to merge, and the search finds every row.
   EXPECT_FALSE(runJob(db, [](Sql& sql) { return mergeSearchIndexes(sql); }));
   EXPECT_EQ(runJob(db,
