@@ -117,7 +117,8 @@ void BM_PostSale(benchmark::State& state) {
   summary.upkeepP50 = percentile(upkeeps, 0.50);
   summary.upkeepP99 = percentile(upkeeps, 0.99);
   const char* names[] = {"4 WAL, OFF, idle upkeep (reference)", "3 DELETE, EXTRA (earlier builds)",
-                         "2 WAL, FULL, back to back", "1 WAL, FULL, idle upkeep (the application's)"};
+                         "2 WAL, FULL, back to back",
+                         "1 WAL, FULL, idle upkeep (the application's)"};
   summaries[std::to_string(size) + " " + names[mode]] = summary;
 
   state.counters["postings_per_s"] = benchmark::Counter(summary.postingsPerSecond);
@@ -153,9 +154,8 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   if (!summaries.empty()) {
     std::printf("\nSales posted into books of 100,000 and 1,000,000 transactions:\n");
-    std::printf("%-52s %11s %8s %8s %8s %18s %18s\n", "book, journal and synchronous",
-                "postings/s", "p50 ms", "p99 ms", "max ms", "commit p50/p99 ms",
-                "upkeep p50/p99 ms");
+    std::printf("%-52s %11s %8s %8s %8s %18s %18s\n", "book, journal and synchronous", "postings/s",
+                "p50 ms", "p99 ms", "max ms", "commit p50/p99 ms", "upkeep p50/p99 ms");
     for (const auto& [name, s] : summaries) {
       const std::size_t space = name.find(' ');
       const std::string label = name.substr(0, space) + " " + name.substr(space + 3);

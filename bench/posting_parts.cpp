@@ -127,8 +127,8 @@ int main(int argc, char** argv) {
     AppDatabase::migrate(sql);
     Probe probe;
     for (int i = idle ? 4 : 3; i < argc; ++i) sql.execute(argv[i]);
-    probe.autocheckpoint =
-        static_cast<int>(sql.selectSingle("PRAGMA wal_autocheckpoint").integer("wal_autocheckpoint"));
+    probe.autocheckpoint = static_cast<int>(
+        sql.selectSingle("PRAGMA wal_autocheckpoint").integer("wal_autocheckpoint"));
     sqlite3_trace_v2(sql.handle(), SQLITE_TRACE_STMT, &traced, &probe);
     sqlite3_commit_hook(sql.handle(), &committing, &probe);
     sqlite3_wal_hook(sql.handle(), &logged, &probe);
@@ -165,8 +165,8 @@ int main(int argc, char** argv) {
   std::vector<Posting> slowest = postings;
   std::sort(slowest.begin(), slowest.end(),
             [](const Posting& a, const Posting& b) { return a.total > b.total; });
-  std::printf("%6s %9s %11s %9s %9s %11s %7s %9s %9s\n", "n", "total", "statements", "flush",
-              "log", "checkpoint", "other", "logpages", "segments");
+  std::printf("%6s %9s %11s %9s %9s %11s %7s %9s %9s\n", "n", "total", "statements", "flush", "log",
+              "checkpoint", "other", "logpages", "segments");
   for (std::size_t i = 0; i < std::min<std::size_t>(30, slowest.size()); ++i) {
     const Posting& p = slowest[i];
     std::printf("%6d %9.2f %11.2f %9.2f %9.2f %11.2f %7.2f %9d %9d\n", p.n, p.total, p.statements,
@@ -178,11 +178,10 @@ int main(int argc, char** argv) {
     return std::pair{percentile(values, 0.5), percentile(values, 0.99)};
   };
   std::printf("\np50 / p99 ms over %zu postings into %d:\n", postings.size(), size);
-  for (auto [name, part] : {std::pair{"total", &Posting::total},
-                            std::pair{"statements", &Posting::statements},
-                            std::pair{"index flush", &Posting::flush},
-                            std::pair{"log write", &Posting::log},
-                            std::pair{"checkpoint", &Posting::checkpoint}}) {
+  for (auto [name, part] :
+       {std::pair{"total", &Posting::total}, std::pair{"statements", &Posting::statements},
+        std::pair{"index flush", &Posting::flush}, std::pair{"log write", &Posting::log},
+        std::pair{"checkpoint", &Posting::checkpoint}}) {
     auto [p50, p99] = column(part);
     std::printf("  %-12s %8.2f / %8.2f\n", name, p50, p99);
   }

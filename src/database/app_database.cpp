@@ -220,9 +220,8 @@ bool AppDatabase::maintain(Sql& sql) {
     // instead of one. The log is started here, while idle, by a write of one page (the file's
     // header with its schema version set again to what it is: SQLite skips a row rewritten
     // unchanged, not the header), so that the next posting appends to it with one sync.
-    sql.transaction([&sql] {
-      sql.execute("PRAGMA user_version = " + std::to_string(sql.userVersion()));
-    });
+    sql.transaction(
+        [&sql] { sql.execute("PRAGMA user_version = " + std::to_string(sql.userVersion())); });
   }
   return false;
 }

@@ -119,7 +119,10 @@ bool SqlWorker::idleStep(Sql& sql) {
   }
   // Upkeep of the database's own structures: nobody watches them.
   sql.takeCommittedChanges();
-  if (!more) QMetaObject::invokeMethod(this, [this] { Q_EMIT idleWorkDone(); }, Qt::QueuedConnection);
+  if (!more) {
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT idleWorkDone(); }, Qt::QueuedConnection);
+  }
   return more;
 }
 

@@ -388,8 +388,9 @@ TEST_F(AppDatabaseTest, AfterWritesStopTheWorkerMergesTheSearchIndexesAndFoldsTh
   EXPECT_EQ(runJob(db,
                    [](Sql& sql) {
                      return sql
-                         .selectSingle("SELECT COUNT(*) AS n FROM ledger_transactions_search "
-                                       "WHERE ledger_transactions_search MATCH 'ement'")
+                         .selectSingle(
+                             "SELECT COUNT(*) AS n FROM ledger_transactions_search "
+                             "WHERE ledger_transactions_search MATCH 'ement'")
                          .integer("n");
                    }),
             40);

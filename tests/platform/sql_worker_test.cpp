@@ -230,8 +230,8 @@ TEST_F(SqlWorkerTest, AWatchOnAClosedWorkerReportsTheError) {
 struct IdleWorker {
   explicit IdleWorker(SqlWorker::IdleWork work) {
     const std::string path = dir.filePath("worker.sqlite").toStdString();
-    worker = std::make_unique<SqlWorker>([path] { return openTestDatabase(path); },
-                                         std::move(work));
+    worker =
+        std::make_unique<SqlWorker>([path] { return openTestDatabase(path); }, std::move(work));
     QObject::connect(worker.get(), &SqlWorker::idleWorkDone, [this] { ++done; });
   }
   // Processes events until `target` rounds have ended (the harness's deadline of ten seconds).
@@ -243,9 +243,8 @@ struct IdleWorker {
     settle(worker.get());
   }
   std::int64_t otherRows() {
-    return runToCompletion(worker->run([](Sql& sql) {
-      return sql.selectSingle("SELECT COUNT(*) AS n FROM other").integer("n");
-    }));
+    return runToCompletion(worker->run(
+        [](Sql& sql) { return sql.selectSingle("SELECT COUNT(*) AS n FROM other").integer("n"); }));
   }
 
   QTemporaryDir dir;
