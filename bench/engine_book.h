@@ -361,4 +361,30 @@ inline MoneyInput benchSale(const Book& book, int n) {
   return input;
 }
 
+// The `n`th of a run of sales as a shop posts them, drawn from `random`: a day of March 2025, one
+// sale in five to a dollar customer at a rate, one in three of the rest with a supplier's share.
+inline MoneyInput mixedSale(const Book& book, int n, std::mt19937_64& random) {
+  auto between = [&random](std::size_t low, std::size_t high) {
+    return std::uniform_int_distribution<std::size_t>(low, high)(random);
+  };
+  MoneyInput input;
+  input.date = std::chrono::year_month_day{std::chrono::year{2025}, std::chrono::month{3},
+                                           std::chrono::day{static_cast<unsigned>(1 + n % 28)}};
+  input.amount = Decimal::fromScaled(static_cast<std::int64_t>(between(1, 99999)) * 100, 4);
+  input.categoryId = book.salesCategory;
+  input.clientRequestId = uuid::v4();
+  input.description = "Bench sale";
+  if (n % 5 == 4) {
+    input.customerId = book.usdCustomers[between(0, book.usdCustomers.size() - 1)];
+    input.exchangeRate = Decimal::parse("70.12345678");
+  } else {
+    input.customerId = book.customers[between(0, book.customers.size() - 1)];
+  }
+  if (n % 3 == 0 && !input.exchangeRate) {
+    input.supplierId = book.suppliers[between(0, book.suppliers.size() - 1)];
+    input.supplierShare = Decimal::fromScaled(1, 0);
+  }
+  return input;
+}
+
 }  // namespace quenvar::bench

@@ -6,7 +6,12 @@
 // stored balances, day counts and search indexes with it. The book is copied from the cached one
 // before each run. After each posting (untimed) a bare commit of one small row is timed on the
 // same connection: what one synced commit costs on this disk at that moment, beside the
-// posting's own latency (commit_p50_ms, commit_p99_ms).
+// posting's own latency (commit_p50_ms, commit_p99_ms). Then, in the runs "with idle upkeep",
+// the upkeep the database worker does while idle (AppDatabase::maintain: merging the search
+// indexes, folding the log back into the file) runs to its end, untimed for the posting and timed
+// on its own (upkeep_p50_ms, upkeep_p99_ms): a person posts sales seconds apart, and the worker
+// is idle between them. The run "back to back" leaves no idle time at all: every merge and
+// checkpoint then falls on the postings, within the bounds AppDatabase sets.
 #include "engine_book.h"
 
 #include <benchmark/benchmark.h>
@@ -28,6 +33,8 @@ struct Summary {
   double max = 0;
   double commitP50 = 0;
   double commitP99 = 0;
+  double upkeepP50 = 0;
+  double upkeepP99 = 0;
 };
 std::map<std::string, Summary> summaries;
 
@@ -38,10 +45,12 @@ double percentile(const std::vector<double>& sorted, double p) {
 }
 
 void BM_PostSale(benchmark::State& state) {
-  // 2: WAL and FULL, the application's setting; 1: journal DELETE and EXTRA; 0: OFF (no sync at
-  // all: what the posting costs without the disk, for reference only).
+  // 3: WAL and FULL with idle upkeep between postings, the application's setting; 2: the same
+  // back to back; 1: journal DELETE and EXTRA (earlier builds); 0: synchronous OFF with idle
+  // upkeep (no sync at all: what the posting costs without the disk, for reference only).
   const int size = static_cast<int>(state.range(0));
   const int mode = static_cast<int>(state.range(1));
+  const bool upkeep = mode == 3 || mode == 0;
   const bench::Book cached = bench::cachedBook(size);
   const std::string work = bench::workingCopy(cached).path;
   auto connection = std::make_unique<Sql>(work);
@@ -52,36 +61,21 @@ void BM_PostSale(benchmark::State& state) {
     sql.execute("PRAGMA synchronous = EXTRA");
   }
   if (mode == 0) sql.execute("PRAGMA synchronous = OFF");
+  while (upkeep && AppDatabase::maintain(sql)) {
+  }
   DatabaseTables tables(nullptr);
   LocalPostingEngine engine(tables);
 
   std::mt19937_64 random(11);
-  auto between = [&random](std::size_t low, std::size_t high) {
-    return std::uniform_int_distribution<std::size_t>(low, high)(random);
-  };
   std::vector<double> latencies;
   latencies.reserve(static_cast<std::size_t>(state.max_iterations));
   std::vector<double> commits;
   commits.reserve(static_cast<std::size_t>(state.max_iterations));
+  std::vector<double> upkeeps;
+  upkeeps.reserve(static_cast<std::size_t>(state.max_iterations));
   int n = 0;
   for (auto _ : state) {
-    MoneyInput input;
-    input.date = std::chrono::year_month_day{std::chrono::year{2025}, std::chrono::month{3},
-                                             std::chrono::day{static_cast<unsigned>(1 + n % 28)}};
-    input.amount = Decimal::fromScaled(static_cast<std::int64_t>(between(1, 99999)) * 100, 4);
-    input.categoryId = cached.salesCategory;
-    input.clientRequestId = uuid::v4();
-    input.description = "Bench sale";
-    if (n % 5 == 4) {
-      input.customerId = cached.usdCustomers[between(0, cached.usdCustomers.size() - 1)];
-      input.exchangeRate = Decimal::parse("70.12345678");
-    } else {
-      input.customerId = cached.customers[between(0, cached.customers.size() - 1)];
-    }
-    if (n % 3 == 0 && !input.exchangeRate) {
-      input.supplierId = cached.suppliers[between(0, cached.suppliers.size() - 1)];
-      input.supplierShare = Decimal::fromScaled(1, 0);
-    }
+    const MoneyInput input = bench::mixedSale(cached, n, random);
     ++n;
     const auto started = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(engine.recordSale(sql, cached.businessId, input));
@@ -97,10 +91,19 @@ void BM_PostSale(benchmark::State& state) {
     commits.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - committing)
             .count());
+    if (upkeep) {
+      const auto idle = std::chrono::steady_clock::now();
+      while (AppDatabase::maintain(sql)) {
+      }
+      upkeeps.push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - idle)
+              .count());
+    }
     state.ResumeTiming();
   }
   std::sort(latencies.begin(), latencies.end());
   std::sort(commits.begin(), commits.end());
+  std::sort(upkeeps.begin(), upkeeps.end());
   Summary summary;
   double total = 0;
   for (double latency : latencies) total += latency;
@@ -111,8 +114,11 @@ void BM_PostSale(benchmark::State& state) {
   summary.max = latencies.empty() ? 0 : latencies.back();
   summary.commitP50 = percentile(commits, 0.50);
   summary.commitP99 = percentile(commits, 0.99);
-  const char* names[] = {"3 OFF (reference)", "2 DELETE, EXTRA (earlier builds)",
-                         "1 WAL, FULL (the application's)"};
+  summary.upkeepP50 = percentile(upkeeps, 0.50);
+  summary.upkeepP99 = percentile(upkeeps, 0.99);
+  const char* names[] = {"4 WAL, OFF, idle upkeep (reference)", "3 DELETE, EXTRA (earlier builds)",
+                         "2 WAL, FULL, back to back",
+                         "1 WAL, FULL, idle upkeep (the application's)"};
   summaries[std::to_string(size) + " " + names[mode]] = summary;
 
   state.counters["postings_per_s"] = benchmark::Counter(summary.postingsPerSecond);
@@ -121,15 +127,20 @@ void BM_PostSale(benchmark::State& state) {
   state.counters["max_ms"] = summary.max;
   state.counters["commit_p50_ms"] = summary.commitP50;
   state.counters["commit_p99_ms"] = summary.commitP99;
-  state.SetLabel(mode == 2   ? "WAL, synchronous=FULL"
+  if (upkeep) {
+    state.counters["upkeep_p50_ms"] = summary.upkeepP50;
+    state.counters["upkeep_p99_ms"] = summary.upkeepP99;
+  }
+  state.SetLabel(mode == 3   ? "WAL, synchronous=FULL, idle upkeep"
+                 : mode == 2 ? "WAL, synchronous=FULL, back to back"
                  : mode == 1 ? "DELETE, synchronous=EXTRA"
-                             : "WAL, synchronous=OFF");
+                             : "WAL, synchronous=OFF, idle upkeep");
   connection.reset();  // closing folds the log back and removes it
   std::filesystem::remove(work);
 }
 BENCHMARK(BM_PostSale)
     ->ArgNames({"transactions", "sync"})
-    ->ArgsProduct({{100000, 1000000}, {2, 1, 0}})
+    ->ArgsProduct({{100000, 1000000}, {3, 2, 1, 0}})
     ->Iterations(2000)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
@@ -143,13 +154,14 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   if (!summaries.empty()) {
     std::printf("\nSales posted into books of 100,000 and 1,000,000 transactions:\n");
-    std::printf("%-44s %14s %10s %10s %10s %18s\n", "book, journal and synchronous", "postings/s",
-                "p50 ms", "p99 ms", "max ms", "commit p50/p99 ms");
+    std::printf("%-52s %11s %8s %8s %8s %18s %18s\n", "book, journal and synchronous", "postings/s",
+                "p50 ms", "p99 ms", "max ms", "commit p50/p99 ms", "upkeep p50/p99 ms");
     for (const auto& [name, s] : summaries) {
       const std::size_t space = name.find(' ');
       const std::string label = name.substr(0, space) + " " + name.substr(space + 3);
-      std::printf("%-44s %14.0f %10.3f %10.3f %10.3f %8.3f / %7.3f\n", label.c_str(),
-                  s.postingsPerSecond, s.p50, s.p99, s.max, s.commitP50, s.commitP99);
+      std::printf("%-52s %11.0f %8.3f %8.3f %8.3f %8.3f / %7.3f %8.3f / %7.3f\n", label.c_str(),
+                  s.postingsPerSecond, s.p50, s.p99, s.max, s.commitP50, s.commitP99, s.upkeepP50,
+                  s.upkeepP99);
     }
   }
   return 0;

@@ -103,7 +103,8 @@ AppDatabase::AppDatabase(Options options, QObject* parent)
     : QObject(parent),
       DatabaseTables(this),
       worker_(std::make_unique<SqlWorker>(
-          [options = std::move(options)] { return openConnection(options); })) {
+          [options = std::move(options)] { return openConnection(options); },
+          &AppDatabase::maintain)) {
   connect(worker_.get(), &SqlWorker::tablesChanged, this, &AppDatabase::tablesChanged);
 }
 
@@ -164,6 +165,11 @@ void AppDatabase::migrate(Sql& sql) {
   // mode), and the restore removes both companions before it puts a file in place.
   sql.execute("PRAGMA journal_mode = WAL");
   sql.execute("PRAGMA synchronous = FULL");
+  // The log is folded back into the file when the database worker is idle (maintain), not in
+  // the commit that happens to cross SQLite's mark of a thousand pages: that commit waited for
+  // the whole copy and a sync of the file. Should the worker never be idle, the commit that
+  // brings the log to kLogPagesBound pages folds it back as before, so the log stays bounded.
+  sql.execute("PRAGMA wal_autocheckpoint = " + std::to_string(kLogPagesBound));
   // A row that INSERT OR REPLACE removes fires the delete triggers that keep the derived tables.
   sql.execute("PRAGMA recursive_triggers = ON");
   // Reads of large books (trial balance, statements) go through memory-mapped pages instead of
@@ -204,6 +210,20 @@ QCoro::Task<void> AppDatabase::backupTo(std::string path) {
     dropDerivedTables(copy);
   });
   co_await task;
+}
+
+bool AppDatabase::maintain(Sql& sql) {
+  if (mergeSearchIndexes(sql)) return true;
+  if (sql.checkpoint()) {
+    // With the whole log in the file, the next commit starts the log afresh: with
+    // synchronous=FULL it writes and syncs the log's header before its own pages, two syncs
+    // instead of one. The log is started here, while idle, by a write of one page (the file's
+    // header with its schema version set again to what it is: SQLite skips a row rewritten
+    // unchanged, not the header), so that the next posting appends to it with one sync.
+    sql.transaction(
+        [&sql] { sql.execute("PRAGMA user_version = " + std::to_string(sql.userVersion())); });
+  }
+  return false;
 }
 
 void AppDatabase::close() { worker_->close(); }

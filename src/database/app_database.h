@@ -23,6 +23,10 @@
 // from the ledger's rows (database/derived_tables.h) are made when missing or stale; they do not
 // change the schema version. The connection writes through the write-ahead log with
 // synchronous=FULL and fires delete triggers for rows that INSERT OR REPLACE removes.
+//
+// Idle upkeep: when the worker has no job after writes, it merges the search indexes' segments
+// and folds the write-ahead log back into the file (maintain), a short step at a time, so that no
+// posting pays for either; idleWorkDone is emitted on the worker when it is done.
 #pragma once
 
 #include "database/tables.h"
@@ -105,6 +109,13 @@ class AppDatabase : public QObject, public DatabaseTables {
 
   // The schema steps, on a connection of the caller's (the worker runs them on open).
   static void migrate(Sql& sql);
+
+  // The write-ahead log's size, in pages, at which a commit folds it back into the file itself.
+  static constexpr int kLogPagesBound = 10000;
+  // One step of the upkeep the worker does while idle (after writes): merges the search
+  // indexes' segments a step at a time, then folds the log back into the file. Returns whether
+  // more is left. Bench and tests call it on a connection of their own.
+  static bool maintain(Sql& sql);
 
  Q_SIGNALS:
   void tablesChanged(const quenvar::TableSet& tables);

@@ -2,6 +2,8 @@
 
 #include "platform/sql.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -116,6 +118,37 @@ std::string searchUpdateColumns(const SearchIndex& index) {
     out += column;
   }
   return out;
+}
+
+// Merging the search indexes' segments. FTS5 writes the rows of each committed transaction as a
+// new segment and by default merges segments a little at a time inside the commits themselves:
+// after every 64 leaf pages written, 64 pages of merging per level of the index, so that about
+// one posting in sixty wrote a thousand pages more than the others. Here no commit merges on its
+// own account (automerge 0, kept in the index's own settings, which an application of the same
+// schema version reads as well); mergeSearchIndexes does the work in bounded steps while the
+// database worker has nothing else to do. The bound when it never has: FTS5's crisis merge, which
+// merges a level whole in the commit that gives it 16 segments (a level of small segments is
+// quickly merged; the large levels fill only after thousands of commits).
+constexpr int kAutomerge = 0;
+// The pages one step merges at most: a few milliseconds of work, so that a job that arrives
+// during a step waits little.
+constexpr int kMergeStepPages = 64;
+
+// The index's automerge setting as stored in its settings table; none when never set.
+std::optional<std::int64_t> storedAutomerge(Sql& sql, const SearchIndex& index) {
+  auto row = sql.selectOptional("SELECT v FROM \"" + std::string(index.name) +
+                                "_config\" WHERE k = 'automerge'");
+  if (!row) return std::nullopt;
+  return row->optionalInteger("v");
+}
+
+void configureSearchIndexes(Sql& sql) {
+  for (const SearchIndex& index : searchIndexes()) {
+    if (storedAutomerge(sql, index) == kAutomerge) continue;
+    const std::string name = index.name;
+    sql.execute("INSERT INTO " + name + " (" + name + ", rank) VALUES ('automerge', ?)",
+                {kAutomerge});
+  }
 }
 
 // ---- the balances ----
@@ -341,12 +374,31 @@ void rebuildDerivedTables(Sql& sql) {
     dropDerivedTables(sql);
     for (const Derived& object : derivedObjects()) sql.execute(object.create);
     fill(sql);
+    configureSearchIndexes(sql);
   });
 }
 
 void ensureDerivedTables(Sql& sql) {
-  if (derivedTablesCurrent(sql)) return;
-  rebuildDerivedTables(sql);
+  if (!derivedTablesCurrent(sql)) {
+    rebuildDerivedTables(sql);
+    return;
+  }
+  // A file made by an earlier build has the indexes merging in every commit.
+  sql.transaction([&sql] { configureSearchIndexes(sql); });
+}
+
+bool mergeSearchIndexes(Sql& sql) {
+  for (const SearchIndex& index : searchIndexes()) {
+    const std::string name = index.name;
+    const std::int64_t before = sql.totalChanges();
+    sql.transaction([&] {
+      sql.execute("INSERT INTO " + name + " (" + name + ", rank) VALUES ('merge', ?)",
+                  {kMergeStepPages});
+    });
+    // FTS5 counts the row of the command itself and one more for any work done.
+    if (sql.totalChanges() - before >= 2) return true;
+  }
+  return false;
 }
 
 std::vector<std::string> derivedTableDifferences(Sql& sql) {

@@ -32,6 +32,11 @@
 // dropped, made again and filled from the rows, in one transaction. The file keeps schema version
 // 6 and its tables: an application of that version opens it, and its writes keep the figures too.
 //
+// Merging: the full-text indexes keep the rows of each commit as a new segment and merge none in
+// the commits (automerge 0, stored in each index's settings); mergeSearchIndexes merges them a
+// bounded step at a time, run by the database worker when it is idle. FTS5's crisis merge (a
+// level of 16 segments is merged whole in the commit that fills it) bounds them when it never is.
+//
 // Backups do not carry them (dropDerivedTables on the copy): a backup holds the ledger's rows
 // only, as before. A restore accepts a file whose triggers and virtual tables are exactly these
 // (isDerivedObject: a raw copy of a database, such as the safety copy made before a restore) and
@@ -60,6 +65,12 @@ std::string transactionSearchKey(std::string_view row);
 // Makes the derived objects when they are missing or of another definition, and fills them.
 // Runs in a transaction of its own (nested in the caller's when there is one).
 void ensureDerivedTables(Sql& sql);
+
+// One bounded step of merging the full-text indexes' segments (no commit merges them: see
+// derived_tables.cpp), in a transaction of its own. Returns whether it merged anything: false
+// once no index has a level of several segments left to merge. For the database worker's idle
+// time; any number of steps may be skipped, reads stay correct, only slower with many segments.
+bool mergeSearchIndexes(Sql& sql);
 
 // Drops every derived object (none there is fine), and the state row with them.
 void dropDerivedTables(Sql& sql);

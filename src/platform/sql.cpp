@@ -549,6 +549,17 @@ SqlRow Sql::selectSingle(std::string_view sql, const SqlArgs& args) {
 
 std::int64_t Sql::lastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
 
+std::int64_t Sql::totalChanges() const { return sqlite3_total_changes64(db_); }
+
+bool Sql::checkpoint() {
+  int logFrames = -1;
+  int copiedFrames = -1;
+  const int rc =
+      sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copiedFrames);
+  if (rc != SQLITE_OK) fail(rc, "PRAGMA wal_checkpoint(PASSIVE)");
+  return logFrames >= 0 && copiedFrames == logFrames;
+}
+
 int Sql::userVersion() {
   return static_cast<int>(selectSingle("PRAGMA user_version").integer("user_version"));
 }

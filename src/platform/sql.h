@@ -205,6 +205,14 @@ class Sql {
                       const std::function<void(const SqlCursor&)>& onRow);
 
   std::int64_t lastInsertRowid() const;
+  // The rows inserted, updated or deleted by this connection since it opened (triggers' and
+  // virtual tables' writes included): a write happened between two readings when they differ.
+  std::int64_t totalChanges() const;
+  // Copies the pages of the write-ahead log back into the database file (a passive checkpoint:
+  // it waits for no reader and no writer, and stops at the first page a reader still needs).
+  // Returns whether the whole log is now in the file; false too when the file is not in WAL
+  // mode. Throws SqlError when the checkpoint fails.
+  bool checkpoint();
   // SQLite's user_version of the main database.
   int userVersion();
 

@@ -52,7 +52,10 @@ void QueryWatch::onTablesChanged(const TableSet& changed) {
 
 // ---- SqlWorker --------------------------------------------------------------------------------
 
-SqlWorker::SqlWorker(Opener opener, QObject* parent) : QObject(parent), opener_(std::move(opener)) {
+SqlWorker::SqlWorker(Opener opener, QObject* parent) : SqlWorker(std::move(opener), {}, parent) {}
+
+SqlWorker::SqlWorker(Opener opener, IdleWork idleWork, QObject* parent)
+    : QObject(parent), opener_(std::move(opener)), idleWork_(std::move(idleWork)) {
   static const int registered = qRegisterMetaType<quenvar::TableSet>("quenvar::TableSet");
   (void)registered;
 }
@@ -105,14 +108,42 @@ void SqlWorker::flushChanges(Sql& sql) {
       Qt::QueuedConnection);
 }
 
+bool SqlWorker::idleStep(Sql& sql) {
+  bool more = false;
+  try {
+    more = idleWork_(sql);
+  } catch (...) {
+    // The step's transaction was rolled back; the work is tried again after the next write, not
+    // over and over now.
+    more = false;
+  }
+  // Upkeep of the database's own structures: nobody watches them.
+  sql.takeCommittedChanges();
+  if (!more) {
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT idleWorkDone(); }, Qt::QueuedConnection);
+  }
+  return more;
+}
+
 void SqlWorker::threadMain() {
   std::unique_ptr<Sql> sql;
   std::exception_ptr openError;
   bool opened = false;
+  // The connection's count of changed rows when the idle work last ended: it is due again once
+  // a job has written.
+  std::int64_t changesAtRest = 0;
+  bool idleDue = false;
   for (;;) {
     sqljob::RawJob job;
     {
       std::unique_lock lock(mutex_);
+      if (idleDue && queue_.empty() && !closed_) {
+        lock.unlock();
+        idleDue = idleStep(*sql);
+        if (!idleDue) changesAtRest = sql->totalChanges();
+        continue;
+      }
       wake_.wait(lock, [this] { return !queue_.empty() || closed_; });
       if (queue_.empty()) break;  // closed and drained
       job = std::move(queue_.front());
@@ -123,6 +154,7 @@ void SqlWorker::threadMain() {
       try {
         sql = opener_();
         if (!sql) throw SqlError(0, "the database could not be opened");
+        changesAtRest = sql->totalChanges();
       } catch (...) {
         openError = std::current_exception();
       }
@@ -132,6 +164,7 @@ void SqlWorker::threadMain() {
     } else {
       job(sql.get(), nullptr);
       flushChanges(*sql);
+      if (idleWork_ && sql->totalChanges() != changesAtRest) idleDue = true;
     }
   }
   sql.reset();

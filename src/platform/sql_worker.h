@@ -13,6 +13,12 @@
 //   writes one of the tables it names, and hands each result to a callback.
 // - close() lets the jobs already given run, then closes the connection and ends the thread. Jobs
 //   given afterwards fail with DatabaseClosedError; nothing crashes.
+// - Idle work (optional): after jobs that wrote, while no job waits, the worker runs the idle
+//   work one step at a time, each step a short unit of its own (it returns whether more is left),
+//   and looks at the queue between steps: a job given meanwhile waits for one step at most. When
+//   the work is done (or a step fails: it is tried again after the next write) idleWorkDone is
+//   emitted. It does not run once close() was called, nor for a connection that failed to open.
+//   Its writes are the database's own upkeep: no tablesChanged is emitted for them.
 #pragma once
 
 #include "platform/async.h"
@@ -130,8 +136,11 @@ class SqlWorker : public QObject {
   Q_OBJECT
  public:
   using Opener = std::function<std::unique_ptr<Sql>()>;
+  // One step of idle work; returns whether more is left.
+  using IdleWork = std::function<bool(Sql&)>;
 
   explicit SqlWorker(Opener opener, QObject* parent = nullptr);
+  SqlWorker(Opener opener, IdleWork idleWork, QObject* parent = nullptr);
   ~SqlWorker() override;  // closes
   SqlWorker(const SqlWorker&) = delete;
   SqlWorker& operator=(const SqlWorker&) = delete;
@@ -166,11 +175,16 @@ class SqlWorker : public QObject {
 
  Q_SIGNALS:
   void tablesChanged(const quenvar::TableSet& tables);
+  // The idle work has run to its end after the latest writes.
+  void idleWorkDone();
 
  private:
   void threadMain();
+  // Runs one step of the idle work; returns whether more is left.
+  bool idleStep(Sql& sql);
 
   Opener opener_;
+  IdleWork idleWork_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<sqljob::RawJob> queue_;

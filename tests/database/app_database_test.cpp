@@ -1,5 +1,6 @@
 #include "database/app_database.h"
 
+#include "database/derived_tables.h"
 #include "old_schemas.h"
 #include "platform/async.h"
 
@@ -7,12 +8,17 @@
 #include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 using namespace quenvar;
 using quenvar::testing::columnOrder;
@@ -334,6 +340,60 @@ TEST_F(AppDatabaseTest, AClosedDatabaseFailsNewJobsWithAClearError) {
   } catch (const DatabaseClosedError& e) {
     EXPECT_STREQ(e.what(), "The database is closed");
   }
+}
+
+// The write-ahead log's index (the "-shm" file): how many frames the log holds, and how many of
+// them have been copied back into the database file.
+std::pair<std::uint32_t, std::uint32_t> logFramesAndCopied(const std::string& database) {
+  const QByteArray index = fileBytes(QString::fromStdString(database + "-shm"));
+  if (index.size() < 100) return {0, 0};
+  std::uint32_t frames = 0;
+  std::uint32_t copied = 0;
+  std::memcpy(&frames, index.constData() + 16, sizeof frames);  // the header's mxFrame
+  std::memcpy(&copied, index.constData() + 96, sizeof copied);  // the checkpoint's nBackfill
+  return {frames, copied};
+}
+
+TEST_F(AppDatabaseTest, AfterWritesStopTheWorkerMergesTheSearchIndexesAndFoldsTheLogBack) {
+  AppDatabase db(file());
+  std::atomic<int> done{0};
+  QObject::connect(&db.worker(), &SqlWorker::idleWorkDone, [&done] { ++done; });
+  runJob(db, [&db](Sql& sql) {
+    db.ledgerBusinesses().insert(
+        sql, LedgerBusinessesCompanion::insert("b1", "Shop", "AFN", DateTime()));
+    // Forty commits: forty segments in the search index, and their pages in the log.
+    for (int i = 0; i < 40; ++i) {
+      sql.transaction([&sql, i] {
+        sql.execute(
+            "INSERT INTO ledger_transactions (id, business_id, type, status, number, date, "
+            "description, currency_code, exchange_rate, amount_minor, created_at) VALUES "
+            "(?, 'b1', 'Sale', 'Posted', ?, '2025-03-01', 'Cement bags', 'AFN', '1', 100, "
+            "'2025-03-01T09:00:00.000Z')",
+            {"t" + std::to_string(i), "INV-" + std::to_string(i)});
+      });
+    }
+  });
+  QDeadlineTimer deadline(10000);
+  while (done.load() == 0 && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  ASSERT_GE(done.load(), 1) << "the idle work did not end";
+  // The log was copied into the file whole and started afresh (it restarts only then) with
+  // the upkeep's one page, so that the next commit need not sync a new log's header.
+  const auto [frames, copied] = logFramesAndCopied(file());
+  EXPECT_EQ(frames, 1u);
+  EXPECT_EQ(copied, 0u);
+  // Nothing is left to merge, and the search finds every row.
+  EXPECT_FALSE(runJob(db, [](Sql& sql) { return mergeSearchIndexes(sql); }));
+  EXPECT_EQ(runJob(db,
+                   [](Sql& sql) {
+                     return sql
+                         .selectSingle(
+                             "SELECT COUNT(*) AS n FROM ledger_transactions_search "
+                             "WHERE ledger_transactions_search MATCH 'ement'")
+                         .integer("n");
+                   }),
+            40);
 }
 
 // How other parts use the database: a watched list, and a write in one transaction.

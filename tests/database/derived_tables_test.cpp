@@ -326,6 +326,35 @@ TEST_F(DerivedTablesTest, MissingOrStaleDerivedTablesAreMadeAgainOnOpen) {
   EXPECT_EQ(sql().userVersion(), AppDatabase::kSchemaVersion);
 }
 
+TEST_F(DerivedTablesTest, SearchIndexesMergeOnlyInTheStepsAskedForAndStillFindWhatLikeFinds) {
+  const auto automerge = [&](const std::string& index) {
+    return sql()
+        .selectSingle("SELECT v FROM " + index + "_config WHERE k = 'automerge'")
+        .integer("v");
+  };
+  for (const char* index :
+       {"ledger_transactions_search", "ledger_invoice_lines_search", "ledger_invoices_search"}) {
+    EXPECT_EQ(automerge(index), 0) << index;
+  }
+  // A file whose index merges in its commits (an earlier build's) is set right on open.
+  sql().execute(
+      "INSERT INTO ledger_transactions_search (ledger_transactions_search, rank) "
+      "VALUES ('automerge', 4)");
+  sql_ = std::make_unique<Sql>(path_);
+  AppDatabase::migrate(sql());
+  EXPECT_EQ(automerge("ledger_transactions_search"), 0);
+
+  // Every write commits on its own: a segment each, left for the steps to merge.
+  for (int i = 0; i < 60; ++i) insertTransaction(sql());
+  for (int i = 0; i < 10; ++i) deleteTransaction(anyTransaction());
+  int steps = 0;
+  while (mergeSearchIndexes(sql())) ASSERT_LT(++steps, 1000) << "the merging never ends";
+  EXPECT_GT(steps, 0);
+  EXPECT_FALSE(mergeSearchIndexes(sql()));
+  EXPECT_THAT(differences(), ::testing::IsEmpty());
+  expectSearchEqualsLike("after merging");
+}
+
 TEST_F(DerivedTablesTest, AnUpgradedOlderFileGetsItsFiguresFromItsRows) {
   sql_.reset();
   const std::string old = dir_.filePath("old.sqlite").toStdString();

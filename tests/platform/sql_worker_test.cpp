@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -223,6 +224,78 @@ TEST_F(SqlWorkerTest, AWatchOnAClosedWorkerReportsTheError) {
   EXPECT_TRUE(counts.empty());
   ASSERT_TRUE(error);
   EXPECT_THROW(std::rethrow_exception(error), DatabaseClosedError);
+}
+
+// A worker over a file of its own with the given idle work; counts the rounds of it that end.
+struct IdleWorker {
+  explicit IdleWorker(SqlWorker::IdleWork work) {
+    const std::string path = dir.filePath("worker.sqlite").toStdString();
+    worker =
+        std::make_unique<SqlWorker>([path] { return openTestDatabase(path); }, std::move(work));
+    QObject::connect(worker.get(), &SqlWorker::idleWorkDone, [this] { ++done; });
+  }
+  // Processes events until `target` rounds have ended (the harness's deadline of ten seconds).
+  void waitForRounds(int target) {
+    QDeadlineTimer deadline(10000);
+    while (done.load() < target && !deadline.hasExpired()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    settle(worker.get());
+  }
+  std::int64_t otherRows() {
+    return runToCompletion(worker->run(
+        [](Sql& sql) { return sql.selectSingle("SELECT COUNT(*) AS n FROM other").integer("n"); }));
+  }
+
+  QTemporaryDir dir;
+  std::atomic<int> done{0};
+  std::unique_ptr<SqlWorker> worker;
+};
+
+TEST(SqlWorker, IdleWorkRunsAStepAtATimeAfterWritesOnlyAndAnnouncesNothing) {
+  std::atomic<int> steps{0};
+  // Three steps a round, each a write of its own; the third says nothing is left.
+  IdleWorker idle([&steps](Sql& sql) {
+    sql.transaction([&sql] { sql.execute("INSERT INTO other DEFAULT VALUES"); });
+    return ++steps % 3 != 0;
+  });
+  SqlWorker* worker = idle.worker.get();
+  std::vector<TableSet> signals;
+  QObject::connect(worker, &SqlWorker::tablesChanged,
+                   [&signals](const TableSet& tables) { signals.push_back(tables); });
+
+  runToCompletion(insertName(worker, "t", "a"));
+  idle.waitForRounds(1);
+  EXPECT_EQ(steps.load(), 3);
+
+  // Reads leave the work at rest; the next write starts one more round, and only one.
+  EXPECT_EQ(runToCompletion(countTask(worker)), 1);
+  runToCompletion(insertName(worker, "t", "b"));
+  idle.waitForRounds(2);
+  EXPECT_EQ(steps.load(), 6);
+  EXPECT_EQ(idle.done.load(), 2);
+  // The steps' own writes are upkeep: only the jobs' commits were announced.
+  EXPECT_EQ(signals, (std::vector<TableSet>{{"t"}, {"t"}}));
+  EXPECT_EQ(idle.otherRows(), 6);
+}
+
+TEST(SqlWorker, AFailingIdleStepEndsTheRoundAndIsTriedAgainAfterTheNextWrite) {
+  std::atomic<int> steps{0};
+  IdleWorker idle([&steps](Sql& sql) -> bool {
+    ++steps;
+    sql.transaction([&sql] {
+      sql.execute("INSERT INTO other DEFAULT VALUES");
+      throw SqlError(0, "disk full");
+    });
+    return true;
+  });
+  runToCompletion(insertName(idle.worker.get(), "t", "a"));
+  idle.waitForRounds(1);
+  runToCompletion(insertName(idle.worker.get(), "t", "b"));
+  idle.waitForRounds(2);
+  EXPECT_EQ(steps.load(), 2);
+  EXPECT_EQ(idle.otherRows(), 0);  // each failed step rolled back
+  EXPECT_EQ(runToCompletion(countTask(idle.worker.get())), 2);
 }
 
 }  // namespace
