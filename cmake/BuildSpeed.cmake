@@ -123,4 +123,8 @@ function(quenvar_unity target)
       PROPERTIES UNITY_GROUP "${_key}_${_batch}")
   endforeach()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # A batch includes its files, so a type of a file's anonymous namespace that a coroutine frame
+  # or template of a header holds is no longer in the main file: GCC's warning about it means
+  # nothing here.
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
 endfunction()
