@@ -5,6 +5,7 @@
 #include "app/screens/display_prefs.h"
 #include "support/test_paths.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -280,8 +281,25 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
   QDeadlineTimer timer(deadline);
   while (true) {
     pump();
-    if (condition()) return true;
-    if (timer.hasExpired()) return false;
+    // A condition that reads a widget not shown yet records a failure ("no widget with key");
+    // while waiting that only means "not yet", so only the last try's failures are reported.
+    ::testing::TestPartResultArray failures;
+    bool holds = false;
+    {
+      const ::testing::ScopedFakeTestPartResultReporter intercept(
+          ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+      holds = condition();
+    }
+    const bool last = holds || timer.hasExpired();
+    if (last) {
+      for (int i = 0; i < failures.size(); ++i) {
+        const ::testing::TestPartResult& failure = failures.GetTestPartResult(i);
+        ADD_FAILURE_AT(failure.file_name() ? failure.file_name() : "unknown file",
+                       failure.line_number())
+            << failure.message();
+      }
+      return holds;
+    }
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
   }
 }

@@ -32,7 +32,9 @@
 //   waitUntil(condition, 10s)       pumps until the condition holds or a real deadline passes
 //                                   (for work on other threads); false on the deadline. The
 //                                   deadline is generous: a loaded machine under the sanitizers
-//                                   is slow, and a condition that holds returns at once.
+//                                   is slow, and a condition that holds returns at once. A
+//                                   failure the condition records (a widget not shown yet) counts
+//                                   only on the last try.
 //
 // Pictures. renderToImage(widget) / savePng(widget, path) draw a widget (shown or not) as it is,
 // or at a given size.
