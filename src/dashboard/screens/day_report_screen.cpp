@@ -1,6 +1,7 @@
 #include "dashboard/screens/day_report_screen.h"
 
 #include "accounting/screens/accounting_widgets.h"
+#include "administration/screens/admin_list.h"
 #include "administration/screens/admin_widgets.h"
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
@@ -233,7 +234,7 @@ void DayReportScreen::build(const std::optional<BusinessSummary>& business) {
         auto* inner = new QVBoxLayout(card);
         inner->setContentsMargins(16, 16, 16, 16);
         inner->addWidget(new DayReportContent(*business_, summary, [this](const std::string& id) {
-          router_.go(QStringLiteral("/transactions/") + QString::fromStdString(id));
+          router_.go(transactionRoute(id));
         }));
         auto* holder = new QWidget;
         auto* holderLayout = new QVBoxLayout(holder);

@@ -1,5 +1,6 @@
 #include "invoicing/screens/invoice_form_screen.h"
 
+#include "administration/screens/admin_list.h"
 #include "administration/screens/admin_widgets.h"
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
@@ -638,7 +639,7 @@ QCoro::Task<void> InvoiceFormScreen::save() {
       textFor(this, txt::savedAndPosted));
   const bool ok = co_await std::move(running);
   if (!ok || !self || savedId->empty()) co_return;
-  self->router_.go(QStringLiteral("/transactions/") + qs(*savedId));
+  self->router_.go(transactionRoute(*savedId));
 }
 
 }  // namespace quenvar

@@ -1,5 +1,6 @@
 #include "ledger/screens/operation_form_screen.h"
 
+#include "administration/screens/admin_list.h"
 #include "administration/screens/admin_widgets.h"
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
@@ -736,7 +737,7 @@ QCoro::Task<void> OperationFormScreen::save() {
   } else if (self->kind_ == OperationKind::purchase && self->id_) {
     target = QStringLiteral("/suppliers/") + qs(*self->id_);
   } else {
-    target = QStringLiteral("/transactions/") + qs(saved->details->summary.id);
+    target = transactionRoute(saved->details->summary.id);
   }
   finishSavedEntry(self, self->router_, target, saved->correctionWarning);
 }

@@ -1,5 +1,6 @@
 #include "ledger/screens/party_detail_screen.h"
 
+#include "administration/screens/admin_list.h"
 #include "administration/screens/admin_widgets.h"
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
@@ -350,7 +351,7 @@ QWidget* PartyDetailScreen::statementRow(const LedgerData& statement, const Stat
   if (can("transactions.reverse") && !line.isReversed && line.type != "Reversal") {
     layout->addWidget(entryMenu(line.transactionId));
   }
-  const QString target = QStringLiteral("/transactions/") + qs(line.transactionId);
+  const QString target = transactionRoute(line.transactionId);
   connect(row, &TappableFrame::tapped, this, [this, target] { router_.go(target); });
   return row;
 }
