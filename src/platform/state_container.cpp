@@ -6,16 +6,51 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cstdint>
+#include <deque>
 
 namespace quenvar {
 
 namespace detail {
 
+namespace {
+
+// Coroutines woken but not yet resumed, in the order they were woken. Each has its own queued
+// call; a container that ends resumes the ones still here itself, since a call queued when the
+// event loop has already finished would never run and the coroutine's frames would be lost.
+struct PendingResume {
+  std::uint64_t id;
+  std::coroutine_handle<> handle;
+};
+thread_local std::deque<PendingResume> pendingResumes;
+thread_local std::uint64_t lastResumeId = 0;
+
+}  // namespace
+
 void resumeLater(std::coroutine_handle<> handle) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) qFatal("The state container needs a QCoreApplication to resume waiting coroutines.");
+  const std::uint64_t id = ++lastResumeId;
+  pendingResumes.push_back({id, handle});
   QMetaObject::invokeMethod(
-      app, [handle] { handle.resume(); }, Qt::QueuedConnection);
+      app,
+      [id] {
+        auto it = std::find_if(pendingResumes.begin(), pendingResumes.end(),
+                               [id](const PendingResume& p) { return p.id == id; });
+        if (it == pendingResumes.end()) return;  // resumed already by an ending container
+        const std::coroutine_handle<> handle = it->handle;
+        pendingResumes.erase(it);
+        handle.resume();
+      },
+      Qt::QueuedConnection);
+}
+
+void resumePendingNow() {
+  while (!pendingResumes.empty()) {
+    const std::coroutine_handle<> handle = pendingResumes.front().handle;
+    pendingResumes.pop_front();
+    handle.resume();
+  }
 }
 
 void reportUnhandled(const std::string& where, std::exception_ptr error) {
@@ -260,6 +295,8 @@ StateContainer::~StateContainer() {
   listenerQueue_.clear();
   families_.clear();
   singles_.clear();
+  // Those that awaited this container's providers learn that they ended and finish.
+  detail::resumePendingNow();
 }
 
 void StateContainer::checkThread() const {

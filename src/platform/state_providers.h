@@ -33,6 +33,8 @@ class AsyncNotifierElement;
 
 // Resumes a suspended coroutine from the event loop, never from inside the container's own work.
 void resumeLater(std::coroutine_handle<> handle);
+// Resumes at once every coroutine still waiting for its queued resumption.
+void resumePendingNow();
 // Prints a failure that has nobody to reach to the debug console.
 void reportUnhandled(const std::string& where, std::exception_ptr error);
 

@@ -703,6 +703,41 @@ TEST(StateContainer, ContainerDestroyedWhileAsyncWorkIsPendingDropsItSafely) {
   EXPECT_THROW(runToCompletion(std::move(*awaiting)), ProviderDisposedException);
 }
 
+// Counts, in its destructor, the coroutine frames that ended.
+struct FrameEnd {
+  int* ended;
+  ~FrameEnd() { ++*ended; }
+};
+
+QCoro::Task<int> plusOneCountingItsEnd(Ref ref, FutureProvider<int> source, int* ended) {
+  FrameEnd end{ended};
+  QCoro::Task<int> pending = ref.watch(source.future());
+  int value = co_await pending;
+  co_return value + 1;
+}
+
+TEST(StateContainer, AWatcherWokenJustBeforeTheContainerEndsFinishesWithoutTheEventLoop) {
+  // Once woken, a waiter is resumed from the event loop; when the container ends first (the
+  // application closing), the loop may never turn again, and the waiter's frames would be lost.
+  for (const bool settled : {true, false}) {
+    SCOPED_TRACE(settled ? "its source settled" : "its source still loading");
+    Script script;
+    script.outcomes = {10};
+    int ended = 0;
+    FutureProvider<int> source{[&script](Ref ref) { return scriptedLoad(ref, &script); }};
+    FutureProvider<int> next{[source, &ended](Ref ref) {
+      return plusOneCountingItsEnd(std::move(ref), source, &ended);
+    }};
+    {
+      StateContainer container;
+      EXPECT_TRUE(container.read(next).isLoading());
+      if (settled) script.gate.releaseAll();
+    }
+    EXPECT_EQ(ended, 1);
+    script.gate.releaseAll();
+  }
+}
+
 TEST(StateContainerDeathTest, UseFromAnotherThreadIsFatal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   Provider<int> one{[](Ref&) { return 1; }};
