@@ -1,6 +1,6 @@
 // Test entry point: makes the Qt application object the tests need (a QApplication for screen
 // tests, a QCoreApplication otherwise) before GoogleTest runs, on the offscreen platform when no
-// display is set.
+// display is set. In screen tests snack bars wait for virtual time (see HoldSnackBars).
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -9,7 +9,22 @@
 
 #ifdef QUENVAR_TEST_GUI
 #include <QApplication>
+#include <QEvent>
+#include <QTimer>
 using TestApplication = QApplication;
+
+namespace {
+// A snack bar's message closes after 4 s of real time; a test on a loaded machine can take longer
+// than that between the message and its check. Here the bar stays until it is replaced, dismissed
+// or its timer is fired with advanceTimers (which moves virtual time).
+class HoldSnackBars : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    return event->type() == QEvent::Timer && qobject_cast<QTimer*>(watched) != nullptr &&
+           watched->objectName() == QLatin1String("snackBar.timer");
+  }
+};
+}  // namespace
 #else
 #include <QCoreApplication>
 using TestApplication = QCoreApplication;
@@ -28,6 +43,10 @@ int main(int argc, char** argv) {
   setenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8().constData(), 1);
 
   TestApplication app(argc, argv);
+#ifdef QUENVAR_TEST_GUI
+  HoldSnackBars holdSnackBars;
+  app.installEventFilter(&holdSnackBars);
+#endif
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

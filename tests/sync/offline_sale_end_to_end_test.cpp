@@ -150,12 +150,13 @@ class OfflineSaleEndToEndTest : public SyncFixture {
     // server once it is back.
     TestServer gone;
     ApiClient unreachable(gone.url(), quickClientOptions());
+    ledgerSync_ =
+        std::make_shared<SyncEngine>(db_, std::make_shared<ApiSyncTransport>(unreachable), clock_);
     std::shared_ptr<AppDatabase> db(std::shared_ptr<void>(), &db_);
     ledger_ = std::make_shared<OfflineLedgerRepository>(
         LedgerRepository(unreachable), db, device_,
         std::make_shared<LocalLedgerReader>(db, device_),
-        std::shared_ptr<SyncQueueRepository>(std::shared_ptr<void>(), &queue_),
-        std::make_shared<SyncEngine>(db_, std::make_shared<ApiSyncTransport>(unreachable), clock_));
+        std::shared_ptr<SyncQueueRepository>(std::shared_ptr<void>(), &queue_), ledgerSync_);
   }
 
   // The server business, and its replica as the first pull brings it.
@@ -264,6 +265,9 @@ class OfflineSaleEndToEndTest : public SyncFixture {
   // The server can be reached again: once the queue's retry time has come (each offline write
   // tried to push the changes before it first), a sync run goes through.
   SyncReport reconnect() {
+    // The run the last offline write started in the background ends first: a failed attempt that
+    // ended after the clock moved would put the queue's next try past the reconnection.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ledgerSync_->isRunning(businessId_); }, 60000));
     clock_.advance(16min);
     return run(engine_.syncNow(businessId_));
   }
@@ -293,6 +297,7 @@ class OfflineSaleEndToEndTest : public SyncFixture {
 
   FakeServerBooks books_;
   std::shared_ptr<LocalPostingEngine> device_;
+  std::shared_ptr<SyncEngine> ledgerSync_;  // the offline ledger's own, over the unreachable server
   std::shared_ptr<OfflineLedgerRepository> ledger_;
   std::string businessId_;
   std::string incomeCategoryId_;
