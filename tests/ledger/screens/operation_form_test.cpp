@@ -69,7 +69,10 @@ TEST_F(OperationFormTest, EachKindShowsItsFields) {
     EXPECT_EQ(amountLabel(), row.amount);
     EXPECT_EQ(exists("op.category"), !row.category.isEmpty());
     if (!row.category.isEmpty()) {
-      EXPECT_EQ(find<QComboBox>("op.category")->currentText(), row.category);
+      // The business's categories are read after the form is up.
+      EXPECT_TRUE(waitUntil([&] {
+        return find<QComboBox>("op.category")->currentText() == row.category;
+      })) << find<QComboBox>("op.category")->currentText().toStdString();
     }
     EXPECT_EQ(exists("op.supplier"), row.supplierTile);
     EXPECT_FALSE(exists("op.share"));  // only once a supplier is chosen
