@@ -15,6 +15,7 @@ TransactionsQueryArgs TransactionPager::Request::args() const {
 void TransactionPager::restart(Query query) {
   query_ = std::move(query);
   items_.clear();
+  ids_.clear();
   loadedPage_ = 0;
   more_ = true;
   loading_ = false;
@@ -30,7 +31,11 @@ std::optional<TransactionPager::Request> TransactionPager::next() {
 
 bool TransactionPager::accept(int generation, const Paged<TransactionSummary>& page) {
   if (generation != generation_) return false;
-  items_.insert(items_.end(), page.items.begin(), page.items.end());
+  // A transaction posted between two pages moves every later row down by one, so a page can
+  // begin with the row that ended the one before: each transaction is listed once.
+  for (const TransactionSummary& item : page.items) {
+    if (ids_.insert(item.id).second) items_.push_back(item);
+  }
   loadedPage_ = static_cast<int>(page.page);
   more_ = page.hasNextPage();
   error_ = nullptr;

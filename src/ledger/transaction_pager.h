@@ -8,9 +8,9 @@
 // also clears the running flag, so page 1 of the new query is asked for at once, without waiting
 // for the old request.
 //
-// Keeps: the items in the order the pages delivered them, the last page appended, whether a
-// further page exists (page × pageSize < totalCount of the last answer), the last failure.
-// Refuses: a second request while one is running; a request when no further page exists.
+// Keeps: the items in the order the pages delivered them, each id once, the last page appended,
+// whether a further page exists (page × pageSize < totalCount of the last answer), the last
+// failure. Refuses: a second request while one is running; a request when no further page exists.
 //
 //   pager.restart({.businessId = id, .type = "Sale"});
 //   if (auto request = pager.next()) {
@@ -26,6 +26,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace quenvar {
@@ -65,6 +66,7 @@ class TransactionPager {
  private:
   Query query_;
   std::vector<TransactionSummary> items_;
+  std::unordered_set<std::string> ids_;  // of items_
   int loadedPage_ = 0;
   bool more_ = true;
   bool loading_ = false;

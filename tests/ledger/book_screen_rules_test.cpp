@@ -68,6 +68,23 @@ TEST(TransactionPager, LoadMoreFollowsThePageArithmetic) {
   }
 }
 
+TEST(TransactionPager, ARowPushedOntoTheNextPageByANewTransactionIsListedOnce) {
+  TransactionPager pager;
+  pager.restart({.businessId = "b", .type = std::nullopt});
+  const auto first = pager.next();
+  ASSERT_TRUE(pager.accept(first->generation, page(1, 50, 100)));
+  // A transaction posted meanwhile: page 2 now begins with the last row of page 1.
+  Paged<TransactionSummary> second = page(2, 50, 101);
+  second.items.insert(second.items.begin(), pager.items().back());
+  second.items.pop_back();
+  const auto request = pager.next();
+  ASSERT_TRUE(pager.accept(request->generation, second));
+  ASSERT_EQ(pager.items().size(), 99u);
+  EXPECT_EQ(pager.items()[49].id, "t1-49");
+  EXPECT_EQ(pager.items()[50].id, "t2-0");
+  EXPECT_TRUE(pager.moreAvailable());
+}
+
 TEST(TransactionPager, APageOfAnOlderQueryIsDroppedAndALaterFailureKeepsTheRows) {
   TransactionPager pager;
   pager.restart({.businessId = "b", .type = std::nullopt});
