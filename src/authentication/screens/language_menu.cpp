@@ -31,7 +31,7 @@ QString nativeLanguageName(AppLanguage language) {
 }
 
 LanguageMenu::LanguageMenu(StateContainer& container, QWidget* parent)
-    : QToolButton(parent), container_(container), menu_(new QMenu(this)) {
+    : QuenvarToolButton(parent), container_(container), menu_(new QMenu(this)) {
   setObjectName(QStringLiteral("languageMenu"));
   setPopupMode(QToolButton::InstantPopup);
   setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -98,7 +98,7 @@ void LanguageMenu::changeEvent(QEvent* event) {
     default:
       break;
   }
-  QToolButton::changeEvent(event);
+  QuenvarToolButton::changeEvent(event);
 }
 
 }  // namespace quenvar

@@ -16,11 +16,11 @@
 #include <QCoroTask>
 
 #include "app/screens/app_export.h"
+#include "app/screens/quenvar_style.h"
 #include "platform/state_container.h"
 #include "settings/app_enums.h"
 
 #include <QString>
-#include <QToolButton>
 
 class QMenu;
 
@@ -29,7 +29,7 @@ namespace quenvar {
 // The name of a language in its own writing.
 QUENVAR_APP_EXPORT QString nativeLanguageName(AppLanguage language);
 
-class QUENVAR_APP_EXPORT LanguageMenu final : public QToolButton {
+class QUENVAR_APP_EXPORT LanguageMenu final : public QuenvarToolButton {
   Q_OBJECT
  public:
   // The container must outlive the menu.
