@@ -552,7 +552,7 @@ TEST_F(OfflineSaleEndToEndTest, EveryKindOfChangeMadeOfflineEndsEqualOnBothSides
   EXPECT_EQ(queued, 14);
   const SyncReport report = reconnect();
   EXPECT_FALSE(report.errorCode) << report.errorCode.value_or("");
-  EXPECT_EQ(report.pushed, queued);
+  EXPECT_EQ(report.pushed, queued) << "offline: " << report.offline;
   EXPECT_TRUE(issues().empty());
 
   expectDeviceEqualsServer();

@@ -34,10 +34,12 @@ inline std::chrono::system_clock::time_point syncTestStart() {
   return std::chrono::sys_days{std::chrono::year{2025} / 3 / 1} + 8h;
 }
 
+// A server that is gone is refused at once; one that answers gets time enough on a loaded
+// machine (a sanitizer build posting a batch of changes can take seconds).
 inline ApiClient::Options quickClientOptions() {
   ApiClient::Options options;
   options.connectTimeout = 2s;
-  options.receiveTimeout = 2s;
+  options.receiveTimeout = 30s;
   return options;
 }
 
