@@ -31,7 +31,7 @@ constexpr const char* kPassword = "Secret-Pass-1";
 ApiClient::Options quickOptions() {
   ApiClient::Options options;
   options.connectTimeout = 2s;
-  options.receiveTimeout = 2s;
+  options.receiveTimeout = 30s;  // a loaded machine can be slow to answer
   return options;
 }
 

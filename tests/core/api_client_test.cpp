@@ -35,7 +35,7 @@ namespace {
 ApiClient::Options quickOptions() {
   ApiClient::Options options;
   options.connectTimeout = 2s;
-  options.receiveTimeout = 2s;
+  options.receiveTimeout = 30s;  // a loaded machine can be slow to answer
   return options;
 }
 

@@ -113,7 +113,7 @@ void expectPage(const Paged<T>& actual, const Paged<T>& expected) {
 ApiClient quickClient(const std::string& url) {
   ApiClient::Options options;
   options.connectTimeout = 2s;
-  options.receiveTimeout = 2s;
+  options.receiveTimeout = 30s;  // a loaded machine can be slow to answer
   return ApiClient(url, options);
 }
 

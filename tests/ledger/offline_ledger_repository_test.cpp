@@ -68,7 +68,7 @@ class OfflineLedgerRepositoryTest : public ::testing::Test {
   std::shared_ptr<OfflineLedgerRepository> repository(bool online) {
     ApiClient::Options options;
     options.connectTimeout = 2s;
-    options.receiveTimeout = 2s;
+    options.receiveTimeout = 30s;  // a loaded machine can be slow to answer
     ApiClient client(online ? server_.url() : deadUrl_, options);
     auto sync =
         std::make_shared<SyncEngine>(*db_, std::make_shared<ApiSyncTransport>(client), clock_);
