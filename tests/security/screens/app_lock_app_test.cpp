@@ -251,7 +251,8 @@ TEST_F(AppLockAppTest, FingerprintIsOfferedOnlyWithAReaderAndAllowedOnlyWhenItPa
   enterPin("1357");
   ASSERT_TRUE(waitMessage("PIN changed."));
   EXPECT_EQ(storage_->values["lock.biometric"], "true");
-  EXPECT_TRUE(find<QCheckBox>("settings.biometric")->isChecked());
+  // The section reads the lock's state again after the change.
+  EXPECT_TRUE(waitUntil([&] { return find<QCheckBox>("settings.biometric")->isChecked(); }));
 }
 
 }  // namespace
