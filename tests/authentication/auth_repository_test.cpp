@@ -17,6 +17,7 @@
 #include "support/api_failure.h"
 #include "support/fake_accounts_server.h"
 #include "support/in_memory_secure_storage.h"
+#include "support/quick_client.h"
 #include "support/test_server.h"
 
 using namespace quenvar;
@@ -27,13 +28,6 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 constexpr const char* kPassword = "Secret-Pass-1";
-
-ApiClient::Options quickOptions() {
-  ApiClient::Options options;
-  options.connectTimeout = 2s;
-  options.receiveTimeout = 30s;  // a loaded machine can be slow to answer
-  return options;
-}
 
 std::chrono::system_clock::time_point at(int year, unsigned month, unsigned day, unsigned hour = 0,
                                          unsigned minute = 0, unsigned second = 0) {
@@ -65,7 +59,7 @@ class AuthRepositoryTest : public ::testing::Test {
         identity(std::make_shared<DeviceIdentity>(store)),
         clock(std::make_shared<FakeClock>(at(2025, 3, 1, 12))),
         accounts(server),
-        client(server.url(), quickOptions()) {
+        client(server.url(), quickClientOptions()) {
     accounts.addAccount({"user-1", "tester", "Test User", std::nullopt, "en", false}, kPassword,
                         {"Shop One", "Shop Two"});
     auth = makeRepository(client);
@@ -491,7 +485,7 @@ TEST_F(AuthRepositoryTest, ASessionIsNeverSentToAnotherServer) {
     return Reply::json(Json{{"authorization", r.header("Authorization").value_or("")}});
   });
   other.on("POST", "/api/v1/auth/logout", [](const RecordedRequest&) { return Reply::empty(); });
-  ApiClient otherClient(other.url(), quickOptions());
+  ApiClient otherClient(other.url(), quickClientOptions());
   auto onOther = makeRepository(otherClient);
 
   EXPECT_EQ(runToCompletion(onOther->restore()), std::nullopt);

@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "support/api_failure.h"
 #include "support/fake_accounts_server.h"
+#include "support/quick_client.h"
 #include "support/test_server.h"
 
 using namespace quenvar;
@@ -23,13 +24,6 @@ using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-ApiClient::Options quickOptions() {
-  ApiClient::Options options;
-  options.connectTimeout = 2s;
-  options.receiveTimeout = 30s;  // a loaded machine can be slow to answer
-  return options;
-}
 
 std::vector<std::string> idsOf(const BusinessList& list) {
   std::vector<std::string> ids;
@@ -43,7 +37,7 @@ class BusinessRepositoryTest : public ::testing::Test {
       : database(std::make_shared<AppDatabase>(dir.filePath("quenvar.sqlite").toStdString())),
         clock(std::make_shared<FakeClock>(DateTime::utcFromParts(2025, 3, 1, 9, 30).timePoint())),
         accounts(server),
-        client(server.url(), quickOptions()),
+        client(server.url(), quickClientOptions()),
         repository(client, database, clock) {}
 
   std::vector<LocalBusiness> cachedRows() {

@@ -22,6 +22,7 @@
 #include "platform/async.h"
 #include "platform/json_read.h"
 #include "support/api_failure.h"
+#include "support/quick_client.h"
 #include "support/test_server.h"
 #include "support/test_token_source.h"
 
@@ -31,13 +32,6 @@ using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-ApiClient::Options quickOptions() {
-  ApiClient::Options options;
-  options.connectTimeout = 2s;
-  options.receiveTimeout = 30s;  // a loaded machine can be slow to answer
-  return options;
-}
 
 template <typename A, typename B>
 QCoro::Task<std::pair<A, B>> both(QCoro::Task<A> first, QCoro::Task<B> second) {
@@ -105,7 +99,7 @@ TEST(ApiClientSetup, OnlyHttpAndHttpsServersAreAccepted) {
 TEST(ApiClient, SendsAndReadsJsonInKeyOrderBelowTheApiPath) {
   TestServer server;
   server.reply("POST", "/api/v1/parties", Reply::json(Json{{"zeta", 1}, {"alpha", 2}}, 201));
-  ApiClient client(server.url(), quickOptions());
+  ApiClient client(server.url(), quickClientOptions());
 
   Json body{{"name", "Karim"}, {"balance", "12.50"}, {"active", true}};
   Json answer = runToCompletion(client.post("/parties", body));
@@ -125,7 +119,7 @@ TEST(ApiClient, GetPutDeleteAndBytes) {
   server.reply("DELETE", "/api/v1/items/7", Reply::empty(204));
   const std::string png("\x89PNG\r\n\x1a\n\0\0\x01", 11);
   server.reply("GET", "/api/v1/logo", Reply::text(200, png, "image/png"));
-  ApiClient client(server.url(), quickOptions());
+  ApiClient client(server.url(), quickClientOptions());
 
   EXPECT_EQ(runToCompletion(client.get("/items", {{"page", "2"}, {"pageSize", "50"}})),
             Json::array({1, 2}));
@@ -157,7 +151,7 @@ TEST(ApiClient, CallOutlivesEveryHandleOfItsClient) {
 TEST(ApiClient, PostWithoutBodySendsNoBodyAndEmptyAnswerIsNull) {
   TestServer server;
   server.reply("POST", "/api/v1/sync/run", Reply::empty(204));
-  ApiClient client(server.url(), quickOptions());
+  ApiClient client(server.url(), quickClientOptions());
   EXPECT_TRUE(runToCompletion(client.post("/sync/run")).is_null());
   const auto seen = server.requests("POST", "/api/v1/sync/run");
   ASSERT_EQ(seen.size(), 1u);
@@ -167,7 +161,7 @@ TEST(ApiClient, PostWithoutBodySendsNoBodyAndEmptyAnswerIsNull) {
 TEST(ApiClient, SuccessfulAnswerThatIsNotJsonIsNotAnApiException) {
   TestServer server;
   server.reply("GET", "/api/v1/page", Reply::text(200, "<html>captive portal</html>", "text/html"));
-  ApiClient client(server.url(), quickOptions());
+  ApiClient client(server.url(), quickClientOptions());
   EXPECT_THROW(runToCompletion(client.get("/page")), json::JsonReadError);
 }
 
@@ -195,7 +189,7 @@ TEST(ApiClient, ErrorAnswersBecomeApiExceptions) {
       {Reply::error(403, "permission_denied"), "permission_denied", 403, std::nullopt, {}},
   };
   TestServer server;
-  ApiClient client(server.url(), quickOptions());
+  ApiClient client(server.url(), quickClientOptions());
   for (const auto& c : cases) {
     server.reply("GET", "/api/v1/thing", c.reply);
     const ApiException e = apiFailure(client.get("/thing"));
@@ -214,7 +208,7 @@ TEST(ApiClient, IdsAreEncodedAsOnePathSegment) {
   server.on("GET", "/api/v1/businesses/:id/parties/:party", [](const RecordedRequest& r) {
     return Reply::json(Json{{"id", r.params.at("id")}, {"party", r.params.at("party")}});
   });
-  ApiClient client(server.url(), quickOptions());
+  ApiClient client(server.url(), quickClientOptions());
 
   const std::string id = "a/b c?d#e%f&g=h+i";
   const std::string party = "حساب.1";
@@ -237,7 +231,7 @@ TEST(ApiClient, DotEmptyAndRawUnsafePathsAreRefused) {
 
   TestServer server;
   server.reply("GET", "*", Reply::json(Json::object()));
-  ApiClient client(server.url(), quickOptions());
+  ApiClient client(server.url(), quickClientOptions());
   for (const char* path : {"items", "/", "/a/../b", "/a/./b", "/a/%2e%2E/b", "/a//b", "/a/",
                            "/a?b=1", "/a#b", "/a b", "/a/\r\nX: y", "/a%zz", "/حساب"}) {
     EXPECT_THROW(runToCompletion(client.get(path)), std::invalid_argument) << path;
@@ -248,7 +242,7 @@ TEST(ApiClient, DotEmptyAndRawUnsafePathsAreRefused) {
 TEST(ApiClient, QueryNamesAndValuesAreEncoded) {
   TestServer server;
   server.reply("GET", "/api/v1/search", Reply::json(Json::object()));
-  ApiClient client(server.url(), quickOptions());
+  ApiClient client(server.url(), quickClientOptions());
   const std::string value = "a&b=c+d é/?#%";
   runToCompletion(client.get("/search", {{"q", value}, {"x&y", "1"}, {"empty", ""}}));
 
@@ -264,7 +258,7 @@ TEST(ApiClient, UploadIsOneFilePartWithEscapedFileName) {
   TestServer server;
   server.reply("PUT", "/api/v1/businesses/b1/logo", Reply::empty(204));
   server.reply("POST", "/api/v1/receipts", Reply::json(Json{{"ignored", true}}));
-  ApiClient client(server.url(), quickOptions());
+  ApiClient client(server.url(), quickClientOptions());
 
   const std::string content("\x89PNG\r\n--\r\n\0data", 15);
   const QByteArray bytes(content.data(), static_cast<qsizetype>(content.size()));
@@ -329,7 +323,7 @@ TEST(ApiClientTransport, RefusedConnectionIsNetwork) {
     TestServer closed;
     url = closed.url();
   }
-  ApiClient client(url, quickOptions());
+  ApiClient client(url, quickClientOptions());
   const ApiException e = apiFailure(client.get("/anything"));
   EXPECT_EQ(e.code(), "network");
   EXPECT_TRUE(e.isNetwork());
@@ -339,7 +333,7 @@ TEST(ApiClientTransport, DroppedConnectionIsNetwork) {
   TestServer server;
   server.reply("GET", "/api/v1/drop", Reply::dropped());
   server.reply("POST", "/api/v1/drop", Reply::dropped());
-  ApiClient client(server.url(), quickOptions());
+  ApiClient client(server.url(), quickClientOptions());
   EXPECT_EQ(apiFailure(client.get("/drop")).code(), "network");
   EXPECT_EQ(apiFailure(client.post("/drop", Json{{"a", 1}})).code(), "network");
 }
@@ -420,14 +414,14 @@ TEST(ApiClientRedirects, HttpRedirectOnTheSameServerIsFollowed) {
   TestServer server;
   server.reply("GET", "/api/v1/old", Reply::redirect("/api/v1/new", 301));
   server.reply("GET", "/api/v1/new", Reply::json(Json{{"moved", true}}));
-  ApiClient client(server.url(), quickOptions());
+  ApiClient client(server.url(), quickClientOptions());
   EXPECT_EQ(runToCompletion(client.get("/old"))["moved"], true);
 }
 
 TEST(ApiClientRedirects, RedirectsOutsideHttpAreRefused) {
   TestServer server;
   server.reply("GET", "/api/v1/target", Reply::json(Json{{"reached", true}}));
-  ApiClient client(server.url(), quickOptions());
+  ApiClient client(server.url(), quickClientOptions());
   const std::string port = std::to_string(server.port());
   for (const std::string& location :
        {"ftp://127.0.0.1:" + port + "/api/v1/target", std::string("file:///etc/hostname"),
@@ -446,7 +440,7 @@ TEST(ApiClientRedirects, TokenIsNotCarriedToAnotherHost) {
   server.reply(
       "GET", "/api/v1/jump",
       Reply::redirect("http://localhost:" + std::to_string(server.port()) + "/api/v1/target"));
-  ApiClient client(server.url(), quickOptions());
+  ApiClient client(server.url(), quickClientOptions());
   auto tokens = std::make_shared<TestTokenSource>(client, "access-1", "refresh-1");
   client.setTokenSource(tokens);
   EXPECT_EQ(apiFailure(client.get("/jump")).code(), "http_302");
@@ -466,7 +460,7 @@ TEST(ApiClientRedirects, CredentialsNeverLeaveTheirOriginByARedirect) {
   server.on("GET", "/api/v1/here/*",
             [](const RecordedRequest&) { return Reply::redirect("/api/v1/landed", 307); });
   server.reply("GET", "/api/v1/landed", Reply::json(Json{{"landed", true}}));
-  ApiClient client(server.url(), quickOptions());
+  ApiClient client(server.url(), quickClientOptions());
   auto tokens = std::make_shared<TestTokenSource>(client, "access-1", "refresh-1");
   client.setTokenSource(tokens);
 
@@ -507,7 +501,7 @@ TEST(ApiClientRedirects, RefreshRedirectedElsewhereNeverTakesTheOtherServersToke
   server.reply("POST", "/api/v1/auth/refresh",
                Reply::redirect(other.url() + "/api/v1/auth/refresh", 307));
   server.expireAccessToken();
-  ApiClient client(server.url(), quickOptions());
+  ApiClient client(server.url(), quickClientOptions());
   auto tokens = std::make_shared<TestTokenSource>(client, "access-1", "refresh-1");
   client.setTokenSource(tokens);
 
@@ -541,7 +535,7 @@ TEST(ApiClientAnswers, AnswersBeyondTheLimitFailClearly) {
 
 TEST(ApiClientAnswers, NumbersKeepTheirDigitsOrFailAsTheReadersError) {
   TestServer server;
-  ApiClient client(server.url(), quickOptions());
+  ApiClient client(server.url(), quickClientOptions());
   // Raw text: the test's own JSON library would round these numbers before they were sent.
   auto answer = [&](const std::string& body) {
     server.reply("GET", "/api/v1/n", Reply::text(200, body, "application/json"));
@@ -578,7 +572,7 @@ TEST(ApiClientAnswers, NumbersKeepTheirDigitsOrFailAsTheReadersError) {
 
 class ApiClientTokens : public ::testing::Test {
  protected:
-  ApiClientTokens() : client(server.url(), quickOptions()) {
+  ApiClientTokens() : client(server.url(), quickClientOptions()) {
     server.enableBearerTokens("access-1", "refresh-1");
     server.reply("GET", "/api/v1/a", Reply::json(Json{{"a", 1}}));
     server.reply("GET", "/api/v1/b", Reply::json(Json{{"b", 2}}));

@@ -16,6 +16,7 @@
 #include "platform/async.h"
 #include "platform/json_read.h"
 #include "support/api_failure.h"
+#include "support/quick_client.h"
 #include "support/test_server.h"
 
 namespace quenvar {
@@ -111,10 +112,7 @@ void expectPage(const Paged<T>& actual, const Paged<T>& expected) {
 }
 
 ApiClient quickClient(const std::string& url) {
-  ApiClient::Options options;
-  options.connectTimeout = 2s;
-  options.receiveTimeout = 30s;  // a loaded machine can be slow to answer
-  return ApiClient(url, options);
+  return ApiClient(url, testing::quickClientOptions());
 }
 
 class LedgerRepositoryTest : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include "platform/uuid.h"
 #include "support/api_failure.h"
 #include "support/fake_sync_server.h"
+#include "support/quick_client.h"
 #include "support/test_server.h"
 #include "sync/sync_engine.h"
 #include "sync/sync_queue_repository.h"
@@ -66,10 +67,7 @@ class OfflineLedgerRepositoryTest : public ::testing::Test {
   ~OfflineLedgerRepositoryTest() override { db_->close(); }
 
   std::shared_ptr<OfflineLedgerRepository> repository(bool online) {
-    ApiClient::Options options;
-    options.connectTimeout = 2s;
-    options.receiveTimeout = 30s;  // a loaded machine can be slow to answer
-    ApiClient client(online ? server_.url() : deadUrl_, options);
+    ApiClient client(online ? server_.url() : deadUrl_, testing::quickClientOptions());
     auto sync =
         std::make_shared<SyncEngine>(*db_, std::make_shared<ApiSyncTransport>(client), clock_);
     return std::make_shared<OfflineLedgerRepository>(LedgerRepository(client), db_, engine_,

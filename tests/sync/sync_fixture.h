@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/json_read.h"
 #include "support/fake_sync_server.h"
+#include "support/quick_client.h"
 #include "support/test_server.h"
 #include "support/test_token_source.h"
 #include "sync/sync_engine.h"
@@ -32,15 +33,6 @@ using namespace std::chrono_literals;
 // 2025-03-01T08:00:00Z
 inline std::chrono::system_clock::time_point syncTestStart() {
   return std::chrono::sys_days{std::chrono::year{2025} / 3 / 1} + 8h;
-}
-
-// A server that is gone is refused at once; one that answers gets time enough on a loaded
-// machine (a sanitizer build posting a batch of changes can take seconds).
-inline ApiClient::Options quickClientOptions() {
-  ApiClient::Options options;
-  options.connectTimeout = 2s;
-  options.receiveTimeout = 30s;
-  return options;
 }
 
 class SyncFixture : public ::testing::Test {
