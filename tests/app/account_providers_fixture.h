@@ -83,9 +83,9 @@ class AccountProvidersTest : public testing::ProvidersFixture {
   }
 
   StateContainer& make(AppSettings initial) {
-    return makeContainer(std::move(initial), AppConfig{std::string("https://default.invalid")},
-                         {clockProvider.overrideWithValue(clock_),
-                          deviceLedgerProvider.overrideWithValue(ledger_)});
+    return makeContainer(
+        std::move(initial), AppConfig{std::string("https://default.invalid")},
+        {clockProvider.overrideWithValue(clock_), deviceLedgerProvider.overrideWithValue(ledger_)});
   }
   StateContainer& makeOnServer(AppSettings initial = AppSettings()) {
     return make(initial.withServerUrl(server_.url()));

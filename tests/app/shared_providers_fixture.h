@@ -2,8 +2,8 @@
 // in-memory secure storage and a built-in default server address.
 #pragma once
 
-#include "app/shared_providers.h"
 #include "app/providers_fixture.h"
+#include "app/shared_providers.h"
 
 #include "core/api_exception.h"
 #include "core/device_identity.h"

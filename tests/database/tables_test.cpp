@@ -281,10 +281,10 @@ TEST_F(TablesTest, ValidationRefusesBadValueSetsBeforeAnySqlRuns) {
       } catch (const InvalidDataError& e) {
         EXPECT_EQ(e.failures(), c.failures);
         // The message names the refused value set by its whole text form.
-        EXPECT_EQ(std::string(e.what()).rfind("Invalid data: " + c.values.toString() +
-                                                  " cannot be written because:\n- ",
-                                              0),
-                  0u)
+        EXPECT_EQ(
+            std::string(e.what()).rfind(
+                "Invalid data: " + c.values.toString() + " cannot be written because:\n- ", 0),
+            0u)
             << e.what();
       }
     }
@@ -296,8 +296,7 @@ TEST_F(TablesTest, ValidationRefusesBadValueSetsBeforeAnySqlRuns) {
     t_.localBusinesses().replace(sql(), stored);
     FAIL() << "expected InvalidDataError";
   } catch (const InvalidDataError& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("Invalid data: " + stored.toString(), 0), 0u)
-        << e.what();
+    EXPECT_EQ(std::string(e.what()).rfind("Invalid data: " + stored.toString(), 0), 0u) << e.what();
     EXPECT_NE(stored.toString().find("LocalBusiness(id: b1"), std::string::npos);
   }
   EXPECT_THROW(t_.currencies().insert(sql(), CurrenciesCompanion::insert("AF", "Afghani", "؋", 2)),

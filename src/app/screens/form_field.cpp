@@ -54,7 +54,8 @@ void FormField::build(Look look) {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(account ? 6 : 4);
   label_ = new QLabel(this);
-  label_->setProperty("textStyle", account ? QStringLiteral("labelLarge") : QStringLiteral("bodySmall"));
+  label_->setProperty("textStyle",
+                      account ? QStringLiteral("labelLarge") : QStringLiteral("bodySmall"));
   if (account) label_->setProperty("tone", QStringLiteral("muted"));
   label_->setWordWrap(true);
   label_->setBuddy(input_);

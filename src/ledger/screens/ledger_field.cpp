@@ -4,8 +4,8 @@
 
 namespace quenvar {
 
-LedgerField::LedgerField(const Text& label, QWidget* input, const Text* note,
-                         const QString& suffix, QWidget* parent)
+LedgerField::LedgerField(const Text& label, QWidget* input, const Text* note, const QString& suffix,
+                         QWidget* parent)
     : FormField(input, label, Look::compact, parent) {
   if (note != nullptr) setHint(*note);
   if (!suffix.isEmpty()) setLabelSuffix(suffix);

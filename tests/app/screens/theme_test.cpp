@@ -256,7 +256,8 @@ std::vector<std::pair<int, int>> inkRuns(const QImage& image, const QColor& back
     for (int y = 0; y < image.height() && !ink; ++y) {
       const QColor c = image.pixelColor(x, y);
       ink = std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
-                std::abs(c.blue() - background.blue()) > 120;
+                std::abs(c.blue() - background.blue()) >
+            120;
     }
     if (!ink) continue;
     if (!runs.empty() && runs.back().second == x - 1) {

@@ -132,7 +132,8 @@ TEST_F(BooksScreenTest, LoadMoreAppendsTheNextPageAndKeepsTheRowsAlreadyShown) {
     pump();
     const std::vector<std::string> ids = shownIds();
     EXPECT_EQ(ids, std::vector<std::string>(expected.begin(), expected.begin() + shown));
-    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size()) << "a row shown twice";
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size())
+        << "a row shown twice";
     // The rows already shown are the same widgets, still in their places.
     EXPECT_EQ(list()->tiles().mid(0, before.size()), before);
     ASSERT_FALSE(first.isNull());

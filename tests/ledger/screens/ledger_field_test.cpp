@@ -3,9 +3,9 @@
 // text, keeps a message it was given across a change of language, is read whether or not the form
 // is on screen, and goes when set to none; the account look keeps its own label and clears its
 // error when the user types.
+#include "ledger/screens/ledger_field.h"
 #include "app/screens/app_language.h"
 #include "app/screens/form_field.h"
-#include "ledger/screens/ledger_field.h"
 #include "localization/texts/authentication_texts.h"
 #include "localization/texts/ledger_forms_texts.h"
 #include "support/screens/screen_harness.h"
