@@ -518,7 +518,11 @@ TEST(ApiClientAnswers, AnswersBeyondTheLimitFailClearly) {
   server.reply("GET", "/api/v1/huge", Reply::text(200, "\"" + huge + "\"", "application/json"));
   server.reply("GET", "/api/v1/huge-error", Reply::text(500, huge));
   server.reply("GET", "/api/v1/file", Reply::text(200, huge, "application/pdf"));
-  ApiClient client(server.url());  // the limits a real client has
+  // The size limits a real client has; a loaded machine can pause longer than 30 s while the
+  // loopback server makes and sends 33 MB under the sanitizers.
+  ApiClient::Options real;
+  real.receiveTimeout = std::chrono::minutes(3);
+  ApiClient client(server.url(), real);
 
   for (const char* path : {"/huge", "/huge-error"}) {
     const ApiException e = apiFailure(client.get(path));

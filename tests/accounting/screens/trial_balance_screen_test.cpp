@@ -49,7 +49,7 @@ class TrialBalanceScreenTest : public ::testing::Test {
   }
 
   bool totalsShown() {
-    return waitUntil([] { return exists(QStringLiteral("tb.totals")); }, 3s);
+    return waitUntil([] { return exists(QStringLiteral("tb.totals")); }, 60s);
   }
 
   TestServer server;

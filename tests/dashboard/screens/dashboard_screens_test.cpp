@@ -342,6 +342,9 @@ TEST_F(ReportScreensTest, AStatementWaitsForItsCustomerAndSendsWhatsAppToTheDigi
   EXPECT_EQ(server_.count("GET", "/api/v1/businesses/b-1/reports/CustomerLedger"), 0u);
   pickInCombo(find<QComboBox>(QStringLiteral("report.party")), QStringLiteral("Karim (C-1)"));
   ASSERT_TRUE(waitFor(QStringLiteral("report.whatsApp")));
+  // The actions can show before the server has recorded the request: wait for the record.
+  ASSERT_TRUE(waitUntil(
+      [&] { return server_.count("GET", "/api/v1/businesses/b-1/reports/CustomerLedger") > 0; }));
   EXPECT_EQ(lastTo("/api/v1/businesses/b-1/reports/CustomerLedger").queryValue("partyId"), "c-1");
   server_.reply("GET", "/api/v1/businesses/:id/reports/CustomerLedger",
                 Reply::text(200, "%PDF", "application/pdf"));
@@ -362,6 +365,8 @@ TEST_F(ReportScreensTest, AnUnknownSlugShowsProfitAndLossFromJanuaryFirst) {
   ASSERT_NE(viewer, nullptr);
   EXPECT_EQ(viewer->type(), ReportType::profitAndLoss);
   ASSERT_TRUE(waitFor(QStringLiteral("report.title")));
+  ASSERT_TRUE(waitUntil(
+      [&] { return server_.count("GET", "/api/v1/businesses/b-1/reports/ProfitAndLoss") > 0; }));
   const RecordedRequest asked = lastTo("/api/v1/businesses/b-1/reports/ProfitAndLoss");
   EXPECT_EQ(asked.path, "/api/v1/businesses/b-1/reports/ProfitAndLoss");
   EXPECT_EQ(asked.queryValue("from").value_or("").substr(4), "-01-01");

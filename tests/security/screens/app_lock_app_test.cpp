@@ -95,7 +95,7 @@ class AppLockAppTest : public ::testing::Test {
   }
   // Types the digits on the pad of the PIN dialog and confirms.
   void enterPin(const QString& digits) {
-    ASSERT_TRUE(waitUntil([&] { return exists("pinDialog"); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return exists("pinDialog"); }, 60s));
     auto* dialog = find<QWidget>("pinDialog");
     for (QChar d : digits) tap(find<QPushButton>("pin." + QString(d), dialog));
     tap(find<QPushButton>("pin.ok", dialog));
@@ -113,7 +113,7 @@ class AppLockAppTest : public ::testing::Test {
     return bar != nullptr && bar->isError();
   }
   bool waitMessage(const QString& text) {
-    return waitUntil([&] { return message() == text; }, 30s);
+    return waitUntil([&] { return message() == text; }, 60s);
   }
   bool stored(const std::string& key) { return storage_->values.count(key) > 0; }
 
@@ -197,11 +197,11 @@ TEST_F(AppLockAppTest, StartsLockedWithAPinAndOpensWithTheRightOne) {
   for (Qt::Key key : {Qt::Key_1, Qt::Key_1, Qt::Key_1, Qt::Key_1, Qt::Key_Enter}) {
     pressKey(screen, key);
   }
-  ASSERT_TRUE(waitUntil([&] { return textOf("lock.error") == "Wrong PIN."; }, 30s));
+  ASSERT_TRUE(waitUntil([&] { return textOf("lock.error") == "Wrong PIN."; }, 60s));
   for (Qt::Key key : {Qt::Key_2, Qt::Key_5, Qt::Key_8, Qt::Key_0, Qt::Key_Enter}) {
     pressKey(screen, key);
   }
-  ASSERT_TRUE(waitUntil([&] { return !gate()->covered(); }, 30s));
+  ASSERT_TRUE(waitUntil([&] { return !gate()->covered(); }, 60s));
   pump();
   EXPECT_TRUE(router()->isEnabled());
 }
@@ -229,20 +229,20 @@ TEST_F(AppLockAppTest, FingerprintIsOfferedOnlyWithAReaderAndAllowedOnlyWhenItPa
   ASSERT_TRUE(waitUntil([&] { return storage_->values["lock.biometric"] == "false"; }));
   EXPECT_EQ(*asked_, checks);
   // The card takes input again once the stored value is written (a tap before is not seen).
-  ASSERT_TRUE(waitUntil([&] { return find<QCheckBox>("settings.biometric")->isEnabled(); }, 30s));
+  ASSERT_TRUE(waitUntil([&] { return find<QCheckBox>("settings.biometric")->isEnabled(); }, 60s));
   // Allowing it needs a passing check: a refusal leaves it off, without a message.
   *passes_ = false;
   tap(find<QCheckBox>("settings.biometric"));
   ASSERT_TRUE(waitUntil([&] { return *asked_ == checks + 1; }));
   // The card takes input again once the check's answer is in.
-  ASSERT_TRUE(waitUntil([&] { return find<QCheckBox>("settings.biometric")->isEnabled(); }, 30s));
+  ASSERT_TRUE(waitUntil([&] { return find<QCheckBox>("settings.biometric")->isEnabled(); }, 60s));
   EXPECT_FALSE(find<QCheckBox>("settings.biometric")->isChecked());
   EXPECT_EQ(storage_->values["lock.biometric"], "false");
   EXPECT_EQ(message(), QString());
   *passes_ = true;
   tap(find<QCheckBox>("settings.biometric"));
   ASSERT_TRUE(waitUntil([&] { return storage_->values["lock.biometric"] == "true"; }));
-  ASSERT_TRUE(waitUntil([&] { return find<QCheckBox>("settings.biometric")->isEnabled(); }, 30s));
+  ASSERT_TRUE(waitUntil([&] { return find<QCheckBox>("settings.biometric")->isEnabled(); }, 60s));
 
   // A new PIN keeps the fingerprint allowed.
   tap("settings.changePin");

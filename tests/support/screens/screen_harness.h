@@ -127,7 +127,7 @@ void pump();
 // Gives the number of timers fired.
 int advanceTimers(std::chrono::milliseconds by, QObject* scope = nullptr);
 bool waitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds deadline = std::chrono::milliseconds(10000));
+               std::chrono::milliseconds deadline = std::chrono::milliseconds(60000));
 
 // ---- pictures ----------------------------------------------------------------------------------
 

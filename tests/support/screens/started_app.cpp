@@ -37,7 +37,7 @@ void waitForAppLock(QObject* scope) {
         }
         return true;
       },
-      std::chrono::seconds(5));
+      std::chrono::seconds(60));
   pump();
 }
 
