@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "settings/settings_repository.h"
 
+#include <QNetworkInformation>
 #include <QTimer>
 #include <nlohmann/json.hpp>
 
@@ -104,19 +105,45 @@ bool askOnline(const ChannelRegistry& channels) {
 }
 }  // namespace
 
+namespace {
+// Follows QNetworkInformation::reachabilityChanged of the process's one backend.
+class NetworkInformationChanges : public ConnectivityChanges {
+ public:
+  std::function<void()> subscribe(std::function<void()> changed) override {
+    auto* context = new QObject();
+    QObject::connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged,
+                     context, [changed = std::move(changed)] { changed(); });
+    return [context] { delete context; };
+  }
+};
+}  // namespace
+
+std::shared_ptr<ConnectivityChanges> connectivityChanges(Ref&) {
+  if (!QNetworkInformation::instance()) QNetworkInformation::loadDefaultBackend();
+  const QNetworkInformation* info = QNetworkInformation::instance();
+  if (!info || !info->supports(QNetworkInformation::Feature::Reachability)) return nullptr;
+  return std::make_shared<NetworkInformationChanges>();
+}
+
 void connectivity(Ref& ref, StreamSink<bool> sink) {
   std::shared_ptr<const ChannelRegistry> channels = ref.watch(channelRegistryProvider);
+  std::shared_ptr<ConnectivityChanges> changes = ref.watch(connectivityChangesProvider);
   const std::chrono::milliseconds interval = ref.watch(connectivityCheckIntervalProvider);
   auto last = std::make_shared<bool>(askOnline(*channels));
   sink.add(*last);
-  auto* timer = new QTimer();
-  timer->setInterval(interval);
-  QObject::connect(timer, &QTimer::timeout, timer, [channels, sink, last] {
+  const auto askAgain = [channels, sink, last] {
     const bool online = askOnline(*channels);
     if (online == *last) return;
     *last = online;
     sink.add(online);
-  });
+  };
+  if (changes) {
+    ref.onDispose([changes, unsubscribe = changes->subscribe(askAgain)] { unsubscribe(); });
+    return;
+  }
+  auto* timer = new QTimer();
+  timer->setInterval(interval);
+  QObject::connect(timer, &QTimer::timeout, timer, askAgain);
   timer->start();
   ref.onDispose([timer] { delete timer; });
 }

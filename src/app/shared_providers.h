@@ -59,6 +59,7 @@ namespace quenvar {
 class AppDatabase;
 class ChannelRegistry;
 class Clock;
+class ConnectivityChanges;
 class DeviceIdentity;
 class SecureStore;
 class SettingsRepository;
@@ -92,6 +93,7 @@ ApiClient apiClient(Ref& ref);
 std::shared_ptr<SecureStore> secureStore(Ref& ref);
 std::shared_ptr<DeviceIdentity> deviceIdentity(Ref& ref);
 QCoro::Task<std::vector<BusinessSummary>> localBusinessList(Ref ref);
+std::shared_ptr<ConnectivityChanges> connectivityChanges(Ref& ref);
 void connectivity(Ref& ref, StreamSink<bool> sink);
 RouterRefreshInputs routerRefreshInputs(Ref& ref);
 }  // namespace shared_builders
@@ -110,6 +112,7 @@ QUENVAR_EXTERN_PROVIDER(ApiClient);
 QUENVAR_EXTERN_PROVIDER(std::shared_ptr<SecureStore>);
 QUENVAR_EXTERN_PROVIDER(std::shared_ptr<DeviceIdentity>);
 QUENVAR_EXTERN_PROVIDER(std::chrono::milliseconds);
+QUENVAR_EXTERN_PROVIDER(std::shared_ptr<ConnectivityChanges>);
 QUENVAR_EXTERN_PROVIDER(RouterRefreshInputs);
 QUENVAR_EXTERN_FUTURE_PROVIDER(std::vector<BusinessSummary>);
 QUENVAR_EXTERN_NOTIFIER_PROVIDER(SettingsController);
@@ -173,15 +176,31 @@ inline const FutureProvider<std::vector<BusinessSummary>> localBusinessListProvi
 
 // ---- connectivity ------------------------------------------------------------------------------
 
-// How often the connectivity channel is asked again (the channel answers questions; it does not
-// report changes by itself).
+// The platform's announcements of connectivity changes. The connectivity channel answers
+// questions only; this says when to ask again.
+class ConnectivityChanges {
+ public:
+  virtual ~ConnectivityChanges() = default;
+  // Calls `changed` on the UI thread after every change the platform announces, until the
+  // returned function is called (once, on the UI thread).
+  virtual std::function<void()> subscribe(std::function<void()> changed) = 0;
+};
+
+// Qt's network information (QNetworkInformation) where its default backend loads and reports
+// reachability (NetworkManager on Linux, the network list manager on Windows): one backend for
+// the process, loaded on first use. None where no backend loads.
+inline const Provider<std::shared_ptr<ConnectivityChanges>> connectivityChangesProvider{
+    shared_builders::connectivityChanges, "connectivityChanges"};
+
+// How often the connectivity channel is asked again where the platform announces no changes.
 inline const Provider<std::chrono::milliseconds> connectivityCheckIntervalProvider{
     [](Ref&) { return std::chrono::milliseconds(5000); }, "connectivityCheckInterval"};
 
-// Online or not, as the platform reports it: asked once at once, then every check interval, and
-// sent again whenever the answer changes. Only a hint: an answer of no connection gives false;
-// "unknown", an unreadable answer and a missing plug-in give true, and failures of real requests
-// decide "offline". Readers treat the time before the first value as online.
+// Online or not, as the platform reports it: asked once at once, then again at every change that
+// connectivityChangesProvider announces (no polling), or, where it gives none, every check
+// interval; sent again whenever the answer changes. Only a hint: an answer of no connection
+// gives false; "unknown", an unreadable answer and a missing plug-in give true, and failures of
+// real requests decide "offline". Readers treat the time before the first value as online.
 inline const StreamProvider<bool> connectivityProvider{shared_builders::connectivity,
                                                        "connectivity"};
 
