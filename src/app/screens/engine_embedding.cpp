@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/screens/app_entry.h"
+#include "platform/json_read.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -299,10 +300,11 @@ ChannelHandler channelHandlerFromPlugin(QuenvarChannelHandler handler, void* han
     if (!answer.succeeded) {
       throw ChannelException(answer.code.empty() ? "plugin_error" : answer.code, answer.text);
     }
-    Json result = Json::parse(answer.text, nullptr, false);
-    if (result.is_discarded())
+    try {
+      return json::parse(answer.text);
+    } catch (const json::JsonReadError&) {
       throw ChannelException("plugin_error", "The plug-in's answer is not JSON");
-    return result;
+    }
   };
 }
 

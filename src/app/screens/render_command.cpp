@@ -11,9 +11,10 @@
 #include "app/screens/quenvar_brand.h"
 #include "app/screens/quenvar_theme.h"
 #include "app/screens/show_message.h"
+#include "backup/backup_service.h"
+#include "core/secure_store.h"
 #include "database/app_database.h"
 #include "ledger/local/engine_device_ledger.h"
-#include "core/secure_store.h"
 #include "platform/async.h"
 #include "platform/channels.h"
 #include "platform/clock.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -103,9 +105,11 @@ void settleAppLock(QWidget* window) {
 // The whole application over a fresh database in a temporary folder, at the requested route
 // (after the redirect), with settings made from the request.
 QImage renderRoute(const RenderRequest& request) {
-  QTemporaryDir dir;
-  if (!dir.isValid()) return {};
-  const std::string path = dir.filePath(QStringLiteral("quenvar.sqlite")).toStdString();
+  QTemporaryDir temporary;
+  if (request.folder.isEmpty() && !temporary.isValid()) return {};
+  const QString folder = request.folder.isEmpty() ? temporary.path() : request.folder;
+  if (!QDir().mkpath(folder)) return {};
+  const std::string path = QDir(folder).filePath(QStringLiteral("quenvar.sqlite")).toStdString();
   AppSettings settings = AppSettings()
                              .withLanguage(request.language)
                              .withThemeMode(request.dark ? ThemeMode::dark : ThemeMode::light)
@@ -135,6 +139,9 @@ QImage renderRoute(const RenderRequest& request) {
     options.databasePath = path;
     std::shared_ptr<ChannelRegistry> channels = drawingChannels();
     options.channels = channels;
+    // A drawing writes no daily copy: the run would only copy a throwaway book, and one still
+    // going when the drawing ends would never finish.
+    options.extraOverrides.push_back(autoBackupEnabledProvider.overrideWithValue(false));
     if (!request.pin.isEmpty()) {
       PlatformSecureStore store(*channels);
       AppLockService lock(std::shared_ptr<SecureStore>(&store, [](SecureStore*) {}),
@@ -157,6 +164,8 @@ QImage renderRoute(const RenderRequest& request) {
     image = grabOf(&window);
     delete view;
   }
+  // What the application left waiting for the closed database ends now, not never.
+  settle();
   applyLanguage(languageBefore);
   if (themeBefore) applyTheme(*themeBefore);
   return image;
@@ -239,6 +248,8 @@ std::optional<RenderRequest> parseRenderRequest(const QStringList& arguments, QS
       request.owner = v;
     } else if (argument == QLatin1String("--server")) {
       request.server = v;
+    } else if (argument == QLatin1String("--folder")) {
+      request.folder = v;
     } else if (argument == QLatin1String("--business")) {
       request.business = v;
     } else if (argument == QLatin1String("--pin")) {

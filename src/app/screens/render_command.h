@@ -13,7 +13,9 @@
 // --route, after its redirect; --owner NAME sets the device owner's name and --business NAME makes
 // a device-mode business of that name and selects it; the device has no server unless --server
 // URL gives its address, which is not contacted for the drawing; --pin DIGITS turns the app lock
-// on with that PIN, so the application is drawn locked), "pin-dialog" (the PIN dialog with --text
+// on with that PIN, so the application is drawn locked; --folder DIR makes the database in DIR
+// and keeps it, instead of a temporary folder; the drawn application writes no automatic daily
+// copy), "pin-dialog" (the PIN dialog with --text
 // as its title). The route's secure storage is kept in memory for the drawing. Pages are
 // drawn at --size (default 800x600), dialogs at their own size. Defaults: --out render.png, --lang
 // fa, --theme light, --calendar shamsi, --scale 1,
@@ -55,6 +57,7 @@ struct RenderRequest {
   QString business;  // "route": the name of a device-mode business to make and select
   QString server;    // "route": the server address of the device (none: no server)
   QString pin;       // "route": the app lock's PIN (none: the lock is off)
+  QString folder;    // "route": the folder of the database (none: a temporary one)
 };
 
 // The names of the targets, in the order of the list above.

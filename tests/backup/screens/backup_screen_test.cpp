@@ -2,20 +2,21 @@
 // and encrypted through the save function, the password rules, the device list, and a restore of
 // an encrypted backup with its password and its confirmation, which rebuilds the application on
 // the restored file.
+#include "backup/screens/backup_screen.h"
 #include "app/app_root.h"
 #include "app/screens/app_root_view.h"
 #include "app/screens/quenvar_app.h"
 #include "app/screens/show_message.h"
 #include "backup/backup_crypto.h"
+#include "backup/backup_service.h"
 #include "backup/screens/backup_platform.h"
-#include "backup/screens/backup_screen.h"
 #include "database/app_database.h"
 #include "platform/async.h"
 #include "platform/channels.h"
 #include "platform/clock.h"
-#include "sync/sync_queue_repository.h"
 #include "support/screens/screen_harness.h"
 #include "support/screens/started_app.h"
+#include "sync/sync_queue_repository.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -43,12 +44,14 @@ class BackupScreenTest : public ::testing::Test {
                                    .withLanguage(AppLanguage::english)
                                    .withServerUrl(std::string())
                                    .withDeviceOwnerName(std::string("Owner"));
-    StartedApp app = startApp(path("quenvar.sqlite").toStdString(), stored, QSize(900, 700));
+    // The application's own daily copy waits for the test that asks for it: it starts neither
+    // on the runner's real-time timer nor when a window becomes active, however long the start
+    // takes on a loaded machine.
+    StartedApp app = startApp(path("quenvar.sqlite").toStdString(), stored, QSize(900, 700),
+                              {autoBackupEnabledProvider.overrideWithValue(false)});
     root_ = std::move(app.root);
     appWindow_ = std::move(app.window);
     runToCompletion(createAppLocalBusiness(*root_->container(), "AFN", 1, "Alpha Shop"));
-    // The application's own daily copy waits for the test that asks for it.
-    autoBackupTimer()->stop();
   }
   QTimer* autoBackupTimer() {
     return appWindow_->window()->findChild<QTimer*>(QStringLiteral("autoBackup.timer"));

@@ -8,7 +8,8 @@
 
 namespace quenvar::testing {
 
-StartedApp startApp(const std::string& path, const AppSettings& stored, QSize size) {
+StartedApp startApp(const std::string& path, const AppSettings& stored, QSize size,
+                    std::vector<Override> overrides) {
   {
     auto db = std::make_shared<AppDatabase>(path);
     runToCompletion(SettingsRepository(db).save(stored));
@@ -21,6 +22,7 @@ StartedApp startApp(const std::string& path, const AppSettings& stored, QSize si
   auto channels = std::make_shared<ChannelRegistry>();
   app.storage = InMemorySecureStorage::install(*channels);
   options.channels = channels;
+  options.extraOverrides = std::move(overrides);
   app.root = makeAppRoot(std::move(startup), std::move(options));
   app.window = std::make_unique<ScreenWindow>(stored.language(), Brightness::light, size);
   app.view = app.window->setContent(new AppRootView(*app.root));

@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quenvar::testing {
 
@@ -31,8 +32,11 @@ struct StartedApp {
 
 // Starts over the database file at `path` with `stored` saved first, with an in-memory secure
 // storage on its channels; the window takes the settings' language. Pending events have run and
-// the app lock's state has been read when it returns.
-StartedApp startApp(const std::string& path, const AppSettings& stored, QSize size);
+// the app lock's state has been read when it returns. `overrides` join every generation's
+// container (autoBackupEnabledProvider false: no daily copy starts by itself, on a real-time
+// timer or when the window becomes active, while the test runs).
+StartedApp startApp(const std::string& path, const AppSettings& stored, QSize size,
+                    std::vector<Override> overrides = {});
 
 // Waits (up to 5 s) until every app lock gate in `scope` has read the lock's state, so that the
 // loading cover no longer holds the application's input.
