@@ -20,6 +20,7 @@ StartedApp startApp(const std::string& path, const AppSettings& stored, QSize si
   StartedApp app;
   auto channels = std::make_shared<ChannelRegistry>();
   app.storage = InMemorySecureStorage::install(*channels);
+  app.channels = channels;
   options.channels = channels;
   app.root = makeAppRoot(std::move(startup), std::move(options));
   app.window = std::make_unique<ScreenWindow>(stored.language(), Brightness::light, size);
