@@ -287,7 +287,14 @@ void AdminPage::retranslate() {
                           layoutDirection() == Qt::RightToLeft));
 }
 
-void AdminPage::refreshBack() { back_->setVisible(onBack_ || (router_ && router_->canPop())); }
+void AdminPage::refreshBack() {
+  // Inside the tab shell the shell's top bar has the one back button.
+  bool inShell = false;
+  for (QWidget* w = parentWidget(); w != nullptr && !inShell; w = w->parentWidget()) {
+    inShell = qobject_cast<ShellHost*>(w) != nullptr;
+  }
+  back_->setVisible(!inShell && (onBack_ || (router_ && router_->canPop())));
+}
 
 void AdminPage::setBackAction(std::function<void()> onBack) {
   onBack_ = std::move(onBack);

@@ -9,6 +9,7 @@
 #include "app/shared_providers.h"
 #include "core/describe_error.h"
 #include "localization/permission_labels.h"
+#include "localization/texts/administration_widgets_texts.h"
 #include "localization/texts/app_frame_texts.h"
 
 #include <QEvent>
@@ -21,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTimer>
@@ -297,6 +299,7 @@ AppShell::AppShell(Router& router, StateContainer* container, ShellBusinessSourc
       subscriptions_.push_back(std::move(s));
     }
   }
+  connect(&router_, &Router::locationChanged, this, [this] { refreshBack(); });
   retranslate();
   applyLayout(width());
   // The list may have settled before the shell was made: check what it holds now as well.
@@ -343,6 +346,19 @@ void AppShell::buildTopBar() {
   layout->setContentsMargins(16, 0, 8, 0);
   layout->setSpacing(0);
 
+  back_ = new QuenvarToolButton(topBar_);
+  back_->setObjectName(QStringLiteral("shell.back"));
+  back_->setAutoRaise(true);
+  back_->setIconSize(QSize(kIconSize, kIconSize));
+  back_->setVisible(false);
+  connect(back_, &QToolButton::clicked, this, [this] { router_.back(); });
+  // A shortcut: a list or a scrolling page with the focus takes plain arrow keys for itself.
+  auto* altLeft = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this);
+  altLeft->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(altLeft, &QShortcut::activated, this, [this] {
+    if (router_.canGoBack()) router_.back();
+  });
+
   selector_ = new SelectorButton(topBar_);
   selector_->setObjectName(QStringLiteral("shell.businessSelector"));
   selector_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -368,6 +384,8 @@ void AppShell::buildTopBar() {
   chip_->setFocusPolicy(Qt::NoFocus);
   setStyleRole(chip_, "role", QStringLiteral("chip"));
 
+  layout->addWidget(back_);
+  layout->addSpacing(4);
   layout->addWidget(selector_, 1);
   layout->addStretch(0);
   layout->addWidget(search_);
@@ -409,6 +427,11 @@ void AppShell::setCurrentBranch(int index) {
                                                      : Qt::ToolButtonIconOnly);
   }
   refreshIcons();
+  refreshBack();
+}
+
+void AppShell::refreshBack() {
+  if (back_ != nullptr) back_->setVisible(router_.canGoBack());
 }
 
 void AppShell::selectDestination(int index) {
@@ -499,6 +522,8 @@ void AppShell::refreshIcons() {
         kIconSize, false, fill));
   }
   search_->setIcon(lineIcon(LineGlyph::search, theme.scheme.onSurfaceVariant));
+  back_->setIcon(lineIcon(LineGlyph::arrowBack, theme.scheme.onSurface, kIconSize,
+                          layoutDirection() == Qt::RightToLeft));
   selector_->setIcon(lineIcon(LineGlyph::storefront, theme.scheme.primary));
   chip_->setIcon(connectivityIcon(theme, online_));
 }
@@ -514,6 +539,8 @@ void AppShell::retranslate() {
   }
   railName_->setText(appDisplayName(languageOf(this)));
   search_->setToolTip(textFor(this, texts::app_frame::search));
+  back_->setToolTip(textFor(this, texts::pageWidgets::back));
+  back_->setAccessibleName(back_->toolTip());
   styleRail();
   labelChip();  // its icon is refreshIcons' below
   refreshBusinesses();
@@ -576,8 +603,21 @@ void AppShell::resizeEvent(QResizeEvent* event) {
   ShellHost::resizeEvent(event);
 }
 
+void AppShell::keyPressEvent(QKeyEvent* event) {
+  // Escape reaches the shell only when nothing inside the page used it.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+      router_.canGoBack()) {
+    router_.back();
+    event->accept();
+    return;
+  }
+  ShellHost::keyPressEvent(event);
+}
+
 void AppShell::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange) {
+  if (event->type() == QEvent::LayoutDirectionChange) {
+    if (bottomBar_ != nullptr && stack_ != nullptr) refreshIcons();
+  } else if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange) {
     retranslate();
   } else if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
     // A new theme, or a step of its animation: the drawn icons take its colours.

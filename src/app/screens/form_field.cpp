@@ -74,16 +74,16 @@ void FormField::build(Look look) {
   error_->hide();
   column->addWidget(error_);
   setFocusProxy(input_);
-  if (!account) return;
-  // The account forms take a change of the input as the answer to its error.
+  // A change the user makes to the input answers its error: the line goes until the next check.
+  const auto answered = [this] {
+    if (!error_->isHidden()) clearError();
+  };
   if (edit_ != nullptr) {
-    connect(edit_, &QLineEdit::textEdited, this, [this] {
-      if (!error_->isHidden()) clearError();
-    });
+    connect(edit_, &QLineEdit::textEdited, this, answered);
   } else if (auto* combo = qobject_cast<QComboBox*>(input_)) {
-    connect(combo, &QComboBox::activated, this, [this] {
-      if (!error_->isHidden()) clearError();
-    });
+    connect(combo, &QComboBox::activated, this, answered);
+  } else if (auto* lines = qobject_cast<QPlainTextEdit*>(input_)) {
+    connect(lines, &QPlainTextEdit::textChanged, this, answered);
   }
 }
 

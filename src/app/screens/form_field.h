@@ -8,10 +8,11 @@
 //             gives its error line the name + ".error". A check set with setCheck/checkWith runs
 //             in the widget's language and runs again when that language changes while it shows;
 //             setError shows a message found elsewhere.
+//             Typing or choosing in the input hides its error again (a changed value is not
+//             the value the check refused; the next check runs on save).
 //             Two looks: `account` (the account and business forms: a muted large label, 6 apart,
-//             hint and error set in by 12; typing or choosing hides the error again) and
-//             `compact` (the ledger and invoicing forms and dialogs - LedgerField: a small label,
-//             4 apart, hint and error flush with the input; the error stays until set again).
+//             hint and error set in by 12) and `compact` (the ledger and invoicing forms and
+//             dialogs - LedgerField: a small label, 4 apart, hint and error flush with the input).
 //               auto* name = new FormField("login.username", texts::auth::userName, card);
 //               name->checkWith(&Validators::required);
 //               if (!name->validate()) return;

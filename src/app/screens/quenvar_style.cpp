@@ -2,6 +2,10 @@
 
 #include "app/screens/quenvar_theme.h"
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QEvent>
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
@@ -246,6 +250,42 @@ int QuenvarStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
     default:
       return QProxyStyle::pixelMetric(metric, option, widget);
   }
+}
+
+namespace {
+
+// The inputs whose value the wheel steps.
+bool stepsOnWheel(const QObject* object) {
+  return qobject_cast<const QComboBox*>(object) != nullptr ||
+         qobject_cast<const QAbstractSpinBox*>(object) != nullptr ||
+         qobject_cast<const QAbstractSlider*>(object) != nullptr;
+}
+
+}  // namespace
+
+void QuenvarStyle::polish(QWidget* widget) {
+  QProxyStyle::polish(widget);
+  if (!stepsOnWheel(widget)) return;
+  if (widget->focusPolicy() == Qt::WheelFocus) widget->setFocusPolicy(Qt::StrongFocus);
+  widget->removeEventFilter(this);
+  widget->installEventFilter(this);
+}
+
+void QuenvarStyle::unpolish(QWidget* widget) {
+  if (stepsOnWheel(widget)) widget->removeEventFilter(this);
+  QProxyStyle::unpolish(widget);
+}
+
+bool QuenvarStyle::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Wheel && stepsOnWheel(watched)) {
+    auto* widget = static_cast<QWidget*>(watched);
+    if (!widget->hasFocus()) {
+      // Ignored and taken: the application passes it on to the parents (the scrolling page).
+      event->ignore();
+      return true;
+    }
+  }
+  return QProxyStyle::eventFilter(watched, event);
 }
 
 }  // namespace quenvar

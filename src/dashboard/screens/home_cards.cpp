@@ -4,6 +4,7 @@
 #include "app/screens/app_language.h"
 #include "app/screens/display_prefs.h"
 #include "app/screens/quenvar_theme.h"
+#include "app/screens/show_message.h"
 #include "app/screens/text_binding.h"
 #include "app/shared_providers.h"
 #include "businesses/screens/business_tile.h"
@@ -265,7 +266,12 @@ void WhoOwesCard::show(const AsyncValue<std::vector<Party>>& value) {
 void WhoOwesCard::remind(const Party& customer) {
   const std::string text =
       paymentReminderText(DisplayPrefs::optionsOf(this), business_.name, customer);
-  sendWhatsAppMessage(*container_.read(channelRegistryProvider), text, customer.phone);
+  try {
+    sendWhatsAppMessage(*container_.read(channelRegistryProvider), text, customer.phone);
+  } catch (const std::exception& error) {
+    // Neither WhatsApp nor the share sheet took it: said, not thrown out of the click.
+    showMessage(this, QString::fromStdString(describeError(l10nOf(this), error)), true);
+  }
 }
 
 }  // namespace quenvar

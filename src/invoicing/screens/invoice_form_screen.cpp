@@ -239,6 +239,13 @@ void InvoiceFormScreen::build() {
   auto* taxLabel = new QLabel(textFor(this, txt::tax));
   taxRow_ = row({taxLabel, taxAmount_}, taxLabel);
   totalsColumn->addWidget(taxRow_);
+  // Tax has no field until the invoice settings turn it on: the form says where.
+  taxOff_ = new QLabel(textFor(this, txt::taxOff));
+  taxOff_->setObjectName(QStringLiteral("invoice.taxOff"));
+  taxOff_->setWordWrap(true);
+  setStyleRole(taxOff_, "tone", QStringLiteral("muted"));
+  setStyleRole(taxOff_, "textStyle", QStringLiteral("bodySmall"));
+  totalsColumn->addWidget(taxOff_);
   auto* divider = new QFrame;
   setStyleRole(divider, "role", QStringLiteral("divider"));
   divider->setFixedHeight(1);
@@ -376,13 +383,21 @@ QCoro::Task<void> InvoiceFormScreen::pickLine() {
   if (!self || !dialog) co_return;
   std::optional<ItemInfo> item = dialog->picked();
   bool typed = dialog->typed();
+  const std::string searched = dialog->query();
   dialog->deleteLater();
   if (result != QDialog::Accepted) co_return;
-  if (item || typed) addLine(item);
+  if (item || typed) addLine(item, searched);
 }
 
-void InvoiceFormScreen::addLine(const std::optional<ItemInfo>& item) {
-  draft_.lines.push_back(item ? lineFromItem(*item, currency(), categories_) : typedLine(categories_));
+void InvoiceFormScreen::addLine(const std::optional<ItemInfo>& item, const std::string& typed) {
+  if (item) {
+    draft_.lines.push_back(lineFromItem(*item, currency(), categories_));
+  } else {
+    // A line of one's own starts with what was typed in the search.
+    InvoiceLineDraft line = typedLine(categories_);
+    line.description = typed;
+    draft_.lines.push_back(std::move(line));
+  }
   rebuildLines();
 }
 
@@ -565,8 +580,12 @@ void InvoiceFormScreen::refresh() {
   const std::string cur = currency();
   const InvoiceFigures f = invoiceFigures(draft_);
   auto money = [&](const Decimal& amount) { return isolateLtr(formatMoney(this, amount, cur)); };
+  // The cards shown now: those of an earlier build wait for their deletion with the same keys.
   for (std::size_t i = 0; i < draft_.lines.size(); ++i) {
-    if (auto* label = findChild<QLabel*>(qs(lineKey(i, "amount")))) {
+    QLayoutItem* item = lines_->itemAt(static_cast<int>(i));
+    QWidget* card = item != nullptr ? item->widget() : nullptr;
+    if (card == nullptr) continue;
+    if (auto* label = card->findChild<QLabel*>(qs(lineKey(i, "amount")))) {
       label->setText(money(draft_.lines[i].amount()));
     }
   }
@@ -582,6 +601,7 @@ void InvoiceFormScreen::refresh() {
   noLines_->setVisible(draft_.lines.empty());
   subtotal_->setText(money(f.subtotal));
   tax_->setVisible(settings_.taxEnabled);
+  taxOff_->setVisible(!settings_.taxEnabled);
   taxRow_->setVisible(f.tax && f.tax->sign() > 0);
   taxAmount_->setText(f.tax ? money(*f.tax) : QString());
   total_->setText(money(f.total));

@@ -116,6 +116,9 @@ QCoro::Task<void> recordAndFinish(OperationSave save, std::shared_ptr<OperationS
 std::optional<std::string> defaultCategory(const std::vector<CategoryInfo>& categories,
                                            OperationKind kind, std::string_view saleKind) {
   if (categories.empty()) return std::nullopt;
+  // What was bought or spent has no likely answer: the form asks instead of choosing the first
+  // (an expense filed under "Rent" unnoticed).
+  if (kind == OperationKind::expense || kind == OperationKind::purchase) return std::nullopt;
   if (kind != OperationKind::sale) return categories.front().id;
   const bool service = saleKind == sale_kind::service;
   for (const CategoryInfo& category : categories) {
@@ -756,6 +759,7 @@ void OperationFormScreen::retranslate() {
     fromCash_->setText(textFor(this, o::cashOrBank));
     fromSupplierButton_->setText(textFor(this, o::supplier));
     save_->setText(textFor(this, o::save));
+    categoryBox_->setPlaceholderText(textFor(this, o::chooseCategory));
     const AppLocalizations& l10n = l10nOf(this);
     for (std::size_t i = 0; i < chips_.size(); ++i) {
       chips_[i]->setText(qs(saleKindLabel(l10n, kSaleKinds[i])));

@@ -21,6 +21,7 @@ StartedApp startApp(const std::string& path, const AppSettings& stored, QSize si
   StartedApp app;
   auto channels = std::make_shared<ChannelRegistry>();
   app.storage = InMemorySecureStorage::install(*channels);
+  app.channels = channels;
   options.channels = channels;
   options.extraOverrides = std::move(overrides);
   app.root = makeAppRoot(std::move(startup), std::move(options));

@@ -25,6 +25,8 @@ namespace quenvar::testing {
 
 struct StartedApp {
   std::shared_ptr<InMemorySecureStorage> storage;  // the secure storage of its channels
+  // Its channels: secure storage only; a test registers the plug-ins it needs.
+  std::shared_ptr<ChannelRegistry> channels;
   std::unique_ptr<AppRootState> root;
   std::unique_ptr<ScreenWindow> window;
   AppRootView* view = nullptr;
