@@ -8,7 +8,8 @@
 
 namespace quenvar::testing {
 
-StartedApp startApp(const std::string& path, const AppSettings& stored, QSize size) {
+StartedApp startApp(const std::string& path, const AppSettings& stored, QSize size,
+                    std::vector<Override> overrides) {
   {
     auto db = std::make_shared<AppDatabase>(path);
     runToCompletion(SettingsRepository(db).save(stored));
@@ -17,6 +18,7 @@ StartedApp startApp(const std::string& path, const AppSettings& stored, QSize si
   AppStartup startup = runToCompletion(startApplication(path));
   AppRootState::Options options;
   options.databasePath = path;
+  options.extraOverrides = std::move(overrides);
   StartedApp app;
   auto channels = std::make_shared<ChannelRegistry>();
   app.storage = InMemorySecureStorage::install(*channels);

@@ -9,16 +9,17 @@
 #pragma once
 
 #include "app/app_root.h"
-#include "platform/channels.h"
-#include "support/in_memory_secure_storage.h"
 #include "app/screens/app_root_view.h"
+#include "platform/channels.h"
 #include "settings/app_settings.h"
+#include "support/in_memory_secure_storage.h"
 #include "support/screens/screen_harness.h"
 
 #include <QSize>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quenvar::testing {
 
@@ -32,7 +33,9 @@ struct StartedApp {
 // Starts over the database file at `path` with `stored` saved first, with an in-memory secure
 // storage on its channels; the window takes the settings' language. Pending events have run and
 // the app lock's state has been read when it returns.
-StartedApp startApp(const std::string& path, const AppSettings& stored, QSize size);
+// `overrides` go into every container of the root (a clock, say).
+StartedApp startApp(const std::string& path, const AppSettings& stored, QSize size,
+                    std::vector<Override> overrides = {});
 
 // Waits (up to 5 s) until every app lock gate in `scope` has read the lock's state, so that the
 // loading cover no longer holds the application's input.
