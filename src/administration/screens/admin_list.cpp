@@ -61,10 +61,22 @@ QSize ElidedLabel::minimumSizeHint() const {
           hint.height()};
 }
 
+void ElidedLabel::refreshTip(const QString& shown) {
+  // A cut text shows whole in the tooltip; one that fits has none of its own.
+  const QString tip = shown == text() ? QString() : text();
+  if (toolTip() != tip) setToolTip(tip);
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  refreshTip(fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
+}
+
 void ElidedLabel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRect area = contentsRect();
   const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+  refreshTip(shown);
   painter.setPen(palette().color(foregroundRole()));
   const Qt::Alignment horizontal =
       layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;

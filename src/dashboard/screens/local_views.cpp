@@ -11,6 +11,7 @@
 #include "localization/texts/dashboard_texts.h"
 #include "platform/screens/router.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -166,25 +167,30 @@ void DeviceReportsView::show(const AsyncValue<std::vector<TrialBalanceRow>>& val
   QLabel* title = styledLabel(QString(), "titleMedium");
   bindText(title, t::trialBalance);
   balance_->addWidget(title);
-  balance_->addWidget(divider());
+  // One grid for every line, so that each amount column is as wide as its widest amount (an
+  // amount is never cut), whatever the digits and the language make of them.
+  auto* table = new QWidget;
+  table->setObjectName(QStringLiteral("deviceReports.tbTable"));
+  auto* grid = new QGridLayout(table);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setHorizontalSpacing(8);
+  grid->setVerticalSpacing(4);
+  grid->setColumnMinimumWidth(0, 56);
+  grid->setColumnStretch(1, 1);
+  int at = 0;
+  grid->addWidget(divider(), at++, 0, 1, 4);
   auto line = [&](QWidget* start, QLabel* name, MoneyText* debit, MoneyText* credit,
                   const QString& key) {
-    auto* row = new QWidget;
-    row->setObjectName(key);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 2, 0, 2);
-    if (start != nullptr) {
-      start->setFixedWidth(56);
-      layout->addWidget(start);
-    }
+    name->setObjectName(key);
     name->setWordWrap(true);
-    layout->addWidget(name, 1);
+    if (start != nullptr) grid->addWidget(start, at, 0);
+    grid->addWidget(name, at, 1);
+    int column = 2;
     for (MoneyText* money : {debit, credit}) {
-      money->setFixedWidth(120);
       money->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      layout->addWidget(money);
+      grid->addWidget(money, at, column++);
     }
-    balance_->addWidget(row);
+    ++at;
   };
   std::int64_t debits = 0;
   std::int64_t credits = 0;
@@ -197,12 +203,13 @@ void DeviceReportsView::show(const AsyncValue<std::vector<TrialBalanceRow>>& val
          plainMoney(row.creditMinor, currency, QStringLiteral("credit")),
          QStringLiteral("tb.") + QString::fromStdString(row.code));
   }
-  balance_->addWidget(divider());
+  grid->addWidget(divider(), at++, 0, 1, 4);
   QLabel* total = styledLabel(QString(), "bodyMedium", {}, QStringLiteral("600"));
   bindText(total, t::total);
   line(nullptr, total, plainMoney(debits, currency, QStringLiteral("device.tbDebit")),
        plainMoney(credits, currency, QStringLiteral("device.tbCredit")),
        QStringLiteral("tb.total"));
+  balance_->addWidget(table);
 }
 
 }  // namespace quenvar

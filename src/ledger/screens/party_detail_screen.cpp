@@ -290,7 +290,8 @@ void PartyDetailScreen::rebuildHeader() {
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(8);
-    constexpr int kPerRow = 4;
+    // Three to a row: four labelled buttons do not fit the page at 840 wide.
+    constexpr int kPerRow = 3;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
       grid->addWidget(buttons[i], static_cast<int>(i) / kPerRow, static_cast<int>(i) % kPerRow);
     }

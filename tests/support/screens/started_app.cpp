@@ -18,6 +18,7 @@ StartedApp startApp(const std::string& path, const AppSettings& stored, QSize si
   AppStartup startup = runToCompletion(startApplication(path));
   AppRootState::Options options;
   options.databasePath = path;
+  options.extraOverrides = std::move(overrides);
   StartedApp app;
   auto channels = std::make_shared<ChannelRegistry>();
   app.storage = InMemorySecureStorage::install(*channels);

@@ -9,10 +9,10 @@
 #pragma once
 
 #include "app/app_root.h"
-#include "platform/channels.h"
-#include "support/in_memory_secure_storage.h"
 #include "app/screens/app_root_view.h"
+#include "platform/channels.h"
 #include "settings/app_settings.h"
+#include "support/in_memory_secure_storage.h"
 #include "support/screens/screen_harness.h"
 
 #include <QSize>
@@ -35,8 +35,8 @@ struct StartedApp {
 // Starts over the database file at `path` with `stored` saved first, with an in-memory secure
 // storage on its channels; the window takes the settings' language. Pending events have run and
 // the app lock's state has been read when it returns. `overrides` join every generation's
-// container (autoBackupEnabledProvider false: no daily copy starts by itself, on a real-time
-// timer or when the window becomes active, while the test runs).
+// container (a clock, say; autoBackupEnabledProvider false: no daily copy starts by itself, on a
+// real-time timer or when the window becomes active, while the test runs).
 StartedApp startApp(const std::string& path, const AppSettings& stored, QSize size,
                     std::vector<Override> overrides = {});
 
