@@ -24,7 +24,6 @@ StartedApp startApp(const std::string& path, const AppSettings& stored, QSize si
   app.storage = InMemorySecureStorage::install(*channels);
   app.channels = channels;
   options.channels = channels;
-  options.extraOverrides = std::move(overrides);
   app.root = makeAppRoot(std::move(startup), std::move(options));
   app.window = std::make_unique<ScreenWindow>(stored.language(), Brightness::light, size);
   app.view = app.window->setContent(new AppRootView(*app.root));
