@@ -78,9 +78,12 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
   const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
   refreshTip(shown);
   painter.setPen(palette().color(foregroundRole()));
-  const Qt::Alignment horizontal =
-      layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
-  painter.drawText(area, int(horizontal | Qt::AlignVCenter | Qt::TextSingleLine), shown);
+  // The paragraph reads in the label's direction, whatever the text's first letter.
+  const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+  const int flags =
+      int((rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter) |
+      Qt::TextSingleLine | (rightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
+  painter.drawText(area, flags, shown);
 }
 
 // ---- ListTile ----------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "app/screens/app_shell.h"
 
 #include "app/screens/app_language.h"
+#include "app/screens/bidi_text.h"
 #include "app/screens/line_icons.h"
 #include "app/screens/quenvar_brand.h"
 #include "app/screens/quenvar_style.h"
@@ -470,8 +471,7 @@ void AppShell::refreshBusinesses() {
   selectorMenu_->clear();
   const AppLocalizations& l10n = l10nOf(this);
   for (const BusinessSummary& business : visible) {
-    const QString detail = QString::fromStdString(business.baseCurrencyCode) +
-                           QStringLiteral(" · ") +
+    const QString detail = QString::fromStdString(business.baseCurrencyCode) + partSeparator(this) +
                            QString::fromStdString(roleLabel(l10n, business.roleName));
     QAction* action = addMenuEntry(
         selectorMenu_, QStringLiteral("shell.business.") + QString::fromStdString(business.id),

@@ -83,7 +83,8 @@ class QUENVAR_APP_EXPORT FormField : public QWidget {
   void checkWith(Rule rule);
   void setHint(const Text& hint);
   void setLeadingIcon(LineGlyph glyph);
-  // Typed text runs left to right in every language.
+  // Typed text runs left to right in every language; the icons keep the reading direction's
+  // sides (the leading icon at the right in Dari and Pashto, the eye at the left).
   void setLeftToRight();
   // Hidden typing; with a toggle, an eye button at the end (key + ".toggle") shows or hides it.
   void setSecret(bool withToggle = false);
@@ -105,6 +106,7 @@ class QUENVAR_APP_EXPORT FormField : public QWidget {
   void build(Look look);
   void bindLabel();
   void refreshIcons();
+  void placeIcons();
 
   QWidget* input_ = nullptr;
   QLineEdit* edit_ = nullptr;
@@ -119,6 +121,7 @@ class QUENVAR_APP_EXPORT FormField : public QWidget {
   std::optional<LineGlyph> leadingGlyph_;
   Check check_;
   bool iconsPending_ = false;
+  bool leftToRightText_ = false;
 };
 
 class QUENVAR_APP_EXPORT BusyButton final : public QPushButton {

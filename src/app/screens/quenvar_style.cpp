@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QIconEngine>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleFactory>
@@ -235,6 +236,25 @@ void QuenvarStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
     return;
   }
   QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void QuenvarStyle::drawItemText(QPainter* painter, const QRect& rect, int flags,
+                                const QPalette& palette, bool enabled, const QString& text,
+                                QPalette::ColorRole textRole) const {
+  // A plain label passes the direction of its text's first strong letter (and an alignment
+  // mirrored by it); the label's own layout direction decides instead.
+  constexpr int kForced = Qt::TextForceLeftToRight | Qt::TextForceRightToLeft;
+  QPaintDevice* device = painter != nullptr ? painter->device() : nullptr;
+  if ((flags & kForced) != 0 && device != nullptr && device->devType() == QInternal::Widget) {
+    if (const auto* label = qobject_cast<const QLabel*>(static_cast<QWidget*>(device))) {
+      const Qt::LayoutDirection direction = label->layoutDirection();
+      flags &= ~(kForced | int(Qt::AlignHorizontal_Mask));
+      flags |=
+          int(QStyle::visualAlignment(direction, label->alignment()) & Qt::AlignHorizontal_Mask);
+      flags |= direction == Qt::RightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+    }
+  }
+  QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
 }
 
 int QuenvarStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,

@@ -21,6 +21,10 @@
 // mouse wheel only while it has the keyboard's focus; without it the wheel goes on to what holds
 // it, so a scrolling page scrolls under the pointer instead of changing a field unseen. The wheel
 // no longer gives these inputs the focus (strong focus instead of wheel focus).
+// Label text: a plain label's paragraph takes the label's layout direction (the interface
+// language), not the direction of its text's first letter, so an English name or a line that
+// opens with a code sits at the reading start of a Dari row like any other; amounts and codes
+// inside it are isolated left-to-right runs (bidi_text.h).
 // Everything else is Fusion's. `applyTheme` installs the style; the colours are those of the theme
 // shown (themeOf), so a change of theme needs no new style.
 #pragma once
@@ -46,6 +50,9 @@ class QUENVAR_APP_EXPORT QuenvarStyle final : public QProxyStyle {
   void polish(QWidget* widget) override;
   void unpolish(QWidget* widget) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette,
+                    bool enabled, const QString& text,
+                    QPalette::ColorRole textRole = QPalette::NoRole) const override;
 
   // True for a check box that is drawn as a switch.
   static bool isSwitch(const QWidget* widget);

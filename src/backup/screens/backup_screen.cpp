@@ -6,6 +6,8 @@
 #include "app/screens/confirm_action.h"
 #include "app/screens/dialog_result.h"
 #include "app/screens/display_prefs.h"
+#include "app/screens/line_icons.h"
+#include "app/screens/quenvar_theme.h"
 #include "app/screens/show_message.h"
 #include "app/shared_providers.h"
 #include "authentication/session_controller.h"
@@ -132,7 +134,7 @@ BackupScreen::BackupScreen(StateContainer& container, Router& router, BackupPlat
   list->addWidget(buildMakeCard());
   list->addWidget(buildDevicesCard());
 
-  auto* restoreFile = new CardRow(QStyle::SP_DialogOpenButton, false, body_);
+  auto* restoreFile = new CardRow(LineGlyph::folderOpen, false, body_);
   restoreFile->setObjectName(QStringLiteral("backup.restoreFile"));
   translations_.emplace_back(restoreFile, [this, restoreFile] {
     restoreFile->titleLabel()->setText(textFor(this, t::restoreFileTitle));
@@ -145,7 +147,7 @@ BackupScreen::BackupScreen(StateContainer& container, Router& router, BackupPlat
   });
   list->addWidget(restoreFile);
 
-  auto* kelvo = new CardRow(QStyle::SP_ArrowDown, true, body_);
+  auto* kelvo = new CardRow(LineGlyph::download, true, body_);
   kelvo->setObjectName(QStringLiteral("backup.kelvo"));
   translations_.emplace_back(kelvo, [this, kelvo] {
     kelvo->titleLabel()->setText(textFor(this, t::kelvoTitle));
@@ -196,11 +198,13 @@ QWidget* BackupScreen::buildMakeCard() {
   buttons->setSpacing(8);
   auto* save = new QPushButton(card);
   save->setObjectName(QStringLiteral("backup.save"));
-  save->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+  bindLineIcon(save, LineGlyph::save,
+               [](const QuenvarTheme& theme) { return theme.scheme.onPrimary; });
   auto* share = new QPushButton(card);
   share->setObjectName(QStringLiteral("backup.share"));
   share->setProperty("variant", QStringLiteral("outlined"));
-  share->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+  bindLineIcon(share, LineGlyph::share,
+               [](const QuenvarTheme& theme) { return theme.scheme.primary; });
   buttons->addWidget(save);
   buttons->addWidget(share);
   buttons->addStretch(1);
@@ -293,10 +297,10 @@ void BackupScreen::showDevices(const AsyncValue<std::vector<DeviceBackup>>& valu
     const bool safety = backup.path.find("before-restore") != std::string::npos;
     icon->setObjectName(QStringLiteral("backup.device.%1.icon").arg(i));
     icon->setProperty("kind", safety ? QStringLiteral("history") : QStringLiteral("backup"));
-    icon->setPixmap(style()
-                        ->standardIcon(safety ? QStyle::SP_BrowserReload
-                                              : QStyle::SP_DriveHDIcon)
-                        .pixmap(24, 24));
+    icon->setFixedSize(24, 24);
+    bindLineIcon(
+        icon, safety ? LineGlyph::history : LineGlyph::save,
+        [](const QuenvarTheme& theme) { return theme.scheme.onSurfaceVariant; }, 24);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(0);
     QLabel* when = backupLabel(row, "bodyLarge");

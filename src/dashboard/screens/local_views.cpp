@@ -1,6 +1,7 @@
 #include "dashboard/screens/local_views.h"
 
 #include "accounting/screens/accounting_widgets.h"
+#include "app/screens/line_icons.h"
 #include "app/screens/quenvar_theme.h"
 #include "app/screens/text_binding.h"
 #include "dashboard/dashboard_providers.h"
@@ -100,15 +101,15 @@ DeviceReportsView::DeviceReportsView(StateContainer& container, Router& router,
     const Text* hint;
     QString location;
     QString key;
-    QStyle::StandardPixmap icon;
+    LineGlyph icon;
   };
   const Link rows[] = {
       {&t::dayReport, &t::dayReportHint, QStringLiteral("/dashboard/day"),
-       QStringLiteral("deviceReports.day"), QStyle::SP_FileDialogDetailedView},
+       QStringLiteral("deviceReports.day"), LineGlyph::calendar},
       {&t::salesByItem, &t::salesByItemHint, QStringLiteral("/reports/item-sales"),
-       QStringLiteral("deviceReports.itemSales"), QStyle::SP_FileDialogListView},
+       QStringLiteral("deviceReports.itemSales"), LineGlyph::barChart},
       {&t::statements, &t::statementsHint, QStringLiteral("/customers"),
-       QStringLiteral("deviceReports.statements"), QStyle::SP_FileDialogInfoView},
+       QStringLiteral("deviceReports.statements"), LineGlyph::article},
   };
   for (const Link& link : rows) {
     auto* row = new TappableFrame;
@@ -117,7 +118,9 @@ DeviceReportsView::DeviceReportsView(StateContainer& container, Router& router,
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(12);
     auto* icon = new QLabel;
-    icon->setPixmap(style()->standardIcon(link.icon).pixmap(22));
+    icon->setFixedSize(22, 22);
+    bindLineIcon(
+        icon, link.icon, [](const QuenvarTheme& theme) { return theme.scheme.primary; }, 22);
     layout->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -129,10 +132,13 @@ DeviceReportsView::DeviceReportsView(StateContainer& container, Router& router,
     bindText(hint, *link.hint);
     texts->addWidget(hint);
     layout->addLayout(texts, 1);
+    // The line chevron, mirrored in right to left (a text "›" would be mirrored twice).
     auto* chevron = new QLabel;
-    bindText(chevron, [this](AppLanguage) {
-      return isRightToLeft() ? QStringLiteral("\u2039") : QStringLiteral("\u203A");
-    });
+    chevron->setObjectName(link.key + QStringLiteral(".chevron"));
+    chevron->setFixedSize(20, 20);
+    bindLineIcon(
+        chevron, LineGlyph::chevronForward,
+        [](const QuenvarTheme& theme) { return theme.scheme.onSurfaceVariant; }, 20);
     layout->addWidget(chevron);
     const QString location = link.location;
     connect(row, &TappableFrame::tapped, this, [&router, location] { router.go(location); });

@@ -1,6 +1,7 @@
 #include "invoicing/screens/invoice_dialogs.h"
 
 #include "app/screens/app_language.h"
+#include "app/screens/bidi_text.h"
 #include "app/screens/dialog_result.h"
 #include "app/screens/quenvar_theme.h"
 #include "core/decimal_format.h"
@@ -137,7 +138,7 @@ void ItemPickerDialog::rebuild() {
     if (item.unit) parts << qs(*item.unit);
     if (item.code) parts << qs(*item.code);
     QString label = qs(item.name);
-    if (!parts.isEmpty()) label += QStringLiteral("\n") + parts.join(QStringLiteral(" \u00B7 "));
+    if (!parts.isEmpty()) label += QStringLiteral("\n") + parts.join(partSeparator(this));
     if (item.salePrice) {
       label += QStringLiteral("    ") +
                formatMoney(this, *item.salePrice, item.priceCurrencyCode.value_or(baseCurrency_));

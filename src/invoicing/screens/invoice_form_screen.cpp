@@ -4,8 +4,10 @@
 #include "administration/screens/admin_widgets.h"
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
+#include "app/screens/bidi_text.h"
 #include "app/screens/busy_action_binding.h"
 #include "app/screens/dialog_result.h"
+#include "app/screens/line_icons.h"
 #include "app/screens/quenvar_theme.h"
 #include "app/screens/show_message.h"
 #include "app/shared_providers.h"
@@ -461,7 +463,10 @@ QWidget* InvoiceFormScreen::lineCard(std::size_t index) {
   auto* column = new QVBoxLayout(card);
   const std::string cur = currency();
 
-  auto* remove = button(QStringLiteral("\u2715"), key("remove"), "text");
+  auto* remove = button(QString(), key("remove"), "text");
+  bindLineIcon(
+      remove, LineGlyph::close,
+      [](const QuenvarTheme& theme) { return theme.scheme.onSurfaceVariant; }, 18);
   remove->setToolTip(textFor(this, txt::removeLine));
   connect(remove, &QPushButton::clicked, this, [this, index] {
     if (index < draft_.lines.size()) draft_.lines.erase(draft_.lines.begin() + static_cast<long>(index));
@@ -591,7 +596,7 @@ void InvoiceFormScreen::refresh() {
   }
   if (page_ != nullptr) {
     QString title = textFor(this, txt::newInvoice);
-    if (draft_.customer && !draft_.walkIn) title += QStringLiteral(" \u00B7 ") + qs(draft_.customer->name);
+    if (draft_.customer && !draft_.walkIn) title += partSeparator(this) + qs(draft_.customer->name);
     page_->setTitle(title);
   }
   customerChip_->setText(draft_.customer ? qs(draft_.customer->name) : textFor(this, txt::chooseCustomer));

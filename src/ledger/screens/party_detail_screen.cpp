@@ -4,6 +4,7 @@
 #include "administration/screens/admin_widgets.h"
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
+#include "app/screens/bidi_text.h"
 #include "app/screens/confirm_action.h"
 #include "app/screens/display_prefs.h"
 #include "app/screens/line_icons.h"
@@ -50,7 +51,6 @@ namespace {
 namespace d = texts::partyDetail;
 
 // U+2212 MINUS SIGN: a statement's credit reads "−40.00 AFN", never with a hyphen.
-const QString kMinus = QString(QChar(0x2212));
 
 QPushButton* actionButton(const char* key, const char* variant, const QIcon& icon) {
   auto* button = new QPushButton;
@@ -216,7 +216,7 @@ void PartyDetailScreen::rebuildHeader() {
   QStringList contact{isolateLtr(qs(party.code))};
   if (party.phone && !party.phone->empty()) contact << isolateLtr(qs(*party.phone));
   if (party.address && !party.address->empty()) contact << qs(*party.address);
-  auto* contactLine = styled(contact.join(QStringLiteral(" · ")), "bodyMedium");
+  auto* contactLine = styled(contact.join(partSeparator(this)), "bodyMedium");
   setStyleRole(contactLine, "tone", QStringLiteral("muted"));
   column->addWidget(contactLine);
 
@@ -324,10 +324,10 @@ QWidget* PartyDetailScreen::statementRow(const LedgerData& statement, const Stat
     font.setStrikeOut(true);
     title->setFont(font);
   }
-  auto* subtitle = styled(formatDate(this, line.date) + QStringLiteral(" · ") +
-                              isolateLtr(qs(line.number.value_or(""))) + QStringLiteral(" · ") +
-                              typeLabel,
-                          "bodySmall");
+  auto* subtitle =
+      styled(formatDate(this, line.date) + partSeparator(this) +
+                 isolateLtr(qs(line.number.value_or(""))) + partSeparator(this) + typeLabel,
+             "bodySmall");
   setStyleRole(subtitle, "tone", QStringLiteral("muted"));
   text->addWidget(title);
   text->addWidget(subtitle);
@@ -337,8 +337,7 @@ QWidget* PartyDetailScreen::statementRow(const LedgerData& statement, const Stat
   figures->setSpacing(2);
   const bool debit = line.debit > Decimal();
   const QString movement =
-      (debit ? QStringLiteral("+") : kMinus) +
-      formatMoney(this, debit ? line.debit : line.credit, statement.currencyCode);
+      formatMovement(this, debit ? line.debit.abs() : -line.credit.abs(), statement.currencyCode);
   auto* amount = styled(isolateLtr(movement), "bodyLarge");
   amount->setObjectName(QStringLiteral("ledger.amount"));
   amount->setLayoutDirection(Qt::LeftToRight);
@@ -361,8 +360,7 @@ QToolButton* PartyDetailScreen::entryMenu(const std::string& transactionId) {
   auto* button = new QToolButton;
   button->setObjectName(QStringLiteral("entryMenu.") + qs(transactionId));
   button->setToolTip(textFor(this, d::editOrDelete));
-  button->setText(QStringLiteral("⋮"));
-  button->setPopupMode(QToolButton::InstantPopup);
+  makeRowMenuButton(button);
   auto* menu = new QMenu(button);
   const QuenvarTheme theme = themeOf(this);
   QAction* edit = menu->addAction(lineIcon(LineGlyph::editNote, theme.scheme.onSurface),

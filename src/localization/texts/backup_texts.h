@@ -65,8 +65,8 @@ QUENVAR_TEXT(confirmQuestion, "Replace all data on this device with this backup?
              "د دې وسیلې ټول معلومات د دې بیک اپ سره بدل شي؟");
 QUENVAR_TEXT(confirmBusinesses, "Businesses: {names}", "کسب‌وکارها: {names}", "سوداګرۍ: {names}");
 QUENVAR_TEXT(confirmCounts, "Customers: {customers} · Transactions: {transactions}",
-             "مشتریان: {customers} · معاملات: {transactions}",
-             "پېرودونکي: {customers} · راکړې ورکړې: {transactions}");
+             "مشتریان: {customers}، معاملات: {transactions}",
+             "پېرودونکي: {customers}، راکړې ورکړې: {transactions}");
 QUENVAR_TEXT(confirmSafety, "The current data is saved first as a before-restore copy.",
              "معلومات فعلی نخست به‌عنوان نسخهٔ پیش از بازیابی ذخیره می‌شود.",
              "اوسني معلومات لومړی د بیا راګرځولو نه مخکې کاپي په توګه ساتل کېږي.");
@@ -115,15 +115,15 @@ QUENVAR_TEXT(kelvoDoneLine,
 QUENVAR_TEXT(kelvoCustomers, "Customers", "مشتریان", "پېرودونکي");
 QUENVAR_TEXT(kelvoPreviewCustomers, "Customers: {count}", "مشتریان: {count}", "پېرودونکي: {count}");
 QUENVAR_TEXT(kelvoPreviewDebit, "Debit (customer owes): {count} · {total}",
-             "بدهکار (مشتری قرض‌دار است): {count} · {total}",
-             "ډیبټ (پېرودونکی پوروړی دی): {count} · {total}");
+             "بدهکار (مشتری قرض‌دار است): {count}، {total}",
+             "ډیبټ (پېرودونکی پوروړی دی): {count}، {total}");
 QUENVAR_TEXT(kelvoPreviewCredit, "Credit (customer paid): {count} · {total}",
-             "بستانکار (مشتری پرداخته است): {count} · {total}",
-             "کریډټ (پېرودونکي ورکړې کړې): {count} · {total}");
-QUENVAR_TEXT(kelvoPreviewIncome, "Income: {count} · {total}", "عاید: {count} · {total}",
-             "عاید: {count} · {total}");
-QUENVAR_TEXT(kelvoPreviewExpenses, "Expenses: {count} · {total}", "مصارف: {count} · {total}",
-             "لګښتونه: {count} · {total}");
+             "بستانکار (مشتری پرداخته است): {count}، {total}",
+             "کریډټ (پېرودونکي ورکړې کړې): {count}، {total}");
+QUENVAR_TEXT(kelvoPreviewIncome, "Income: {count} · {total}", "عاید: {count}، {total}",
+             "عاید: {count}، {total}");
+QUENVAR_TEXT(kelvoPreviewExpenses, "Expenses: {count} · {total}", "مصارف: {count}، {total}",
+             "لګښتونه: {count}، {total}");
 QUENVAR_TEXT(kelvoCopiedInto,
              "Amounts are copied as they are into {currency}. Currency names found in Kelvo:",
              "مبالغ همان‌طور که هستند به {currency} کاپی می‌شوند. نام‌های اسعار در Kelvo:",

@@ -15,6 +15,7 @@
 #include "app/screens/app_language.h"
 #include "app/screens/dialog_result.h"
 #include "app/screens/display_prefs.h"
+#include "app/screens/line_icons.h"
 #include "app/screens/quenvar_brand.h"
 #include "app/screens/quenvar_theme.h"
 #include "localization/texts/security_texts.h"
@@ -131,7 +132,8 @@ PinPad::PinPad(std::function<void(char)> onDigit, std::function<void()> onBack,
   connect(back_, &QPushButton::clicked, this, [onBack] { onBack(); });
   grid->addWidget(back_, 3, 0, Qt::AlignCenter);
   ok_ = padKey(QStringLiteral("pin.ok"), "filled", this);
-  ok_->setText(QStringLiteral("✓"));
+  bindLineIcon(
+      ok_, LineGlyph::check, [](const QuenvarTheme& theme) { return theme.scheme.onPrimary; }, 24);
   connect(ok_, &QPushButton::clicked, this, [onConfirm] { onConfirm(); });
   grid->addWidget(ok_, 3, 2, Qt::AlignCenter);
   setConfirmAllowed(false);

@@ -4,6 +4,7 @@
 #include "administration/screens/admin_widgets.h"
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
+#include "app/screens/bidi_text.h"
 #include "app/screens/paragraph.h"
 #include "app/screens/quenvar_theme.h"
 #include "app/screens/show_message.h"
@@ -66,7 +67,8 @@ QWidget* issueCard(QWidget* screen, const SyncQueueEntry& row, std::function<voi
   const Text* status = conflict ? &t::statusConflict : &t::statusRejected;
   const Text* entity = &entityLabel(row.entityType);
   bindText(tile->title(), [entity, status](AppLanguage language) {
-    return textFor(language, *entity) + QStringLiteral(" · ") + textFor(language, *status);
+    return textFor(language, *entity) + QString::fromUtf8(partSeparator(language)) +
+           textFor(language, *status);
   });
   QLabel* reason = tile->setSubtitle(QString(), 3);
   const std::string code = reasonCode(row.lastError);

@@ -23,8 +23,6 @@ namespace {
 
 class PartyDetailTest : public EntryFormTest {};
 
-const QString kMinus = QString(QChar(0x2212));
-
 QStringList actionKeys() {
   QStringList keys;
   for (const char* key : {"party.charge", "party.invoice", "party.statement", "party.alsoOther",
@@ -62,7 +60,8 @@ TEST_F(PartyDetailTest, ActionsFollowTheKindAndTheStatementShowsSignsAndMenus) {
   const QString paymentRow = "ledger." + qs(payment.summary.number.value_or(""));
   ASSERT_TRUE(exists(saleRow) && exists(paymentRow));
   EXPECT_EQ(textOf("ledger.amount", find(saleRow)), isolateLtr("+100.00 AFN"));
-  EXPECT_EQ(textOf("ledger.amount", find(paymentRow)), isolateLtr(kMinus + "140.00 AFN"));
+  // one minus form on the page: the movement's and the running balance's
+  EXPECT_EQ(textOf("ledger.amount", find(paymentRow)), isolateLtr("-140.00 AFN"));
   EXPECT_EQ(textOf("ledger.balance", find(paymentRow)), isolateLtr("-40.00 AFN"));
   EXPECT_TRUE(exists("entryMenu." + qs(sale.summary.id)));
 
