@@ -6,6 +6,7 @@
 //   backups folder       <folder of the database file>/backups, made when missing
 //   snapshot scratch     <temp>/quenvar-snapshot-<micros>.sqlite, removed on every path
 //   inspection scratch   <temp>/quenvar-inspect-<micros>.sqlite, removed on every path
+//   server scratch       <temp>/quenvar-keep-server-<micros>.sqlite, removed on every path
 //   safety copy          <backups>/before-restore-YYYY-MM-DD-hhmmss.sqlite (local time); a second
 //                        restore in the same second gets "-2", "-3", ... before ".sqlite"
 //   staging file         <database file>.restore
@@ -30,9 +31,10 @@
 //   2. the bytes go to the staging file, synced;
 //   3. "-wal", "-shm", "-journal" beside the database are removed;
 //   4. the staging file is renamed over the database file, and the folder synced.
-// Until step 4 the old file stays in place, and the rename is atomic, so a crash at any point leaves
-// either the old or the new database, never half of one. It gives the safety copy's path (none
-// when there was no database file). putBack writes a safety copy back the same way (steps 2-4).
+// Until step 4 the old file stays in place, and the rename is atomic, so a crash at any point
+// leaves either the old or the new database, never half of one. It gives the safety copy's path
+// (none when there was no database file). putBack writes a safety copy back the same way (steps
+// 2-4).
 //
 // automaticBackup writes the day's copy once per calendar day (none when it exists), removing a
 // partial "<daily>.part" left by an interrupted run first, then keeps the seven "auto-*.sqlite"
@@ -88,6 +90,11 @@ QCoro::Task<std::string> databasePathOf(std::shared_ptr<AppDatabase> database);
 
 QCoro::Task<QByteArray> snapshot(std::shared_ptr<AppDatabase> database);
 BackupInspection inspect(const QByteArray& bytes);
+// The bytes of an inspected plain backup with its "server.url" setting made `serverUrl` (none:
+// the row removed, so the built-in address applies): a restore that keeps this device's server.
+// Written to a scratch copy (<temp>/quenvar-keep-server-<micros>.sqlite, removed on every path),
+// changed there in one statement pair, read back. SQLite errors become "damaged".
+QByteArray withServerSetting(const QByteArray& bytes, const std::optional<std::string>& serverUrl);
 std::vector<DeviceBackup> deviceBackups(const QString& backupsFolder);
 QByteArray readFile(const QString& path);
 

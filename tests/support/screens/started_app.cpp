@@ -8,7 +8,8 @@
 
 namespace quenvar::testing {
 
-StartedApp startApp(const std::string& path, const AppSettings& stored, QSize size) {
+StartedApp startApp(const std::string& path, const AppSettings& stored, QSize size,
+                    const std::function<void(InMemorySecureStorage&)>& prepare) {
   {
     auto db = std::make_shared<AppDatabase>(path);
     runToCompletion(SettingsRepository(db).save(stored));
@@ -20,6 +21,7 @@ StartedApp startApp(const std::string& path, const AppSettings& stored, QSize si
   StartedApp app;
   auto channels = std::make_shared<ChannelRegistry>();
   app.storage = InMemorySecureStorage::install(*channels);
+  if (prepare) prepare(*app.storage);
   options.channels = channels;
   app.root = makeAppRoot(std::move(startup), std::move(options));
   app.window = std::make_unique<ScreenWindow>(stored.language(), Brightness::light, size);

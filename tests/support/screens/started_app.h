@@ -17,6 +17,7 @@
 
 #include <QSize>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,9 +31,11 @@ struct StartedApp {
 };
 
 // Starts over the database file at `path` with `stored` saved first, with an in-memory secure
-// storage on its channels; the window takes the settings' language. Pending events have run and
-// the app lock's state has been read when it returns.
-StartedApp startApp(const std::string& path, const AppSettings& stored, QSize size);
+// storage on its channels (given to `prepare` before the root is made, when there is one); the
+// window takes the settings' language. Pending events have run and the app lock's state has been
+// read when it returns.
+StartedApp startApp(const std::string& path, const AppSettings& stored, QSize size,
+                    const std::function<void(InMemorySecureStorage&)>& prepare = {});
 
 // Waits (up to 5 s) until every app lock gate in `scope` has read the lock's state, so that the
 // loading cover no longer holds the application's input.
