@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <utility>
 
 #ifdef QUENVAR_TEST_GUI
 #include <QApplication>
@@ -30,6 +31,28 @@ class HoldSnackBars : public QObject {
 using TestApplication = QCoreApplication;
 #endif
 
+namespace {
+// Several cases run in one process: each starts with data, configuration and cache folders of its
+// own, as if it had the process to itself, so no case sees the files an earlier one left.
+class FreshFoldersPerCase : public ::testing::EmptyTestEventListener {
+ public:
+  explicit FreshFoldersPerCase(QString root) : root_(std::move(root)) {}
+  void OnTestStart(const ::testing::TestInfo&) override {
+    const QString base = root_ + QStringLiteral("/case-%1").arg(++count_);
+    for (const auto& [variable, folder] : {std::pair{"XDG_DATA_HOME", "data"},
+                                           std::pair{"XDG_CONFIG_HOME", "config"},
+                                           std::pair{"XDG_CACHE_HOME", "cache"}}) {
+      QDir(base).mkpath(QLatin1String(folder));
+      setenv(variable, (base + QLatin1Char('/') + QLatin1String(folder)).toUtf8().constData(), 1);
+    }
+  }
+
+ private:
+  QString root_;
+  int count_ = 0;
+};
+}  // namespace
+
 int main(int argc, char** argv) {
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -41,6 +64,8 @@ int main(int argc, char** argv) {
     setenv("XDG_RUNTIME_DIR", (home.path() + "/runtime").toUtf8().constData(), 1);
   }
   setenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8().constData(), 1);
+  setenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8().constData(), 1);
+  setenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8().constData(), 1);
 
   TestApplication app(argc, argv);
 #ifdef QUENVAR_TEST_GUI
@@ -48,5 +73,6 @@ int main(int argc, char** argv) {
   app.installEventFilter(&holdSnackBars);
 #endif
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new FreshFoldersPerCase(home.path()));
   return RUN_ALL_TESTS();
 }
