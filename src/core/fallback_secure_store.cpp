@@ -161,7 +161,8 @@ QCoro::Task<void> moveFileIntoKeyring(std::shared_ptr<State> state) {
   const bool hasPin = content.values.count(kLockPinKey) != 0;
   if (hasPin) setLockInKeyring(*state, true);
   for (const auto& [key, value] : content.values) {
-    co_await state->keyring->write(key, value);
+    QCoro::Task<void> writing = state->keyring->write(key, value);
+    co_await std::move(writing);
   }
   content = loadFileBesideKeyring(state->path);
   content.values.clear();
@@ -175,12 +176,15 @@ QCoro::Task<bool> decide(std::shared_ptr<State> state) {
   }
   std::exception_ptr failure;
   try {
-    co_await state->keyring->read(DeviceIdentity::kInstallationIdKey);
+    QCoro::Task<std::optional<std::string>> probing =
+        state->keyring->read(DeviceIdentity::kInstallationIdKey);
+    co_await std::move(probing);
   } catch (...) {
     failure = std::current_exception();
   }
   if (!failure) {
-    co_await moveFileIntoKeyring(state);
+    QCoro::Task<void> moving = moveFileIntoKeyring(state);
+    co_await std::move(moving);
     state->where = FallbackSecureStore::Where::keyring;
     co_return false;
   }
@@ -195,11 +199,19 @@ QCoro::Task<bool> decide(std::shared_ptr<State> state) {
 }
 
 QCoro::Task<bool> decideOnce(std::shared_ptr<State> state) {
-  co_return co_await state->deciding.run([state] { return decide(state); });
+  // The factory is made outside the co_await: g++ frees a capturing temporary of a co_await
+  // expression from the wrong place.
+  SingleFlight<bool>::Factory start = [state] { return decide(state); };
+  QCoro::Task<bool> deciding = state->deciding.run(std::move(start));
+  co_return co_await std::move(deciding);
 }
 
 QCoro::Task<std::optional<std::string>> readFrom(std::shared_ptr<State> state, std::string key) {
-  if (!co_await decideOnce(state)) co_return co_await state->keyring->read(key);
+  QCoro::Task<bool> deciding = decideOnce(state);
+  if (!co_await std::move(deciding)) {
+    QCoro::Task<std::optional<std::string>> reading = state->keyring->read(key);
+    co_return co_await std::move(reading);
+  }
   if (!FallbackSecureStore::keptInFile(key)) {
     const auto found = state->memory.find(key);
     if (found == state->memory.end()) co_return std::nullopt;
@@ -212,10 +224,12 @@ QCoro::Task<std::optional<std::string>> readFrom(std::shared_ptr<State> state, s
 }
 
 QCoro::Task<void> writeTo(std::shared_ptr<State> state, std::string key, std::string value) {
-  if (!co_await decideOnce(state)) {
+  QCoro::Task<bool> deciding = decideOnce(state);
+  if (!co_await std::move(deciding)) {
     // The mark goes first: a keyring that holds a PIN is never taken for an empty file.
     if (key == kLockPinKey) setLockInKeyring(*state, true);
-    co_await state->keyring->write(key, value);
+    QCoro::Task<void> writing = state->keyring->write(key, value);
+    co_await std::move(writing);
     co_return;
   }
   if (!FallbackSecureStore::keptInFile(key)) {
@@ -228,8 +242,10 @@ QCoro::Task<void> writeTo(std::shared_ptr<State> state, std::string key, std::st
 }
 
 QCoro::Task<void> removeFrom(std::shared_ptr<State> state, std::string key) {
-  if (!co_await decideOnce(state)) {
-    co_await state->keyring->remove(key);
+  QCoro::Task<bool> deciding = decideOnce(state);
+  if (!co_await std::move(deciding)) {
+    QCoro::Task<void> removing = state->keyring->remove(key);
+    co_await std::move(removing);
     if (key == kLockPinKey) setLockInKeyring(*state, false);
     co_return;
   }
