@@ -114,7 +114,8 @@ TEST_F(PartyDetailTest, TheStatementOfADeviceBookIsAPdfMadeHere) {
   start();
   for (PartyKind kind : {PartyKind::customer, PartyKind::supplier}) {
     const bool customer = kind == PartyKind::customer;
-    const Party party = addParty(kind, customer ? "Karim" : "Wali", customer ? "C1" : "S1");
+    const Party party = addParty(kind, customer ? "Karim" : "Wali", customer ? "C1" : "S1",
+                                 std::string("0791234567"));
     const QString location = qs((customer ? "/customers/" : "/suppliers/") + party.id);
     go(location);
     ASSERT_TRUE(waitUntil([&] { return exists("party.statement"); }));
