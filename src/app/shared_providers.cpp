@@ -3,6 +3,7 @@
 #include "app/shared_providers.h"
 
 #include "core/device_identity.h"
+#include "core/fallback_secure_store.h"
 #include "core/secure_store.h"
 #include "core/server_url.h"
 #include "database/app_database.h"
@@ -59,6 +60,14 @@ ApiClient apiClient(Ref& ref) {
   return ApiClient(*url);
 }
 
+std::string secureStoreFile(Ref&) {
+  try {
+    return FallbackSecureStore::defaultPath(AppDatabase::applicationSupportFolder());
+  } catch (const std::exception&) {
+    return {};  // no folder: a start without a keyring fails as the file cannot be written
+  }
+}
+
 std::shared_ptr<SecureStore> secureStore(Ref& ref) {
   // The store holds the registry by reference: one allocation keeps both alive together.
   struct Holder {
@@ -68,7 +77,17 @@ std::shared_ptr<SecureStore> secureStore(Ref& ref) {
     PlatformSecureStore store;
   };
   auto holder = std::make_shared<Holder>(ref.watch(channelRegistryProvider));
-  return std::shared_ptr<SecureStore>(holder, &holder->store);
+  std::shared_ptr<SecureStore> keyring(holder, &holder->store);
+  return std::make_shared<FallbackSecureStore>(std::move(keyring),
+                                               ref.watch(secureStoreFileProvider));
+}
+
+QCoro::Task<bool> keyringMissing(Ref ref) {
+  std::shared_ptr<SecureStore> store = ref.watch(secureStoreProvider);
+  auto* fallback = dynamic_cast<FallbackSecureStore*>(store.get());
+  if (!fallback) co_return false;  // overridden by a store of its own (tests, tools)
+  QCoro::Task<bool> deciding = fallback->withoutKeyring();
+  co_return co_await std::move(deciding);
 }
 
 std::shared_ptr<DeviceIdentity> deviceIdentity(Ref& ref) {

@@ -25,7 +25,9 @@
 //   settingsProvider           <- initialSettingsProvider (then changed by its controller)
 //   serverUrlProvider          <- settings.serverUrl alone; configProvider only while that is none
 //   apiClientProvider          <- serverUrlProvider
-//   secureStoreProvider        <- channelRegistryProvider (fixed for a generation)
+//   secureStoreProvider        <- channelRegistryProvider, secureStoreFileProvider (fixed for a
+//                                 generation)
+//   keyringMissingProvider     <- secureStoreProvider
 //   deviceIdentityProvider     <- secureStoreProvider
 //   localBusinessListProvider  <- localBusinessesRevisionProvider, databaseProvider
 //   routerRefreshInputsProvider<- settings.selectedBusinessId, settings.deviceOwnerName,
@@ -90,7 +92,9 @@ std::shared_ptr<const Clock> clock(Ref& ref);
 std::shared_ptr<SettingsRepository> settingsRepository(Ref& ref);
 std::optional<std::string> serverUrl(Ref& ref);
 ApiClient apiClient(Ref& ref);
+std::string secureStoreFile(Ref& ref);
 std::shared_ptr<SecureStore> secureStore(Ref& ref);
+QCoro::Task<bool> keyringMissing(Ref ref);
 std::shared_ptr<DeviceIdentity> deviceIdentity(Ref& ref);
 QCoro::Task<std::vector<BusinessSummary>> localBusinessList(Ref ref);
 std::shared_ptr<ConnectivityChanges> connectivityChanges(Ref& ref);
@@ -115,6 +119,7 @@ QUENVAR_EXTERN_PROVIDER(std::chrono::milliseconds);
 QUENVAR_EXTERN_PROVIDER(std::shared_ptr<ConnectivityChanges>);
 QUENVAR_EXTERN_PROVIDER(RouterRefreshInputs);
 QUENVAR_EXTERN_FUTURE_PROVIDER(std::vector<BusinessSummary>);
+QUENVAR_EXTERN_FUTURE_PROVIDER(bool);
 QUENVAR_EXTERN_NOTIFIER_PROVIDER(SettingsController);
 
 // ---- the root's providers ----------------------------------------------------------------------
@@ -157,9 +162,19 @@ inline const Provider<std::optional<std::string>> serverUrlProvider{shared_build
 // fails with "no_server").
 inline const Provider<ApiClient> apiClientProvider{shared_builders::apiClient, "apiClient"};
 
-// PlatformSecureStore over the secure-storage channel of channelRegistryProvider.
+// The file that keeps the lock's record and the installation id where the desktop has no keyring
+// (core/fallback_secure_store.h): "private/secure-store.json" in the application-support folder
+// (the root: beside its database file); empty when that folder cannot be found.
+inline const Provider<std::string> secureStoreFileProvider{shared_builders::secureStoreFile,
+                                                           "secureStoreFile"};
+// FallbackSecureStore over PlatformSecureStore on the secure-storage channel of
+// channelRegistryProvider and the file of secureStoreFileProvider.
 inline const Provider<std::shared_ptr<SecureStore>> secureStoreProvider{
     shared_builders::secureStore, "secureStore"};
+// True when the desktop has no keyring and the lock's record is kept in the program's own file,
+// the session in memory only; false with a keyring. Fails as the keyring fails (a locked one).
+inline const FutureProvider<bool> keyringMissingProvider{shared_builders::keyringMissing,
+                                                         "keyringMissing"};
 inline const Provider<std::shared_ptr<DeviceIdentity>> deviceIdentityProvider{
     shared_builders::deviceIdentity, "deviceIdentity"};
 

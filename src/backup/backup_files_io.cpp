@@ -312,6 +312,45 @@ BackupInspection inspect(const QByteArray& bytes) {
   }
 }
 
+QByteArray withServerSetting(const QByteArray& bytes, const std::optional<std::string>& serverUrl) {
+  if (!ForeignDatabase::hasSqliteHeader(bytes)) throw BackupException("not_a_backup");
+  const QString scratch =
+      QDir(scratchFolder()).filePath("quenvar-keep-server-" + microsText() + ".sqlite");
+  std::exception_ptr failure;
+  QByteArray result;
+  try {
+    QByteArray copy = bytes;
+    // A write-ahead-log file is written as a rollback-journal one: no companions to fold back.
+    if (copy[18] == 2 || copy[19] == 2) {
+      copy[18] = 1;
+      copy[19] = 1;
+    }
+    writeSynced(scratch, copy);
+    {
+      Sql sql(native(scratch).toStdString(), Sql::OpenMode::readWrite);
+      sql.transaction([&serverUrl](Sql& inner) {
+        inner.execute("DELETE FROM local_settings WHERE key = 'server.url'");
+        if (serverUrl) {
+          inner.execute("INSERT INTO local_settings (key, value) VALUES ('server.url', ?)",
+                        {SqlValue(*serverUrl)});
+        }
+      });
+    }
+    QFile file(scratch);
+    if (!file.open(QIODevice::ReadOnly)) fileFailure("Could not read", scratch, file.errorString());
+    result = file.readAll();
+    if (file.error() != QFile::NoError) fileFailure("Could not read", scratch, file.errorString());
+  } catch (const SqlError&) {
+    failure = std::make_exception_ptr(BackupException("damaged"));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  QFile::remove(scratch);
+  QFile::remove(scratch + "-journal");
+  if (failure) std::rethrow_exception(failure);
+  return result;
+}
+
 std::vector<DeviceBackup> deviceBackups(const QString& backupsFolder) {
   std::vector<DeviceBackup> backups;
   const QFileInfoList entries =

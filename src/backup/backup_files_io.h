@@ -7,6 +7,7 @@
 //   snapshot scratch     <scratch>/quenvar-snapshot-<micros>.sqlite, removed on every path
 //   inspection scratch   <scratch>/quenvar-inspect-<micros>.sqlite, removed on every path
 //                        (<scratch>: the program's private scratch folder, scratchFolder())
+//   server scratch       <scratch>/quenvar-keep-server-<micros>.sqlite, removed on every path
 //   safety copy          <backups>/before-restore-YYYY-MM-DD-hhmmss.sqlite (local time); a second
 //                        restore in the same second gets "-2", "-3", ... before ".sqlite"
 //   staging file         <database file>.restore
@@ -94,6 +95,11 @@ QCoro::Task<std::string> databasePathOf(std::shared_ptr<AppDatabase> database);
 
 QCoro::Task<QByteArray> snapshot(std::shared_ptr<AppDatabase> database);
 BackupInspection inspect(const QByteArray& bytes);
+// The bytes of an inspected plain backup with its "server.url" setting made `serverUrl` (none:
+// the row removed, so the built-in address applies): a restore that keeps this device's server.
+// Written to a scratch copy (<temp>/quenvar-keep-server-<micros>.sqlite, removed on every path),
+// changed there in one statement pair, read back. SQLite errors become "damaged".
+QByteArray withServerSetting(const QByteArray& bytes, const std::optional<std::string>& serverUrl);
 std::vector<DeviceBackup> deviceBackups(const QString& backupsFolder);
 QByteArray readFile(const QString& path);
 

@@ -48,8 +48,10 @@ constexpr int kNarrowRailWidth = 80;
 constexpr int kToolButtonPadding = 6;
 
 // The connectivity chip's cloud: ticked in the secondary colour online, struck out in the warning
-// colour offline.
-QIcon connectivityIcon(const QuenvarTheme& theme, bool online) {
+// colour offline; for a device-mode business a laptop in the secondary colour (its book is on this
+// device whether or not there is a network).
+QIcon connectivityIcon(const QuenvarTheme& theme, bool online, bool deviceBook) {
+  if (deviceBook) return lineIcon(LineGlyph::computer, theme.scheme.secondary, 18);
   return lineIcon(online ? LineGlyph::cloudDone : LineGlyph::cloudOff,
                   online ? theme.scheme.secondary : theme.colors.warning, 18);
 }
@@ -442,14 +444,17 @@ void AppShell::selectDestination(int index) {
 void AppShell::setOnline(bool online) {
   online_ = online;
   if (chip_ == nullptr) return;
-  chip_->setIcon(connectivityIcon(themeOf(this), online));
+  chip_->setIcon(connectivityIcon(themeOf(this), online, deviceBook_));
   labelChip();
 }
 
 void AppShell::labelChip() {
-  chip_->setText(textFor(this, online_ ? texts::app_frame::online : texts::app_frame::offline));
+  chip_->setText(textFor(this, deviceBook_ ? texts::app_frame::deviceBook
+                               : online_   ? texts::app_frame::online
+                                           : texts::app_frame::offline));
+  chip_->setToolTip(deviceBook_ ? textFor(this, texts::app_frame::deviceBookHint) : QString());
   // The style sheet colours the label and the border by this property.
-  const QString state = online_ ? QStringLiteral("true") : QStringLiteral("false");
+  const QString state = online_ || deviceBook_ ? QStringLiteral("true") : QStringLiteral("false");
   if (chip_->property("online").toString() != state) setStyleRole(chip_, "online", state);
 }
 
@@ -467,6 +472,12 @@ void AppShell::refreshBusinesses() {
   selector_->setFont(selectorFont);
   selector_->setText(selected ? QString::fromStdString(selected->name) : none);
   selector_->updateGeometry();
+  const bool deviceBook = selected && selected->isLocal;
+  if (deviceBook != deviceBook_ && chip_ != nullptr) {
+    deviceBook_ = deviceBook;
+    chip_->setIcon(connectivityIcon(theme, online_, deviceBook_));
+    labelChip();
+  }
 
   selectorMenu_->clear();
   const AppLocalizations& l10n = l10nOf(this);
@@ -525,7 +536,7 @@ void AppShell::refreshIcons() {
   back_->setIcon(lineIcon(LineGlyph::arrowBack, theme.scheme.onSurface, kIconSize,
                           layoutDirection() == Qt::RightToLeft));
   selector_->setIcon(lineIcon(LineGlyph::storefront, theme.scheme.primary));
-  chip_->setIcon(connectivityIcon(theme, online_));
+  chip_->setIcon(connectivityIcon(theme, online_, deviceBook_));
 }
 
 void AppShell::retranslate() {

@@ -24,7 +24,9 @@
 // "shell.search", "shell.businessSelector" (its menu entries "shell.business.<id>" and
 // "shell.business.none"), "shell.connectivity".
 //
-// Data: the connectivity chip follows connectivityProvider (online until the first answer); the
+// Data: the connectivity chip follows connectivityProvider (online until the first answer), except
+// for a selected device-mode business, whose chip reads "On this device" (a laptop; its book needs
+// no connection, so "Online" or "Offline" would say nothing true about it); the
 // business selector reads the selected and the visible businesses through ShellBusinessSource
 // (quenvar_app.h gives the one over the shared providers). The menu lists every visible business
 // (a radio mark, checked for the selected one; the name; the base currency code, " · " and the
@@ -99,6 +101,8 @@ class QUENVAR_APP_EXPORT AppShell final : public ShellHost {
   bool wide() const { return wide_; }
   bool railExtended() const { return extended_; }
   bool online() const { return online_; }
+  // The selected business is a device-mode one: the chip says the book is on this device.
+  bool deviceBook() const { return deviceBook_; }
   // The menu of the business selector.
   QMenu* businessMenu() const { return selectorMenu_; }
   // Shows the texts in the current language again.
@@ -149,6 +153,7 @@ class QUENVAR_APP_EXPORT AppShell final : public ShellHost {
   bool wide_ = false;
   bool extended_ = false;
   bool online_ = true;
+  bool deviceBook_ = false;
   bool laidOut_ = false;
   bool selectionCheckQueued_ = false;
 };

@@ -15,6 +15,7 @@
 #include "backup/backup_errors.h"
 #include "backup/backup_service.h"
 #include "backup/screens/backup_page.h"
+#include "core/server_url.h"
 #include "ledger/ledger_providers.h"
 #include "localization/texts/backup_texts.h"
 #include "localization/texts/localization_texts.h"
@@ -467,10 +468,12 @@ QCoro::Task<void> BackupScreen::restore(QByteArray bytes) {
   }
   setBusy(false);
 
-  // The session of this server ends before a backup of another server's address takes over.
-  const bool changesServer =
-      restoreChangesServer(container_.read(serverUrlProvider), inspection.storedServerUrl,
-                           container_.read(configProvider).serverUrl);
+  // A backup that names another server than this device's: both addresses are shown, and
+  // keeping this device's server is the default (a stranger's backup must not redirect the next
+  // sign-in). With the backup's server, the session of this one ends first.
+  const std::optional<std::string> current = container_.read(serverUrlProvider);
+  const std::optional<std::string> builtIn = container_.read(configProvider).serverUrl;
+  const bool namesOtherServer = restoreChangesServer(current, inspection.storedServerUrl, builtIn);
   QStringList names;
   for (const auto& name : inspection.businessNames) names << QString::fromStdString(name);
   QStringList lines{
@@ -485,11 +488,50 @@ QCoro::Task<void> BackupScreen::restore(QByteArray bytes) {
       QString(),
       textFor(this, t::confirmSafety),
   };
-  if (changesServer) lines << textFor(this, t::confirmSignOut);
-  QCoro::Task<bool> confirming =
-      confirmAction(this, lines.join(QLatin1Char('\n')), textFor(this, t::restore));
-  const bool confirmed = co_await std::move(confirming);
-  if (!self || !confirmed) co_return;
+  bool changesServer = false;
+  if (!namesOtherServer) {
+    QCoro::Task<bool> confirming =
+        confirmAction(this, lines.join(QLatin1Char('\n')), textFor(this, t::restore));
+    const bool confirmed = co_await std::move(confirming);
+    if (!self || !confirmed) co_return;
+  } else {
+    const auto address = [this](const std::optional<std::string>& url) {
+      // An address is a left-to-right run inside a right-to-left sentence.
+      return url ? QStringLiteral("\u2066") + QString::fromStdString(*url) +
+                       QStringLiteral("\u2069")
+                 : textFor(this, t::noServer);
+    };
+    std::optional<std::string> inBackup = builtIn;
+    if (inspection.storedServerUrl) {
+      inBackup = inspection.storedServerUrl->empty()
+                     ? std::nullopt
+                     : normalizeServerUrl(*inspection.storedServerUrl);
+    }
+    lines << QString()
+          << textFor(this, t::confirmServers,
+                     {{"backup", address(inBackup).toStdString()},
+                      {"current", address(current).toStdString()}})
+          << textFor(this, t::confirmSignOut);
+    QCoro::Task<ConfirmChoice> choosing = confirmChoice(
+        this,
+        ConfirmRequest{.title = QString(),
+                       .message = lines.join(QLatin1Char('\n')),
+                       .confirmLabel = textFor(this, t::keepServer),
+                       .confirmKey = QStringLiteral("backup.restore.keepServer")},
+        textFor(this, t::useBackupServer), QStringLiteral("backup.restore.useBackupServer"));
+    const ConfirmChoice choice = co_await std::move(choosing);
+    if (!self || choice == ConfirmChoice::cancelled) co_return;
+    changesServer = choice == ConfirmChoice::other;
+    if (!changesServer) {
+      try {
+        // The restored book keeps this device's server setting as it is.
+        bytes = withServerSetting(bytes, container_.read(settingsProvider).serverUrl());
+      } catch (...) {
+        showFailure(std::current_exception());
+        co_return;
+      }
+    }
+  }
 
   setBusy(true);
   try {

@@ -240,7 +240,8 @@ void PartyDetailScreen::rebuildHeader() {
       buttons.push_back(invoice);
     }
   }
-  if (can("reports.view")) {
+  const bool deviceBook = business_ && business_->isLocal;
+  if (can("reports.view") && !deviceBook) {
     auto* statement =
         actionButton("party.statement", "outlined", lineIcon(LineGlyph::print, iconColor));
     statement->setText(textFor(this, texts::ledgerShare::statement));
@@ -249,6 +250,17 @@ void PartyDetailScreen::rebuildHeader() {
                                      : QStringLiteral("SupplierLedger")) +
                            QStringLiteral("?party=") + qs(id_);
     connect(statement, &QPushButton::clicked, this, [this, target] { router_.go(target); });
+    buttons.push_back(statement);
+  } else if (can("reports.view") && statement_) {
+    // A device book has no server report: the statement is made here, from the device book, as
+    // a PDF to print or share.
+    auto* statement =
+        actionButton("party.statement", "outlined", lineIcon(LineGlyph::print, iconColor));
+    statement->setText(textFor(this, texts::ledgerShare::statement));
+    connect(statement, &QPushButton::clicked, this, [this] {
+      QCoro::Task<void> showing = statementPdf();
+      Q_UNUSED(showing);
+    });
     buttons.push_back(statement);
   }
   if (!party.linkedPartyId && can("customers.write") && can("suppliers.write")) {
@@ -429,15 +441,23 @@ QCoro::Task<void> PartyDetailScreen::archive() {
   if (self) self->router_.go(routeOf(kind));
 }
 
-QCoro::Task<void> PartyDetailScreen::shareStatement() {
+QCoro::Task<void> PartyDetailScreen::shareStatement() { return openStatement(false); }
+
+QCoro::Task<void> PartyDetailScreen::statementPdf() { return openStatement(true); }
+
+QCoro::Task<void> PartyDetailScreen::openStatement(bool asPdf) {
   if (!business_ || !party_ || !statement_) co_return;
+  const auto format = asPdf ? SharePreviewDialog::Format::pdf : SharePreviewDialog::Format::png;
   std::shared_ptr<const ChannelRegistry> channels = container_.read(channelRegistryProvider);
   const auto today = container_.read(clockProvider)->today();
   auto* content = new StatementContent(DisplayPrefs::optionsOf(this), *business_, *party_,
                                        *statement_, today);
-  co_await showSharePreview(this, channels, content,
-                            qs(pictureFileName(PictureKind::statement, party_->code)),
-                            texts::ledgerShare::statement);
+  QString fileName = qs(pictureFileName(PictureKind::statement, party_->code));
+  if (asPdf && fileName.endsWith(QStringLiteral(".png"))) {
+    fileName = fileName.chopped(4) + QStringLiteral(".pdf");
+  }
+  co_await showSharePreview(this, channels, content, fileName, texts::ledgerShare::statement,
+                            format);
 }
 
 void PartyDetailScreen::remind() {

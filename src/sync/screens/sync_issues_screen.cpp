@@ -126,6 +126,25 @@ void SyncIssuesScreen::showBusiness(const std::optional<std::string>& businessId
   }
   if (!businessId) return;  // no business: nothing at all
   businessId_ = *businessId;
+  const std::optional<BusinessSummary> business = container_.read(selectedBusinessProvider);
+  if (business && business->id == *businessId && business->isLocal) {
+    // A device book has no queue and no server: say so rather than "synchronized".
+    auto* note = new QLabel;
+    note->setObjectName(QStringLiteral("sync.issues.deviceBook"));
+    note->setAlignment(Qt::AlignCenter);
+    note->setWordWrap(true);
+    note->setContentsMargins(24, 48, 24, 0);
+    bindText(note, t::issuesDeviceBook);
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->addWidget(note);
+    column->addStretch(1);
+    page_ = new AdminPage(
+        t::issuesTitle, body,
+        AdminPage::Options{.floatingActionButton = nullptr, .actions = {}, .router = &router_});
+    layout()->addWidget(page_);
+    return;
+  }
 
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);

@@ -7,6 +7,7 @@
 #include "app/screens/app_root_view.h"
 #include "app/screens/quenvar_app.h"
 #include "app/screens/show_message.h"
+#include "app/shared_providers.h"
 #include "backup/backup_crypto.h"
 #include "backup/backup_service.h"
 #include "backup/screens/backup_platform.h"
@@ -221,6 +222,55 @@ TEST_F(BackupScreenTest, RestoresAnEncryptedBackupAfterThePasswordAndTheConfirma
   tap("confirmAction.confirm");
   ASSERT_TRUE(waitUntil([this] { return root_->generation() == 1; }, std::chrono::seconds(60)));
   EXPECT_EQ(QDir(path("backups")).entryList({"before-restore-*.sqlite"}).size(), 1);
+}
+
+// A backup made on a device with another server: the confirmation names both addresses, keeping
+// this device's server is the default, and only the other button switches to the backup's.
+TEST_F(BackupScreenTest, ABackupOfAnotherServerShowsTheAddressAndKeepsThisOneUnlessAsked) {
+  BackupScreen* screen = open();
+  // A backup whose book says "https://stranger.example" (as another device's would).
+  runToCompletion(updateAppSettings(*root_->container(), [](const AppSettings& s) {
+    return s.withServerUrl(std::string("https://stranger.example"));
+  }));
+  tap("backup.save", window_->window());
+  ASSERT_TRUE(waitIdle(screen));
+  runToCompletion(updateAppSettings(
+      *root_->container(), [](const AppSettings& s) { return s.withServerUrl(std::string()); }));
+  QFile file(path("stranger.sqlite"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(savedBytes_);
+  file.close();
+  pickAnswer_ = path("stranger.sqlite");
+
+  const auto storedServer = [this] {
+    return root_->container()->read(settingsProvider).serverUrl();
+  };
+  const struct {
+    const char* button;
+    std::optional<std::string> after;
+  } cases[] = {{"backup.restore.keepServer", std::string()},
+               {"backup.restore.useBackupServer", std::string("https://stranger.example")}};
+  int generation = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    screen = open();
+    tapAfterSnack("backup.restoreFile");
+    ASSERT_TRUE(
+        waitUntil([] { return exists("confirmAction.message"); }, std::chrono::seconds(60)));
+    const QStringList lines = textOf(find<QWidget>("confirmAction.message")).split('\n');
+    EXPECT_TRUE(lines.contains("This backup names another server."))
+        << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.contains(
+        QString::fromUtf8("Server in the backup: \u2066https://stranger.example\u2069")));
+    EXPECT_TRUE(lines.contains("This device's server: none (this device only)"));
+    EXPECT_EQ(textOf("backup.restore.keepServer"), "Restore, keep this server");
+    tap(c.button);
+    ++generation;
+    ASSERT_TRUE(
+        waitUntil([&] { return root_->generation() == generation; }, std::chrono::seconds(60)));
+    pump();
+    EXPECT_EQ(storedServer(), c.after);
+  }
 }
 
 TEST_F(BackupScreenTest, AChangeWaitingForTheServerStopsEveryRestore) {

@@ -107,6 +107,30 @@ TEST_F(PartyDetailTest, ActionsFollowTheKindAndTheStatementShowsSignsAndMenus) {
   ASSERT_TRUE(waitUntil([&] { return router()->currentLocation() == "/suppliers"; }));
 }
 
+// A device book has no server report: "Statement" makes the statement here, as a PDF to print or
+// share, and never leads to a page that can only say that no server is set up.
+TEST_F(PartyDetailTest, TheStatementOfADeviceBookIsAPdfMadeHere) {
+  start();
+  for (PartyKind kind : {PartyKind::customer, PartyKind::supplier}) {
+    const bool customer = kind == PartyKind::customer;
+    const Party party = addParty(kind, customer ? "Karim" : "Wali", customer ? "C1" : "S1",
+                                 std::string("0791234567"));
+    const QString location = qs((customer ? "/customers/" : "/suppliers/") + party.id);
+    go(location);
+    ASSERT_TRUE(waitUntil([&] { return exists("party.statement"); }));
+    tap("party.statement");
+    ASSERT_TRUE(waitUntil([&] { return exists("share.preview"); }));
+    EXPECT_EQ(router()->currentLocation(), location);
+    EXPECT_TRUE(exists("share.pdf"));
+    EXPECT_EQ(textOf("share.pdf"), "Share PDF");
+    EXPECT_TRUE(exists("share.print"));
+    EXPECT_FALSE(exists("share.image"));
+    EXPECT_TRUE(showsText(customer ? "Karim" : "Wali"));
+    tap("share.close");
+    ASSERT_TRUE(waitUntil([&] { return !exists("share.preview"); }));
+  }
+}
+
 TEST_F(PartyDetailTest, EditingAnInvoiceOrAnOffsetIsRefusedWithAMessage) {
   start();
   const Party customer = addParty(PartyKind::customer, "Karim", "C1", "0791234567");

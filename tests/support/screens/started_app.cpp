@@ -9,7 +9,8 @@
 namespace quenvar::testing {
 
 StartedApp startApp(const std::string& path, const AppSettings& stored, QSize size,
-                    std::vector<Override> overrides) {
+                    std::vector<Override> overrides,
+                    const std::function<void(InMemorySecureStorage&)>& prepare) {
   {
     auto db = std::make_shared<AppDatabase>(path);
     runToCompletion(SettingsRepository(db).save(stored));
@@ -23,6 +24,7 @@ StartedApp startApp(const std::string& path, const AppSettings& stored, QSize si
   auto channels = std::make_shared<ChannelRegistry>();
   app.storage = InMemorySecureStorage::install(*channels);
   app.channels = channels;
+  if (prepare) prepare(*app.storage);
   options.channels = channels;
   app.root = makeAppRoot(std::move(startup), std::move(options));
   app.window = std::make_unique<ScreenWindow>(stored.language(), Brightness::light, size);

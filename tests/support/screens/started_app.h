@@ -17,6 +17,7 @@
 
 #include <QSize>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,12 +34,22 @@ struct StartedApp {
 };
 
 // Starts over the database file at `path` with `stored` saved first, with an in-memory secure
-// storage on its channels; the window takes the settings' language. Pending events have run and
-// the app lock's state has been read when it returns. `overrides` join every generation's
-// container (a clock, say; autoBackupEnabledProvider false: no daily copy starts by itself, on a
-// real-time timer or when the window becomes active, while the test runs).
+// storage on its channels (given to `prepare` before the root is made, when there is one); the
+// window takes the settings' language. Pending events have run and the app lock's state has been
+// read when it returns. `overrides` join every generation's container (a clock, say;
+// autoBackupEnabledProvider false: no daily copy starts by itself, on a real-time timer or when the
+// window becomes active, while the test runs).
 StartedApp startApp(const std::string& path, const AppSettings& stored, QSize size,
-                    std::vector<Override> overrides = {});
+                    std::vector<Override> overrides,
+                    const std::function<void(InMemorySecureStorage&)>& prepare);
+inline StartedApp startApp(const std::string& path, const AppSettings& stored, QSize size,
+                           std::vector<Override> overrides = {}) {
+  return startApp(path, stored, size, std::move(overrides), {});
+}
+inline StartedApp startApp(const std::string& path, const AppSettings& stored, QSize size,
+                           const std::function<void(InMemorySecureStorage&)>& prepare) {
+  return startApp(path, stored, size, {}, prepare);
+}
 
 // Waits (up to 5 s) until every app lock gate in `scope` has read the lock's state, so that the
 // loading cover no longer holds the application's input.
