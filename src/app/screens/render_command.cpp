@@ -442,7 +442,9 @@ QString renderUsage() {
 int runRenderCommand(const QStringList& arguments, QString* message) {
   if (arguments.isEmpty() || arguments.contains(QLatin1String("--help")) ||
       arguments.contains(QLatin1String("-h"))) {
-    if (message != nullptr) *message = renderUsage();
+    if (message != nullptr)
+      *message = arguments.isEmpty() ? QStringLiteral("no target given\n\n") + renderUsage()
+                                     : renderUsage();
     return arguments.isEmpty() ? 2 : 0;
   }
   QString error;

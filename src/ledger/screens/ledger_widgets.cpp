@@ -182,7 +182,6 @@ DateField::DateField(std::chrono::year_month_day date, const Text& label, QWidge
   setStyleRole(caption_, "textStyle", QStringLiteral("bodySmall"));
   setStyleRole(caption_, "tone", QStringLiteral("muted"));
   setStyleRole(button_, "variant", QStringLiteral("outlined"));
-  button_->setMinimumHeight(48);
   // The button draws no text of its own: the date and the icon are laid out inside it, in the
   // widget's reading direction (a button would centre them together).
   shown_->setObjectName(QStringLiteral("dateField.text"));
@@ -194,7 +193,10 @@ DateField::DateField(std::chrono::year_month_day date, const Text& label, QWidge
     part->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
   }
   auto* inside = new QHBoxLayout(button_);
-  inside->setContentsMargins(16, 0, 12, 0);
+  // The button's minimum size is its content's, kept up to date by the layout whenever the date,
+  // the font or the language changes (48 px high with the 20 px icon).
+  inside->setSizeConstraint(QLayout::SetMinimumSize);
+  inside->setContentsMargins(16, 14, 12, 14);
   inside->setSpacing(8);
   inside->addWidget(shown_, 1);
   inside->addWidget(icon_);
@@ -232,7 +234,6 @@ void DateField::refresh() {
                             .arg(cssColor(theme.scheme.onSurface)));
   icon_->setPixmap(lineIcon(LineGlyph::calendar, theme.scheme.onSurfaceVariant, 20)
                        .pixmap(QSize(20, 20), devicePixelRatioF()));
-  button_->setMinimumWidth(shown_->sizeHint().width() + 20 + 16 + 12 + 8);
   button_->setAccessibleName(caption_->text());
   button_->setAccessibleDescription(shown_->text());
 }

@@ -70,7 +70,7 @@ TEST(RenderCommand, TheDrawnApplicationWritesNoDailyCopyAndLeavesNothingRunning)
   EXPECT_TRUE(QFile::exists(QDir(folder).filePath("quenvar.sqlite")));
   // A run started by the drawing would have made the backups folder by now: the database job
   // that locates it was given before the drawing's database closed, and its answer has arrived.
-  pump();
+  testing::pump();
   EXPECT_FALSE(QDir(QDir(folder).filePath("backups")).exists());
 }
 
