@@ -1,10 +1,16 @@
 #include "app/screens/quenvar_theme.h"
 
+#include "app/screens/line_icons.h"
 #include "app/screens/quenvar_style.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QMap>
+#include <QPainter>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -259,6 +265,7 @@ QAbstractSpinBox[error="true"], QComboBox[error="true"] {
 QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled, QAbstractSpinBox:disabled,
 QComboBox:disabled { color: {disabled}; border-color: {outlineVariant}; }
 QComboBox::drop-down { border: none; width: 24px; }
+{comboArrowRule}
 QComboBox QAbstractItemView { background-color: {surfaceContainer}; color: {onSurface};
   border: 1px solid {outlineVariant}; outline: none;
   selection-background-color: {secondaryContainer}; selection-color: {onSecondaryContainer}; }
@@ -353,6 +360,42 @@ QLabel[weight="600"] { font-weight: 600; }
 QLabel[weight="700"] { font-weight: 700; }
 )";
 
+namespace {
+
+// The style sheet draws a dropdown's arrow only from an image file: the line chevron in `color`,
+// written once per colour to the cache folder (and its double-size twin for high-density
+// screens). Empty when the folder cannot be written: the dropdown then shows no arrow.
+QString dropdownArrowFile(const QColor& color) {
+  const QString folder =
+      QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/theme");
+  const QString base =
+      folder + QStringLiteral("/expand-more-") + color.name(QColor::HexArgb).mid(1);
+  const QString file = base + QStringLiteral(".png");
+  if (QFileInfo::exists(file) && QFileInfo::exists(base + QStringLiteral("@2x.png"))) return file;
+  if (!QDir().mkpath(folder)) return {};
+  for (const int scale : {2, 1}) {
+    QImage image(20 * scale, 20 * scale, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+      QPainter painter(&image);
+      painter.setRenderHint(QPainter::Antialiasing);
+      paintLineGlyph(painter, LineGlyph::expandMore, color, 20.0 * scale);
+    }
+    const QString name = scale == 1 ? file : base + QStringLiteral("@2x.png");
+    if (!image.save(name, "PNG")) return {};
+  }
+  return file;
+}
+
+QString dropdownArrowRule(const QColor& color) {
+  const QString file = dropdownArrowFile(color);
+  if (file.isEmpty()) return {};
+  return QStringLiteral("QComboBox::down-arrow { image: url(\"%1\"); width: 20px; height: 20px; }")
+      .arg(file);
+}
+
+}  // namespace
+
 QString buildStyleSheet(const QuenvarTheme& t) {
   const ColorScheme& s = t.scheme;
   QMap<QString, QString> values{
@@ -388,6 +431,7 @@ QString buildStyleSheet(const QuenvarTheme& t) {
       {"expense", cssColor(t.colors.expense)},
       {"warning", cssColor(t.colors.warning)},
       {"warning50", cssColor(withAlpha(t.colors.warning, 0.5))},
+      {"comboArrowRule", dropdownArrowRule(s.onSurfaceVariant)},
   };
   QString sheet = QString::fromUtf8(kStyleSheet);
   for (auto it = values.cbegin(); it != values.cend(); ++it) {

@@ -1,6 +1,7 @@
 #include "dashboard/screens/local_views.h"
 
 #include "accounting/screens/accounting_widgets.h"
+#include "app/screens/display_prefs.h"
 #include "app/screens/line_icons.h"
 #include "app/screens/quenvar_theme.h"
 #include "app/screens/text_binding.h"
@@ -9,6 +10,7 @@
 #include "dashboard/screens/home_cards.h"
 #include "ledger/local/minor.h"
 #include "ledger/screens/ledger_widgets.h"
+#include "localization/texts/accounting_texts.h"
 #include "localization/texts/dashboard_texts.h"
 #include "platform/screens/router.h"
 
@@ -184,6 +186,17 @@ void DeviceReportsView::show(const AsyncValue<std::vector<TrialBalanceRow>>& val
   grid->setColumnMinimumWidth(0, 56);
   grid->setColumnStretch(1, 1);
   int at = 0;
+  // The columns' headings, each over its amounts at the amounts' edge.
+  for (const auto& [column, text] :
+       {std::pair{2, &texts::accounting::debit}, std::pair{3, &texts::accounting::credit}}) {
+    QLabel* heading = styledLabel(QString(), "labelMedium", {}, QStringLiteral("600"));
+    bindText(heading, *text);
+    heading->setObjectName(column == 2 ? QStringLiteral("deviceReports.tbDebitHeading")
+                                       : QStringLiteral("deviceReports.tbCreditHeading"));
+    heading->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(heading, at, column);
+  }
+  ++at;
   grid->addWidget(divider(), at++, 0, 1, 4);
   auto line = [&](QWidget* start, QLabel* name, MoneyText* debit, MoneyText* credit,
                   const QString& key) {
@@ -203,7 +216,10 @@ void DeviceReportsView::show(const AsyncValue<std::vector<TrialBalanceRow>>& val
   for (const TrialBalanceRow& row : *value.value()) {
     debits = Minor::add(debits, row.debitMinor);
     credits = Minor::add(credits, row.creditMinor);
-    auto* code = new QLabel(isolateLtr(QString::fromStdString(row.code)));
+    // The chart's codes are the program's numbers, shown in the reader's digits.
+    auto* code = new QLabel(isolateLtr(displayDigits(this, QString::fromStdString(row.code))));
+    code->setObjectName(QStringLiteral("tb.") + QString::fromStdString(row.code) +
+                        QStringLiteral(".code"));
     line(code, styledLabel(QString::fromStdString(row.name), "bodyMedium"),
          plainMoney(row.debitMinor, currency, QStringLiteral("debit")),
          plainMoney(row.creditMinor, currency, QStringLiteral("credit")),

@@ -104,9 +104,8 @@ QWidget* CashAccountsScreen::buildPage(const BusinessSummary& business) {
     fab = new QPushButton(textFor(this, cashTexts::newAccount));
     fab->setObjectName(QStringLiteral("cash.new"));
     fab->setIcon(lineIcon(LineGlyph::add, themeOf(this).scheme.onPrimary));
-    connect(fab, &QPushButton::clicked, this, [this, container, id] {
-      (new NewCashAccountDialog(*container, id, this))->open();
-    });
+    connect(fab, &QPushButton::clicked, this,
+            [this, container, id] { (new NewCashAccountDialog(*container, id, this))->open(); });
   }
   return new AdminPage(cashTexts::title, view,
                        {.floatingActionButton = fab, .actions = {}, .router = &router_});
@@ -253,8 +252,7 @@ void NewCashAccountDialog::follow() {
   rate_->setVisible(showRate);
   rateLine_->setVisible(showRate);
   if (foreign) {
-    rateLine_->setText(isolateLtr(QStringLiteral("1 ") + qs(code) + QStringLiteral(" = ? ") +
-                                  qs(*base_)));
+    rateLine_->setText(rateQuestion(this, code, *base_));
     if (rateCurrency_ != code) {
       rateCurrency_ = code;
       QCoro::Task<void> looking = lookUpRate(code);
@@ -300,9 +298,8 @@ QCoro::Task<void> NewCashAccountDialog::save() {
   account.currencyCode = code;
   account.bankName = bankName_->text();
   account.reference = number_->text();
-  account.openingBalance = blankToNone(opening_->text())
-                               ? DecimalFormat::parseInput(opening_->text())
-                               : std::nullopt;
+  account.openingBalance =
+      blankToNone(opening_->text()) ? DecimalFormat::parseInput(opening_->text()) : std::nullopt;
   const std::optional<Decimal> rate = DecimalFormat::parseInput(rate_->text());
   account.openingExchangeRate = rate;
   StateContainer* container = &container_;

@@ -82,8 +82,8 @@ std::chrono::year_month_day today(StateContainer& container) {
 
 // ---- CashLedgerScreen --------------------------------------------------------------------------
 
-CashLedgerScreen::CashLedgerScreen(StateContainer& container, Router& router,
-                                   std::string accountId, QWidget* parent)
+CashLedgerScreen::CashLedgerScreen(StateContainer& container, Router& router, std::string accountId,
+                                   QWidget* parent)
     : QWidget(parent), container_(container), router_(router), accountId_(std::move(accountId)) {
   setObjectName(QStringLiteral("cashLedger"));
   auto* layout = new QVBoxLayout(this);
@@ -323,8 +323,7 @@ CashMovementDialog::CashMovementDialog(StateContainer& container, BusinessSummar
     edit->setLayoutDirection(Qt::LeftToRight);
     rate_ = new LedgerField(cashTexts::rate, edit);
     column()->addWidget(rate_);
-    auto* line = new QLabel(isolateLtr(QStringLiteral("1 ") + qs(account_.currencyCode) +
-                                       QStringLiteral(" = ? ") + qs(business_.baseCurrencyCode)));
+    auto* line = new QLabel(rateQuestion(this, account_.currencyCode, business_.baseCurrencyCode));
     setStyleRole(line, "textStyle", QStringLiteral("bodySmall"));
     column()->addWidget(line);
   }
@@ -335,10 +334,13 @@ CashMovementDialog::CashMovementDialog(StateContainer& container, BusinessSummar
       noteEdit);
   column()->addWidget(note_);
 
-  busy_ = addSaveButtons(this, QStringLiteral("movement.save"), [this] {
-    QCoro::Task<void> saving = save();
-    Q_UNUSED(saving);
-  }, &save_);
+  busy_ = addSaveButtons(
+      this, QStringLiteral("movement.save"),
+      [this] {
+        QCoro::Task<void> saving = save();
+        Q_UNUSED(saving);
+      },
+      &save_);
   setFirstFocus(amount_ != nullptr ? amount_->input() : noteEdit);
   followAmount();
   if (mode_ == MovementMode::move) {
@@ -418,16 +420,18 @@ QCoro::Task<void> CashMovementDialog::save() {
     std::optional<std::string> problem;
     if (mode_ == MovementMode::correct) {
       const std::optional<Decimal> counted = DecimalFormat::parseInput(amount_->text());
-      if (!counted || counted->isNegative()) problem = quenvar::tr(l10n, texts::ledger::amountAboveZero);
+      if (!counted || counted->isNegative())
+        problem = quenvar::tr(l10n, texts::ledger::amountAboveZero);
     } else {
       problem = amountValidator(l10n)(amount_->text());
     }
     valid = !amount_->setError(problem) && valid;
   }
   if (target_ != nullptr) {
-    valid = !target_->setError(validators.required(
-                static_cast<QComboBox*>(target_->input())->currentData().toString().toStdString())) &&
-            valid;
+    valid =
+        !target_->setError(validators.required(
+            static_cast<QComboBox*>(target_->input())->currentData().toString().toStdString())) &&
+        valid;
   }
   if (rate_ != nullptr) {
     valid = !rate_->setError(amountValidator(l10n, {.optional = true})(rate_->text())) && valid;
@@ -453,8 +457,8 @@ QCoro::Task<void> CashMovementDialog::save() {
     const QString id = static_cast<QComboBox*>(target_->input())->currentData().toString();
     if (!id.isEmpty()) entries.targetId = id.toStdString();
   }
-  entries.reason = reason_ != nullptr && reason_->checkedId() == 0 ? "OpeningBalance"
-                                                                    : "CountDifference";
+  entries.reason =
+      reason_ != nullptr && reason_->checkedId() == 0 ? "OpeningBalance" : "CountDifference";
   const std::optional<CashMovement> movement = planCashMovement(account_, entries);
   if (!movement) {
     showMessage(this, textFor(this, cashTexts::alreadyCorrect));

@@ -82,6 +82,12 @@ QString formatMovement(const QWidget* context, const Decimal& movement,
   return QStringLiteral("+") + formatMoney(context, movement, currencyCode);
 }
 
+QString rateQuestion(const QWidget* context, std::string_view currencyCode,
+                     std::string_view baseCurrencyCode) {
+  return isolateLtr(displayDigits(context, QStringLiteral("1")) + QLatin1Char(' ') +
+                    qs(currencyCode) + QStringLiteral(" = ? ") + qs(baseCurrencyCode));
+}
+
 void clearRows(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
     if (item->widget() != nullptr) {
@@ -321,14 +327,14 @@ void TransactionTile::refresh() {
   static_cast<RoundBadge*>(badge_)->setWash(wash);
   const QString label = qs(transactionLabel(l10n, t));
   const QString full = t.description && !t.description->empty() ? qs(*t.description) : label;
-  title_->setText(title_->fontMetrics().elidedText(full, Qt::ElideRight,
-                                                   std::max(40, title_->width())));
+  title_->setText(
+      title_->fontMetrics().elidedText(full, Qt::ElideRight, std::max(40, title_->width())));
   title_->setToolTip(full);
   reversed_->setVisible(t.isReversed());
   if (t.isReversed()) {
     reversed_->setText(textFor(this, texts::ledger::reversed));
-    reversed_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;")
-                                 .arg(cssColor(themeOf(this).scheme.error)));
+    reversed_->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(themeOf(this).scheme.error)));
   }
   QString line = label + partSeparator(this) + formatDate(this, t.date);
   if (t.number) line += partSeparator(this) + isolateLtr(qs(*t.number));

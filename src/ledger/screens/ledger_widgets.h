@@ -52,6 +52,9 @@ QUENVAR_APP_EXPORT QString formatMoney(const QWidget* context, const Decimal& am
 QUENVAR_APP_EXPORT QString formatMovement(const QWidget* context, const Decimal& movement,
                                           std::string_view currencyCode);
 QUENVAR_APP_EXPORT QString qs(std::string_view text);
+// "1 USD = ? AFN": the rate a form asks for, one left-to-right run in the reader's digits.
+QUENVAR_APP_EXPORT QString rateQuestion(const QWidget* context, std::string_view currencyCode,
+                                        std::string_view baseCurrencyCode);
 
 // Removes (and deletes later) every item of a list's layout; the rows vanish at once.
 QUENVAR_APP_EXPORT void clearRows(QLayout* layout);

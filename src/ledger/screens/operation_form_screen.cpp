@@ -539,8 +539,7 @@ void OperationFormScreen::refresh() {
   // 14. rate
   rate_->setVisible(isForeign());
   if (business_) {
-    rateNote_->setText(QStringLiteral("1 ") + qs(shownCurrency()) + QStringLiteral(" = ? ") +
-                       qs(business_->baseCurrencyCode));
+    rateNote_->setText(rateQuestion(this, shownCurrency(), business_->baseCurrencyCode));
   }
   refreshLines();
 }
@@ -663,8 +662,8 @@ bool OperationFormScreen::validate() {
   bool failed = false;
   const QString amountText = amountEdit_->text();
   failed |= amount_->setError(amountValidator(l10n)(amountText.toStdString()));
-  failed |= category_->setError(
-      usesCategory() ? validators.required(categoryId_.value_or("")) : std::nullopt);
+  failed |= category_->setError(usesCategory() ? validators.required(categoryId_.value_or(""))
+                                               : std::nullopt);
   std::optional<std::string> shareError;
   if (share_->isVisibleTo(this) && !shareEdit_->text().trimmed().isEmpty()) {
     shareError = amountValidator(l10n)(shareEdit_->text().toStdString());
@@ -682,13 +681,11 @@ bool OperationFormScreen::validate() {
     }
   }
   failed |= fee_->setError(feeError);
-  failed |= cash_->setError(cash_->isVisibleTo(this)
-                                ? validators.required(cashAccountId_.value_or(""))
-                                : std::nullopt);
-  failed |= rate_->setError(isForeign()
-                                ? amountValidator(l10n, {.optional = true})(
-                                      rateEdit_->text().toStdString())
-                                : std::nullopt);
+  failed |= cash_->setError(
+      cash_->isVisibleTo(this) ? validators.required(cashAccountId_.value_or("")) : std::nullopt);
+  failed |= rate_->setError(
+      isForeign() ? amountValidator(l10n, {.optional = true})(rateEdit_->text().toStdString())
+                  : std::nullopt);
   return !failed;
 }
 

@@ -130,8 +130,10 @@ TEST(ReadingDirectionTest, CountsAndSeparatorsFollowTheDigitRule) {
   EXPECT_EQ(joinParts(page, {QStringLiteral("\u0627\u0645\u0631\u0648\u0632"), QString(),
                              QStringLiteral("\u06F2\u06F4")}),
             QStringLiteral("\u0627\u0645\u0631\u0648\u0632\u060C \u06F2\u06F4"));
+  EXPECT_EQ(rateQuestion(page, "USD", "AFN"), isolateLtr(QStringLiteral("\u06F1 USD = ? AFN")));
   window.setDisplay(AppCalendar::shamsi, true);
   EXPECT_EQ(displayCount(page, 23), QStringLiteral("23"));
+  EXPECT_EQ(rateQuestion(page, "USD", "AFN"), isolateLtr(QStringLiteral("1 USD = ? AFN")));
   window.setLanguage(AppLanguage::english);
   EXPECT_EQ(displayCount(page, 23), QStringLiteral("23"));
   EXPECT_EQ(partSeparator(page), QStringLiteral(" \u00B7 "));
@@ -203,6 +205,48 @@ TEST(ReadingDirectionTest, ADateFieldShowsTheDateAtTheReadingStartAndTheIconAtTh
       EXPECT_LT(icon->geometry().center().x(), 48);
       EXPECT_GT(dateInk.right, width - 40);
     }
+  }
+}
+
+TEST(ReadingDirectionTest, ADateFieldIsAsWideAsItsDateInALeadingColumn) {
+  // A field laid out at its size hint (a column aligned to its start) still shows its whole date,
+  // whatever its language and the font the page gives it after it was made.
+  for (AppLanguage language : {AppLanguage::english, AppLanguage::pashto}) {
+    ScreenWindow window(language, Brightness::light, {900, 300});
+    auto* page = window.setContent(new QWidget);
+    auto* column = new QVBoxLayout(page);
+    auto* field = new DateField(2025y / February / 8, texts::operationForm::date);
+    column->addWidget(field, 0, Qt::AlignLeading);
+    column->addStretch(1);
+    QFont larger = field->font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.5);
+    field->setFont(larger);
+    pump();
+    auto* shown = find<QLabel>(QStringLiteral("dateField.text"), field);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_GE(shown->width(), shown->fontMetrics().horizontalAdvance(shown->text()))
+        << field->text().toStdString();
+  }
+}
+
+TEST(ReadingDirectionTest, ADropdownShowsItsArrowAtTheReadingEnd) {
+  for (AppLanguage language : {AppLanguage::english, AppLanguage::dari}) {
+    ScreenWindow window(language, Brightness::dark, {420, 120});
+    auto* page = window.setContent(new QWidget);
+    auto* column = new QVBoxLayout(page);
+    auto* combo = new QComboBox;
+    combo->addItem(QStringLiteral("AFN"));
+    combo->setFixedWidth(300);
+    column->addWidget(combo);
+    column->addStretch(1);
+    pump();
+    const QImage image = renderToImage(combo);
+    // The text sits at the reading start; the arrow's ink at the far end, beyond the text.
+    const int band = 40;
+    const QRect end = language == AppLanguage::english
+                          ? QRect(image.width() - band, 6, band - 4, image.height() - 12)
+                          : QRect(4, 6, band - 4, image.height() - 12);
+    EXPECT_TRUE(inkOf(image, end).any()) << "no arrow, language " << int(language);
   }
 }
 

@@ -62,16 +62,15 @@ Json dashboardJson() {
               {"receivables", "15400"},
               {"payables", "8800"},
               {"monthly", months(12)},
-              {"recentTransactions",
-               Json::array({{{"id", "t-1"},
-                             {"type", "Sale"},
-                             {"status", "Posted"},
-                             {"date", "2026-12-14"},
-                             {"currencyCode", "AFN"},
-                             {"exchangeRate", "1"},
-                             {"amount", "1500"},
-                             {"baseAmount", "1500"},
-                             {"customerName", "Karim"}}})},
+              {"recentTransactions", Json::array({{{"id", "t-1"},
+                                                   {"type", "Sale"},
+                                                   {"status", "Posted"},
+                                                   {"date", "2026-12-14"},
+                                                   {"currencyCode", "AFN"},
+                                                   {"exchangeRate", "1"},
+                                                   {"amount", "1500"},
+                                                   {"baseAmount", "1500"},
+                                                   {"customerName", "Karim"}}})},
               {"topReceivables", Json::array({{{"id", "c-1"},
                                                {"kind", "Customer"},
                                                {"code", "C-1"},
@@ -91,11 +90,11 @@ class DashboardScreensTest : public AdminScreenTest {
  protected:
   DashboardScreensTest() {
     for (const char* channel : {channels::kShare, channels::kPrinting, channels::kUrlLauncher}) {
-      channels_->registerChannel(channel, [this, channel](const std::string& method,
-                                                          const Json& args) {
-        calls.emplace_back(std::string(channel) + " " + method, args);
-        return Json{{"status", "success"}, {"launched", true}};
-      });
+      channels_->registerChannel(channel,
+                                 [this, channel](const std::string& method, const Json& args) {
+                                   calls.emplace_back(std::string(channel) + " " + method, args);
+                                   return Json{{"status", "success"}, {"launched", true}};
+                                 });
     }
     server_.reply("GET", "/api/v1/businesses/:id/dashboard", Reply::json(dashboardJson()));
     server_.reply("GET", "/api/v1/businesses/:id/transactions", Reply::json(emptyPage()));
@@ -180,8 +179,8 @@ TEST_F(DashboardScreensTest, PresetsAskForTheirRangeAndAPartyWithAnAdvanceShowsG
   auto* screen = window.setContent(new DashboardScreen(container(), router()));
   ASSERT_TRUE(waitFor(QStringLiteral("kpi.payables"), screen));
   tap(QStringLiteral("period.yesterday"), screen);
-  ASSERT_TRUE(waitUntil(
-      [&] { return server_.count("GET", "/api/v1/businesses/b-1/dashboard") == 2; }));
+  ASSERT_TRUE(
+      waitUntil([&] { return server_.count("GET", "/api/v1/businesses/b-1/dashboard") == 2; }));
   const DateRange yesterday = screen->range();
   EXPECT_EQ(yesterday.from, yesterday.to);
   std::string from;
@@ -209,8 +208,9 @@ TEST_F(DashboardScreensTest, DeviceBusinessShowsItsOwnFiguresAndNeverAsksTheServ
   EXPECT_FALSE(exists(QStringLiteral("sync.card")));
   EXPECT_TRUE(exists(QStringLiteral("home.today")));
   EXPECT_TRUE(exists(QStringLiteral("quick.open")));
-  EXPECT_EQ(textOf(find(QStringLiteral("device.payable"))).remove(QChar(0x2066)).remove(QChar(0x2069)),
-            QStringLiteral("0.00 AFN"));
+  EXPECT_EQ(
+      textOf(find(QStringLiteral("device.payable"))).remove(QChar(0x2066)).remove(QChar(0x2069)),
+      QStringLiteral("0.00 AFN"));
   pump();
   for (const RecordedRequest& r : server_.requests()) {
     EXPECT_EQ(r.path.find("/dashboard"), std::string::npos) << r.path;
@@ -249,6 +249,10 @@ TEST_F(DashboardScreensTest, ADariHomeAndReportsPageReadRightToLeft) {
     EXPECT_EQ(shown, drawn(true)) << key;
     EXPECT_NE(shown, drawn(false)) << key;
   }
+  // The trial balance names its columns.
+  ASSERT_TRUE(waitFor(QStringLiteral("deviceReports.tbDebitHeading")));
+  EXPECT_EQ(textOf(find(QStringLiteral("deviceReports.tbDebitHeading"))), "بدهکار");
+  EXPECT_EQ(textOf(find(QStringLiteral("deviceReports.tbCreditHeading"))), "بستانکار");
 }
 
 TEST_F(DashboardScreensTest, DayReportPictureNameAndSteps) {
@@ -293,17 +297,18 @@ class ReportScreensTest : public DashboardScreensTest {
 };
 
 Json reportJson() {
-  return Json{{"title", "Balance sheet"},
-              {"businessName", "Cloud Shop"},
-              {"period", "As of 2026-12-15"},
-              {"language", "en"},
-              {"isRightToLeft", false},
-              {"currencyCode", "AFN"},
-              {"columns", Json::array({{{"header", "Account"}, {"kind", "Text"}, {"width", 2}},
-                                       {{"header", "Amount"}, {"kind", "Money"}, {"width", 1}}})},
-              {"rows", Json::array({{{"cells", Json::array({"Cash", "-12.5"})}, {"style", "Normal"}},
-                                    {{"cells", Json::array({"Total", 3})}, {"style", "Total"}}})},
-              {"notes", Json::array({"Figures in AFN"})}};
+  return Json{
+      {"title", "Balance sheet"},
+      {"businessName", "Cloud Shop"},
+      {"period", "As of 2026-12-15"},
+      {"language", "en"},
+      {"isRightToLeft", false},
+      {"currencyCode", "AFN"},
+      {"columns", Json::array({{{"header", "Account"}, {"kind", "Text"}, {"width", 2}},
+                               {{"header", "Amount"}, {"kind", "Money"}, {"width", 1}}})},
+      {"rows", Json::array({{{"cells", Json::array({"Cash", "-12.5"})}, {"style", "Normal"}},
+                            {{"cells", Json::array({"Total", 3})}, {"style", "Total"}}})},
+      {"notes", Json::array({"Figures in AFN"})}};
 }
 
 TEST_F(ReportScreensTest, AReportIsOpenedExportedAndSavedAsTheServerSentIt) {
@@ -329,10 +334,12 @@ TEST_F(ReportScreensTest, AReportIsOpenedExportedAndSavedAsTheServerSentIt) {
   EXPECT_EQ(asked.queryValue("from"), std::nullopt);
 
   std::string bytes("%PDF-1.7\n\0\xff binary body", 24);
-  server_.on("GET", "/api/v1/businesses/b-1/reports/BalanceSheet", [bytes](const RecordedRequest& r) {
-    if (r.queryValue("format") == "pdf") return Reply::text(200, bytes, "application/pdf");
-    return Reply::json(reportJson());
-  });
+  server_.on("GET", "/api/v1/businesses/b-1/reports/BalanceSheet",
+             [bytes](const RecordedRequest& r) {
+               if (r.queryValue("format") == "pdf")
+                 return Reply::text(200, bytes, "application/pdf");
+               return Reply::json(reportJson());
+             });
   tap(QStringLiteral("report.pdf"));
   auto* viewer = qobject_cast<ReportViewerScreen*>(page());
   ASSERT_NE(viewer, nullptr);
