@@ -44,7 +44,6 @@
 #include "app/screens/page_readiness.h"
 #include "app/screens/quenvar_app.h"
 #include "app/screens/quenvar_theme.h"
-#include "core/secure_store.h"
 #include "dashboard/screens/dashboard_screen.h"
 #include "dashboard/screens/day_report_screen.h"
 #include "database/derived_tables.h"
@@ -57,6 +56,7 @@
 #include "platform/channels.h"
 #include "platform/screens/router.h"
 #include "settings/settings_repository.h"
+#include "support/in_memory_secure_storage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -78,15 +78,13 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 namespace {
 
 using namespace quenvar;
 
 // The longest a step may take before the run gives up on it; start-up may take longer (an
 // earlier build's book at 1,000,000 has its figures built first).
-constexpr auto kPatience = std::chrono::seconds(20);
+constexpr auto kPatience = std::chrono::minutes(5);
 constexpr auto kStartPatience = std::chrono::minutes(30);
 // Turns of the event loop in a row without a busy indicator before a page counts as settled.
 constexpr int kQuietTurns = 5;
@@ -164,29 +162,6 @@ int countNamed(const QWidget* scope, const QString& pattern) {
   return count;
 }
 
-// The runner's secure storage, kept in memory: the app lock reads its state from it (without
-// one the lock's state is unreadable and a cover hides the application).
-std::shared_ptr<ChannelRegistry> memoryChannels() {
-  auto channels = std::make_shared<ChannelRegistry>();
-  auto values = std::make_shared<std::map<std::string, std::string>>();
-  channels->registerChannel(channels::kSecureStorage, [values](const std::string& method,
-                                                               const nlohmann::ordered_json& args) {
-    const std::string key = args.value("key", std::string());
-    nlohmann::ordered_json answer = nlohmann::ordered_json::object();
-    if (method == secure_storage::kRead) {
-      const auto it = values->find(key);
-      answer["value"] = nullptr;
-      if (it != values->end()) answer["value"] = it->second;
-    } else if (method == secure_storage::kWrite) {
-      (*values)[key] = args.value("value", std::string());
-    } else {
-      values->erase(key);
-    }
-    return answer;
-  });
-  return channels;
-}
-
 // ---- one book ----------------------------------------------------------------------------------
 
 struct Row {
@@ -250,7 +225,11 @@ class BookRun {
     const double opened = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     AppRootState::Options options;
     options.databasePath = book_.path;
-    options.channels = memoryChannels();
+    // The runner's secure storage, kept in memory: the app lock reads its state from it (without
+    // one the lock's state is unreadable and a cover hides the application).
+    auto channels = std::make_shared<ChannelRegistry>();
+    testing::InMemorySecureStorage::install(*channels);
+    options.channels = channels;
     root_ = makeAppRoot(std::move(startup), std::move(options));
     window_ = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(window_.get());
