@@ -120,28 +120,6 @@ void runPending() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// Runs events until `ready` holds and nothing in `window` is busy on kQuietTurns turns in a row;
-// false when `patience` passed first. While not ready it sleeps until the next event (the
-// database worker's answers are events), so the wait itself costs nothing.
-bool settle(QWidget* window, const std::function<bool()>& ready,
-            std::chrono::steady_clock::duration patience = kPatience) {
-  const auto limit = std::chrono::steady_clock::now() + patience;
-  int quiet = 0;
-  while (quiet < kQuietTurns) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (ready() && !pageBusy(window)) {
-      ++quiet;
-      QCoreApplication::processEvents(QEventLoop::AllEvents);
-    } else {
-      quiet = 0;
-      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    }
-  }
-  return true;
-}
-
 // The shown page's widget of type T (the page itself or inside it), or null.
 template <typename T>
 T* pageOf(const Router* router) {
@@ -160,6 +138,15 @@ int countNamed(const QWidget* scope, const QString& pattern) {
     if (expression.match(child->objectName()).hasMatch()) ++count;
   }
   return count;
+}
+
+// Whether a widget under `scope` has a name that begins with `prefix`; stops at the first.
+bool hasNamed(const QObject* scope, const QString& prefix) {
+  for (const QObject* child : scope->children()) {
+    if (child->isWidgetType() && child->objectName().startsWith(prefix)) return true;
+    if (hasNamed(child, prefix)) return true;
+  }
+  return false;
 }
 
 // ---- one book ----------------------------------------------------------------------------------
@@ -202,11 +189,47 @@ class BookRun {
     rows.push_back(Row{step, -1, memoryNow(), why});
     return false;
   }
-  // Paints the window now and gives the milliseconds since `timer` started.
-  double paintedAfter(const QElapsedTimer& timer) {
-    window_->repaint();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+  // Starts the clock of a step.
+  void begin() { timer_.restart(); }
+
+  // Runs events until `ready` holds and the page shown has no busy indicator on kQuietTurns turns
+  // in a row; false when `patience` passed first. While not ready it sleeps until the next event
+  // (the database worker's answers are events). The step's time is taken on the first of those
+  // quiet turns: the turns after it only confirm that nothing more was coming.
+  bool settle(const std::function<bool()>& ready,
+              std::chrono::steady_clock::duration patience = kPatience) {
+    const auto limit = std::chrono::steady_clock::now() + patience;
+    int quiet = 0;
+    while (quiet < kQuietTurns) {
+      if (std::chrono::steady_clock::now() > limit) return false;
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      if (ready() && !pageBusy(shownPage())) {
+        if (quiet++ == 0) settledAt_ = timer_.nsecsElapsed();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+      } else {
+        quiet = 0;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+      }
+    }
+    return true;
   }
+
+  // Paints the window now; gives the step's milliseconds: to the settled page, and its painting.
+  double painted() {
+    QElapsedTimer painting;
+    painting.start();
+    window_->repaint();
+    return static_cast<double>(settledAt_ + painting.nsecsElapsed()) / 1e6;
+  }
+
+  // The page the router shows (the other branches' pages are hidden and not looked at), or the
+  // whole window before there is one.
+  QWidget* shownPage() const {
+    QWidget* page = router() != nullptr ? router()->currentPage() : nullptr;
+    return page != nullptr ? page : window_.get();
+  }
+
   Router* router() const {
     return view_ != nullptr && view_->app() ? view_->app()->router() : nullptr;
   }
@@ -219,10 +242,9 @@ class BookRun {
     loadBundledFonts();
     applyLanguage(AppLanguage::dari);
     applyTheme(buildTheme(AppLanguage::dari, Brightness::light));
-    QElapsedTimer timer;
-    timer.start();
+    begin();
     AppStartup startup = runToCompletion(startApplication(book_.path));
-    const double opened = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    const double opened = static_cast<double>(timer_.nsecsElapsed()) / 1e6;
     AppRootState::Options options;
     options.databasePath = book_.path;
     // The runner's secure storage, kept in memory: the app lock reads its state from it (without
@@ -239,7 +261,6 @@ class BookRun {
     window_->resize(1280, 800);
     window_->show();
     const bool settled = settle(
-        window_.get(),
         [this] {
           return at(QStringLiteral("/dashboard")) && pageOf<DashboardScreen>(router()) != nullptr &&
                  !covered();
@@ -252,7 +273,7 @@ class BookRun {
     }
     char note[96];
     std::snprintf(note, sizeof note, "book open and settings read: %.0f ms", opened);
-    row("start-up to the dashboard", paintedAfter(timer), note);
+    row("start-up to the dashboard", painted(), note);
     return true;
   }
 
@@ -267,15 +288,14 @@ class BookRun {
   bool customerPage() {
     const std::string step = "customer page, first statement rows";
     const QString path = QStringLiteral("/customers/") + QString::fromStdString(book_.busyCustomer);
-    QElapsedTimer timer;
-    timer.start();
+    begin();
     router()->go(path);
-    const bool settled = settle(window_.get(), [&] {
+    const bool settled = settle([&] {
       const auto* screen = pageOf<PartyDetailScreen>(router());
-      return at(path) && screen != nullptr && countNamed(screen, "ledger\\.title") > 0;
+      return at(path) && screen != nullptr && hasNamed(screen, QStringLiteral("ledger.title"));
     });
     if (!settled) return failed(step, "no statement rows; at " + location());
-    const double ms = paintedAfter(timer);
+    const double ms = painted();
     row(step, ms,
         std::to_string(countNamed(pageOf<PartyDetailScreen>(router()), "ledger\\.title")) +
             " rows made");
@@ -291,10 +311,9 @@ class BookRun {
   }
 
   bool transactions() {
-    QElapsedTimer timer;
-    timer.start();
+    begin();
     router()->go(QStringLiteral("/transactions"));
-    const bool settled = settle(window_.get(), [this] {
+    const bool settled = settle([this] {
       return at(QStringLiteral("/transactions")) &&
              listSettled(pageOf<TransactionsScreen>(router()));
     });
@@ -302,18 +321,16 @@ class BookRun {
     if (!settled || screen == nullptr || screen->pager().error()) {
       return failed("transactions, first page", "not shown; at " + location());
     }
-    row("transactions, first page", paintedAfter(timer),
-        std::to_string(screen->tiles().size()) + " rows");
+    row("transactions, first page", painted(), std::to_string(screen->tiles().size()) + " rows");
     auto* more = screen->findChild<QPushButton*>(QStringLiteral("transactions.loadMore"));
     for (int press = 1; press <= kLoadMorePresses; ++press) {
       const std::string step = "load more " + std::to_string(press);
       if (more == nullptr || !more->isVisible()) return failed(step, "no \"Load more\" shown");
       const auto before = screen->pager().items().size();
-      timer.restart();
+      begin();
       more->click();
-      const bool grew = settle(window_.get(), [&] {
-        return listSettled(screen) && screen->pager().items().size() > before;
-      });
+      const bool grew =
+          settle([&] { return listSettled(screen) && screen->pager().items().size() > before; });
       if (!grew || screen->pager().error()) {
         return failed(step, "the next page did not come (" +
                                 std::to_string(screen->pager().items().size()) + " items, " +
@@ -324,14 +341,14 @@ class BookRun {
                                 (screen->pager().loading() ? "loading" : "not loading") +
                                 (pageBusy(window_.get()) ? ", busy)" : ")"));
       }
-      row(step, paintedAfter(timer), std::to_string(screen->tiles().size()) + " rows");
+      row(step, painted(), std::to_string(screen->tiles().size()) + " rows");
     }
     return true;
   }
 
   bool search(const std::string& step, const char* text) {
     router()->go(QStringLiteral("/dashboard/search"));
-    if (!settle(window_.get(), [this] {
+    if (!settle([this] {
           return at(QStringLiteral("/dashboard/search")) &&
                  pageOf<SearchScreen>(router()) != nullptr;
         })) {
@@ -343,49 +360,49 @@ class BookRun {
     if (field == nullptr || debounce == nullptr) return failed(step, "no search field");
     field->setText(QString::fromUtf8(text));
     // The search starts when the debounce fires; its wait is the screen's own choice.
-    QElapsedTimer timer;
-    timer.start();
+    begin();
     debounce->stop();
     QMetaObject::invokeMethod(debounce, "timeout", Qt::DirectConnection);
     const auto results = [screen] {
       return screen->findChildren<TransactionTile*>().size() +
              screen->findChildren<PartyRow*>().size();
     };
-    const bool settled = settle(
-        window_.get(), [&] { return results() > 0 || countNamed(screen, "search\\.error") > 0; });
+    const bool settled =
+        settle([&] { return results() > 0 || hasNamed(screen, QStringLiteral("search.error")); });
     if (!settled || countNamed(screen, "search\\.error") > 0) {
       return failed(step, "no results");
     }
-    row(step, paintedAfter(timer), std::to_string(results()) + " rows");
+    row(step, painted(), std::to_string(results()) + " rows");
     return true;
   }
 
   void dayReport() {
-    QElapsedTimer timer;
-    timer.start();
+    begin();
     router()->go(QStringLiteral("/dashboard/day"));
-    if (!settle(window_.get(), [this] {
+    if (!settle([this] {
           return at(QStringLiteral("/dashboard/day")) &&
                  pageOf<DayReportScreen>(router()) != nullptr;
         })) {
       failed("day report (today)", "not shown; at " + location());
       return;
     }
-    row("day report (today)", paintedAfter(timer), "");
+    row("day report (today)", painted(), "");
     auto* screen = pageOf<DayReportScreen>(router());
-    timer.restart();
+    begin();
     screen->setDay(bench::kBusyDay);
     const bool settled =
-        settle(window_.get(), [screen] { return countNamed(screen, "dayReport\\.trx\\..*") > 0; });
+        settle([screen] { return hasNamed(screen, QStringLiteral("dayReport.trx.")); });
     if (!settled) {
       failed("day report, busiest day", "no rows");
       return;
     }
-    row("day report, busiest day", paintedAfter(timer),
+    row("day report, busiest day", painted(),
         std::to_string(countNamed(screen, "dayReport\\.trx\\..*")) + " rows");
   }
 
   bench::Book book_;
+  QElapsedTimer timer_;
+  qint64 settledAt_ = 0;
   std::unique_ptr<AppRootState> root_;
   std::unique_ptr<QWidget> window_;
   AppRootView* view_ = nullptr;
