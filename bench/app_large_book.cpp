@@ -156,6 +156,7 @@ struct Row {
   double ms = -1;  // negative: the step failed
   Memory memory;
   std::string note;
+  long widgets = 0;  // alive in the window after the step
 };
 
 class BookRun {
@@ -183,11 +184,14 @@ class BookRun {
 
  private:
   void row(const std::string& step, double ms, const std::string& note) {
-    rows.push_back(Row{step, ms, memoryNow(), note});
+    rows.push_back(Row{step, ms, memoryNow(), note, widgetCount()});
   }
   bool failed(const std::string& step, const std::string& why) {
-    rows.push_back(Row{step, -1, memoryNow(), why});
+    rows.push_back(Row{step, -1, memoryNow(), why, widgetCount()});
     return false;
+  }
+  long widgetCount() const {
+    return window_ ? static_cast<long>(window_->findChildren<QWidget*>().size()) : 0;
   }
   // Starts the clock of a step.
   void begin() { timer_.restart(); }
@@ -434,9 +438,9 @@ int runOneSize(int size, AppLanguage language, bool earlier) {
   }
   for (Row& row : rows) {
     if (earlier && row.step.rfind("start-up", 0) == 0) row.step += ", earlier build's book";
-    std::printf("row\t%s\t%.2f\t%ld\t%ld\t%ld\t%ld\t%s\n", row.step.c_str(), row.ms,
+    std::printf("row\t%s\t%.2f\t%ld\t%ld\t%ld\t%ld\t%s\t%ld\n", row.step.c_str(), row.ms,
                 row.memory.rssKb, row.memory.anonKb, row.memory.fileKb, row.memory.peakKb,
-                row.note.c_str());
+                row.note.c_str(), row.widgets);
   }
   std::fflush(stdout);
   for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
@@ -491,6 +495,7 @@ SizeRun runChild(const QString& program, int size, const QStringList& extra) {
     row.ms = parts[2].toDouble();
     row.memory = {parts[3].toLong(), parts[4].toLong(), parts[5].toLong(), parts[6].toLong()};
     row.note = parts[7].toStdString();
+    row.widgets = parts.value(8).toLong();
     run.rows.push_back(row);
   }
   return run;
@@ -510,11 +515,11 @@ void printTable(const std::vector<SizeRun>& runs) {
       if (std::find(steps.begin(), steps.end(), row.step) == steps.end()) steps.push_back(row.step);
     }
   }
-  std::printf("\n%-46s", "step");
+  std::printf("\n%-48s", "step");
   for (const SizeRun& run : runs) std::printf(" | %6s ms  RSS MB", sizeName(run.size).c_str());
   std::printf("\n");
   for (const std::string& step : steps) {
-    std::printf("%-46s", step.c_str());
+    std::printf("%-48s", step.c_str());
     for (const SizeRun& run : runs) {
       const auto it = std::find_if(run.rows.begin(), run.rows.end(),
                                    [&](const Row& r) { return r.step == step; });
@@ -529,14 +534,15 @@ void printTable(const std::vector<SizeRun>& runs) {
     std::printf("\n");
   }
   std::printf(
-      "\nNotes (rows shown; RSS = anonymous + file-backed, the book being mapped; peak):\n");
+      "\nNotes (RSS: anonymous + file-backed, the book being mapped; peak; widgets alive in the "
+      "window; what the step shows):\n");
   for (const SizeRun& run : runs) {
     for (const Row& row : run.rows) {
-      std::printf("  %-5s %-44s anon %6.1f MB  file %6.1f MB  peak %6.1f MB  %s\n",
+      std::printf("  %-5s %-48s anon %6.1f MB  file %6.1f MB  peak %6.1f MB  %6ld widgets  %s\n",
                   sizeName(run.size).c_str(), row.step.c_str(),
                   static_cast<double>(row.memory.anonKb) / 1024,
                   static_cast<double>(row.memory.fileKb) / 1024,
-                  static_cast<double>(row.memory.peakKb) / 1024, row.note.c_str());
+                  static_cast<double>(row.memory.peakKb) / 1024, row.widgets, row.note.c_str());
     }
   }
 }
