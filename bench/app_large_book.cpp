@@ -15,26 +15,31 @@
 //   day report           "/dashboard/day" (today: outside the book, so empty) settled
 //   day report, busy day the busiest day of the book chosen on it, to its rows painted
 //
-// "Settled" means what page_readiness.h means (no spinner nor endless progress bar shown) on
-// several turns of the event loop in a row, with the step's own widgets present; then the window
-// is painted synchronously. Memory is VmRSS of /proc/self/status (with its anonymous and file
-// parts: the book is memory-mapped, so the pages of it that a step reads count as the process's
-// file-backed memory).
+// "Settled" means what page_readiness.h means (no spinner nor endless progress bar shown on the
+// page the router shows) with the step's own widgets present; the step's time is taken on the
+// first such turn of the event loop, a few more confirm it, then the window is painted
+// synchronously and that painting is added. Memory is VmRSS of /proc/self/status (with its
+// anonymous and file parts: the book is memory-mapped, so the pages of it that a step reads count
+// as the process's file-backed memory), beside the number of widgets alive in the window.
 //
 // The application is started as the entry point starts it (fonts, language and theme, then
 // startApplication, the root made by the application library and its view in a 1280x800 window
 // on the offscreen platform) over a working copy of the cached book of engine_book.h, whose
-// business is selected and whose owner is named. With "--earlier" a further process measures
-// the start-up of the same book as an earlier build left it: without its stored figures, which
-// the first open builds.
+// business is selected and whose owner is named, in Dari unless --lang says otherwise; the app
+// lock reads an empty secure storage kept in memory (off). With "--earlier" a further process
+// measures the start-up of the same book as an earlier build left it: without its stored figures,
+// which the first open builds.
 //
 //   bench_app_large_book                           10k and 100k
 //   bench_app_large_book --size=1000000            one size (repeat, or a list: --size=10000,1e6)
 //   bench_app_large_book --lang=en --earlier       English pages; an earlier build's book as well
+//   bench_app_large_book --without-customer-page   the other steps without that page's widgets
 //
 // Books are written on first use into the temporary folder (TMPDIR) and kept: 1,000,000 takes
 // minutes and about 2 GB, plus as much for the working copy. Every wait has a limit (kPatience,
 // kStartPatience); a step that fails or never settles is reported as such and ends that size's run.
+// Given a --benchmark_filter (scripts/bench.sh passes its filter to every program), it runs only
+// when the filter matches "BM_AppLargeBook".
 #include "engine_book.h"
 
 #include "app/app_root.h"
@@ -171,11 +176,11 @@ class BookRun {
   std::vector<Row> rows;
 
   // Every step in order; stops at the first that fails.
-  void all(bool startOnly) {
+  void all(bool startOnly, bool withCustomerPage) {
     row("before start-up", 0, {});
     if (!start()) return;
     if (startOnly) return;
-    if (!customerPage()) return;
+    if (withCustomerPage && !customerPage()) return;
     if (!transactions()) return;
     if (!search("search (text \"" + std::string(kSearchWord) + "\")", kSearchWord)) return;
     if (!search("search (amount " + std::string(kSearchAmount) + ")", kSearchAmount)) return;
@@ -414,7 +419,7 @@ class BookRun {
 
 // The run of one size in this process: the book made ready, the steps, one line per row on
 // standard output ("row<TAB>step<TAB>ms<TAB>rss<TAB>anon<TAB>file<TAB>peak<TAB>note").
-int runOneSize(int size, AppLanguage language, bool earlier) {
+int runOneSize(int size, AppLanguage language, bool earlier, bool withCustomerPage) {
   const bench::Book book = bench::workingCopy(bench::cachedBook(size));
   {
     auto db = std::make_shared<AppDatabase>(book.path);
@@ -433,7 +438,7 @@ int runOneSize(int size, AppLanguage language, bool earlier) {
   std::vector<Row> rows;
   {
     BookRun run(book);
-    run.all(earlier);
+    run.all(earlier, withCustomerPage);
     rows = run.rows;
   }
   for (Row& row : rows) {
@@ -617,6 +622,7 @@ int main(int argc, char** argv) {
   AppLanguage language = AppLanguage::dari;
   QString languageTag = QStringLiteral("fa");
   bool earlier = false;
+  bool withCustomerPage = true;
   std::optional<int> childSize;
   for (const QString& argument : QCoreApplication::arguments().mid(1)) {
     const QString value = argument.section(QLatin1Char('='), 1);
@@ -641,6 +647,8 @@ int main(int argc, char** argv) {
       language = languageFromTag(value.toStdString());
     } else if (argument == QLatin1String("--earlier")) {
       earlier = true;
+    } else if (argument == QLatin1String("--without-customer-page")) {
+      withCustomerPage = false;
     } else if (argument.startsWith(QLatin1String("--benchmark_filter="))) {
       // scripts/bench.sh gives every benchmark program its filter: run only when it names this.
       if (!QStringLiteral("BM_AppLargeBook").contains(QRegularExpression(value))) return 0;
@@ -648,17 +656,19 @@ int main(int argc, char** argv) {
       // Other Google Benchmark options mean nothing here.
     } else {
       std::fprintf(stderr,
-                   "usage: %s [--size=10000,100000,1000000] [--lang=fa|ps|en] [--earlier]\n",
+                   "usage: %s [--size=10000,100000,1000000] [--lang=fa|ps|en] [--earlier]\n"
+                   "          [--without-customer-page]\n",
                    argv[0]);
       return 2;
     }
   }
-  if (childSize) return runOneSize(*childSize, language, earlier);
+  if (childSize) return runOneSize(*childSize, language, earlier, withCustomerPage);
 
   if (sizes.empty()) sizes = {10000, 100000};
   std::vector<SizeRun> runs;
   const QString program = QCoreApplication::applicationFilePath();
-  const QStringList extra{QStringLiteral("--lang=") + languageTag};
+  QStringList extra{QStringLiteral("--lang=") + languageTag};
+  if (!withCustomerPage) extra.push_back(QStringLiteral("--without-customer-page"));
   for (int size : sizes) {
     std::fprintf(stderr, "book of %s ...\n", sizeName(size).c_str());
     runs.push_back(runChild(program, size, extra));
