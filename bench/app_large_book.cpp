@@ -1,0 +1,694 @@
+// The whole application on generated device-mode books of 10,000, 100,000 and (on request)
+// 1,000,000 transactions, driven through its pages as a person would, with the time of each step
+// and the process's resident memory after it. A table, not a Google Benchmark: every step runs
+// once per book, in this order, each in a process of its own per book size (so that the memory of
+// one size says nothing about the other's):
+//
+//   start-up             from opening the book (database open, settings read) to the dashboard
+//                        settled: the router on "/dashboard", no busy indicator left, painted
+//   customer page        "/customers/<busiest customer>" to its first statement rows painted
+//   transactions         "/transactions" to its first page of tiles painted
+//   load more 1..5       each "Load more" press to the next page appended and painted
+//   search (text)        "/dashboard/search", a word of the descriptions typed, the debounce
+//                        fired: to the results painted (the debounce's own 300 ms not counted)
+//   search (amount)      the same with an amount
+//   day report           "/dashboard/day" (today: outside the book, so empty) settled
+//   day report, busy day the busiest day of the book chosen on it, to its rows painted
+//
+// "Settled" means what page_readiness.h means (no spinner nor endless progress bar shown on the
+// page the router shows) with the step's own widgets present; the step's time is taken on the
+// first such turn of the event loop, a few more confirm it, then the window is painted
+// synchronously and that painting is added. Memory is VmRSS of /proc/self/status (with its
+// anonymous and file parts: the book is memory-mapped, so the pages of it that a step reads count
+// as the process's file-backed memory), beside the number of widgets alive in the window.
+//
+// The application is started as the entry point starts it (fonts, language and theme, then
+// startApplication, the root made by the application library and its view in a 1280x800 window
+// on the offscreen platform) over a working copy of the cached book of engine_book.h, whose
+// business is selected and whose owner is named, in Dari unless --lang says otherwise; the app
+// lock reads an empty secure storage kept in memory (off). With "--earlier" a further process
+// measures the start-up of the same book as an earlier build left it: without its stored figures,
+// which the first open builds.
+//
+//   bench_app_large_book                           10k and 100k
+//   bench_app_large_book --size=1000000            one size (repeat, or a list: --size=10000,1e6)
+//   bench_app_large_book --lang=en --earlier       English pages; an earlier build's book as well
+//   bench_app_large_book --without-customer-page   the other steps without that page's widgets
+//
+// Books are written on first use into the temporary folder (TMPDIR) and kept: 1,000,000 takes
+// minutes and about 2 GB, plus as much for the working copy. Every wait has a limit (kPatience,
+// kStartPatience); a step that fails or never settles is reported as such and ends that size's run.
+// Given a --benchmark_filter (scripts/bench.sh passes its filter to every program), it runs only
+// when the filter matches "BM_AppLargeBook".
+#include "engine_book.h"
+
+#include "app/app_root.h"
+#include "app/screens/app_fonts.h"
+#include "app/screens/app_language.h"
+#include "app/screens/app_root_view.h"
+#include "app/screens/page_readiness.h"
+#include "app/screens/quenvar_app.h"
+#include "app/screens/quenvar_theme.h"
+#include "dashboard/screens/dashboard_screen.h"
+#include "dashboard/screens/day_report_screen.h"
+#include "database/derived_tables.h"
+#include "ledger/screens/ledger_widgets.h"
+#include "ledger/screens/party_detail_screen.h"
+#include "ledger/screens/party_row.h"
+#include "ledger/screens/search_screen.h"
+#include "ledger/screens/transactions_screen.h"
+#include "platform/async.h"
+#include "platform/channels.h"
+#include "platform/screens/router.h"
+#include "settings/settings_repository.h"
+#include "support/in_memory_secure_storage.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace quenvar;
+
+// The longest a step may take before the run gives up on it; start-up may take longer (an
+// earlier build's book at 1,000,000 has its figures built first).
+constexpr auto kPatience = std::chrono::minutes(5);
+constexpr auto kStartPatience = std::chrono::minutes(30);
+// Turns of the event loop in a row without a busy indicator before a page counts as settled.
+constexpr int kQuietTurns = 5;
+constexpr int kLoadMorePresses = 5;
+constexpr const char* kSearchWord = "Saffron";
+constexpr const char* kSearchAmount = "1250";
+
+// ---- memory ------------------------------------------------------------------------------------
+
+struct Memory {
+  long rssKb = 0, anonKb = 0, fileKb = 0, peakKb = 0;
+};
+
+Memory memoryNow() {
+  Memory memory;
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return memory;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    const auto value = [&line] { return line.simplified().split(' ').value(1).toLong(); };
+    if (line.startsWith("VmRSS:")) memory.rssKb = value();
+    if (line.startsWith("RssAnon:")) memory.anonKb = value();
+    if (line.startsWith("RssFile:")) memory.fileKb = value();
+    if (line.startsWith("VmHWM:")) memory.peakKb = value();
+  }
+  return memory;
+}
+
+// ---- waiting -----------------------------------------------------------------------------------
+
+void runPending() {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The shown page's widget of type T (the page itself or inside it), or null.
+template <typename T>
+T* pageOf(const Router* router) {
+  QWidget* page = router != nullptr ? router->currentPage() : nullptr;
+  if (page == nullptr) return nullptr;
+  if (auto* self = qobject_cast<T*>(page)) return self;
+  return page->findChild<T*>();
+}
+
+// How many widgets under `scope` have a name that `pattern` matches whole.
+int countNamed(const QWidget* scope, const QString& pattern) {
+  if (scope == nullptr) return 0;
+  const QRegularExpression expression(QRegularExpression::anchoredPattern(pattern));
+  int count = 0;
+  for (const QWidget* child : scope->findChildren<QWidget*>()) {
+    if (expression.match(child->objectName()).hasMatch()) ++count;
+  }
+  return count;
+}
+
+// Whether a widget under `scope` has a name that begins with `prefix`; stops at the first.
+bool hasNamed(const QObject* scope, const QString& prefix) {
+  for (const QObject* child : scope->children()) {
+    if (child->isWidgetType() && child->objectName().startsWith(prefix)) return true;
+    if (hasNamed(child, prefix)) return true;
+  }
+  return false;
+}
+
+// ---- one book ----------------------------------------------------------------------------------
+
+struct Row {
+  std::string step;
+  double ms = -1;  // negative: the step failed
+  Memory memory;
+  std::string note;
+  long widgets = 0;  // alive in the window after the step
+};
+
+class BookRun {
+ public:
+  explicit BookRun(bench::Book book) : book_(std::move(book)) {}
+  ~BookRun() {
+    window_.reset();
+    root_.reset();
+    runPending();
+  }
+
+  std::vector<Row> rows;
+
+  // Every step in order; stops at the first that fails.
+  void all(bool startOnly, bool withCustomerPage) {
+    row("before start-up", 0, {});
+    if (!start()) return;
+    if (startOnly) return;
+    if (withCustomerPage && !customerPage()) return;
+    if (!transactions()) return;
+    if (!search("search (text \"" + std::string(kSearchWord) + "\")", kSearchWord)) return;
+    if (!search("search (amount " + std::string(kSearchAmount) + ")", kSearchAmount)) return;
+    dayReport();
+  }
+
+ private:
+  void row(const std::string& step, double ms, const std::string& note) {
+    rows.push_back(Row{step, ms, memoryNow(), note, widgetCount()});
+  }
+  bool failed(const std::string& step, const std::string& why) {
+    rows.push_back(Row{step, -1, memoryNow(), why, widgetCount()});
+    return false;
+  }
+  long widgetCount() const {
+    return window_ ? static_cast<long>(window_->findChildren<QWidget*>().size()) : 0;
+  }
+  // Starts the clock of a step.
+  void begin() { timer_.restart(); }
+
+  // Runs events until `ready` holds and the page shown has no busy indicator on kQuietTurns turns
+  // in a row; false when `patience` passed first. While not ready it sleeps until the next event
+  // (the database worker's answers are events). The step's time is taken on the first of those
+  // quiet turns: the turns after it only confirm that nothing more was coming.
+  bool settle(const std::function<bool()>& ready,
+              std::chrono::steady_clock::duration patience = kPatience) {
+    const auto limit = std::chrono::steady_clock::now() + patience;
+    int quiet = 0;
+    while (quiet < kQuietTurns) {
+      if (std::chrono::steady_clock::now() > limit) return false;
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      if (ready() && !pageBusy(shownPage())) {
+        if (quiet++ == 0) settledAt_ = timer_.nsecsElapsed();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+      } else {
+        quiet = 0;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+      }
+    }
+    return true;
+  }
+
+  // Paints the window now; gives the step's milliseconds: to the settled page, and its painting.
+  double painted() {
+    QElapsedTimer painting;
+    painting.start();
+    window_->repaint();
+    return static_cast<double>(settledAt_ + painting.nsecsElapsed()) / 1e6;
+  }
+
+  // The page the router shows (the other branches' pages are hidden and not looked at), or the
+  // whole window before there is one.
+  QWidget* shownPage() const {
+    QWidget* page = router() != nullptr ? router()->currentPage() : nullptr;
+    return page != nullptr ? page : window_.get();
+  }
+
+  Router* router() const {
+    return view_ != nullptr && view_->app() ? view_->app()->router() : nullptr;
+  }
+  bool at(const QString& location) const {
+    return router() != nullptr && router()->currentLocation() == location;
+  }
+
+  bool start() {
+    // As the entry point: fonts, the start language and theme before anything is read.
+    loadBundledFonts();
+    applyLanguage(AppLanguage::dari);
+    applyTheme(buildTheme(AppLanguage::dari, Brightness::light));
+    begin();
+    AppStartup startup = runToCompletion(startApplication(book_.path));
+    const double opened = static_cast<double>(timer_.nsecsElapsed()) / 1e6;
+    AppRootState::Options options;
+    options.databasePath = book_.path;
+    // The runner's secure storage, kept in memory: the app lock reads its state from it (without
+    // one the lock's state is unreadable and a cover hides the application).
+    auto channels = std::make_shared<ChannelRegistry>();
+    testing::InMemorySecureStorage::install(*channels);
+    options.channels = channels;
+    root_ = makeAppRoot(std::move(startup), std::move(options));
+    window_ = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(window_.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    view_ = new AppRootView(*root_);
+    layout->addWidget(view_);
+    window_->resize(1280, 800);
+    window_->show();
+    const bool settled = settle(
+        [this] {
+          return at(QStringLiteral("/dashboard")) && pageOf<DashboardScreen>(router()) != nullptr &&
+                 !covered();
+        },
+        kStartPatience);
+    if (!settled) {
+      return failed("start-up to the dashboard", "not settled; at " + location() +
+                                                     (covered() ? ", covered" : "") +
+                                                     (pageBusy(window_.get()) ? ", busy" : ""));
+    }
+    char note[96];
+    std::snprintf(note, sizeof note, "book open and settings read: %.0f ms", opened);
+    row("start-up to the dashboard", painted(), note);
+    return true;
+  }
+
+  // Whether the app lock covers the application (its lock screen, or its state unreadable): the
+  // gate disables what it covers.
+  bool covered() const { return router() == nullptr || !router()->isEnabled(); }
+
+  std::string location() const {
+    return router() != nullptr ? router()->currentLocation().toStdString() : "(no router)";
+  }
+
+  bool customerPage() {
+    const std::string step = "customer page, first statement rows";
+    const QString path = QStringLiteral("/customers/") + QString::fromStdString(book_.busyCustomer);
+    begin();
+    router()->go(path);
+    const bool settled = settle([&] {
+      const auto* screen = pageOf<PartyDetailScreen>(router());
+      return at(path) && screen != nullptr && hasNamed(screen, QStringLiteral("ledger.title"));
+    });
+    if (!settled) return failed(step, "no statement rows; at " + location());
+    const double ms = painted();
+    row(step, ms,
+        std::to_string(countNamed(pageOf<PartyDetailScreen>(router()), "ledger\\.title")) +
+            " rows made");
+    return true;
+  }
+
+  static bool listSettled(const TransactionsScreen* screen) {
+    if (screen == nullptr) return false;
+    const TransactionPager& pager = screen->pager();
+    if (pager.error()) return true;
+    return pager.loadedPage() >= 1 && !pager.loading() &&
+           screen->tiles().size() == static_cast<qsizetype>(pager.items().size());
+  }
+
+  bool transactions() {
+    begin();
+    router()->go(QStringLiteral("/transactions"));
+    const bool settled = settle([this] {
+      return at(QStringLiteral("/transactions")) &&
+             listSettled(pageOf<TransactionsScreen>(router()));
+    });
+    auto* screen = pageOf<TransactionsScreen>(router());
+    if (!settled || screen == nullptr || screen->pager().error()) {
+      return failed("transactions, first page", "not shown; at " + location());
+    }
+    row("transactions, first page", painted(), std::to_string(screen->tiles().size()) + " rows");
+    auto* more = screen->findChild<QPushButton*>(QStringLiteral("transactions.loadMore"));
+    for (int press = 1; press <= kLoadMorePresses; ++press) {
+      const std::string step = "load more " + std::to_string(press);
+      if (more == nullptr || !more->isVisible()) return failed(step, "no \"Load more\" shown");
+      const auto before = screen->pager().items().size();
+      begin();
+      more->click();
+      const bool grew =
+          settle([&] { return listSettled(screen) && screen->pager().items().size() > before; });
+      if (!grew || screen->pager().error()) {
+        return failed(step, "the next page did not come (" +
+                                std::to_string(screen->pager().items().size()) + " items, " +
+                                std::to_string(screen->tiles().size()) + " tiles, page " +
+                                std::to_string(screen->pager().loadedPage()) + ", generation " +
+                                std::to_string(screen->pager().generation()) +
+                                (screen->pager().moreAvailable() ? ", more, " : ", no more, ") +
+                                (screen->pager().loading() ? "loading" : "not loading") +
+                                (pageBusy(window_.get()) ? ", busy)" : ")"));
+      }
+      row(step, painted(), std::to_string(screen->tiles().size()) + " rows");
+    }
+    return true;
+  }
+
+  bool search(const std::string& step, const char* text) {
+    router()->go(QStringLiteral("/dashboard/search"));
+    if (!settle([this] {
+          return at(QStringLiteral("/dashboard/search")) &&
+                 pageOf<SearchScreen>(router()) != nullptr;
+        })) {
+      return failed(step, "no search page; at " + location());
+    }
+    auto* screen = pageOf<SearchScreen>(router());
+    auto* field = screen->findChild<QLineEdit*>(QStringLiteral("search.query"));
+    auto* debounce = screen->findChild<QTimer*>(QStringLiteral("search.debounce"));
+    if (field == nullptr || debounce == nullptr) return failed(step, "no search field");
+    field->setText(QString::fromUtf8(text));
+    // The search starts when the debounce fires; its wait is the screen's own choice.
+    begin();
+    debounce->stop();
+    QMetaObject::invokeMethod(debounce, "timeout", Qt::DirectConnection);
+    const auto results = [screen] {
+      return screen->findChildren<TransactionTile*>().size() +
+             screen->findChildren<PartyRow*>().size();
+    };
+    const bool settled =
+        settle([&] { return results() > 0 || hasNamed(screen, QStringLiteral("search.error")); });
+    if (!settled || countNamed(screen, "search\\.error") > 0) {
+      return failed(step, "no results");
+    }
+    row(step, painted(), std::to_string(results()) + " rows");
+    return true;
+  }
+
+  void dayReport() {
+    begin();
+    router()->go(QStringLiteral("/dashboard/day"));
+    if (!settle([this] {
+          return at(QStringLiteral("/dashboard/day")) &&
+                 pageOf<DayReportScreen>(router()) != nullptr;
+        })) {
+      failed("day report (today)", "not shown; at " + location());
+      return;
+    }
+    row("day report (today)", painted(), "");
+    auto* screen = pageOf<DayReportScreen>(router());
+    begin();
+    screen->setDay(bench::kBusyDay);
+    const bool settled =
+        settle([screen] { return hasNamed(screen, QStringLiteral("dayReport.trx.")); });
+    if (!settled) {
+      failed("day report, busiest day", "no rows");
+      return;
+    }
+    row("day report, busiest day", painted(),
+        std::to_string(countNamed(screen, "dayReport\\.trx\\..*")) + " rows");
+  }
+
+  bench::Book book_;
+  QElapsedTimer timer_;
+  qint64 settledAt_ = 0;
+  std::unique_ptr<AppRootState> root_;
+  std::unique_ptr<QWidget> window_;
+  AppRootView* view_ = nullptr;
+};
+
+// The run of one size in this process: the book made ready, the steps, one line per row on
+// standard output ("row<TAB>step<TAB>ms<TAB>rss<TAB>anon<TAB>file<TAB>peak<TAB>note").
+int runOneSize(int size, AppLanguage language, bool earlier, bool withCustomerPage) {
+  const bench::Book book = bench::workingCopy(bench::cachedBook(size));
+  {
+    auto db = std::make_shared<AppDatabase>(book.path);
+    runToCompletion(SettingsRepository(db).save(AppSettings()
+                                                    .withLanguage(language)
+                                                    .withServerUrl(std::string())
+                                                    .withDeviceOwnerName(std::string("Owner"))
+                                                    .withSelectedBusinessId(book.businessId)));
+    db->close();
+  }
+  if (earlier) {
+    // As an earlier build left it: the ledger's rows without the figures stored beside them.
+    Sql sql(book.path);
+    dropDerivedTables(sql);
+  }
+  std::vector<Row> rows;
+  {
+    BookRun run(book);
+    run.all(earlier, withCustomerPage);
+    rows = run.rows;
+  }
+  for (Row& row : rows) {
+    if (earlier && row.step.rfind("start-up", 0) == 0) row.step += ", earlier build's book";
+    std::printf("row\t%s\t%.2f\t%ld\t%ld\t%ld\t%ld\t%s\t%ld\n", row.step.c_str(), row.ms,
+                row.memory.rssKb, row.memory.anonKb, row.memory.fileKb, row.memory.peakKb,
+                row.note.c_str(), row.widgets);
+  }
+  std::fflush(stdout);
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+    std::filesystem::remove(book.path + suffix);
+  }
+  const bool allDone =
+      std::none_of(rows.begin(), rows.end(), [](const Row& r) { return r.ms < 0; });
+  return allDone ? 0 : 1;
+}
+
+// ---- the table ---------------------------------------------------------------------------------
+
+std::string loadAverage() {
+  QFile file(QStringLiteral("/proc/loadavg"));
+  if (!file.open(QIODevice::ReadOnly)) return "?";
+  const QList<QByteArray> parts = file.readAll().simplified().split(' ');
+  return (parts.value(0) + " " + parts.value(1) + " " + parts.value(2)).toStdString();
+}
+
+std::string sizeName(int size) {
+  if (size % 1000000 == 0) return std::to_string(size / 1000000) + "M";
+  if (size % 1000 == 0) return std::to_string(size / 1000) + "k";
+  return std::to_string(size);
+}
+
+struct SizeRun {
+  int size = 0;
+  std::vector<Row> rows;
+  std::string loadBefore, loadAfter;
+  double seconds = 0;
+  int exitCode = 0;
+};
+
+SizeRun runChild(const QString& program, int size, const QStringList& extra) {
+  SizeRun run;
+  run.size = size;
+  run.loadBefore = loadAverage();
+  QProcess child;
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  QElapsedTimer timer;
+  timer.start();
+  child.start(program, QStringList{QStringLiteral("--child-size=%1").arg(size)} + extra);
+  child.waitForFinished(-1);
+  run.seconds = static_cast<double>(timer.elapsed()) / 1000.0;
+  run.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+  run.loadAfter = loadAverage();
+  for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+    const QList<QByteArray> parts = line.split('\t');
+    if (parts.size() < 8 || parts[0] != "row") continue;
+    Row row;
+    row.step = parts[1].toStdString();
+    row.ms = parts[2].toDouble();
+    row.memory = {parts[3].toLong(), parts[4].toLong(), parts[5].toLong(), parts[6].toLong()};
+    row.note = parts[7].toStdString();
+    row.widgets = parts.value(8).toLong();
+    run.rows.push_back(row);
+  }
+  return run;
+}
+
+void printTable(const std::vector<SizeRun>& runs) {
+  std::printf("\nThe application on generated books (Release, offscreen, 1280x800)\n");
+  for (const SizeRun& run : runs) {
+    std::printf(
+        "  %s: %.0f s in all (book copied, run, ended); load average %s before, %s after%s\n",
+        sizeName(run.size).c_str(), run.seconds, run.loadBefore.c_str(), run.loadAfter.c_str(),
+        run.exitCode == 0 ? "" : "; FAILED");
+  }
+  std::vector<std::string> steps;
+  for (const SizeRun& run : runs) {
+    for (const Row& row : run.rows) {
+      if (std::find(steps.begin(), steps.end(), row.step) == steps.end()) steps.push_back(row.step);
+    }
+  }
+  std::printf("\n%-48s", "step");
+  for (const SizeRun& run : runs) std::printf(" | %6s ms  RSS MB", sizeName(run.size).c_str());
+  std::printf("\n");
+  for (const std::string& step : steps) {
+    std::printf("%-48s", step.c_str());
+    for (const SizeRun& run : runs) {
+      const auto it = std::find_if(run.rows.begin(), run.rows.end(),
+                                   [&](const Row& r) { return r.step == step; });
+      if (it == run.rows.end()) {
+        std::printf(" | %9s %7s", "-", "-");
+      } else if (it->ms < 0) {
+        std::printf(" | %9s %7.1f", "FAILED", static_cast<double>(it->memory.rssKb) / 1024);
+      } else {
+        std::printf(" | %9.1f %7.1f", it->ms, static_cast<double>(it->memory.rssKb) / 1024);
+      }
+    }
+    std::printf("\n");
+  }
+  std::printf(
+      "\nNotes (RSS: anonymous + file-backed, the book being mapped; peak; widgets alive in the "
+      "window; what the step shows):\n");
+  for (const SizeRun& run : runs) {
+    for (const Row& row : run.rows) {
+      std::printf("  %-5s %-48s anon %6.1f MB  file %6.1f MB  peak %6.1f MB  %6ld widgets  %s\n",
+                  sizeName(run.size).c_str(), row.step.c_str(),
+                  static_cast<double>(row.memory.anonKb) / 1024,
+                  static_cast<double>(row.memory.fileKb) / 1024,
+                  static_cast<double>(row.memory.peakKb) / 1024, row.widgets, row.note.c_str());
+    }
+  }
+}
+
+// The goals, against the largest full run (1M when it was run).
+void printGoals(const std::vector<SizeRun>& runs) {
+  const SizeRun* smallest = nullptr;
+  const SizeRun* largest = nullptr;
+  for (const SizeRun& run : runs) {
+    const bool full = std::any_of(run.rows.begin(), run.rows.end(),
+                                  [](const Row& r) { return r.step.rfind("day report", 0) == 0; });
+    if (!full) continue;
+    if (smallest == nullptr || run.size < smallest->size) smallest = &run;
+    if (largest == nullptr || run.size > largest->size) largest = &run;
+  }
+  if (largest == nullptr) return;
+  std::printf("\nGoals at %s%s:\n", sizeName(largest->size).c_str(),
+              largest->size < 1000000 ? " (the goals are set at 1M; that size was not run)" : "");
+  double slowest = 0;
+  std::string slowestStep;
+  long lastRss = 0;
+  for (const Row& row : largest->rows) {
+    if (row.step.find("earlier") != std::string::npos) {
+      std::printf("  (%s: %.1f ms)\n", row.step.c_str(), row.ms);
+      continue;
+    }
+    if (row.step.rfind("start-up", 0) == 0) {
+      std::printf("  start-up under 1000 ms: %.1f ms %s\n", row.ms,
+                  row.ms < 1000 ? "met" : "NOT met");
+    } else if (row.ms > slowest) {
+      slowest = row.ms;
+      slowestStep = row.step;
+    }
+    lastRss = std::max(lastRss, row.memory.rssKb);
+  }
+  std::printf("  each step under 100 ms: slowest %.1f ms (%s) %s\n", slowest, slowestStep.c_str(),
+              slowest < 100 ? "met" : "NOT met");
+  if (smallest != largest) {
+    long smallRss = 0;
+    for (const Row& row : smallest->rows) {
+      if (row.step.find("earlier") == std::string::npos) {
+        smallRss = std::max(smallRss, row.memory.rssKb);
+      }
+    }
+    const double ratio = static_cast<double>(lastRss) / static_cast<double>(smallRss);
+    std::printf(
+        "  memory within 1.5x of %s (highest RSS of the steps): %.1f MB / %.1f MB = %.2fx %s\n",
+        sizeName(smallest->size).c_str(), static_cast<double>(lastRss) / 1024,
+        static_cast<double>(smallRss) / 1024, ratio, ratio <= 1.5 ? "met" : "NOT met");
+  }
+}
+
+// "10000", "1e6", "100k", "1M".
+std::optional<int> readSize(QString text) {
+  text = text.trimmed();
+  double scale = 1;
+  if (text.endsWith(QLatin1Char('k'), Qt::CaseInsensitive)) scale = 1e3;
+  if (text.endsWith(QLatin1Char('M'), Qt::CaseInsensitive)) scale = 1e6;
+  if (scale != 1) text.chop(1);
+  bool ok = false;
+  const double value = text.toDouble(&ok) * scale;
+  if (!ok || value < 1 || value > 1e8) return std::nullopt;
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  std::vector<int> sizes;
+  AppLanguage language = AppLanguage::dari;
+  QString languageTag = QStringLiteral("fa");
+  bool earlier = false;
+  bool withCustomerPage = true;
+  std::optional<int> childSize;
+  for (const QString& argument : QCoreApplication::arguments().mid(1)) {
+    const QString value = argument.section(QLatin1Char('='), 1);
+    if (argument.startsWith(QLatin1String("--size="))) {
+      for (const QString& part : value.split(QLatin1Char(','))) {
+        const auto size = readSize(part);
+        if (!size) {
+          std::fprintf(stderr, "--size takes book sizes such as 10000,100k,1M\n");
+          return 2;
+        }
+        sizes.push_back(*size);
+      }
+    } else if (argument.startsWith(QLatin1String("--child-size="))) {
+      childSize = readSize(value);
+    } else if (argument.startsWith(QLatin1String("--lang="))) {
+      if (value != QLatin1String("fa") && value != QLatin1String("ps") &&
+          value != QLatin1String("en")) {
+        std::fprintf(stderr, "--lang must be fa, ps or en\n");
+        return 2;
+      }
+      languageTag = value;
+      language = languageFromTag(value.toStdString());
+    } else if (argument == QLatin1String("--earlier")) {
+      earlier = true;
+    } else if (argument == QLatin1String("--without-customer-page")) {
+      withCustomerPage = false;
+    } else if (argument.startsWith(QLatin1String("--benchmark_filter="))) {
+      // scripts/bench.sh gives every benchmark program its filter: run only when it names this.
+      if (!QStringLiteral("BM_AppLargeBook").contains(QRegularExpression(value))) return 0;
+    } else if (argument.startsWith(QLatin1String("--benchmark_"))) {
+      // Other Google Benchmark options mean nothing here.
+    } else {
+      std::fprintf(stderr,
+                   "usage: %s [--size=10000,100000,1000000] [--lang=fa|ps|en] [--earlier]\n"
+                   "          [--without-customer-page]\n",
+                   argv[0]);
+      return 2;
+    }
+  }
+  if (childSize) return runOneSize(*childSize, language, earlier, withCustomerPage);
+
+  if (sizes.empty()) sizes = {10000, 100000};
+  std::vector<SizeRun> runs;
+  const QString program = QCoreApplication::applicationFilePath();
+  QStringList extra{QStringLiteral("--lang=") + languageTag};
+  if (!withCustomerPage) extra.push_back(QStringLiteral("--without-customer-page"));
+  for (int size : sizes) {
+    std::fprintf(stderr, "book of %s ...\n", sizeName(size).c_str());
+    runs.push_back(runChild(program, size, extra));
+  }
+  if (earlier) {
+    for (int size : sizes) {
+      std::fprintf(stderr, "book of %s as an earlier build left it ...\n", sizeName(size).c_str());
+      SizeRun run = runChild(program, size, extra + QStringList{QStringLiteral("--earlier")});
+      // Shown beside the same size's full run.
+      for (SizeRun& full : runs) {
+        if (full.size != size) continue;
+        for (const Row& row : run.rows) {
+          if (row.step.find("earlier") != std::string::npos) full.rows.push_back(row);
+        }
+      }
+    }
+  }
+  printTable(runs);
+  printGoals(runs);
+  const bool allDone =
+      std::all_of(runs.begin(), runs.end(), [](const SizeRun& run) { return run.exitCode == 0; });
+  return allDone ? 0 : 1;
+}
