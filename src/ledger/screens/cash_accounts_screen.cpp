@@ -183,19 +183,20 @@ NewCashAccountDialog::NewCashAccountDialog(StateContainer& container, std::strin
   kind_->button(0)->setChecked(true);
   column()->addWidget(kindRow);
 
-  name_ = new LedgerField(cashTexts::name, new QLineEdit);
-  name_->input()->setObjectName(QStringLiteral("cash.name"));
-  currency_ = new LedgerField(cashTexts::currency, new QComboBox);
-  currency_->input()->setObjectName(QStringLiteral("cash.currency"));
+  // Inputs are named before their field wraps them: the field names its error line after them.
+  const auto named = [](QWidget* input, const char* key) {
+    input->setObjectName(QLatin1String(key));
+    return input;
+  };
+  name_ = new LedgerField(cashTexts::name, named(new QLineEdit, "cash.name"));
+  currency_ = new LedgerField(cashTexts::currency, named(new QComboBox, "cash.currency"));
   auto* bank = new QLineEdit;
   bankName_ = new LedgerField(cashTexts::bankName, bank);
   auto* number = new QLineEdit;
   number->setLayoutDirection(Qt::LeftToRight);
   number_ = new LedgerField(cashTexts::accountNumber, number);
-  opening_ = new LedgerField(cashTexts::opening, numberEdit());
-  opening_->input()->setObjectName(QStringLiteral("cash.opening"));
-  rate_ = new LedgerField(cashTexts::rate, numberEdit());
-  rate_->input()->setObjectName(QStringLiteral("cash.rate"));
+  opening_ = new LedgerField(cashTexts::opening, named(numberEdit(), "cash.opening"));
+  rate_ = new LedgerField(cashTexts::rate, named(numberEdit(), "cash.rate"));
   rateLine_ = new QLabel;
   setStyleRole(rateLine_, "textStyle", QStringLiteral("bodySmall"));
   for (QWidget* field : {static_cast<QWidget*>(name_), static_cast<QWidget*>(currency_),
