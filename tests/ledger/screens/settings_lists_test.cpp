@@ -26,8 +26,9 @@ class SettingsListsTest : public LedgerScreenTest {
     auto* tile = find<ListTile>(key);
     return tile != nullptr && tile->subtitle() != nullptr ? tile->subtitle()->text() : QString();
   }
-  QString message() {
-    SnackBar* bar = currentSnackBar(router());
+  // The message of the snack bar in the window of `context` (the page's, or a dialog's own).
+  QString message(const QWidget* context = nullptr) {
+    SnackBar* bar = currentSnackBar(context != nullptr ? context : router());
     return bar != nullptr ? bar->message() : QString();
   }
   // Turns a check box over with the keyboard and checks that it turned.
@@ -138,6 +139,27 @@ TEST_F(SettingsListsTest, ACashAccountIsRenamedAndPutOutOfUseButNeverNameless) {
   typeText("cashEdit.name", "Drawer");
   EXPECT_FALSE(exists(QStringLiteral("cashEdit.name.error")));
   toggle(QStringLiteral("cashEdit.active"));
+
+  // The account gone from the book meanwhile: the ledger's refusal is said and the dialog stays
+  // open with what was typed, to be saved once the account is back.
+  std::shared_ptr<AppDatabase> db = root_->database();
+  const auto moveAccount = [&](const char* statement) {
+    runToCompletion(db->run([statement, id = cash.id](Sql& sql) {
+      sql.execute(statement, {id});
+      return 0;
+    }));
+  };
+  moveAccount("UPDATE ledger_cash_accounts SET id = id || '-moved' WHERE id = ?");
+  tap("cashEdit.save");
+  QWidget* dialog = find(QStringLiteral("cashEdit"));
+  ASSERT_TRUE(waitUntil([&] { return !message(dialog).isEmpty(); }));
+  EXPECT_TRUE(currentSnackBar(dialog)->isError());
+  EXPECT_TRUE(exists(QStringLiteral("cashEdit")));
+  EXPECT_EQ(textOf("cashEdit.name"), "Drawer");
+  EXPECT_FALSE(find<QCheckBox>(QStringLiteral("cashEdit.active"))->isChecked());
+  moveAccount(
+      "UPDATE ledger_cash_accounts SET id = replace(id, '-moved', '') "
+      "WHERE id = ? || '-moved'");
   tap("cashEdit.save");
   ASSERT_TRUE(waitUntil([] { return !exists(QStringLiteral("cashEdit")); }));
   const auto accounts = runToCompletion(ledger()->cashAccounts(businessId_));
