@@ -6,6 +6,7 @@
 #include "app/screens/app_language.h"
 #include "app/screens/bidi_text.h"
 #include "app/screens/busy_action_binding.h"
+#include "app/screens/display_prefs.h"
 #include "app/screens/line_icons.h"
 #include "app/screens/quenvar_theme.h"
 #include "app/shared_providers.h"
@@ -131,7 +132,7 @@ QWidget* CashAccountsScreen::buildList(const BusinessSummary& business,
                         .pixmap(24, 24));
     row->setLeading(icon);
     row->title()->setText(qs(account.name));
-    QStringList facts{isolateLtr(qs(account.ledgerAccountCode))};
+    QStringList facts{isolateLtr(displayDigits(this, qs(account.ledgerAccountCode)))};
     if (account.bankName && !account.bankName->empty()) facts << qs(*account.bankName);
     if (!account.isActive) facts << textFor(this, texts::administration::inactive);
     row->setSubtitle(facts.join(partSeparator(this)));

@@ -170,5 +170,36 @@ TEST_F(SettingsListsTest, ACashAccountIsRenamedAndPutOutOfUseButNeverNameless) {
   EXPECT_FALSE(drawer->isActive);
 }
 
+TEST_F(SettingsListsTest, ChartCodesReadInTheReadersDigits) {
+  start(AppLanguage::dari);
+  const auto persian = [](const std::string& code) {
+    QString digits = QString::fromStdString(code);
+    for (QChar& c : digits) {
+      if (c.isDigit()) c = QChar(0x06F0 + c.digitValue());
+    }
+    return digits;
+  };
+  // The subtitle without its direction marks and isolates.
+  const auto shown = [this](const QString& key) {
+    QString text = subtitleOf(key);
+    text.remove(QChar(0x200F)).remove(QChar(0x2066)).remove(QChar(0x2069));
+    return text;
+  };
+  std::string rentCode;
+  for (const CategoryInfo& category : runToCompletion(ledger()->categories(businessId_))) {
+    if (category.name == "Rent") rentCode = category.ledgerAccountCode.value_or("");
+  }
+  ASSERT_FALSE(rentCode.empty());
+  go(QStringLiteral("/settings/categories"));
+  ASSERT_TRUE(waitUntil([] { return exists(QStringLiteral("category.Rent")); }));
+  EXPECT_EQ(shown(QStringLiteral("category.Rent")), persian(rentCode));
+
+  const CashAccountInfo cash = runToCompletion(ledger()->cashAccounts(businessId_)).at(0);
+  const QString row = QStringLiteral("cash.") + QString::fromStdString(cash.name);
+  go(QStringLiteral("/settings/cash-accounts"));
+  ASSERT_TRUE(waitUntil([&] { return exists(row); }));
+  EXPECT_EQ(shown(row), persian(cash.ledgerAccountCode));
+}
+
 }  // namespace
 }  // namespace quenvar::testing
