@@ -6,6 +6,7 @@
 #include "app/screens/app_language.h"
 #include "app/screens/bidi_text.h"
 #include "app/screens/busy_action_binding.h"
+#include "app/screens/display_prefs.h"
 #include "app/screens/line_icons.h"
 #include "app/screens/quenvar_theme.h"
 #include "app/shared_providers.h"
@@ -131,7 +132,7 @@ QWidget* CashAccountsScreen::buildList(const BusinessSummary& business,
                         .pixmap(24, 24));
     row->setLeading(icon);
     row->title()->setText(qs(account.name));
-    QStringList facts{isolateLtr(qs(account.ledgerAccountCode))};
+    QStringList facts{isolateLtr(displayDigits(this, qs(account.ledgerAccountCode)))};
     if (account.bankName && !account.bankName->empty()) facts << qs(*account.bankName);
     if (!account.isActive) facts << textFor(this, texts::administration::inactive);
     row->setSubtitle(facts.join(partSeparator(this)));
@@ -183,19 +184,20 @@ NewCashAccountDialog::NewCashAccountDialog(StateContainer& container, std::strin
   kind_->button(0)->setChecked(true);
   column()->addWidget(kindRow);
 
-  name_ = new LedgerField(cashTexts::name, new QLineEdit);
-  name_->input()->setObjectName(QStringLiteral("cash.name"));
-  currency_ = new LedgerField(cashTexts::currency, new QComboBox);
-  currency_->input()->setObjectName(QStringLiteral("cash.currency"));
+  // Inputs are named before their field wraps them: the field names its error line after them.
+  const auto named = [](QWidget* input, const char* key) {
+    input->setObjectName(QLatin1String(key));
+    return input;
+  };
+  name_ = new LedgerField(cashTexts::name, named(new QLineEdit, "cash.name"));
+  currency_ = new LedgerField(cashTexts::currency, named(new QComboBox, "cash.currency"));
   auto* bank = new QLineEdit;
   bankName_ = new LedgerField(cashTexts::bankName, bank);
   auto* number = new QLineEdit;
   number->setLayoutDirection(Qt::LeftToRight);
   number_ = new LedgerField(cashTexts::accountNumber, number);
-  opening_ = new LedgerField(cashTexts::opening, numberEdit());
-  opening_->input()->setObjectName(QStringLiteral("cash.opening"));
-  rate_ = new LedgerField(cashTexts::rate, numberEdit());
-  rate_->input()->setObjectName(QStringLiteral("cash.rate"));
+  opening_ = new LedgerField(cashTexts::opening, named(numberEdit(), "cash.opening"));
+  rate_ = new LedgerField(cashTexts::rate, named(numberEdit(), "cash.rate"));
   rateLine_ = new QLabel;
   setStyleRole(rateLine_, "textStyle", QStringLiteral("bodySmall"));
   for (QWidget* field : {static_cast<QWidget*>(name_), static_cast<QWidget*>(currency_),

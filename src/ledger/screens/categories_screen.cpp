@@ -6,6 +6,7 @@
 #include "app/screens/app_language.h"
 #include "app/screens/bidi_text.h"
 #include "app/screens/dialog_result.h"
+#include "app/screens/display_prefs.h"
 #include "app/screens/quenvar_theme.h"
 #include "app/screens/show_message.h"
 #include "core/describe_error.h"
@@ -71,7 +72,8 @@ QWidget* CategoriesScreen::buildList(const BusinessSummary& business,
   auto* list = new CardList;
   const bool manage = BusinessPermissions::can(business, "accounts.manage");
   for (const bool income : {true, false}) {
-    list->add(sectionHeading(this, income ? texts::ledgerTypes::income : texts::ledgerTypes::expense));
+    list->add(
+        sectionHeading(this, income ? texts::ledgerTypes::income : texts::ledgerTypes::expense));
     int shown = 0;
     for (const CategoryInfo& category : categories) {
       if (category.isIncome != income) continue;
@@ -79,7 +81,10 @@ QWidget* CategoriesScreen::buildList(const BusinessSummary& business,
       row->setObjectName(QStringLiteral("category.") + qs(category.name));
       row->title()->setText(qs(category.name));
       QStringList facts;
-      if (category.ledgerAccountCode) facts << isolateLtr(qs(*category.ledgerAccountCode));
+      // The chart's codes are the program's numbers, shown in the reader's digits.
+      if (category.ledgerAccountCode) {
+        facts << isolateLtr(displayDigits(this, qs(*category.ledgerAccountCode)));
+      }
       if (!category.isActive) facts << textFor(this, texts::administration::inactive);
       if (!facts.isEmpty()) row->setSubtitle(facts.join(partSeparator(this)));
       if (manage) {
@@ -140,8 +145,8 @@ QCoro::Task<void> CategoriesScreen::edit(std::string businessId,
     dialog->column()->addWidget(active);
   }
   dialog->addCancel();
-  QPushButton* save = dialog->addSubmit(textFor(this, texts::parties::save),
-                                        QStringLiteral("category.save"));
+  QPushButton* save =
+      dialog->addSubmit(textFor(this, texts::parties::save), QStringLiteral("category.save"));
   connect(save, &QPushButton::clicked, dialog, &QDialog::accept);
   dialog->setFirstFocus(name);
   CategoryInput input;
