@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -122,6 +123,91 @@ class Record {
   const Json& data_;
 };
 
+// ---- the upserts --------------------------------------------------------------------------------
+
+// A page writes hundreds of rows of a few tables, each table's rows with the same given columns.
+// Each table's insert and upsert is composed once per set of given columns and kept with the
+// connection (which keeps the statement of each text prepared), so a row only checks and binds
+// its values. The statements are the table layer's (TypedTable::insert and upsert on the primary
+// key): a conflicting row takes the columns given in `onConflict` (given in `row` too, with the
+// same values), or every given column but the key.
+class ReplicaStatements {
+ public:
+  template <typename Table>
+  void insert(Sql& sql, const Table& table, const typename Table::CompanionType& row) {
+    write(sql, table.spec(), row, nullptr, false);
+  }
+  template <typename Table>
+  void upsert(Sql& sql, const Table& table, const typename Table::CompanionType& row,
+              const typename Table::CompanionType* onConflict = nullptr) {
+    if (!onConflict) return write(sql, table.spec(), row, nullptr, true);
+    const ColumnMap taken = onConflict->toColumns();
+    write(sql, table.spec(), row, &taken, true);
+  }
+
+ private:
+  template <typename Companion>
+  void write(Sql& sql, const TableSpec& spec, const Companion& row, const ColumnMap* taken,
+             bool upsert) {
+    ColumnMap columns = row.toColumns();
+    if (auto failures = validateColumns(spec, columns, true); !failures.empty()) {
+      throw InvalidDataError(row.toString(), std::move(failures));
+    }
+    const std::string& statement = text(spec, columns, taken, upsert);
+    SqlArgs args;
+    args.reserve(columns.size());
+    for (auto& entry : columns.entries) args.push_back(std::move(entry.second));
+    sql.execute(statement, args);
+  }
+
+  // The statement for these columns: the table's name, the kind of write and the columns'
+  // positions are its key.
+  const std::string& text(const TableSpec& spec, const ColumnMap& columns, const ColumnMap* taken,
+                          bool upsert) {
+    std::string key = spec.sqlName + (upsert ? "+" : "-");
+    const auto addPositions = [&](const ColumnMap& map) {
+      key += '|';
+      for (const auto& entry : map.entries) {
+        const auto at = std::find_if(spec.columns.begin(), spec.columns.end(),
+                                     [&](const ColumnSpec& c) { return c.sqlName == entry.first; });
+        if (at == spec.columns.end()) spec.requireColumn(entry.first);  // throws
+        key += static_cast<char>('0' + (at - spec.columns.begin()));
+      }
+    };
+    addPositions(columns);
+    if (taken) addPositions(*taken);
+    auto known = texts_.find(key);
+    if (known != texts_.end()) return known->second;
+
+    std::string names, marks, sets;
+    const auto isKey = [&spec](const std::string& name) {
+      return std::find(spec.primaryKey.begin(), spec.primaryKey.end(), name) !=
+             spec.primaryKey.end();
+    };
+    for (const auto& [name, value] : columns.entries) {
+      names += (names.empty() ? "" : ", ") + quoteIdentifier(name);
+      marks += marks.empty() ? "?" : ", ?";
+    }
+    std::string statement =
+        "INSERT INTO " + quoteIdentifier(spec.sqlName) + " (" + names + ") VALUES (" + marks + ")";
+    if (!upsert) return texts_.emplace(std::move(key), std::move(statement)).first->second;
+    for (const auto& [name, value] : (taken ? *taken : columns).entries) {
+      if (isKey(name) || name == "rowid") continue;
+      sets += (sets.empty() ? "" : ", ") + quoteIdentifier(name) + " = \"excluded\"." +
+              quoteIdentifier(name);
+    }
+    std::string target;
+    for (const auto& name : spec.primaryKey) {
+      target += (target.empty() ? "" : ", ") + quoteIdentifier(name);
+    }
+    statement +=
+        " ON CONFLICT (" + target + ")" + (sets.empty() ? " DO NOTHING" : " DO UPDATE SET " + sets);
+    return texts_.emplace(std::move(key), std::move(statement)).first->second;
+  }
+
+  std::unordered_map<std::string, std::string> texts_;
+};
+
 // ---- the rows of a transaction -----------------------------------------------------------------
 
 void deleteTransactionChildren(Sql& sql, const std::string& transactionId) {
@@ -162,12 +248,15 @@ std::optional<std::string_view> ownerQuery(std::string_view entityType) {
   return std::nullopt;
 }
 
+// Asked for every change of a pull: the row is read in place, not copied.
 std::optional<std::string> otherOwner(Sql& sql, std::string_view statement, const std::string& id,
                                       const std::string& businessId) {
-  auto row = sql.selectOptional(statement, {id});
-  if (!row) return std::nullopt;
-  std::string owner = row->text("business_id");
-  if (owner == businessId) return std::nullopt;
+  std::optional<std::string> owner;
+  sql.forEachInPlace(statement, {id}, [&](const SqlCursor& row) {
+    if (const std::string_view found = row.text("business_id"); found != businessId) {
+      owner = std::string(found);
+    }
+  });
   return owner;
 }
 
@@ -224,7 +313,10 @@ std::optional<std::string> foreignOwner(Sql& sql, const std::string& businessId,
 class Applier {
  public:
   Applier(Sql& sql, std::string businessId, DateTime now)
-      : sql_(sql), businessId_(std::move(businessId)), now_(now) {}
+      : sql_(sql),
+        writes_(sql.attachment<ReplicaStatements>()),
+        businessId_(std::move(businessId)),
+        now_(now) {}
 
   // Writes one record (data may be null); throws FieldError, SqlError and the like.
   void apply(const std::string& entityType, const std::string& entityId, const Json& data) {
@@ -256,7 +348,7 @@ class Applier {
     update.name = row.name;
     update.baseCurrencyCode = row.baseCurrencyCode;
     update.fiscalYearStartMonth = row.fiscalYearStartMonth;
-    LedgerBusinesses().upsert(sql_, row, update);
+    writes_.upsert(sql_, LedgerBusinesses(), row, &update);
   }
 
   void account(const std::string& id, const Record& r) {
@@ -271,7 +363,7 @@ class Applier {
     row.isSystem = r.boolean("isSystem");
     row.isActive = r.boolean("isActive");
     row.currencyCode = r.optionalText("currencyCode");
-    LedgerAccounts().upsert(sql_, row);
+    writes_.upsert(sql_, LedgerAccounts(), row);
   }
 
   void cashAccount(const std::string& id, const Record& r) {
@@ -285,7 +377,7 @@ class Applier {
     row.bankName = r.optionalText("bankName");
     row.bankAccountReference = r.optionalText("bankAccountReference");
     row.isActive = r.boolean("isActive");
-    LedgerCashAccounts().upsert(sql_, row);
+    writes_.upsert(sql_, LedgerCashAccounts(), row);
   }
 
   void item(const std::string& id, const Record& r) {
@@ -304,7 +396,7 @@ class Applier {
     row.isActive = r.boolean("isActive");
     row.serverRowVersion = r.optionalText("rowVersion");
     row.createdAt = now_;  // written on every upsert
-    LedgerItems().upsert(sql_, row);
+    writes_.upsert(sql_, LedgerItems(), row);
   }
 
   void category(const std::string& id, const Record& r) {
@@ -318,7 +410,7 @@ class Applier {
     row.kind = r.text("kind");
     row.ledgerAccountId = *ledgerAccountId;
     row.isActive = r.boolean("isActive");
-    LedgerCategories().upsert(sql_, row);
+    writes_.upsert(sql_, LedgerCategories(), row);
   }
 
   void party(const std::string& id, const Record& r) {
@@ -347,7 +439,7 @@ class Applier {
     row.kind = kind;
     row.createdAt = now_;
     row.linkedPartyId = linked;
-    LedgerParties().upsert(sql_, row, changes);
+    writes_.upsert(sql_, LedgerParties(), row, &changes);
   }
 
   void exchangeRate(const Record& r) {
@@ -361,7 +453,7 @@ class Applier {
     row.currencyCode = r.text("fromCurrencyCode");
     row.effectiveDate = r.text("effectiveDate");
     row.rate = r.rate("rate");
-    LedgerRates().upsert(sql_, row);
+    writes_.upsert(sql_, LedgerRates(), row);
   }
 
   void fiscalYear(const std::string& id, const Record& r) {
@@ -378,7 +470,7 @@ class Applier {
         "DELETE FROM ledger_fiscal_years WHERE business_id = ? AND id <> ? AND start_date <= ? "
         "AND end_date >= ?",
         {businessId_, id, row.endDate.value(), row.startDate.value()});
-    LedgerFiscalYears().upsert(sql_, row);
+    writes_.upsert(sql_, LedgerFiscalYears(), row);
   }
 
   void applyTransaction(const std::string& id, const Json& data) {
@@ -431,9 +523,9 @@ class Applier {
       }
     }
 
-    LedgerTransactions().upsert(sql_, row);
+    writes_.upsert(sql_, LedgerTransactions(), row);
     deleteTransactionChildren(sql_, id);
-    for (const auto& lineRow : lines) LedgerLines().insert(sql_, lineRow);
+    for (const auto& lineRow : lines) writes_.insert(sql_, LedgerLines(), lineRow);
     if (const Json* invoice = r.object("invoice")) writeInvoice(id, Record(*invoice));
     if (const Json* payment = r.object("payment")) {
       writePayment(id, r.text("type") == "Offset", Record(*payment));
@@ -480,7 +572,7 @@ class Applier {
     invoice.taxRate = taxRateText(r);
     invoice.taxMinor = r.money("taxAmount");
     invoice.walkInName = r.optionalText("walkInName");
-    LedgerInvoices().insert(sql_, invoice);
+    writes_.insert(sql_, LedgerInvoices(), invoice);
     for (const Json& element : r.objects("lines")) {
       const Record l(element);
       LedgerInvoiceLinesCompanion row;
@@ -502,7 +594,7 @@ class Applier {
       row.passenger = l.optionalText("passenger");
       row.ticketNumber = l.optionalText("ticketNumber");
       row.travelDate = l.optionalText("travelDate");
-      LedgerInvoiceLines().insert(sql_, row);
+      writes_.insert(sql_, LedgerInvoiceLines(), row);
     }
   }
 
@@ -518,7 +610,7 @@ class Applier {
     payment.transactionId = transactionId;
     payment.partyId = r.text("partyId");
     payment.amountMinor = r.money("amount");
-    LedgerPayments().insert(sql_, payment);
+    writes_.insert(sql_, LedgerPayments(), payment);
     const Json& elements = r.objects("allocations");
     std::unordered_map<std::string, int> named;
     for (const Json& element : elements) ++named[Record(element).text("targetTransactionId")];
@@ -539,11 +631,12 @@ class Applier {
       row.paymentId = paymentId;
       row.targetTransactionId = target;
       row.amountMinor = a.money("amount");
-      LedgerAllocations().insert(sql_, row);
+      writes_.insert(sql_, LedgerAllocations(), row);
     }
   }
 
   Sql& sql_;
+  ReplicaStatements& writes_;
   std::string businessId_;
   DateTime now_;
 };

@@ -111,6 +111,9 @@ class LocalLedgerReader {
   // One page of the transactions, newest first (date, then creation time, descending), filtered
   // by type, date range (both ends included) and search text (number, description, reference, or
   // an invoice line's description, ticket number or passenger, or the invoice's walk-in name).
+  // Without a search text, a page after the first with `after` (a transaction of the business)
+  // holds the rows that follow that transaction in this order, read from its keys; the count is
+  // the whole list's, as for a page by number.
   Paged<TransactionSummary> transactions(Sql& sql, const std::string& businessId,
                                          const TransactionsQueryArgs& query) const;
   QCoro::Task<Paged<TransactionSummary>> transactions(std::string businessId,
