@@ -193,7 +193,7 @@ BENCHMARK(BM_TransactionsFirstPage)->UseManualTime()->Unit(benchmark::kMilliseco
 // Presses "Load more" and waits for the next page shown; false (with `why` set) when it fails.
 bool pressLoadMore(TransactionsScreen* screen, std::string& why) {
   auto* more = screen->findChild<QPushButton*>(QStringLiteral("transactions.loadMore"));
-  if (more == nullptr || !more->isVisible()) {
+  if (more == nullptr || !screen->pager().moreAvailable()) {
     why = "no \"Load more\" after " + std::to_string(screen->pager().items().size()) + " rows";
     return false;
   }

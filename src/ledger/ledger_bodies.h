@@ -162,7 +162,8 @@ LedgerQuery partiesQuery(int pageSize, const std::optional<std::string>& search 
 // blank), then "page" and "pageSize".
 // `after` is the id of the last transaction of the page before: a reader of the device's own
 // tables continues the list after that row by its ordering keys instead of counting `page`
-// pages from the top, so a later page costs what the first one does. The server pages by
+// pages from the top, so a later page costs what the first one does (and its totalCount only
+// tells whether a further page exists; LocalLedgerReader::transactions). The server pages by
 // number: `after` is not sent, and `page` must still name the page that follows it.
 struct TransactionsQueryArgs {
   std::optional<std::string> type{};

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -128,80 +129,79 @@ class Record {
 // A page writes hundreds of rows of a few tables, each table's rows with the same given columns.
 // Each table's insert and upsert is composed once per set of given columns and kept with the
 // connection (which keeps the statement of each text prepared), so a row only checks and binds
-// its values. The statements are the table layer's (TypedTable::insert and upsert on the primary
-// key): a conflicting row takes the columns given in `onConflict` (given in `row` too, with the
-// same values), or every given column but the key.
+// its values. The statements are the table layer's (TypedTable::insert, and upsert on the primary
+// key): a conflicting row takes every given column but the key and those named in `kept`.
 class ReplicaStatements {
  public:
+  using Kept = std::initializer_list<std::string_view>;
+
   template <typename Table>
   void insert(Sql& sql, const Table& table, const typename Table::CompanionType& row) {
-    write(sql, table.spec(), row, nullptr, false);
+    write(sql, table.spec(), row, false, {});
   }
   template <typename Table>
   void upsert(Sql& sql, const Table& table, const typename Table::CompanionType& row,
-              const typename Table::CompanionType* onConflict = nullptr) {
-    if (!onConflict) return write(sql, table.spec(), row, nullptr, true);
-    const ColumnMap taken = onConflict->toColumns();
-    write(sql, table.spec(), row, &taken, true);
+              Kept kept = {}) {
+    write(sql, table.spec(), row, true, kept);
   }
 
  private:
   template <typename Companion>
-  void write(Sql& sql, const TableSpec& spec, const Companion& row, const ColumnMap* taken,
-             bool upsert) {
+  void write(Sql& sql, const TableSpec& spec, const Companion& row, bool upsert, Kept kept) {
     ColumnMap columns = row.toColumns();
     if (auto failures = validateColumns(spec, columns, true); !failures.empty()) {
       throw InvalidDataError(row.toString(), std::move(failures));
     }
-    const std::string& statement = text(spec, columns, taken, upsert);
+    const std::string& statement = text(spec, columns, upsert, kept);
     SqlArgs args;
     args.reserve(columns.size());
     for (auto& entry : columns.entries) args.push_back(std::move(entry.second));
     sql.execute(statement, args);
   }
 
-  // The statement for these columns: the table's name, the kind of write and the columns'
-  // positions are its key.
-  const std::string& text(const TableSpec& spec, const ColumnMap& columns, const ColumnMap* taken,
-                          bool upsert) {
+  // The statement for these columns: the table's name, the kind of write, the columns' positions
+  // and the kept columns are its key.
+  const std::string& text(const TableSpec& spec, const ColumnMap& columns, bool upsert, Kept kept) {
     std::string key = spec.sqlName + (upsert ? "+" : "-");
-    const auto addPositions = [&](const ColumnMap& map) {
-      key += '|';
-      for (const auto& entry : map.entries) {
-        const auto at = std::find_if(spec.columns.begin(), spec.columns.end(),
-                                     [&](const ColumnSpec& c) { return c.sqlName == entry.first; });
-        if (at == spec.columns.end()) spec.requireColumn(entry.first);  // throws
-        key += static_cast<char>('0' + (at - spec.columns.begin()));
+    // A value set gives its columns in the table's order: each is looked for after the one before.
+    auto from = spec.columns.begin();
+    for (const auto& entry : columns.entries) {
+      const auto named = [&](const ColumnSpec& c) { return c.sqlName == entry.first; };
+      auto at = std::find_if(from, spec.columns.end(), named);
+      if (at == spec.columns.end()) {
+        at = std::find_if(spec.columns.begin(), from, named);
+        if (at == from) spec.requireColumn(entry.first);  // throws: no such column
       }
-    };
-    addPositions(columns);
-    if (taken) addPositions(*taken);
+      key += static_cast<char>('0' + (at - spec.columns.begin()));
+      from = std::next(at);
+    }
+    for (const std::string_view name : kept) (key += '|') += name;
     auto known = texts_.find(key);
     if (known != texts_.end()) return known->second;
 
     std::string names, marks, sets;
-    const auto isKey = [&spec](const std::string& name) {
-      return std::find(spec.primaryKey.begin(), spec.primaryKey.end(), name) !=
-             spec.primaryKey.end();
-    };
     for (const auto& [name, value] : columns.entries) {
       names += (names.empty() ? "" : ", ") + quoteIdentifier(name);
       marks += marks.empty() ? "?" : ", ?";
     }
     std::string statement =
         "INSERT INTO " + quoteIdentifier(spec.sqlName) + " (" + names + ") VALUES (" + marks + ")";
-    if (!upsert) return texts_.emplace(std::move(key), std::move(statement)).first->second;
-    for (const auto& [name, value] : (taken ? *taken : columns).entries) {
-      if (isKey(name) || name == "rowid") continue;
-      sets += (sets.empty() ? "" : ", ") + quoteIdentifier(name) + " = \"excluded\"." +
-              quoteIdentifier(name);
+    if (upsert) {
+      const auto among = [](const auto& list, const std::string& name) {
+        return std::find(list.begin(), list.end(), name) != list.end();
+      };
+      for (const auto& [name, value] : columns.entries) {
+        if (among(spec.primaryKey, name) || among(kept, name) || name == "rowid") continue;
+        sets += (sets.empty() ? "" : ", ") + quoteIdentifier(name) + " = \"excluded\"." +
+                quoteIdentifier(name);
+      }
+      std::string target;
+      for (const auto& name : spec.primaryKey) {
+        target += (target.empty() ? "" : ", ") + quoteIdentifier(name);
+      }
+      statement += " ON CONFLICT (" + target + ")" +
+                   (sets.empty() ? " DO NOTHING" : " DO UPDATE SET " + sets);
     }
-    std::string target;
-    for (const auto& name : spec.primaryKey) {
-      target += (target.empty() ? "" : ", ") + quoteIdentifier(name);
-    }
-    statement +=
-        " ON CONFLICT (" + target + ")" + (sets.empty() ? " DO NOTHING" : " DO UPDATE SET " + sets);
     return texts_.emplace(std::move(key), std::move(statement)).first->second;
   }
 
@@ -344,11 +344,7 @@ class Applier {
     row.mode = std::string("cloud");
     row.createdAt = now_;
     // An existing replica keeps its mode and created_at.
-    LedgerBusinessesCompanion update;
-    update.name = row.name;
-    update.baseCurrencyCode = row.baseCurrencyCode;
-    update.fiscalYearStartMonth = row.fiscalYearStartMonth;
-    writes_.upsert(sql_, LedgerBusinesses(), row, &update);
+    writes_.upsert(sql_, LedgerBusinesses(), row, {"mode", "created_at"});
   }
 
   void account(const std::string& id, const Record& r) {
@@ -414,32 +410,32 @@ class Applier {
   }
 
   void party(const std::string& id, const Record& r) {
-    const std::string kind = r.text("kind");
-    const bool isCustomer = kind == "Customer";
-    LedgerPartiesCompanion changes;
-    changes.code = r.text("code");
-    changes.name = r.text("name");
-    changes.phone = r.optionalText("phone");
-    changes.email = r.optionalText("email");
-    changes.address = r.optionalText("address");
-    changes.notes = r.optionalText("notes");
-    changes.creditLimitMinor = r.moneyOrEmpty("creditLimit");
-    changes.currencyCode = r.text("currencyCode");
-    changes.isArchived = r.boolean("isArchived");
-    changes.serverRowVersion = r.optionalText("rowVersion");
-    changes.updatedAt = now_;
-    // A supplier's link is kept by its customer; the supplier's own change leaves it alone.
-    std::optional<std::string> linked =
-        isCustomer ? r.optionalText("linkedSupplierId") : std::nullopt;
-    if (isCustomer) changes.linkedPartyId = linked;
-
-    LedgerPartiesCompanion row = changes;
+    LedgerPartiesCompanion row;
     row.id = id;
     row.businessId = businessId_;
-    row.kind = kind;
+    row.kind = r.text("kind");
+    row.code = r.text("code");
+    row.name = r.text("name");
+    row.phone = r.optionalText("phone");
+    row.email = r.optionalText("email");
+    row.address = r.optionalText("address");
+    row.notes = r.optionalText("notes");
+    row.creditLimitMinor = r.moneyOrEmpty("creditLimit");
+    row.currencyCode = r.text("currencyCode");
+    row.isArchived = r.boolean("isArchived");
+    row.serverRowVersion = r.optionalText("rowVersion");
     row.createdAt = now_;
-    row.linkedPartyId = linked;
-    writes_.upsert(sql_, LedgerParties(), row, &changes);
+    row.updatedAt = now_;
+    const bool isCustomer = row.kind.value() == "Customer";
+    row.linkedPartyId = isCustomer ? r.optionalText("linkedSupplierId") : std::nullopt;
+    // A party that is there keeps its business, kind and creation time; a supplier's link is
+    // kept by its customer, so the supplier's own change leaves it alone.
+    if (isCustomer) {
+      writes_.upsert(sql_, LedgerParties(), row, {"business_id", "kind", "created_at"});
+    } else {
+      writes_.upsert(sql_, LedgerParties(), row,
+                     {"business_id", "kind", "created_at", "linked_party_id"});
+    }
   }
 
   void exchangeRate(const Record& r) {

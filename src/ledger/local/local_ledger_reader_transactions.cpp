@@ -5,7 +5,8 @@
 //     (ledger_transaction_days) gives the count, and the day in which the page starts: the page is
 //     read from the date index from that day on, skipping only that day's earlier rows; a later
 //     page asked for after a given row ("Load more") is read from the date index from that row's
-//     keys on, skipping nothing;
+//     keys on, skipping nothing, and is not counted (its totalCount only tells whether a further
+//     page exists);
 //   - with a search text of three characters or more, the full-text indexes give the matching
 //     transactions (database/derived_tables.h: they match exactly what LIKE '%text%' matches).
 //     When the business is the only one with transactions and no type is asked for, the
@@ -361,6 +362,22 @@ Paged<TransactionSummary> LocalLedgerReader::transactions(
   };
 
   if (text.empty()) {
+    // A later page continues after the last row of the one before, found by its keys, without
+    // counting the list again (the count goes through every day of the book): one row more than
+    // the page tells whether a further page exists. A row no longer there (removed since) leaves
+    // the page to its number.
+    if (query.after && query.page > 1 && limit > 0) {
+      if (const auto key = sql.selectOptional(kAfterKey, {businessId, *query.after})) {
+        sql.forEach(kAfterPage,
+                    {businessId, key->text("date"), key->text("created_at"), key->integer("seq"),
+                     from, to, type, limit + 1},
+                    add);
+        const bool more = static_cast<std::int64_t>(page.items.size()) > limit;
+        if (more) page.items.pop_back();
+        page.totalCount = offset + static_cast<std::int64_t>(page.items.size()) + (more ? 1 : 0);
+        return page;
+      }
+    }
     // The days newest first: the count, and the day the page starts on with the rows before it.
     std::optional<std::string> startDay;
     std::int64_t before = 0;
@@ -372,19 +389,7 @@ Paged<TransactionSummary> LocalLedgerReader::transactions(
       }
       page.totalCount += count;
     });
-    if (limit == 0) return page;
-    // A later page continues after the last row of the one before, found by its keys; a row no
-    // longer there (removed since) leaves the page to its number.
-    if (query.after && query.page > 1) {
-      if (const auto key = sql.selectOptional(kAfterKey, {businessId, *query.after})) {
-        sql.forEach(kAfterPage,
-                    {businessId, key->text("date"), key->text("created_at"), key->integer("seq"),
-                     from, to, type, limit},
-                    add);
-        return page;
-      }
-    }
-    if (!startDay) return page;
+    if (limit == 0 || !startDay) return page;
     sql.forEach(kDayPage, {businessId, *startDay, from, type, limit, offset - before}, add);
     return page;
   }

@@ -157,9 +157,10 @@ class TransactionListTest : public EngineTest {
   }
 
   // Walks the whole list as "Load more" does, each page after the last id of the one before, for
-  // random types, dates and page sizes: every row once, in the list's order, with the list's
-  // count on every page. A transaction posted between two pages (`between`) moves nothing: each
-  // page holds the rows that follow its `after` in the list as it stands.
+  // random types, dates and page sizes: every row once, in the list's order, the list's count
+  // on the first page and on each later one whether a further page exists. A transaction posted
+  // between two pages (`between`) moves nothing: each page holds the rows that follow its
+  // `after` in the list as it stands.
   void expectKeyPagesWalkTheList(const std::string& when, int walks,
                                  const std::function<void()>& between = {}) {
     const LocalLedgerReader reader(nullptr, nullptr);
@@ -190,9 +191,10 @@ class TransactionListTest : public EngineTest {
           expected.push_back(all[i]);
         }
         ASSERT_EQ(got, expected) << "page " << query.page;
-        EXPECT_EQ(page.totalCount, static_cast<std::int64_t>(all.size())) << "page " << query.page;
+        if (query.page == 1) EXPECT_EQ(page.totalCount, static_cast<std::int64_t>(all.size()));
+        EXPECT_EQ(page.hasNextPage(), start + got.size() < all.size()) << "page " << query.page;
         walked.insert(walked.end(), got.begin(), got.end());
-        if (got.size() < static_cast<std::size_t>(query.pageSize)) break;
+        if (!page.hasNextPage()) break;
       }
       if (!between) EXPECT_EQ(walked, reference(query)) << "the whole list, once";
     }
