@@ -1,11 +1,12 @@
 // Pulling a server business's change feed into its replica: 100,000 changes (customers,
 // suppliers and their updates) read in the engine's pages of 500 and applied by the replica
-// writer, one transaction per page, into a fresh database file. The goal: at least 20,000
-// changes a second. The counter changes_per_second is that rate by the wall clock and
-// cpu_changes_per_second the rate by the process's CPU time (both threads: the engine's and the
-// database worker's), which is what a loaded machine leaves comparable; load_average is the
-// machine's one-minute load when the run ended. A run whose wall rate is below the goal is marked
-// with an error that carries both rates, so scripts/bench.sh shows it and the figures stay.
+// writer, one transaction per page, into a fresh database file. The goal: at least 50,000
+// changes per second of the process's CPU time. The counter cpu_changes_per_second is that rate
+// (both threads: the engine's and the database worker's), which is what a loaded machine leaves
+// comparable; changes_per_second is the rate by the wall clock, which adds the waits for the
+// disk and for the machine's other work; load_average is the machine's one-minute load when the
+// run ended. A run whose CPU rate is below the goal is marked with an error that carries both
+// rates, so scripts/bench.sh shows it and the figures stay.
 //
 // The feed comes from an in-process transport that hands out pages made before the clock starts
 // (the decoded JSON the HTTP client would give), so the time is the engine's and the writer's, not
@@ -36,7 +37,7 @@ namespace quenvar::bench {
 namespace {
 
 using Json = nlohmann::ordered_json;
-constexpr double kGoalPerSecond = 20'000;
+constexpr double kGoalPerCpuSecond = 50'000;
 
 // The feed of `total` changes: new customers and suppliers, with every fifth change an update
 // of an earlier party (so the writer both inserts and replaces).
@@ -132,12 +133,12 @@ void BM_PullChanges(benchmark::State& state) {
   state.counters["changes_per_second"] = rate;
   state.counters["cpu_changes_per_second"] = cpuRate;
   state.counters["load_average"] = load[0];
-  if (rate < kGoalPerSecond) {
+  if (cpuRate < kGoalPerCpuSecond) {
     static char message[160];
     std::snprintf(message, sizeof message,
-                  "below the goal of 20,000 changes a second: %.0f by the wall clock, %.0f by CPU "
-                  "time, load %.1f",
-                  rate, cpuRate, load[0]);
+                  "below the goal of 50,000 changes per CPU second: %.0f by CPU time, %.0f by the "
+                  "wall clock, load %.1f",
+                  cpuRate, rate, load[0]);
     state.SkipWithError(message);
   }
 }

@@ -1,19 +1,23 @@
-// The transaction list on a device book of 100,000 transactions: the time from opening the
-// "/transactions" page to its first page of 50 painted (the goal: under 100 ms), and the time of
-// one "Load more" (the next 50 appended and painted).
+// The transaction list on a device book of 1,000,000 transactions (--book-size=N for another
+// size): the time from opening the "/transactions" page to its first page of 50 painted (the
+// goal: under 100 ms), and the time of one "Load more" (the next 50 appended and painted; the
+// goal: under 50 ms, whatever the list's length).
 //
 //   BM_TransactionsFirstPage  a new TransactionsScreen, as the route makes it, in a shown window:
 //                             construction, the page request through the application's ledger
 //                             interface (the device reader on its database worker), the 50 tiles,
 //                             and a synchronous paint of the window
-//   BM_TransactionsLoadMore   "Load more" pressed on a list that already holds pages: the next
-//                             page read, appended and painted
+//   BM_TransactionsLoadMore   the press-th "Load more" (press:1 or press:10) on a new list: the
+//                             presses before it are made untimed, then this one is timed from the
+//                             click to the next page read, appended and painted. The two side by
+//                             side show whether a press costs more as the list grows.
 //
 // The application is started as the entry point starts it (settings saved, startApplication,
 // makeAppRoot, the root view in a window on the offscreen platform) over a working copy of the
-// cached book of engine_book.h, with its business selected and its owner named. Every wait has a
-// limit: a start-up that never selects the business, or a page that fails or never arrives, ends
-// the benchmark with an error that says which, instead of waiting for ever.
+// cached book of engine_book.h (written on first use, about 2 minutes for 1,000,000), with its
+// business selected and its owner named. Every wait has a limit: a start-up that never selects
+// the business, or a page that fails or never arrives, ends the benchmark with an error that says
+// which, instead of waiting for ever.
 //   scripts/bench.sh BM_Transactions        or        build/bench/bench/bench_transactions_screen
 #include "engine_book.h"
 
@@ -36,6 +40,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,7 +49,8 @@ namespace {
 
 using namespace quenvar;
 
-constexpr int kBookSize = 100000;
+// The book's number of transactions (--book-size=N).
+int bookSize = 1000000;
 // The longest any step may take before the benchmark gives up on it.
 constexpr auto kPatience = std::chrono::seconds(60);
 
@@ -72,7 +78,7 @@ std::unique_ptr<StartedBook> startedApp;
 StartedBook& started() {
   if (startedApp) return *startedApp;
   startedApp = std::make_unique<StartedBook>([] {
-    const bench::Book book = bench::workingCopy(bench::cachedBook(kBookSize));
+    const bench::Book book = bench::workingCopy(bench::cachedBook(bookSize));
     {
       auto db = std::make_shared<AppDatabase>(book.path);
       runToCompletion(SettingsRepository(db).save(AppSettings()
@@ -184,33 +190,55 @@ void BM_TransactionsFirstPage(benchmark::State& state) {
 }
 BENCHMARK(BM_TransactionsFirstPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// Presses "Load more" and waits for the next page shown; false (with `why` set) when it fails.
+bool pressLoadMore(TransactionsScreen* screen, std::string& why) {
+  auto* more = screen->findChild<QPushButton*>(QStringLiteral("transactions.loadMore"));
+  if (more == nullptr || !screen->pager().moreAvailable()) {
+    why = "no \"Load more\" after " + std::to_string(screen->pager().items().size()) + " rows";
+    return false;
+  }
+  const std::size_t before = screen->pager().items().size();
+  more->click();
+  const bool inTime =
+      processUntil([&] { return settled(screen) && screen->pager().items().size() > before; });
+  why = failure(screen, inTime);
+  return why.empty();
+}
+
 void BM_TransactionsLoadMore(benchmark::State& state) {
   started();
-  TransactionsScreen* screen = nullptr;
-  auto window = openScreen(screen);
-  if (const std::string why = failure(screen, processUntil([&] { return settled(screen); }));
-      !why.empty()) {
-    fail(state, why);
-    return;
-  }
-  auto* more = screen->findChild<QPushButton*>(QStringLiteral("transactions.loadMore"));
+  const auto press = static_cast<int>(state.range(0));
+  std::size_t rows = 0;
   for (auto _ : state) {
-    const std::size_t before = screen->pager().items().size();
+    TransactionsScreen* screen = nullptr;
+    auto window = openScreen(screen);
+    std::string why = failure(screen, processUntil([&] { return settled(screen); }));
+    for (int earlier = 1; why.empty() && earlier < press; ++earlier) pressLoadMore(screen, why);
+    if (!why.empty()) {
+      fail(state, why);
+      break;
+    }
     QElapsedTimer timer;
     timer.start();
-    more->click();
-    const bool inTime = processUntil(
-        [&] { return settled(screen) && screen->pager().items().size() > before; });
-    if (const std::string why = failure(screen, inTime); !why.empty()) {
+    if (!pressLoadMore(screen, why)) {
       fail(state, why);
       break;
     }
     window->repaint();
     state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    rows = screen->pager().items().size();
+    window.reset();
+    QCoreApplication::processEvents();
   }
-  state.counters["rows"] = static_cast<double>(screen->pager().items().size());
+  state.counters["rows"] = static_cast<double>(rows);
 }
-BENCHMARK(BM_TransactionsLoadMore)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_TransactionsLoadMore)
+    ->ArgName("press")
+    ->Arg(1)
+    ->Arg(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 }  // namespace
 
@@ -219,7 +247,21 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   QApplication application(argc, argv);
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--book-size=", 12) == 0) {
+      bookSize = std::atoi(argv[i] + 12);
+      if (bookSize <= 0) {
+        std::fprintf(stderr, "--book-size needs a positive number of transactions\n");
+        return 1;
+      }
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
   benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   startedApp.reset();

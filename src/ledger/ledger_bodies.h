@@ -160,6 +160,11 @@ LedgerQuery partiesQuery(int pageSize, const std::optional<std::string>& search 
 
 // A page of transactions: "type", "from", "to" and "search" only when given (and the search not
 // blank), then "page" and "pageSize".
+// `after` is the id of the last transaction of the page before: a reader of the device's own
+// tables continues the list after that row by its ordering keys instead of counting `page`
+// pages from the top, so a later page costs what the first one does (and its totalCount only
+// tells whether a further page exists; LocalLedgerReader::transactions). The server pages by
+// number: `after` is not sent, and `page` must still name the page that follows it.
 struct TransactionsQueryArgs {
   std::optional<std::string> type{};
   std::optional<std::chrono::year_month_day> from{};
@@ -167,6 +172,7 @@ struct TransactionsQueryArgs {
   std::optional<std::string> search{};
   int page = 1;
   int pageSize = 50;
+  std::optional<std::string> after{};
 };
 LedgerQuery transactionsQuery(const TransactionsQueryArgs& args = {});
 

@@ -9,6 +9,7 @@ TransactionsQueryArgs TransactionPager::Request::args() const {
   args.type = query.type;
   args.page = page;
   args.pageSize = kTransactionPageSize;
+  args.after = after;
   return args;
 }
 
@@ -26,7 +27,9 @@ void TransactionPager::restart(Query query) {
 std::optional<TransactionPager::Request> TransactionPager::next() {
   if (loading_ || !more_ || query_.businessId.empty()) return std::nullopt;
   loading_ = true;
-  return Request{.generation = generation_, .query = query_, .page = loadedPage_ + 1};
+  Request request{.generation = generation_, .query = query_, .page = loadedPage_ + 1};
+  if (loadedPage_ > 0 && !items_.empty()) request.after = items_.back().id;
+  return request;
 }
 
 bool TransactionPager::accept(int generation, const Paged<TransactionSummary>& page) {

@@ -8,6 +8,11 @@
 // also clears the running flag, so page 1 of the new query is asked for at once, without waiting
 // for the old request.
 //
+// A page after the first names the last row listed (TransactionsQueryArgs::after), so a reader
+// of the device's tables continues from that row's keys instead of counting rows from the top:
+// a press of "Load more" costs the same at row 50 as at row 50,000, and a transaction posted
+// between two pages moves nothing from one page into the next.
+//
 // Keeps: the items in the order the pages delivered them, each id once, the last page appended,
 // whether a further page exists (page × pageSize < totalCount of the last answer), the last
 // failure. Refuses: a second request while one is running; a request when no further page exists.
@@ -43,6 +48,7 @@ class TransactionPager {
     int generation = 0;
     Query query;
     int page = 1;
+    std::optional<std::string> after;  // the last id listed, for a page after the first
     TransactionsQueryArgs args() const;
   };
 

@@ -9,6 +9,8 @@
 #include <sqlite3.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -122,6 +124,90 @@ class Record {
   const Json& data_;
 };
 
+// ---- the upserts --------------------------------------------------------------------------------
+
+// A page writes hundreds of rows of a few tables, each table's rows with the same given columns.
+// Each table's insert and upsert is composed once per set of given columns and kept with the
+// connection (which keeps the statement of each text prepared), so a row only checks and binds
+// its values. The statements are the table layer's (TypedTable::insert, and upsert on the primary
+// key): a conflicting row takes every given column but the key and those named in `kept`.
+class ReplicaStatements {
+ public:
+  using Kept = std::initializer_list<std::string_view>;
+
+  template <typename Table>
+  void insert(Sql& sql, const Table& table, const typename Table::CompanionType& row) {
+    write(sql, table.spec(), row, false, {});
+  }
+  template <typename Table>
+  void upsert(Sql& sql, const Table& table, const typename Table::CompanionType& row,
+              Kept kept = {}) {
+    write(sql, table.spec(), row, true, kept);
+  }
+
+ private:
+  template <typename Companion>
+  void write(Sql& sql, const TableSpec& spec, const Companion& row, bool upsert, Kept kept) {
+    ColumnMap columns = row.toColumns();
+    if (auto failures = validateColumns(spec, columns, true); !failures.empty()) {
+      throw InvalidDataError(row.toString(), std::move(failures));
+    }
+    const std::string& statement = text(spec, columns, upsert, kept);
+    SqlArgs args;
+    args.reserve(columns.size());
+    for (auto& entry : columns.entries) args.push_back(std::move(entry.second));
+    sql.execute(statement, args);
+  }
+
+  // The statement for these columns: the table's name, the kind of write, the columns' positions
+  // and the kept columns are its key.
+  const std::string& text(const TableSpec& spec, const ColumnMap& columns, bool upsert, Kept kept) {
+    std::string key = spec.sqlName + (upsert ? "+" : "-");
+    // A value set gives its columns in the table's order: each is looked for after the one before.
+    auto from = spec.columns.begin();
+    for (const auto& entry : columns.entries) {
+      const auto named = [&](const ColumnSpec& c) { return c.sqlName == entry.first; };
+      auto at = std::find_if(from, spec.columns.end(), named);
+      if (at == spec.columns.end()) {
+        at = std::find_if(spec.columns.begin(), from, named);
+        if (at == from) spec.requireColumn(entry.first);  // throws: no such column
+      }
+      key += static_cast<char>('0' + (at - spec.columns.begin()));
+      from = std::next(at);
+    }
+    for (const std::string_view name : kept) (key += '|') += name;
+    auto known = texts_.find(key);
+    if (known != texts_.end()) return known->second;
+
+    std::string names, marks, sets;
+    for (const auto& [name, value] : columns.entries) {
+      names += (names.empty() ? "" : ", ") + quoteIdentifier(name);
+      marks += marks.empty() ? "?" : ", ?";
+    }
+    std::string statement =
+        "INSERT INTO " + quoteIdentifier(spec.sqlName) + " (" + names + ") VALUES (" + marks + ")";
+    if (upsert) {
+      const auto among = [](const auto& list, const std::string& name) {
+        return std::find(list.begin(), list.end(), name) != list.end();
+      };
+      for (const auto& [name, value] : columns.entries) {
+        if (among(spec.primaryKey, name) || among(kept, name) || name == "rowid") continue;
+        sets += (sets.empty() ? "" : ", ") + quoteIdentifier(name) + " = \"excluded\"." +
+                quoteIdentifier(name);
+      }
+      std::string target;
+      for (const auto& name : spec.primaryKey) {
+        target += (target.empty() ? "" : ", ") + quoteIdentifier(name);
+      }
+      statement += " ON CONFLICT (" + target + ")" +
+                   (sets.empty() ? " DO NOTHING" : " DO UPDATE SET " + sets);
+    }
+    return texts_.emplace(std::move(key), std::move(statement)).first->second;
+  }
+
+  std::unordered_map<std::string, std::string> texts_;
+};
+
 // ---- the rows of a transaction -----------------------------------------------------------------
 
 void deleteTransactionChildren(Sql& sql, const std::string& transactionId) {
@@ -162,12 +248,15 @@ std::optional<std::string_view> ownerQuery(std::string_view entityType) {
   return std::nullopt;
 }
 
+// Asked for every change of a pull: the row is read in place, not copied.
 std::optional<std::string> otherOwner(Sql& sql, std::string_view statement, const std::string& id,
                                       const std::string& businessId) {
-  auto row = sql.selectOptional(statement, {id});
-  if (!row) return std::nullopt;
-  std::string owner = row->text("business_id");
-  if (owner == businessId) return std::nullopt;
+  std::optional<std::string> owner;
+  sql.forEachInPlace(statement, {id}, [&](const SqlCursor& row) {
+    if (const std::string_view found = row.text("business_id"); found != businessId) {
+      owner = std::string(found);
+    }
+  });
   return owner;
 }
 
@@ -224,7 +313,10 @@ std::optional<std::string> foreignOwner(Sql& sql, const std::string& businessId,
 class Applier {
  public:
   Applier(Sql& sql, std::string businessId, DateTime now)
-      : sql_(sql), businessId_(std::move(businessId)), now_(now) {}
+      : sql_(sql),
+        writes_(sql.attachment<ReplicaStatements>()),
+        businessId_(std::move(businessId)),
+        now_(now) {}
 
   // Writes one record (data may be null); throws FieldError, SqlError and the like.
   void apply(const std::string& entityType, const std::string& entityId, const Json& data) {
@@ -252,11 +344,7 @@ class Applier {
     row.mode = std::string("cloud");
     row.createdAt = now_;
     // An existing replica keeps its mode and created_at.
-    LedgerBusinessesCompanion update;
-    update.name = row.name;
-    update.baseCurrencyCode = row.baseCurrencyCode;
-    update.fiscalYearStartMonth = row.fiscalYearStartMonth;
-    LedgerBusinesses().upsert(sql_, row, update);
+    writes_.upsert(sql_, LedgerBusinesses(), row, {"mode", "created_at"});
   }
 
   void account(const std::string& id, const Record& r) {
@@ -271,7 +359,7 @@ class Applier {
     row.isSystem = r.boolean("isSystem");
     row.isActive = r.boolean("isActive");
     row.currencyCode = r.optionalText("currencyCode");
-    LedgerAccounts().upsert(sql_, row);
+    writes_.upsert(sql_, LedgerAccounts(), row);
   }
 
   void cashAccount(const std::string& id, const Record& r) {
@@ -285,7 +373,7 @@ class Applier {
     row.bankName = r.optionalText("bankName");
     row.bankAccountReference = r.optionalText("bankAccountReference");
     row.isActive = r.boolean("isActive");
-    LedgerCashAccounts().upsert(sql_, row);
+    writes_.upsert(sql_, LedgerCashAccounts(), row);
   }
 
   void item(const std::string& id, const Record& r) {
@@ -304,7 +392,7 @@ class Applier {
     row.isActive = r.boolean("isActive");
     row.serverRowVersion = r.optionalText("rowVersion");
     row.createdAt = now_;  // written on every upsert
-    LedgerItems().upsert(sql_, row);
+    writes_.upsert(sql_, LedgerItems(), row);
   }
 
   void category(const std::string& id, const Record& r) {
@@ -318,36 +406,36 @@ class Applier {
     row.kind = r.text("kind");
     row.ledgerAccountId = *ledgerAccountId;
     row.isActive = r.boolean("isActive");
-    LedgerCategories().upsert(sql_, row);
+    writes_.upsert(sql_, LedgerCategories(), row);
   }
 
   void party(const std::string& id, const Record& r) {
-    const std::string kind = r.text("kind");
-    const bool isCustomer = kind == "Customer";
-    LedgerPartiesCompanion changes;
-    changes.code = r.text("code");
-    changes.name = r.text("name");
-    changes.phone = r.optionalText("phone");
-    changes.email = r.optionalText("email");
-    changes.address = r.optionalText("address");
-    changes.notes = r.optionalText("notes");
-    changes.creditLimitMinor = r.moneyOrEmpty("creditLimit");
-    changes.currencyCode = r.text("currencyCode");
-    changes.isArchived = r.boolean("isArchived");
-    changes.serverRowVersion = r.optionalText("rowVersion");
-    changes.updatedAt = now_;
-    // A supplier's link is kept by its customer; the supplier's own change leaves it alone.
-    std::optional<std::string> linked =
-        isCustomer ? r.optionalText("linkedSupplierId") : std::nullopt;
-    if (isCustomer) changes.linkedPartyId = linked;
-
-    LedgerPartiesCompanion row = changes;
+    LedgerPartiesCompanion row;
     row.id = id;
     row.businessId = businessId_;
-    row.kind = kind;
+    row.kind = r.text("kind");
+    row.code = r.text("code");
+    row.name = r.text("name");
+    row.phone = r.optionalText("phone");
+    row.email = r.optionalText("email");
+    row.address = r.optionalText("address");
+    row.notes = r.optionalText("notes");
+    row.creditLimitMinor = r.moneyOrEmpty("creditLimit");
+    row.currencyCode = r.text("currencyCode");
+    row.isArchived = r.boolean("isArchived");
+    row.serverRowVersion = r.optionalText("rowVersion");
     row.createdAt = now_;
-    row.linkedPartyId = linked;
-    LedgerParties().upsert(sql_, row, changes);
+    row.updatedAt = now_;
+    const bool isCustomer = row.kind.value() == "Customer";
+    row.linkedPartyId = isCustomer ? r.optionalText("linkedSupplierId") : std::nullopt;
+    // A party that is there keeps its business, kind and creation time; a supplier's link is
+    // kept by its customer, so the supplier's own change leaves it alone.
+    if (isCustomer) {
+      writes_.upsert(sql_, LedgerParties(), row, {"business_id", "kind", "created_at"});
+    } else {
+      writes_.upsert(sql_, LedgerParties(), row,
+                     {"business_id", "kind", "created_at", "linked_party_id"});
+    }
   }
 
   void exchangeRate(const Record& r) {
@@ -361,7 +449,7 @@ class Applier {
     row.currencyCode = r.text("fromCurrencyCode");
     row.effectiveDate = r.text("effectiveDate");
     row.rate = r.rate("rate");
-    LedgerRates().upsert(sql_, row);
+    writes_.upsert(sql_, LedgerRates(), row);
   }
 
   void fiscalYear(const std::string& id, const Record& r) {
@@ -378,7 +466,7 @@ class Applier {
         "DELETE FROM ledger_fiscal_years WHERE business_id = ? AND id <> ? AND start_date <= ? "
         "AND end_date >= ?",
         {businessId_, id, row.endDate.value(), row.startDate.value()});
-    LedgerFiscalYears().upsert(sql_, row);
+    writes_.upsert(sql_, LedgerFiscalYears(), row);
   }
 
   void applyTransaction(const std::string& id, const Json& data) {
@@ -431,9 +519,9 @@ class Applier {
       }
     }
 
-    LedgerTransactions().upsert(sql_, row);
+    writes_.upsert(sql_, LedgerTransactions(), row);
     deleteTransactionChildren(sql_, id);
-    for (const auto& lineRow : lines) LedgerLines().insert(sql_, lineRow);
+    for (const auto& lineRow : lines) writes_.insert(sql_, LedgerLines(), lineRow);
     if (const Json* invoice = r.object("invoice")) writeInvoice(id, Record(*invoice));
     if (const Json* payment = r.object("payment")) {
       writePayment(id, r.text("type") == "Offset", Record(*payment));
@@ -480,7 +568,7 @@ class Applier {
     invoice.taxRate = taxRateText(r);
     invoice.taxMinor = r.money("taxAmount");
     invoice.walkInName = r.optionalText("walkInName");
-    LedgerInvoices().insert(sql_, invoice);
+    writes_.insert(sql_, LedgerInvoices(), invoice);
     for (const Json& element : r.objects("lines")) {
       const Record l(element);
       LedgerInvoiceLinesCompanion row;
@@ -502,7 +590,7 @@ class Applier {
       row.passenger = l.optionalText("passenger");
       row.ticketNumber = l.optionalText("ticketNumber");
       row.travelDate = l.optionalText("travelDate");
-      LedgerInvoiceLines().insert(sql_, row);
+      writes_.insert(sql_, LedgerInvoiceLines(), row);
     }
   }
 
@@ -518,7 +606,7 @@ class Applier {
     payment.transactionId = transactionId;
     payment.partyId = r.text("partyId");
     payment.amountMinor = r.money("amount");
-    LedgerPayments().insert(sql_, payment);
+    writes_.insert(sql_, LedgerPayments(), payment);
     const Json& elements = r.objects("allocations");
     std::unordered_map<std::string, int> named;
     for (const Json& element : elements) ++named[Record(element).text("targetTransactionId")];
@@ -539,11 +627,12 @@ class Applier {
       row.paymentId = paymentId;
       row.targetTransactionId = target;
       row.amountMinor = a.money("amount");
-      LedgerAllocations().insert(sql_, row);
+      writes_.insert(sql_, LedgerAllocations(), row);
     }
   }
 
   Sql& sql_;
+  ReplicaStatements& writes_;
   std::string businessId_;
   DateTime now_;
 };

@@ -296,11 +296,13 @@ QCoro::Task<void> pullInto(std::shared_ptr<Shared> s, std::string businessId,
     bool hasMore = false;
     try {
       json::requireObject(page, "change page");
-      changes = std::make_shared<const Json>(json::requireArray(page, "changes"));
+      const std::size_t count = json::requireArray(page, "changes").size();
       lastSequence = json::requireInt(page, "lastSequence");
       auto more = page.find("hasMore");
       hasMore = more != page.end() && more->is_boolean() && more->get<bool>();
-      requireCoveredByPage(cursor, lastSequence, changes->size());
+      requireCoveredByPage(cursor, lastSequence, count);
+      // Taken out of the page, not copied: a page of 500 records is many small allocations.
+      changes = std::make_shared<const Json>(std::move(page["changes"]));
     } catch (const std::exception& e) {
       throw SyncPageError(cursor, e.what());
     }

@@ -52,6 +52,7 @@ TEST(TransactionPager, LoadMoreFollowsThePageArithmetic) {
     ASSERT_TRUE(first);
     EXPECT_EQ(first->page, 1);
     EXPECT_EQ(first->args().pageSize, 50);
+    EXPECT_EQ(first->args().after, std::nullopt);
     EXPECT_FALSE(pager.next()) << "one request at a time";
     ASSERT_TRUE(pager.accept(first->generation, page(1, std::min(c.total, 50), c.total)));
     EXPECT_EQ(pager.moreAvailable(), c.moreAfterFirst) << c.total;
@@ -62,6 +63,8 @@ TEST(TransactionPager, LoadMoreFollowsThePageArithmetic) {
     auto second = pager.next();
     ASSERT_TRUE(second);
     EXPECT_EQ(second->page, 2);
+    // The device's reader continues after the last row listed, by its keys.
+    EXPECT_EQ(second->args().after, std::optional<std::string>("t1-49"));
     pager.accept(second->generation, page(2, std::min(c.total - 50, 50), c.total));
     EXPECT_EQ(pager.items().size(), static_cast<std::size_t>(std::min(c.total, 100)));
     EXPECT_FALSE(pager.moreAvailable());

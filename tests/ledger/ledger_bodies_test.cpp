@@ -321,6 +321,9 @@ TEST(LedgerBodiesTest, QueriesSendOnlyWhatIsGiven) {
                {"search", "INV-0001"},
                {"page", "3"},
                {"pageSize", "25"}}));
+  // The server pages by number: the row a device page continues after is not sent.
+  EXPECT_EQ(transactionsQuery({.page = 2, .after = "tx-50"}),
+            (Q{{"page", "2"}, {"pageSize", "50"}}));
   EXPECT_EQ(itemSalesQuery(2024y / January / 1d, 2024y / December / 31d),
             (Q{{"from", "2024-01-01"}, {"to", "2024-12-31"}}));
 }

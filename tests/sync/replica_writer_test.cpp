@@ -526,6 +526,54 @@ TEST_F(ReplicaWriterTest, ASecondVersionOfATransactionReplacesAllItsChildren) {
   EXPECT_EQ(count("ledger_invoices", "transaction_id = 't'"), 0);
 }
 
+TEST_F(ReplicaWriterTest, APageThatChangesRowsOfSeveralTablesAgainKeepsTheLastOfEach) {
+  // One page, as a pull brings it: the same rows of several tables written again and again,
+  // customers and suppliers (which give different columns) in turns, a transaction posted,
+  // posted again with fewer lines, and another removed.
+  Json first = customerData("C-1", "First");
+  first["phone"] = "0700111222";
+  first["linkedSupplierId"] = "sup";
+  Json second = customerData("C-1", "Second");  // no phone, no link: both cleared
+  Json third = customerData("C-1", "Third");
+  third["creditLimit"] = "500";
+  Json supplier = customerData("S-1", "Supplier");
+  supplier["kind"] = "Supplier";
+  Json renamed = supplier;
+  renamed["name"] = "Supplier 2";
+  Json other = transactionData("20", 2);
+  other["number"] = "I-2";
+  const PageResult result = apply(Json::array({
+      change("Customer", "cus", first),
+      change("Supplier", "sup", supplier),
+      change("Account", "acc-2", account("1102")),
+      change("FinancialTransaction", "t1", transactionData("10", 4)),
+      change("Customer", "cus", second),
+      change("FinancialTransaction", "t2", other),
+      change("Account", "acc-2", account("1103")),
+      change("FinancialTransaction", "t1", transactionData("15", 2)),
+      change("Supplier", "sup", renamed),
+      change("FinancialTransaction", "t2", nullptr),
+      change("Customer", "cus", third),
+  }));
+  EXPECT_EQ(result.received, 11u);
+  EXPECT_EQ(result.applied, 11u);
+  expectColumns("ledger_parties", "id", "cus",
+                {{"name", "Third"},
+                 {"code", "C-1"},
+                 {"phone", SqlValue()},
+                 {"credit_limit_minor", 5000000},
+                 {"linked_party_id", SqlValue()}});
+  expectColumns("ledger_parties", "id", "sup", {{"name", "Supplier 2"}, {"kind", "Supplier"}});
+  EXPECT_EQ(count("ledger_parties", "business_id = 'b1'"), 2);
+  expectColumns("ledger_accounts", "id", "acc-2", {{"code", "1103"}, {"business_id", "b1"}});
+  expectColumns("ledger_transactions", "id", "t1", {{"amount_minor", 150000}});
+  EXPECT_EQ(count("ledger_lines", "transaction_id = 't1'"), 2);
+  expectColumns("ledger_lines", "id", "t1:1", {{"debit_minor", 150000}});
+  EXPECT_EQ(count("ledger_transactions", "id = 't2'"), 0);
+  EXPECT_EQ(count("ledger_lines", "transaction_id = 't2'"), 0);
+  EXPECT_TRUE(job([](Sql& sql) { return sql.select("PRAGMA foreign_key_check").empty(); }));
+}
+
 TEST_F(ReplicaWriterTest, LinksFollowTheCustomerAndTheVersionCounterIsNeverTouched) {
   Json supplier = customerData("S-1", "Supplier");
   supplier["kind"] = "Supplier";

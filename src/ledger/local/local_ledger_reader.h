@@ -111,6 +111,10 @@ class LocalLedgerReader {
   // One page of the transactions, newest first (date, then creation time, descending), filtered
   // by type, date range (both ends included) and search text (number, description, reference, or
   // an invoice line's description, ticket number or passenger, or the invoice's walk-in name).
+  // Without a search text, a page after the first with `after` (a transaction of the business)
+  // holds the rows that follow that transaction in this order, read from its keys. Such a page is
+  // not counted: its totalCount is the rows up to its end, plus one when a further page exists,
+  // which is what hasNextPage needs (page 1 gives the list's whole count).
   Paged<TransactionSummary> transactions(Sql& sql, const std::string& businessId,
                                          const TransactionsQueryArgs& query) const;
   QCoro::Task<Paged<TransactionSummary>> transactions(std::string businessId,

@@ -3,7 +3,10 @@
 // rowid, descending), cut by LIMIT and OFFSET, would give:
 //   - without a search text, the stored number of transactions per day and type
 //     (ledger_transaction_days) gives the count, and the day in which the page starts: the page is
-//     read from the date index from that day on, skipping only that day's earlier rows;
+//     read from the date index from that day on, skipping only that day's earlier rows; a later
+//     page asked for after a given row ("Load more") is read from the date index from that row's
+//     keys on, skipping nothing, and is not counted (its totalCount only tells whether a further
+//     page exists);
 //   - with a search text of three characters or more, the full-text indexes give the matching
 //     transactions (database/derived_tables.h: they match exactly what LIKE '%text%' matches).
 //     When the business is the only one with transactions and no type is asked for, the
@@ -88,6 +91,20 @@ constexpr std::string_view kDayPage = QUENVAR_SUMMARY_COLUMNS
     "FROM ledger_transactions t WHERE t.business_id = ?1 AND t.date <= ?2 "
     "AND t.date >= COALESCE(?3, '0000-00-00') AND (?4 IS NULL OR t.type = ?4) "
     "ORDER BY t.date DESC, t.created_at DESC, t.rowid DESC LIMIT ?5 OFFSET ?6";
+
+// The ordering keys of the row a page continues after (TransactionsQueryArgs::after).
+constexpr std::string_view kAfterKey =
+    "SELECT date, created_at, rowid AS seq FROM ledger_transactions "
+    "WHERE business_id = ? AND id = ?";
+// The page after the row whose keys are ?2 (date), ?3 (creation time), ?4 (rowid): ?1 business,
+// ?5 from, ?6 to, ?7 type, ?8 limit. The row value starts the walk down the date index at that
+// row, however deep in the list it lies.
+constexpr std::string_view kAfterPage = QUENVAR_SUMMARY_COLUMNS
+    "FROM ledger_transactions t WHERE t.business_id = ?1 "
+    "AND (t.date, t.created_at, t.rowid) < (?2, ?3, ?4) "
+    "AND t.date >= COALESCE(?5, '0000-00-00') AND t.date <= COALESCE(?6, '9999-99-99') "
+    "AND (?7 IS NULL OR t.type = ?7) "
+    "ORDER BY t.date DESC, t.created_at DESC, t.rowid DESC LIMIT ?8";
 
 // The search text as one phrase of the full-text indexes, lowered as the indexes hold the texts.
 constexpr std::string_view kPhrase =
@@ -345,6 +362,22 @@ Paged<TransactionSummary> LocalLedgerReader::transactions(
   };
 
   if (text.empty()) {
+    // A later page continues after the last row of the one before, found by its keys, without
+    // counting the list again (the count goes through every day of the book): one row more than
+    // the page tells whether a further page exists. A row no longer there (removed since) leaves
+    // the page to its number.
+    if (query.after && query.page > 1 && limit > 0) {
+      if (const auto key = sql.selectOptional(kAfterKey, {businessId, *query.after})) {
+        sql.forEach(kAfterPage,
+                    {businessId, key->text("date"), key->text("created_at"), key->integer("seq"),
+                     from, to, type, limit + 1},
+                    add);
+        const bool more = static_cast<std::int64_t>(page.items.size()) > limit;
+        if (more) page.items.pop_back();
+        page.totalCount = offset + static_cast<std::int64_t>(page.items.size()) + (more ? 1 : 0);
+        return page;
+      }
+    }
     // The days newest first: the count, and the day the page starts on with the rows before it.
     std::optional<std::string> startDay;
     std::int64_t before = 0;

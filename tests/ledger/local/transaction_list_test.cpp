@@ -10,6 +10,8 @@
 #include "ledger/ledger_bodies.h"
 #include "ledger/local/local_ledger_reader.h"
 
+#include <algorithm>
+#include <functional>
 #include <random>
 
 namespace quenvar::testing {
@@ -154,6 +156,50 @@ class TransactionListTest : public EngineTest {
     }
   }
 
+  // Walks the whole list as "Load more" does, each page after the last id of the one before, for
+  // random types, dates and page sizes: every row once, in the list's order, the list's count
+  // on the first page and on each later one whether a further page exists. A transaction posted
+  // between two pages (`between`) moves nothing: each page holds the rows that follow its
+  // `after` in the list as it stands.
+  void expectKeyPagesWalkTheList(const std::string& when, int walks,
+                                 const std::function<void()>& between = {}) {
+    const LocalLedgerReader reader(nullptr, nullptr);
+    for (int w = 0; w < walks; ++w) {
+      TransactionsQueryArgs query;
+      if (pick(3) == 0) query.type = pick(2) == 0 ? "Sale" : "Expense";
+      if (pick(4) == 0) query.from = ymd(2024, 2, 1);
+      if (pick(4) == 0) query.to = ymd(2024, 3, static_cast<unsigned>(pick(5) + 1));
+      query.pageSize = static_cast<int>(std::vector<std::size_t>{1, 7, 50}[pick(3)]);
+      SCOPED_TRACE(when + ": type " + query.type.value_or("any") + ", pages of " +
+                   std::to_string(query.pageSize));
+      std::vector<std::string> walked;
+      for (query.page = 1;; ++query.page) {
+        if (query.page > 1 && between) between();
+        const std::vector<std::string> all = reference(query);
+        std::size_t start = 0;
+        if (query.page > 1) {
+          query.after = walked.back();
+          const auto last = std::find(all.begin(), all.end(), walked.back());
+          start = static_cast<std::size_t>(last - all.begin()) + 1;
+        }
+        const auto page = reader.transactions(sql(), business_, query);
+        std::vector<std::string> got;
+        for (const auto& item : page.items) got.push_back(item.id);
+        std::vector<std::string> expected;
+        for (std::size_t i = start;
+             i < all.size() && expected.size() < static_cast<std::size_t>(query.pageSize); ++i) {
+          expected.push_back(all[i]);
+        }
+        ASSERT_EQ(got, expected) << "page " << query.page;
+        if (query.page == 1) EXPECT_EQ(page.totalCount, static_cast<std::int64_t>(all.size()));
+        EXPECT_EQ(page.hasNextPage(), start + got.size() < all.size()) << "page " << query.page;
+        walked.insert(walked.end(), got.begin(), got.end());
+        if (!page.hasNextPage()) break;
+      }
+      if (!between) EXPECT_EQ(walked, reference(query)) << "the whole list, once";
+    }
+  }
+
   std::string business_, other_, customer_, otherCustomer_;
   std::vector<std::string> ids_;
   std::mt19937_64 random_{0x1157};
@@ -189,6 +235,32 @@ TEST_F(TransactionListTest, PagesAndSearchesEqualOneStatementWithLikeAndOffset) 
   expectListsAgree("after rewrites", 120);
 }
 
+TEST_F(TransactionListTest, LoadMoreAfterTheLastRowWalksTheListOnceInOrder) {
+  expectKeyPagesWalkTheList("as posted", 30);
+  // Rows of one day with one creation time, ordered by their rowids alone.
+  sql().execute(
+      "UPDATE ledger_transactions SET date = '2024-02-02', created_at = '2024-05-10T09:00:00.000Z' "
+      "WHERE rowid IN (SELECT rowid FROM ledger_transactions ORDER BY random() LIMIT 60)");
+  expectKeyPagesWalkTheList("equal dates and creation times", 30);
+  expectKeyPagesWalkTheList("posted between pages", 6, [this] { post(business_); });
+
+  // A page after a row that is gone (removed by a pull since) is the page of its number.
+  const LocalLedgerReader reader(nullptr, nullptr);
+  TransactionsQueryArgs byNumber;
+  byNumber.pageSize = 7;
+  byNumber.page = 3;
+  TransactionsQueryArgs afterGone = byNumber;
+  afterGone.after = "removed-since";
+  std::vector<std::string> expected, got;
+  for (const auto& item : reader.transactions(sql(), business_, byNumber).items) {
+    expected.push_back(item.id);
+  }
+  for (const auto& item : reader.transactions(sql(), business_, afterGone).items) {
+    got.push_back(item.id);
+  }
+  EXPECT_EQ(expected.size(), 7u);
+  EXPECT_EQ(got, expected);
+}
 
 // A business alone in its book: the search takes its matches in date order from the index's keys
 // and reads only the days its page starts and ends on. Many transactions share a day; creation
