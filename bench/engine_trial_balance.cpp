@@ -5,7 +5,9 @@
 //                              connection set up as the application's (AppDatabase::migrate)
 //   BM_TrialBalanceKept        the same after each posting of a sale (untimed) into a working copy
 //                              of the book, as the trial balance screen loads again after every
-//                              posting
+//                              posting; a fixed number of rounds (kKeptRounds), since a synced
+//                              posting takes ten to a hundred times the read it precedes and a
+//                              minimum time would make it post tens of thousands of sales
 //   BM_TrialBalancePlainJoin   for comparison, the raw SQLite figure without stored balances: the
 //                              query that joins every line with its account before grouping
 //
@@ -22,6 +24,10 @@ constexpr std::string_view kPlainJoin =
     "SELECT a.code, a.name, COALESCE(SUM(l.debit_minor), 0) AS d, "
     "COALESCE(SUM(l.credit_minor), 0) AS c FROM ledger_lines l JOIN ledger_accounts a ON a.id = "
     "l.account_id WHERE l.business_id = ? GROUP BY a.code, a.name ORDER BY a.code";
+
+// Postings and reads of BM_TrialBalanceKept: a few seconds of synced postings at most, and enough
+// reads for a stable mean of a read that takes a fraction of a millisecond.
+constexpr int kKeptRounds = 300;
 
 enum class Variant { engine, kept, plainJoin };
 
@@ -79,7 +85,7 @@ BENCHMARK(BM_TrialBalanceKept)
     ->Arg(100000)
     ->Arg(1000000)
     ->UseRealTime()
-    ->MinTime(2)
+    ->Iterations(kKeptRounds)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrialBalancePlainJoin)
     ->ArgName("transactions")
