@@ -223,6 +223,24 @@ TEST_F(DerivedTablesTest, StoredFiguresEqualTheRowsAfterRandomWritesOfEveryKind)
              {rowid, id, word()});
          ids_.push_back(id);
        }},
+      {"a transaction's creation time changed",
+       [&] {
+         sql().execute(
+             "UPDATE ledger_transactions SET created_at = ? WHERE id = ?",
+             {"2024-01-01T00:00:0" + std::to_string(pick(10)) + ".500Z", anyTransaction()});
+       }},
+      {"a transaction replaced through a conflict (a new rowid, its lines kept)",
+       [&] {
+         // Under a rowid of a range of its own (beside the ordinary ones and the explicit ones
+         // above).
+         sql().execute(
+             "INSERT OR REPLACE INTO ledger_transactions (rowid, id, business_id, type, status, "
+             "number, date, description, reference, currency_code, exchange_rate, amount_minor, "
+             "created_at) SELECT ?, id, business_id, type, 'Reversed', number, date, "
+             "description, reference, currency_code, exchange_rate, amount_minor, created_at "
+             "FROM ledger_transactions WHERE id = ?",
+             {50000 + ++made_, anyTransaction()});
+       }},
       {"an invoice line's texts changed",
        [&] {
          sql().execute(
@@ -306,6 +324,8 @@ TEST_F(DerivedTablesTest, MissingOrStaleDerivedTablesAreMadeAgainOnOpen) {
            Damage{"another definition version", "UPDATE ledger_derived_state SET version = 0"},
            Damage{"a search index dropped", "DROP TABLE ledger_invoices_search"},
            Damage{"the statement index dropped", "DROP INDEX ledger_transactions_statement"},
+           Damage{"a party entry trigger dropped",
+                  "DROP TRIGGER ledger_transactions_entries_update"},
        }) {
     SCOPED_TRACE(damage.name);
     if (damage.statement) {
@@ -319,7 +339,7 @@ TEST_F(DerivedTablesTest, MissingOrStaleDerivedTablesAreMadeAgainOnOpen) {
     AppDatabase::migrate(sql());
     EXPECT_THAT(differences(), ::testing::IsEmpty());
     EXPECT_GE(balances(), expected);
-    EXPECT_EQ(sql().selectSingle("SELECT version FROM ledger_derived_state").integer("version"), 2);
+    EXPECT_EQ(sql().selectSingle("SELECT version FROM ledger_derived_state").integer("version"), 3);
   }
   expectSearchEqualsLike("after the rebuilds");
   // The file keeps the schema version of its tables: an earlier application opens it.
@@ -410,7 +430,8 @@ TEST_F(DerivedTablesTest, ABackupCopyHoldsTheRowsWithoutTheDerivedTables) {
                               "('trigger', 'view') OR (type = 'table' AND (sql LIKE "
                               "'CREATE VIRTUAL%' OR name LIKE 'ledger\\_%\\_search%' ESCAPE '\\' "
                               "OR name IN ('ledger_account_balances', 'ledger_party_balances', "
-                              "'ledger_transaction_days', 'ledger_derived_state')))")
+                              "'ledger_transaction_days', 'ledger_party_entries', "
+                              "'ledger_derived_state')))")
                 .integer("n"),
             0);
   EXPECT_EQ(file.selectSingle("SELECT COUNT(*) AS n FROM ledger_transactions").integer("n"), 10);
