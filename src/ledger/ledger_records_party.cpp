@@ -80,8 +80,9 @@ LedgerData LedgerData::fromJson(const Json& json) {
 }
 
 StatementPage pageOfStatement(const LedgerData& statement, const StatementPageQuery& query) {
-  StatementPage page{.currencyCode = statement.currencyCode,
-                     .closingBalance = statement.closingBalance};
+  StatementPage page;
+  page.currencyCode = statement.currencyCode;
+  page.closingBalance = statement.closingBalance;
   const auto& lines = statement.lines;  // oldest first
   std::size_t end = lines.size();       // the page takes the lines before this one, newest first
   if (query.before) {

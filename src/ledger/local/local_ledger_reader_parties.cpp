@@ -118,6 +118,19 @@ PartyKind oppositeKind(PartyKind kind) {
 
 int signOf(PartyKind kind) { return kind == PartyKind::supplier ? -1 : 1; }
 
+// A statement line of a transaction's row (its id, number, type, description and status) on
+// `date`, without its amounts.
+StatementLine lineOf(const SqlCursor& row, Date date) {
+  StatementLine line;
+  line.transactionId = row.text("id");
+  line.date = date;
+  if (auto number = row.optionalText("number")) line.number = std::string(*number);
+  line.type = row.text("type");
+  if (auto text = row.optionalText("description")) line.description = std::string(*text);
+  line.isReversed = row.text("status") == "Reversed";
+  return line;
+}
+
 LocalLedgerException partyNotFound() {
   return LocalLedgerException("party_not_found", "Record not found.");
 }
@@ -248,13 +261,8 @@ StatementPage LocalLedgerReader::partyLedgerPage(Sql& sql, const std::string& bu
       return;
     }
     const std::int64_t net = entry.integer("net");
-    StatementLine& line = page.lines.emplace_back();
-    line.transactionId = entry.text("id");
-    line.date = storedDate(std::string(entry.text("date")));
-    if (auto number = entry.optionalText("number")) line.number = std::string(*number);
-    line.type = entry.text("type");
-    if (auto text = entry.optionalText("description")) line.description = std::string(*text);
-    line.isReversed = entry.text("status") == "Reversed";
+    StatementLine& line =
+        page.lines.emplace_back(lineOf(entry, storedDate(std::string(entry.text("date")))));
     if (net > 0) line.debit = Minor::toDecimal(net);
     if (net < 0) line.credit = Minor::toDecimal(-net);
     line.balance = Minor::toDecimal(running);
@@ -294,13 +302,8 @@ LedgerData LocalLedgerReader::statement(Sql& sql, std::string_view query, const 
       keys.back().net = Minor::add(keys.back().net, net);
       return;
     }
-    StatementLine& line = lines.emplace_back();
-    line.transactionId = row.text("id");
-    line.date = storedDate(std::string(row.text("date")));
-    if (auto number = row.optionalText("number")) line.number = std::string(*number);
-    line.type = row.text("type");
-    if (auto text = row.optionalText("description")) line.description = std::string(*text);
-    line.isReversed = row.text("status") == "Reversed";
+    StatementLine& line =
+        lines.emplace_back(lineOf(row, storedDate(std::string(row.text("date")))));
     keys.push_back({line.date, std::string(row.text("created_at")), seq, net, lines.size() - 1});
   });
   std::sort(keys.begin(), keys.end(), [](const Key& x, const Key& y) {
