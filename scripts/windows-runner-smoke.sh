@@ -3,7 +3,10 @@
 # (under xvfb-run when it is installed) as: windows-runner-smoke.sh WINE BUILD_DIR
 # Runs BUILD_DIR/dist/quenvar.exe with the stand-in engine library and checks the stand-in's
 # report: exit codes, arguments, window sizes at 96, 120 and 144 DPI, the first frame, the plug-in
-# order, the channels and the version block. Its own wine prefix lives in BUILD_DIR/wineprefix.
+# order, the channels and the version block; then the plug-in checks
+# (tests/runner/windows/plugins_check.cpp): a sound to wine's silent output, a save through the
+# save dialog into a file, clipboard round trips, the computer without a printer and a page drawn
+# with GDI. Its own wine prefix lives in BUILD_DIR/wineprefix.
 set -uo pipefail
 WINE="$1"
 OUT="$2"
@@ -22,6 +25,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "windows-runner: preparing the wine prefix (once)"
   "$WINE" wineboot --init >/dev/null 2>&1
 fi
+
+# Sound goes nowhere: wine without an audio driver (the plug-in's sounds still start).
+"$WINE" reg add 'HKCU\Software\Wine\Drivers' /v Audio /t REG_SZ /d "" /f >/dev/null 2>&1
 
 set_dpi() {
   "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
@@ -82,6 +88,9 @@ expect "call.secureWrite=ok {}"
 expect 'call.secureRead=ok {"value":"s3crét"}'
 expect 'call.secureReadGone=ok {"value":null}'
 expect "call.badArguments=error invalid_arguments"
+expect 'call.audio=ok {"status":"started","player":"winmm"}'
+expect "call.printRefused=error invalid_arguments"
+expect "call.shareRefused=error invalid_arguments"
 expect "version.ProductVersion=1.0.1+2"
 expect "version.FileVersion=1.0.1+2"
 expect "version.numbers=1.0.1.2"
@@ -127,6 +136,11 @@ rm -rf "$OUT/data"
 check_output=$(cd "$OUT" && timeout 60 "$WINE" "$OUT/win32_window_check.exe" 2>/dev/null | tr -d '\r')
 echo "$check_output" | grep -q "^win32-window: 0 failures$" ||
   fail "Win32Window checks: $(echo "$check_output" | grep -v '^win32-window' | tr '\n' ' ')"
+
+# The plug-ins called as the application calls them: sound, save, clipboard, print, refusals.
+check_output=$(cd "$OUT" && timeout 300 "$WINE" "$OUT/plugins_check.exe" 2>/dev/null | tr -d '\r')
+echo "$check_output" | grep -q "^windows-plugins: 0 failures$" ||
+  fail "plug-in checks: $(echo "$check_output" | grep -v '^windows-plugins' | tr '\n' ' ')"
 
 [ -n "$server" ] && "$server" -k >/dev/null 2>&1
 if [ "$failures" -gt 0 ]; then

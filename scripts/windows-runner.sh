@@ -63,7 +63,9 @@ ln -sfn /usr/include/nlohmann "$OUT/include/nlohmann"
 FLAGS=(-std=c++20 -O2 -Wall -Wextra -municode -DUNICODE -D_UNICODE -D_WIN32_WINNT=0x0A00
        -DNOMINMAX -I"$ROOT/src" -isystem "$OUT/include")
 SOURCES=("$ROOT"/src/runner/portable/*.cpp "$ROOT/src/platform/utf8.cpp"
-         "$ROOT"/src/runner/windows/*.cpp)
+         "$ROOT/src/localization/text.cpp" "$ROOT"/src/runner/windows/*.cpp)
+WINDOWS_LIBRARIES=(-ldwmapi -lole32 -luuid -lshell32 -lcrypt32 -lwinmm -lcomctl32 -lcomdlg32
+                   -lwindowscodecs -lwinspool -lgdi32)
 objects=()
 running=0
 for src in "${SOURCES[@]}"; do
@@ -77,12 +79,29 @@ while [ "$running" -gt 0 ]; do wait -n; running=$((running - 1)); done
 (cd "$ROOT/src/runner/windows" &&
   "$WINDRES" -I. -I"$OUT/gen" -i quenvar.rc -o "$OUT/obj/quenvar_res.o" --output-format=coff)
 "${CXX[@]}" -municode -mwindows -static -o "$OUT/dist/quenvar.exe" "${objects[@]}" \
-  "$OUT/obj/quenvar_res.o" -ldwmapi -lole32 -luuid -lshell32 -lcrypt32
+  "$OUT/obj/quenvar_res.o" "${WINDOWS_LIBRARIES[@]}"
+# The sounds the audio plug-in plays, where the program looks for them.
+mkdir -p "$OUT/dist/data/assets/sounds"
+cp "$ROOT/assets/sounds/beep.wav" "$OUT/dist/data/assets/sounds/beep.wav"
 "${CXX[@]}" "${FLAGS[@]}" -shared -static -o "$OUT/dist/data/app.so" \
   "$ROOT/tests/runner/windows/standin_engine.cpp" -lversion -lgdi32
 "${CXX[@]}" "${FLAGS[@]}" -static -o "$OUT/win32_window_check.exe" \
   "$ROOT/tests/runner/windows/win32_window_check.cpp" "$ROOT/src/runner/windows/win32_window.cpp" \
   "$ROOT/src/runner/portable/window_metrics.cpp" -ldwmapi
+# The plug-in checks: the plug-ins' sources without the program's entry and window.
+plugin_objects=()
+for obj in "${objects[@]}"; do
+  case "$(basename "$obj")" in
+    windows_runner_main.o | windows_engine_window.o | windows_win32_window.o) ;;
+    *) plugin_objects+=("$obj") ;;
+  esac
+done
+(cd "$ROOT/src/runner/windows" &&
+  "$WINDRES" -i "$ROOT/tests/runner/windows/plugins_check.rc" -o "$OUT/obj/plugins_check_res.o" \
+    --output-format=coff)
+"${CXX[@]}" "${FLAGS[@]}" -static -o "$OUT/plugins_check.exe" \
+  "$ROOT/tests/runner/windows/plugins_check.cpp" "${plugin_objects[@]}" \
+  "$OUT/obj/plugins_check_res.o" "${WINDOWS_LIBRARIES[@]}"
 echo "windows-runner: built $OUT/dist/quenvar.exe (version $version) and the stand-in data\\app.so"
 [ "$MODE" = "--build" ] && exit 0
 

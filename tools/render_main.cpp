@@ -39,6 +39,14 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   QStringList arguments = app.arguments().mid(1);
+  if (arguments.isEmpty() || arguments.contains(QStringLiteral("--help")) ||
+      arguments.contains(QStringLiteral("-h"))) {
+    std::fprintf(
+        arguments.isEmpty() ? stderr : stdout, "%s%s", qPrintable(quenvar::renderUsage()),
+        "  --welcome-page N          the welcome pages wherever they appear stand on page\n"
+        "                            N (0 to 3; 3 is the owner page)\n");
+    return arguments.isEmpty() ? 2 : 0;
+  }
   WelcomePageChooser* chooser = nullptr;
   if (const qsizetype at = arguments.indexOf(QStringLiteral("--welcome-page")); at >= 0) {
     bool ok = false;

@@ -273,8 +273,13 @@ std::map<std::string, bool> CurrencyAccess::readFlags(Sql& sql, const AppDatabas
   if (!row) return flags;
   // A row that is not JSON at all reads as no flags (every currency active) rather than failing
   // every list of the business for good; the next switch writes the row anew.
-  json::Json object = json::Json::parse(row->value, nullptr, /*allow_exceptions=*/false);
-  if (object.is_discarded()) return flags;
+  // (The row may come from a restored backup: it is read with the reader's depth limit.)
+  json::Json object;
+  try {
+    object = json::parse(row->value);
+  } catch (const json::JsonReadError&) {
+    return flags;
+  }
   json::requireObject(object, settingsKey(businessId));
   for (const auto& [code, value] : object.items()) {
     if (!value.is_boolean()) {

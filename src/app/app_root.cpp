@@ -1,12 +1,14 @@
 #include "app/app_root.h"
 
 #include "backup/backup_files_io.h"
+#include "core/fallback_secure_store.h"
 #include "database/app_database.h"
 #include "platform/async.h"
 #include "platform/channels.h"
 #include "settings/settings_repository.h"
 
 #include <QCoroTimer>
+#include <QFileInfo>
 #include <QPointer>
 
 #include <chrono>
@@ -129,6 +131,11 @@ void AppRootState::buildContainer() {
       restoreDatabaseProvider.overrideWithValue(restoreFunction()),
       channelRegistryProvider.overrideWithValue(options_.channels),
   };
+  if (options_.databasePath != ":memory:") {
+    const QString folder = QFileInfo(QString::fromStdString(options_.databasePath)).absolutePath();
+    overrides.push_back(secureStoreFileProvider.overrideWithValue(
+        FallbackSecureStore::defaultPath(folder.toStdString())));
+  }
   for (const auto& extra : options_.extraOverrides) overrides.push_back(extra);
   container_ = std::make_unique<StateContainer>(std::move(overrides));
 }

@@ -7,8 +7,9 @@
 // started from, the version, the generation (0 at start, raised by one by every restore), the
 // `restoring` flag and the current StateContainer. The container is made whole for each generation
 // with the root's overrides, in this order: databaseProvider, initialSettingsProvider,
-// appVersionProvider, restoreDatabaseProvider, then channelRegistryProvider (the runner's
-// plug-ins). It is the only object that closes the database, and only the restore does.
+// appVersionProvider, restoreDatabaseProvider, channelRegistryProvider (the runner's plug-ins),
+// then secureStoreFileProvider (the secure store's file without a keyring, in the folder of the
+// database file). It is the only object that closes the database, and only the restore does.
 //
 // The restore routine (restore, also the value of restoreDatabaseProvider), in this order:
 //   1. `restoring` becomes true and restoreStarted() is emitted: the view removes everything that

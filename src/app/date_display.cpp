@@ -33,21 +33,24 @@ constexpr unsigned char kArabicGroupTrail = 0xAC;
 
 // The ICU formatter of the skeleton "yMMMd" for a language, always in the Gregorian calendar (ICU
 // would pick the Persian calendar for "fa") and in UTC, so that a civil date passed as its UTC
-// midnight prints as that date. Formatters are not thread-safe, so each thread keeps its own.
+// midnight prints as that date. Dari takes Afghanistan's month names (جنوری, not the Iranian
+// ژانویه), which the Afghan locale gives in full only ("yMMMMd"; its short forms are cut words).
+// Formatters are not thread-safe, so each thread keeps its own.
 icu::SimpleDateFormat* gregorianFormatter(AppLanguage language) {
   thread_local std::array<std::unique_ptr<icu::SimpleDateFormat>, 3> cache;
   auto& slot = cache[static_cast<std::size_t>(language)];
   if (slot) return slot.get();
 
   UErrorCode status = U_ZERO_ERROR;
-  std::string name(languageCode(language));
+  const bool dari = language == AppLanguage::dari;
+  std::string name(dari ? std::string_view("fa_AF") : languageCode(language));
   name += "@calendar=gregorian";
   const icu::Locale locale(name.c_str());
   std::unique_ptr<icu::DateTimePatternGenerator> generator(
       icu::DateTimePatternGenerator::createInstance(locale, status));
   if (U_FAILURE(status)) return nullptr;
   const icu::UnicodeString pattern =
-      generator->getBestPattern(icu::UnicodeString(u"yMMMd"), status);
+      generator->getBestPattern(icu::UnicodeString(dari ? u"yMMMMd" : u"yMMMd"), status);
   if (U_FAILURE(status)) return nullptr;
   auto format = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
   if (U_FAILURE(status)) return nullptr;
@@ -68,6 +71,10 @@ std::string formatGregorian(AppLanguage language, year_month_day date) {
 }
 
 }  // namespace
+
+std::string_view partSeparator(AppLanguage language) {
+  return isRightToLeft(language) ? std::string_view("\u060C ") : std::string_view(" \u00B7 ");
+}
 
 std::string toLatinDigits(std::string_view text) {
   std::string result;

@@ -33,6 +33,10 @@ std::string toLocalDigits(std::string_view text);
 // Latin digits when the user chose them or the language is English; Persian digits otherwise.
 std::string displayDigits(const DisplayOptions& options, std::string_view text);
 
+// The separator between the parts of a line ("date · number"): " · " in English; the Arabic comma
+// and a space in Dari and Pashto, where a middle dot beside a digit reads as a Persian zero.
+std::string_view partSeparator(AppLanguage language);
+
 // The Afghan name of a solar Hijri month (1 to 12) in the language: Dari, Pashto, or English for
 // any other. Empty for a month out of range.
 std::string_view shamsiMonthName(int month, AppLanguage language);

@@ -98,9 +98,19 @@ enum class LineGlyph {
   briefcase,   // a briefcase: an office
   barcode,     // bars of a barcode between scanner corners
   listAdd,     // three lines of a list and a plus
+  download,    // an arrow down into a tray
+  folderOpen,  // an open folder
+  save,        // a floppy disk
+  chat,        // a speech bubble with lines of text
+  warning,     // an exclamation mark in a triangle
+  check,       // a tick
+  close,       // a cross
+  moreVert,    // three dots one above the other: a row's menu
+  lightMode,   // a sun
+  darkMode,    // a crescent moon
 };
 
-// How many glyphs there are (listAdd is the last).
-inline constexpr int kLineGlyphCount = static_cast<int>(LineGlyph::listAdd) + 1;
+// How many glyphs there are (darkMode is the last).
+inline constexpr int kLineGlyphCount = static_cast<int>(LineGlyph::darkMode) + 1;
 
 }  // namespace quenvar

@@ -311,4 +311,28 @@ std::optional<RouteMatch> matchLocation(std::string_view location) {
   return std::nullopt;
 }
 
+std::optional<std::string> parentLocation(std::string_view location) {
+  const std::optional<RouteMatch> match = matchLocation(location);
+  if (!match || match->route->branch == kNoBranch) return std::nullopt;
+  const ShellBranch& branch = shellBranches()[static_cast<std::size_t>(match->route->branch)];
+  // Shorter patterns of the branch's own routes, so that "/transactions/new" is not read as the
+  // transaction "new"; the location's segments (as written) fill the kept part.
+  std::string_view path = location.substr(0, location.find_first_of("?#"));
+  if (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  const std::vector<std::string_view> segments = splitPath(path);
+  const std::vector<std::string_view> pattern = splitPath(match->route->path);
+  for (std::size_t kept = pattern.size(); kept-- > 1;) {
+    std::string prefix;
+    std::string shown;
+    for (std::size_t i = 0; i < kept; ++i) {
+      prefix += "/" + std::string(pattern[i]);
+      shown += "/" + std::string(segments[i]);
+    }
+    for (const Route& r : branch.routes) {
+      if (r.path == prefix) return shown;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace quenvar

@@ -73,6 +73,14 @@ struct RouteMatch {
 // percent escape or text that is not UTF-8 after decoding. One trailing "/" is ignored.
 std::optional<RouteMatch> matchLocation(std::string_view location);
 
+// The page a shell page goes back to through the route hierarchy: the nearest shorter path (the
+// location's path less its last segments, without its query) that a route of the same branch
+// shows, down to the branch's first route. None for a branch's first route, a top-level route
+// and a location that matches no route.
+//   parentLocation("/customers/abc/payment?correct=t1")  // "/customers/abc"
+//   parentLocation("/transactions/new/expense")          // "/transactions"
+std::optional<std::string> parentLocation(std::string_view location);
+
 // "/transactions/new/:kind": expense when the path's kind is exactly "expense", income otherwise.
 OperationKind operationKindForNewTransaction(std::string_view pathKind);
 

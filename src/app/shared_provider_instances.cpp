@@ -25,8 +25,10 @@ QUENVAR_INSTANTIATE_PROVIDER(ApiClient);
 QUENVAR_INSTANTIATE_PROVIDER(std::shared_ptr<SecureStore>);
 QUENVAR_INSTANTIATE_PROVIDER(std::shared_ptr<DeviceIdentity>);
 QUENVAR_INSTANTIATE_PROVIDER(std::chrono::milliseconds);
+QUENVAR_INSTANTIATE_PROVIDER(std::shared_ptr<ConnectivityChanges>);
 QUENVAR_INSTANTIATE_PROVIDER(RouterRefreshInputs);
 QUENVAR_INSTANTIATE_FUTURE_PROVIDER(std::vector<BusinessSummary>);
+QUENVAR_INSTANTIATE_FUTURE_PROVIDER(bool);  // also the app lock's biometricAvailableProvider
 QUENVAR_INSTANTIATE_NOTIFIER_PROVIDER(SettingsController);
 
 }  // namespace quenvar

@@ -3,6 +3,7 @@
 #include "app/shared_providers.h"
 
 #include "core/device_identity.h"
+#include "core/fallback_secure_store.h"
 #include "core/secure_store.h"
 #include "core/server_url.h"
 #include "database/app_database.h"
@@ -10,6 +11,7 @@
 #include "platform/clock.h"
 #include "settings/settings_repository.h"
 
+#include <QNetworkInformation>
 #include <QTimer>
 #include <nlohmann/json.hpp>
 
@@ -58,6 +60,14 @@ ApiClient apiClient(Ref& ref) {
   return ApiClient(*url);
 }
 
+std::string secureStoreFile(Ref&) {
+  try {
+    return FallbackSecureStore::defaultPath(AppDatabase::applicationSupportFolder());
+  } catch (const std::exception&) {
+    return {};  // no folder: a start without a keyring fails as the file cannot be written
+  }
+}
+
 std::shared_ptr<SecureStore> secureStore(Ref& ref) {
   // The store holds the registry by reference: one allocation keeps both alive together.
   struct Holder {
@@ -67,7 +77,17 @@ std::shared_ptr<SecureStore> secureStore(Ref& ref) {
     PlatformSecureStore store;
   };
   auto holder = std::make_shared<Holder>(ref.watch(channelRegistryProvider));
-  return std::shared_ptr<SecureStore>(holder, &holder->store);
+  std::shared_ptr<SecureStore> keyring(holder, &holder->store);
+  return std::make_shared<FallbackSecureStore>(std::move(keyring),
+                                               ref.watch(secureStoreFileProvider));
+}
+
+QCoro::Task<bool> keyringMissing(Ref ref) {
+  std::shared_ptr<SecureStore> store = ref.watch(secureStoreProvider);
+  auto* fallback = dynamic_cast<FallbackSecureStore*>(store.get());
+  if (!fallback) co_return false;  // overridden by a store of its own (tests, tools)
+  QCoro::Task<bool> deciding = fallback->withoutKeyring();
+  co_return co_await std::move(deciding);
 }
 
 std::shared_ptr<DeviceIdentity> deviceIdentity(Ref& ref) {
@@ -104,19 +124,45 @@ bool askOnline(const ChannelRegistry& channels) {
 }
 }  // namespace
 
+namespace {
+// Follows QNetworkInformation::reachabilityChanged of the process's one backend.
+class NetworkInformationChanges : public ConnectivityChanges {
+ public:
+  std::function<void()> subscribe(std::function<void()> changed) override {
+    auto* context = new QObject();
+    QObject::connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged,
+                     context, [changed = std::move(changed)] { changed(); });
+    return [context] { delete context; };
+  }
+};
+}  // namespace
+
+std::shared_ptr<ConnectivityChanges> connectivityChanges(Ref&) {
+  if (!QNetworkInformation::instance()) QNetworkInformation::loadDefaultBackend();
+  const QNetworkInformation* info = QNetworkInformation::instance();
+  if (!info || !info->supports(QNetworkInformation::Feature::Reachability)) return nullptr;
+  return std::make_shared<NetworkInformationChanges>();
+}
+
 void connectivity(Ref& ref, StreamSink<bool> sink) {
   std::shared_ptr<const ChannelRegistry> channels = ref.watch(channelRegistryProvider);
+  std::shared_ptr<ConnectivityChanges> changes = ref.watch(connectivityChangesProvider);
   const std::chrono::milliseconds interval = ref.watch(connectivityCheckIntervalProvider);
   auto last = std::make_shared<bool>(askOnline(*channels));
   sink.add(*last);
-  auto* timer = new QTimer();
-  timer->setInterval(interval);
-  QObject::connect(timer, &QTimer::timeout, timer, [channels, sink, last] {
+  const auto askAgain = [channels, sink, last] {
     const bool online = askOnline(*channels);
     if (online == *last) return;
     *last = online;
     sink.add(online);
-  });
+  };
+  if (changes) {
+    ref.onDispose([changes, unsubscribe = changes->subscribe(askAgain)] { unsubscribe(); });
+    return;
+  }
+  auto* timer = new QTimer();
+  timer->setInterval(interval);
+  QObject::connect(timer, &QTimer::timeout, timer, askAgain);
   timer->start();
   ref.onDispose([timer] { delete timer; });
 }

@@ -25,7 +25,9 @@
 //   settingsProvider           <- initialSettingsProvider (then changed by its controller)
 //   serverUrlProvider          <- settings.serverUrl alone; configProvider only while that is none
 //   apiClientProvider          <- serverUrlProvider
-//   secureStoreProvider        <- channelRegistryProvider (fixed for a generation)
+//   secureStoreProvider        <- channelRegistryProvider, secureStoreFileProvider (fixed for a
+//                                 generation)
+//   keyringMissingProvider     <- secureStoreProvider
 //   deviceIdentityProvider     <- secureStoreProvider
 //   localBusinessListProvider  <- localBusinessesRevisionProvider, databaseProvider
 //   routerRefreshInputsProvider<- settings.selectedBusinessId, settings.deviceOwnerName,
@@ -59,6 +61,7 @@ namespace quenvar {
 class AppDatabase;
 class ChannelRegistry;
 class Clock;
+class ConnectivityChanges;
 class DeviceIdentity;
 class SecureStore;
 class SettingsRepository;
@@ -89,9 +92,12 @@ std::shared_ptr<const Clock> clock(Ref& ref);
 std::shared_ptr<SettingsRepository> settingsRepository(Ref& ref);
 std::optional<std::string> serverUrl(Ref& ref);
 ApiClient apiClient(Ref& ref);
+std::string secureStoreFile(Ref& ref);
 std::shared_ptr<SecureStore> secureStore(Ref& ref);
+QCoro::Task<bool> keyringMissing(Ref ref);
 std::shared_ptr<DeviceIdentity> deviceIdentity(Ref& ref);
 QCoro::Task<std::vector<BusinessSummary>> localBusinessList(Ref ref);
+std::shared_ptr<ConnectivityChanges> connectivityChanges(Ref& ref);
 void connectivity(Ref& ref, StreamSink<bool> sink);
 RouterRefreshInputs routerRefreshInputs(Ref& ref);
 }  // namespace shared_builders
@@ -110,8 +116,10 @@ QUENVAR_EXTERN_PROVIDER(ApiClient);
 QUENVAR_EXTERN_PROVIDER(std::shared_ptr<SecureStore>);
 QUENVAR_EXTERN_PROVIDER(std::shared_ptr<DeviceIdentity>);
 QUENVAR_EXTERN_PROVIDER(std::chrono::milliseconds);
+QUENVAR_EXTERN_PROVIDER(std::shared_ptr<ConnectivityChanges>);
 QUENVAR_EXTERN_PROVIDER(RouterRefreshInputs);
 QUENVAR_EXTERN_FUTURE_PROVIDER(std::vector<BusinessSummary>);
+QUENVAR_EXTERN_FUTURE_PROVIDER(bool);
 QUENVAR_EXTERN_NOTIFIER_PROVIDER(SettingsController);
 
 // ---- the root's providers ----------------------------------------------------------------------
@@ -154,9 +162,19 @@ inline const Provider<std::optional<std::string>> serverUrlProvider{shared_build
 // fails with "no_server").
 inline const Provider<ApiClient> apiClientProvider{shared_builders::apiClient, "apiClient"};
 
-// PlatformSecureStore over the secure-storage channel of channelRegistryProvider.
+// The file that keeps the lock's record and the installation id where the desktop has no keyring
+// (core/fallback_secure_store.h): "private/secure-store.json" in the application-support folder
+// (the root: beside its database file); empty when that folder cannot be found.
+inline const Provider<std::string> secureStoreFileProvider{shared_builders::secureStoreFile,
+                                                           "secureStoreFile"};
+// FallbackSecureStore over PlatformSecureStore on the secure-storage channel of
+// channelRegistryProvider and the file of secureStoreFileProvider.
 inline const Provider<std::shared_ptr<SecureStore>> secureStoreProvider{
     shared_builders::secureStore, "secureStore"};
+// True when the desktop has no keyring and the lock's record is kept in the program's own file,
+// the session in memory only; false with a keyring. Fails as the keyring fails (a locked one).
+inline const FutureProvider<bool> keyringMissingProvider{shared_builders::keyringMissing,
+                                                         "keyringMissing"};
 inline const Provider<std::shared_ptr<DeviceIdentity>> deviceIdentityProvider{
     shared_builders::deviceIdentity, "deviceIdentity"};
 
@@ -173,15 +191,31 @@ inline const FutureProvider<std::vector<BusinessSummary>> localBusinessListProvi
 
 // ---- connectivity ------------------------------------------------------------------------------
 
-// How often the connectivity channel is asked again (the channel answers questions; it does not
-// report changes by itself).
+// The platform's announcements of connectivity changes. The connectivity channel answers
+// questions only; this says when to ask again.
+class ConnectivityChanges {
+ public:
+  virtual ~ConnectivityChanges() = default;
+  // Calls `changed` on the UI thread after every change the platform announces, until the
+  // returned function is called (once, on the UI thread).
+  virtual std::function<void()> subscribe(std::function<void()> changed) = 0;
+};
+
+// Qt's network information (QNetworkInformation) where its default backend loads and reports
+// reachability (NetworkManager on Linux, the network list manager on Windows): one backend for
+// the process, loaded on first use. None where no backend loads.
+inline const Provider<std::shared_ptr<ConnectivityChanges>> connectivityChangesProvider{
+    shared_builders::connectivityChanges, "connectivityChanges"};
+
+// How often the connectivity channel is asked again where the platform announces no changes.
 inline const Provider<std::chrono::milliseconds> connectivityCheckIntervalProvider{
     [](Ref&) { return std::chrono::milliseconds(5000); }, "connectivityCheckInterval"};
 
-// Online or not, as the platform reports it: asked once at once, then every check interval, and
-// sent again whenever the answer changes. Only a hint: an answer of no connection gives false;
-// "unknown", an unreadable answer and a missing plug-in give true, and failures of real requests
-// decide "offline". Readers treat the time before the first value as online.
+// Online or not, as the platform reports it: asked once at once, then again at every change that
+// connectivityChangesProvider announces (no polling), or, where it gives none, every check
+// interval; sent again whenever the answer changes. Only a hint: an answer of no connection
+// gives false; "unknown", an unreadable answer and a missing plug-in give true, and failures of
+// real requests decide "offline". Readers treat the time before the first value as online.
 inline const StreamProvider<bool> connectivityProvider{shared_builders::connectivity,
                                                        "connectivity"};
 

@@ -5,12 +5,12 @@
 #include "database/app_database.h"
 #include "database/derived_tables.h"
 #include "platform/async.h"
+#include "platform/private_files.h"
 #include "platform/sql.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <filesystem>
@@ -72,12 +72,14 @@ void renameOver(const QString& from, const QString& to) {
   syncFolder(QFileInfo(to).absolutePath());
 }
 
-// Writes `bytes` to `path` exactly, synced (no rename).
+// Writes `bytes` to the new file `path` (mode 0600) exactly, synced (no rename). A file left at
+// the path is removed first.
 void writeSynced(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    fileFailure("Could not write", path, file.errorString());
+  if (QFile::exists(path) && !QFile::remove(path)) {
+    fileFailure("Could not remove", path, "the file is in use or protected");
   }
+  QFile file(path);
+  if (!openPrivateFile(file)) fileFailure("Could not write", path, file.errorString());
   if (file.write(bytes) != bytes.size() || !file.flush()) {
     const QString why = file.errorString();
     file.close();
@@ -93,22 +95,30 @@ void writeSynced(const QString& path, const QByteArray& bytes) {
   }
 }
 
-// Copies a file under a temporary name in the target's folder, synced, then renames it.
+// Copies a file under a temporary name in the target's folder (mode 0600), synced, then renames
+// it over the target.
 void copyDurably(const QString& from, const QString& to) {
   QFile source(from);
   if (!source.open(QIODevice::ReadOnly)) fileFailure("Could not read", from, source.errorString());
-  QSaveFile target(to);
-  if (!target.open(QIODevice::WriteOnly)) fileFailure("Could not write", to, target.errorString());
-  QByteArray chunk;
-  while (!(chunk = source.read(1 << 20)).isEmpty()) {
-    if (target.write(chunk) != chunk.size()) break;
+  const QString part = to + ".part-" + microsText();
+  QFile target(part);
+  if (!openPrivateFile(target)) fileFailure("Could not write", part, target.errorString());
+  try {
+    QByteArray chunk;
+    while (!(chunk = source.read(1 << 20)).isEmpty()) {
+      if (target.write(chunk) != chunk.size())
+        fileFailure("Could not write", to, target.errorString());
+    }
+    if (source.error() != QFile::NoError) fileFailure("Could not read", from, source.errorString());
+    if (!target.flush()) fileFailure("Could not write", to, target.errorString());
+    syncFile(target);
+    target.close();
+    renameOver(part, to);
+  } catch (...) {
+    target.close();
+    QFile::remove(part);
+    throw;
   }
-  if (source.error() != QFile::NoError) {
-    target.cancelWriting();
-    fileFailure("Could not read", from, source.errorString());
-  }
-  if (!target.commit()) fileFailure("Could not write", to, target.errorString());
-  syncFolder(QFileInfo(to).absolutePath());
 }
 
 QString companion(const QString& database, const char* suffix) {
@@ -271,11 +281,11 @@ QCoro::Task<std::string> databasePathOf(std::shared_ptr<AppDatabase> database) {
 }
 
 QCoro::Task<QByteArray> snapshot(std::shared_ptr<AppDatabase> database) {
-  const QString scratch =
-      QDir(temporaryFolder()).filePath("quenvar-snapshot-" + microsText() + ".sqlite");
   std::exception_ptr failure;
   QByteArray bytes;
+  QString scratch;
   try {
+    scratch = QDir(scratchFolder()).filePath("quenvar-snapshot-" + microsText() + ".sqlite");
     QCoro::Task<void> copying = database->backupTo(native(scratch).toStdString());
     co_await std::move(copying);
     QFile file(scratch);
@@ -285,7 +295,9 @@ QCoro::Task<QByteArray> snapshot(std::shared_ptr<AppDatabase> database) {
   } catch (...) {
     failure = std::current_exception();
   }
-  QFile::remove(scratch);
+  if (!scratch.isEmpty()) {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) QFile::remove(scratch + suffix);
+  }
   if (failure) std::rethrow_exception(failure);
   co_return bytes;
 }
@@ -298,6 +310,45 @@ BackupInspection inspect(const QByteArray& bytes) {
   } catch (const SqlError&) {
     throw BackupException("damaged");
   }
+}
+
+QByteArray withServerSetting(const QByteArray& bytes, const std::optional<std::string>& serverUrl) {
+  if (!ForeignDatabase::hasSqliteHeader(bytes)) throw BackupException("not_a_backup");
+  const QString scratch =
+      QDir(scratchFolder()).filePath("quenvar-keep-server-" + microsText() + ".sqlite");
+  std::exception_ptr failure;
+  QByteArray result;
+  try {
+    QByteArray copy = bytes;
+    // A write-ahead-log file is written as a rollback-journal one: no companions to fold back.
+    if (copy[18] == 2 || copy[19] == 2) {
+      copy[18] = 1;
+      copy[19] = 1;
+    }
+    writeSynced(scratch, copy);
+    {
+      Sql sql(native(scratch).toStdString(), Sql::OpenMode::readWrite);
+      sql.transaction([&serverUrl](Sql& inner) {
+        inner.execute("DELETE FROM local_settings WHERE key = 'server.url'");
+        if (serverUrl) {
+          inner.execute("INSERT INTO local_settings (key, value) VALUES ('server.url', ?)",
+                        {SqlValue(*serverUrl)});
+        }
+      });
+    }
+    QFile file(scratch);
+    if (!file.open(QIODevice::ReadOnly)) fileFailure("Could not read", scratch, file.errorString());
+    result = file.readAll();
+    if (file.error() != QFile::NoError) fileFailure("Could not read", scratch, file.errorString());
+  } catch (const SqlError&) {
+    failure = std::make_exception_ptr(BackupException("damaged"));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  QFile::remove(scratch);
+  QFile::remove(scratch + "-journal");
+  if (failure) std::rethrow_exception(failure);
+  return result;
 }
 
 std::vector<DeviceBackup> deviceBackups(const QString& backupsFolder) {
@@ -317,10 +368,21 @@ std::vector<DeviceBackup> deviceBackups(const QString& backupsFolder) {
 QByteArray readFile(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) fileFailure("Could not read", path, file.errorString());
-  if (file.size() > kMaxBackupBytes) throw BackupException("too_large");
-  QByteArray bytes = file.read(kMaxBackupBytes + 1);
+  const qint64 size = file.size();
+  if (size > kMaxBackupBytes) throw BackupException("too_large");
+  // Exactly the file's size is held, once: nothing is reserved for the largest file allowed.
+  QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
+  qint64 done = 0;
+  while (done < size) {
+    const qint64 got = file.read(bytes.data() + done, size - done);
+    if (got <= 0) break;
+    done += got;
+  }
   if (file.error() != QFile::NoError) fileFailure("Could not read", path, file.errorString());
-  if (bytes.size() > kMaxBackupBytes) throw BackupException("too_large");
+  char more = 0;
+  if (done != size || file.read(&more, 1) != 0) {
+    fileFailure("Could not read", path, "the file changed while it was read");
+  }
   return bytes;
 }
 

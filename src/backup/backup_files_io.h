@@ -4,8 +4,10 @@
 //
 // Places (joined with the platform's separator):
 //   backups folder       <folder of the database file>/backups, made when missing
-//   snapshot scratch     <temp>/quenvar-snapshot-<micros>.sqlite, removed on every path
-//   inspection scratch   <temp>/quenvar-inspect-<micros>.sqlite, removed on every path
+//   snapshot scratch     <scratch>/quenvar-snapshot-<micros>.sqlite, removed on every path
+//   inspection scratch   <scratch>/quenvar-inspect-<micros>.sqlite, removed on every path
+//                        (<scratch>: the program's private scratch folder, scratchFolder())
+//   server scratch       <scratch>/quenvar-keep-server-<micros>.sqlite, removed on every path
 //   safety copy          <backups>/before-restore-YYYY-MM-DD-hhmmss.sqlite (local time); a second
 //                        restore in the same second gets "-2", "-3", ... before ".sqlite"
 //   staging file         <database file>.restore
@@ -20,7 +22,11 @@
 // SQLite errors while reading become "damaged". The copy is read through ForeignDatabase (read
 // only, no triggers, views or extensions, schema not trusted).
 //
-// readFile refuses files above kMaxBackupBytes ("too_large") before reading them into memory.
+// Every file written here (scratch copies, safety copies, staging, daily copies) is created with
+// mode 0600: each is a copy of the books.
+//
+// readFile refuses files above kMaxBackupBytes ("too_large") before reading them into memory, and
+// then holds exactly the file's size.
 //
 // replaceDatabase (the database must be closed), each step durable before the next:
 //   0. a database file left with a rollback journal or write-ahead log is settled first (opened and
@@ -30,9 +36,10 @@
 //   2. the bytes go to the staging file, synced;
 //   3. "-wal", "-shm", "-journal" beside the database are removed;
 //   4. the staging file is renamed over the database file, and the folder synced.
-// Until step 4 the old file stays in place, and the rename is atomic, so a crash at any point leaves
-// either the old or the new database, never half of one. It gives the safety copy's path (none
-// when there was no database file). putBack writes a safety copy back the same way (steps 2-4).
+// Until step 4 the old file stays in place, and the rename is atomic, so a crash at any point
+// leaves either the old or the new database, never half of one. It gives the safety copy's path
+// (none when there was no database file). putBack writes a safety copy back the same way (steps
+// 2-4).
 //
 // automaticBackup writes the day's copy once per calendar day (none when it exists), removing a
 // partial "<daily>.part" left by an interrupted run first, then keeps the seven "auto-*.sqlite"
@@ -88,6 +95,11 @@ QCoro::Task<std::string> databasePathOf(std::shared_ptr<AppDatabase> database);
 
 QCoro::Task<QByteArray> snapshot(std::shared_ptr<AppDatabase> database);
 BackupInspection inspect(const QByteArray& bytes);
+// The bytes of an inspected plain backup with its "server.url" setting made `serverUrl` (none:
+// the row removed, so the built-in address applies): a restore that keeps this device's server.
+// Written to a scratch copy (<temp>/quenvar-keep-server-<micros>.sqlite, removed on every path),
+// changed there in one statement pair, read back. SQLite errors become "damaged".
+QByteArray withServerSetting(const QByteArray& bytes, const std::optional<std::string>& serverUrl);
 std::vector<DeviceBackup> deviceBackups(const QString& backupsFolder);
 QByteArray readFile(const QString& path);
 

@@ -1,10 +1,12 @@
 #include "backup/foreign_database.h"
 
+#include "database/app_database.h"
+#include "platform/private_files.h"
+
 #include <sqlite3.h>
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <chrono>
 #include <cstring>
@@ -35,7 +37,12 @@ void configure(sqlite3* db) {
 
 }  // namespace
 
-QString temporaryFolder() { return QDir::tempPath(); }
+QString scratchFolder() {
+  const QString folder =
+      QDir(QString::fromStdString(AppDatabase::applicationSupportFolder())).filePath("scratch");
+  makePrivateFolder(folder);
+  return QDir::toNativeSeparators(folder);
+}
 
 QString microsText() {
   const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(
@@ -51,24 +58,31 @@ bool ForeignDatabase::hasSqliteHeader(const QByteArray& data) {
 ForeignDatabase::ForeignDatabase(const QByteArray& bytes, const QString& prefix,
                                  const QString& suffix) {
   // A unique name: two copies made in the same microsecond get a counter.
-  const QString base = QDir(temporaryFolder()).filePath(prefix + microsText());
+  const QString base = QDir(scratchFolder()).filePath(prefix + microsText());
   path_ = base + suffix;
   for (int n = 2; QFile::exists(path_); ++n) path_ = base + "-" + QString::number(n) + suffix;
 
-  QByteArray copy = bytes;
-  // Header bytes 18 and 19 (write and read format versions): 2 marks a write-ahead-log file.
-  if (copy.size() >= kHeaderSize && (copy[18] == 2 || copy[19] == 2)) {
-    copy[18] = 1;
-    copy[19] = 1;
+  // Header bytes 18 and 19 (write and read format versions): 2 marks a write-ahead-log file. They
+  // are written as 1 in the copy; the bytes themselves are not copied in memory.
+  const bool wal = bytes.size() >= kHeaderSize && (bytes[18] == 2 || bytes[19] == 2);
+  QFile file(path_);
+  bool written = openPrivateFile(file);
+  if (written && wal) {
+    written = file.write(bytes.constData(), 18) == 18 && file.write("\x01\x01", 2) == 2 &&
+              file.write(bytes.constData() + 20, bytes.size() - 20) == bytes.size() - 20;
+  } else if (written) {
+    written = file.write(bytes) == bytes.size();
   }
-  QSaveFile file(path_);
-  if (!file.open(QIODevice::WriteOnly) || file.write(copy) != copy.size() || !file.commit()) {
+  written = written && file.flush();
+  if (!written) {
     const std::string why = file.errorString().toStdString();
-    file.cancelWriting();
-    QFile::remove(path_);
+    const bool created = file.isOpen();
+    file.close();
+    if (created) QFile::remove(path_);
     throw std::runtime_error("The scratch copy " + path_.toStdString() +
                              " could not be written: " + why);
   }
+  file.close();
   try {
     open();
   } catch (...) {

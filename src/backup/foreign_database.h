@@ -3,10 +3,11 @@
 //
 // - The bytes must be at least 100 bytes long and begin with "SQLite format 3"; the caller checks
 //   this first and raises its own "not a file of ours" error.
-// - They are written to `<temporary folder>/<prefix><micros><suffix>` and flushed; a failure of
-//   that write reaches the caller unchanged and nothing is left behind. The copy is marked as a
-//   rollback-journal file (header bytes 18 and 19 = 1), so that a copy taken from a write-ahead-log
-//   database opens without "-wal" and "-shm" companions; the original bytes are not changed.
+// - They are written to `<scratch folder>/<prefix><micros><suffix>` (mode 0600, see scratchFolder)
+//   and flushed; a failure of that write reaches the caller unchanged and nothing is left behind.
+//   The copy is marked as a rollback-journal file (header bytes 18 and 19 = 1), so that a copy
+//   taken from a write-ahead-log database opens without "-wal" and "-shm" companions; the original
+//   bytes are not changed.
 // - The connection is read-only and defensive: no triggers and no views run, the schema is not
 //   trusted (no functions with side effects from it), no extensions load, cell sizes are checked,
 //   and the schema cannot be written.
@@ -54,8 +55,10 @@ class ForeignDatabase {
   std::unique_ptr<Sql> sql_;
 };
 
-// The temporary folder for scratch files, and "<micros since 1970>" for their names.
-QString temporaryFolder();
+// The folder for scratch copies of books: "scratch" in the application-support folder, made when
+// missing and kept private (mode 0700, platform/private_files.h). Never the shared temporary
+// folder, which every user of the computer may read. "<micros since 1970>" names the copies.
+QString scratchFolder();
 QString microsText();
 
 }  // namespace quenvar

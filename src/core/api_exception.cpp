@@ -1,5 +1,7 @@
 #include "core/api_exception.h"
 
+#include "platform/json_read.h"
+
 #include <nlohmann/json.hpp>
 
 namespace quenvar {
@@ -27,7 +29,14 @@ const ApiException& ApiException::noServer() {
 }
 
 ApiException ApiException::fromResponse(int status, const std::string& body) {
-  nlohmann::json parsed = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+  // Read with the depth limit of every answer: a body that is not JSON, or nested too deep,
+  // gives the plain status code.
+  json::Json parsed;
+  try {
+    parsed = json::parse(body);
+  } catch (const json::JsonReadError&) {
+    return ApiException("http_" + std::to_string(status), status);
+  }
   auto isTextOrAbsent = [&](const char* key) {
     auto it = parsed.find(key);
     return it == parsed.end() || it->is_null() || it->is_string();
@@ -42,7 +51,11 @@ ApiException ApiException::fromResponse(int status, const std::string& body) {
       if (!value.is_array()) continue;
       auto& texts = fieldErrors[field];
       for (const auto& element : value) {
-        texts.push_back(element.is_string() ? element.get<std::string>() : element.dump());
+        if (element.is_string()) {
+          texts.push_back(element.get<std::string>());
+        } else {
+          texts.push_back(json::numberText(element).value_or(element.dump()));
+        }
       }
     }
   }

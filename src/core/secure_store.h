@@ -9,7 +9,9 @@
 //   "write"  {"key": k, "value": v}  -> {}
 //   "delete" {"key": k}              -> {}   (deleting a missing key is no error)
 // A failure of the platform storage arrives as ChannelException and is raised unchanged; the
-// plug-ins use the codes below. A store never falls back to a plain file.
+// plug-ins use the codes below. PlatformSecureStore never falls back to a file; the application
+// uses it inside FallbackSecureStore (core/fallback_secure_store.h), which keeps the few records
+// that hold no secret in a file of its own only where no keyring exists at all.
 //
 // The platform's calls may block (a keyring that asks to be unlocked), so PlatformSecureStore
 // sends them from a worker thread of its own, one at a time in the order given, and resumes the

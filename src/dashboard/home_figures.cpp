@@ -3,6 +3,7 @@
 #include "app/date_display.h"
 #include "ledger/ledger_api.h"
 #include "ledger/ledger_display.h"
+#include "ledger/local/minor.h"
 #include "localization/app_localizations.h"
 #include "localization/texts/dashboard_texts.h"
 
@@ -29,6 +30,15 @@ bool isWalkInInvoiceSale(const TransactionSummary& t) {
   return t.type == "Sale" && t.saleKind == sale_kind::invoice && !t.customerId;
 }
 
+// What the customer was charged, in the base currency: the amount at the transaction's rate,
+// rounded to the ten-thousandth as the posting rounds it. The base amount (the sum of the
+// debits) also holds an invoice's discount line and a loss on an item sold below its cost.
+Decimal chargedBase(const TransactionSummary& t) {
+  if (t.exchangeRate.sign() <= 0) return t.baseAmount.abs();
+  const Decimal scaled = t.amount.abs() * t.exchangeRate * Decimal(10000);
+  return Decimal::fromScaled(Minor::roundHalfAwayFromZero(scaled), 4);
+}
+
 }  // namespace
 
 DaySummary DaySummary::from(std::chrono::year_month_day date, std::string currency,
@@ -40,8 +50,10 @@ DaySummary DaySummary::from(std::chrono::year_month_day date, std::string curren
   for (const TransactionSummary& t : transactions) {
     if (t.isReversed() || t.type == "Reversal") continue;
     const Decimal amount = t.baseAmount.abs();
-    if (isCountedSale(t)) summary.sales += amount;
-    if (isOneOf(t.type, {"CustomerPayment", "Income", "OwnerDeposit"}) || isWalkInInvoiceSale(t)) {
+    if (isCountedSale(t)) summary.sales += chargedBase(t);
+    if (isWalkInInvoiceSale(t)) {
+      summary.moneyIn += chargedBase(t);
+    } else if (isOneOf(t.type, {"CustomerPayment", "Income", "OwnerDeposit"})) {
       summary.moneyIn += amount;
     }
     if (isOneOf(t.type, {"SupplierPayment", "Expense", "OwnerWithdrawal"})) {

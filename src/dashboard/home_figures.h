@@ -4,11 +4,13 @@
 // picture.
 //
 // DaySummary::from counts every transaction of the day except reversed ones and reversals, adding
-// the absolute base amount:
+// the absolute base amount, but for a sale what the customer was charged (the amount at the
+// transaction's rate: an invoice's total after its discount, as the invoice, the statement and
+// the list show it; the base amount, the sum of the debits, holds the discount line too):
 //   sales     type "Sale" with no sale kind or "Goods", "Service", "Invoice" ("Transfer" and
-//             "Cash" sales are not counted);
+//             "Cash" sales are not counted), as charged;
 //   money in  "CustomerPayment", "Income", "OwnerDeposit", and walk-in invoice sales (sale kind
-//             "Invoice" without a customer);
+//             "Invoice" without a customer) as charged;
 //   money out "SupplierPayment", "Expense", "OwnerWithdrawal";
 //   cash in hand the signed sum of baseBalance of the active cash and bank accounts.
 // No other type adds to a total; the whole loaded list is kept in its order.

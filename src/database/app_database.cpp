@@ -1,6 +1,7 @@
 #include "database/app_database.h"
 
 #include "database/derived_tables.h"
+#include "platform/private_files.h"
 
 #include <sqlite3.h>
 
@@ -139,9 +140,19 @@ std::unique_ptr<Sql> AppDatabase::openConnection(const Options& options) {
   setTemporaryFolderOnce();
   std::string path = options.path.empty() ? defaultPath() : options.path;
   if (path != ":memory:") {
-    QString folder = QFileInfo(QString::fromStdString(path)).absolutePath();
+    const QString file = QString::fromStdString(path);
+    QString folder = QFileInfo(file).absolutePath();
     if (!QDir().mkpath(folder)) {
       throw SqlError(0, "cannot create the folder \"" + folder.toStdString() + "\"");
+    }
+    // A restore killed before its last step leaves its staging file (a whole book) beside the
+    // database; the book in place is the old one or the new one, never half, so it goes.
+    QFile::remove(file + ".restore");
+    // A new book is the user's alone: SQLite gives its journal and log the file's own mode.
+    try {
+      createPrivateFile(file);
+    } catch (const std::runtime_error& e) {
+      throw SqlError(0, e.what());
     }
   }
   auto sql = std::make_unique<Sql>(path, Sql::OpenMode::readWriteCreate);
@@ -205,6 +216,8 @@ QCoro::Task<void> AppDatabase::backupTo(std::string path) {
   // The copy holds the ledger's rows only: the derived tables are made again when a restored
   // file is opened, and the restore refuses a file that brings triggers or virtual tables.
   auto task = run([path](Sql& sql) {
+    // The copy is created empty with mode 0600 first (VACUUM INTO fills an empty file).
+    createPrivateFile(QString::fromStdString(path));
     sql.execute("VACUUM INTO ?", {path});
     Sql copy(path, Sql::OpenMode::readWrite);
     dropDerivedTables(copy);

@@ -3,7 +3,9 @@
 // - The file is "quenvar.sqlite" in the application-support folder ($XDG_DATA_HOME/com.quenvarapp/
 //   QUENVAR on Linux, default ~/.local/share/..., %APPDATA%\com.quenvarapp\QUENVAR on Windows), or
 //   a path given to the constructor. It is opened lazily: the first job creates the folder and the
-//   file, opens it on the worker thread and runs the schema steps (migrate) before itself.
+//   file, opens it on the worker thread and runs the schema steps (migrate) before itself. A new
+//   file is created with mode 0600 (its journal and log take the same mode); a staging file
+//   "<file>.restore" left by an interrupted restore is removed before the file opens.
 // - Every job runs on the one worker thread that owns the connection (SqlWorker); `co_await
 //   db.run(job)` and `co_await db.transaction(job)` resume on the caller's thread with a copy of
 //   the job's value. A failure to open or to upgrade fails that job and every later one with the
@@ -99,8 +101,8 @@ class AppDatabase : public QObject, public DatabaseTables {
   }
 
   // Writes a consistent, compacted copy of the database to `path` ("VACUUM INTO ?"), without the
-  // derived tables. SQLite refuses a target that exists and is not empty; its error is raised
-  // unchanged.
+  // derived tables. The target is created with mode 0600 (a copy of the books is the user's
+  // alone). SQLite refuses a target that exists and is not empty; its error is raised unchanged.
   QCoro::Task<void> backupTo(std::string path);
 
   void close();

@@ -5,10 +5,16 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace quenvar::json {
 namespace {
+
+// The deepest nesting parse() accepts: the document itself is level 1.
+constexpr std::size_t kMaxDepth = 256;
 
 // The binary subtype that marks a number kept as its own text ("QN").
 constexpr std::uint64_t kExactNumberSubtype = 0x514E;
@@ -74,7 +80,13 @@ bool doubleKeeps(double number, std::string_view text) {
 }
 
 // Builds the document like the library's own parser, but keeps a number that a double would
-// change as its text (see exactNumber).
+// change as its text (see exactNumber), and refuses a document nested deeper than kMaxDepth.
+//
+// Each open container is a frame of its own, and a finished value is moved into its parent's
+// frame: nothing is copied. An object's members gather in a plain list (a later duplicate key
+// replaces the earlier value in its place, as the library does) and are moved into the object
+// once, when it closes, so the object never grows, and never copies its members, while it is
+// read.
 class ExactSax {
  public:
   using number_integer_t = Json::number_integer_t;
@@ -94,54 +106,71 @@ class ExactSax {
   }
   bool string(string_t& value) { return put(Json(std::move(value))); }
   bool binary(binary_t& value) { return put(Json::binary(std::move(value))); }
-  bool start_object(std::size_t) {
-    open_.push_back(place(Json::object()));
-    return true;
-  }
+  bool start_object(std::size_t) { return open(Json::object()); }
   bool key(string_t& name) {
-    key_ = std::move(name);
+    open_.back().key = std::move(name);
     return true;
   }
   bool end_object() {
+    Frame frame = std::move(open_.back());
     open_.pop_back();
-    return true;
+    auto& members = static_cast<Members&>(frame.value.get_ref<Json::object_t&>());
+    members.reserve(frame.members.size());
+    for (auto& [name, value] : frame.members)
+      members.emplace_back(std::move(name), std::move(value));
+    return put(std::move(frame.value));
   }
-  bool start_array(std::size_t) {
-    open_.push_back(place(Json::array()));
-    return true;
-  }
+  bool start_array(std::size_t) { return open(Json::array()); }
   bool end_array() {
+    Json array = std::move(open_.back().value);
     open_.pop_back();
-    return true;
+    return put(std::move(array));
   }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
     throw JsonReadError(std::string("not valid JSON: ") + error.what());
   }
 
  private:
-  bool put(Json value) {
-    place(std::move(value));
+  // The object's storage as the vector it is: members are appended without a lookup.
+  using Members = std::vector<std::pair<const std::string, Json>>;
+  static_assert(std::is_base_of_v<Members, Json::object_t>);
+
+  struct Frame {
+    Json value;                                         // the array, or the empty object
+    std::vector<std::pair<std::string, Json>> members;  // an object's members so far
+    std::unordered_map<std::string, std::size_t> index;
+    std::string key;  // the key of the member being read
+  };
+
+  bool open(Json container) {
+    if (open_.size() >= kMaxDepth) {
+      throw JsonReadError("not valid JSON: nested deeper than " + std::to_string(kMaxDepth) +
+                          " levels");
+    }
+    open_.push_back(Frame{std::move(container), {}, {}, {}});
     return true;
   }
-  // Puts the value where the parser stands and gives its place in the document. The containers
-  // on the stack are not changed while a member of theirs is open, so their places stay valid.
-  Json* place(Json value) {
+
+  bool put(Json value) {
     if (open_.empty()) {
       root = std::move(value);
-      return &root;
+      return true;
     }
-    Json& container = *open_.back();
-    if (container.is_array()) {
-      container.push_back(std::move(value));
-      return &container.back();
+    Frame& frame = open_.back();
+    if (frame.value.is_array()) {
+      frame.value.push_back(std::move(value));
+      return true;
     }
-    Json& member = container[key_];
-    member = std::move(value);
-    return &member;
+    const auto [found, added] = frame.index.try_emplace(frame.key, frame.members.size());
+    if (added) {
+      frame.members.emplace_back(std::move(frame.key), std::move(value));
+    } else {
+      frame.members[found->second].second = std::move(value);
+    }
+    return true;
   }
 
-  std::vector<Json*> open_;
-  std::string key_;
+  std::vector<Frame> open_;
 };
 
 }  // namespace

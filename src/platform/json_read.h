@@ -9,6 +9,11 @@
 // numberText gives its text, typeName calls it "number", the integer readers refuse it as out of
 // range. Amounts and rates are read through numberText into Decimal, so nothing passes through
 // a double. A number beyond a double's range (1e400) is refused by parse() like any bad text.
+//
+// Depth. parse() refuses a document whose arrays and objects nest deeper than 256 levels (an
+// answer of a few kilobytes could otherwise be nested thousands deep), so every value it gives
+// may be copied, compared and dumped by the library's recursive code. No member is copied to add
+// the next.
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>
@@ -29,7 +34,7 @@ class JsonReadError : public std::runtime_error {
 };
 
 // Parses a JSON text; throws JsonReadError when it is not valid JSON (or holds a number beyond
-// a double's range).
+// a double's range, or nests deeper than 256 levels: the document itself is level 1).
 Json parse(std::string_view text);
 // Parses a JSON text that must be an object.
 Json parseObject(std::string_view text);

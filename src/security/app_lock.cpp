@@ -75,6 +75,30 @@ PinRecord readRecord(const std::string& text) {
   }
 }
 
+// The end of a lock-out as stored: UTC text with "Z" (or an offset), as this program writes it,
+// or the device's local wall time without a zone, as other writers of the record keep it. None
+// when the text is not a date-time.
+std::optional<system_clock::time_point> storedLockOutEnd(const std::string& text) {
+  DateTime parsed;
+  try {
+    parsed = DateTime::fromSqlText(text);
+  } catch (const DateTimeFormatError&) {
+    return std::nullopt;
+  }
+  // A zone is "Z" or an offset after the time; the date's hyphens come before position 10.
+  const bool zoned = text.size() > 10 && text.find_first_of("Zz+-", 10) != std::string::npos;
+  if (zoned) return parsed.timePoint();
+  // Wall time: the instant at which the device's clock reads it. The offset is taken at a first
+  // guess and once more at the instant that guess gives, which settles it across a change of
+  // daylight saving time.
+  const std::int64_t wall = parsed.microsecondsSinceEpoch();
+  const auto offsetAt = [](std::int64_t micros) {
+    return DateTime::fromMicrosecondsSinceEpoch(micros, false).utcOffsetSeconds() * 1'000'000;
+  };
+  const std::int64_t instant = wall - offsetAt(wall - offsetAt(wall));
+  return DateTime::fromMicrosecondsSinceEpoch(instant).timePoint();
+}
+
 std::optional<std::int64_t> parseCount(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   std::int64_t value = 0;
@@ -207,12 +231,9 @@ QCoro::Task<std::optional<system_clock::time_point>> AppLockService::lockedUntil
   }
   const auto text = co_await store_->read(kLockedUntilKey);
   if (!text) co_return std::nullopt;
-  system_clock::time_point until;
-  try {
-    until = DateTime::fromSqlText(*text).timePoint();
-  } catch (const DateTimeFormatError&) {
-    co_return std::nullopt;
-  }
+  const auto stored = storedLockOutEnd(*text);
+  if (!stored) co_return std::nullopt;
+  const system_clock::time_point until = *stored;
   const auto now = clock_->now();
   if (until <= now) co_return std::nullopt;
   // A stored end further away than the count allows comes from a wall clock set back while the

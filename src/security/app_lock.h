@@ -5,7 +5,9 @@
 //                      {"v":1,"iter":120000,"salt":"<Base64 of 16 random bytes>",
 //                       "hash":"<Base64 of 32 bytes PBKDF2-HMAC-SHA-256(PIN, salt, iter)>"}
 //   "lock.failures"    wrong PINs since the last reset, decimal text (absent: 0)
-//   "lock.lockedUntil" the end of a lock-out as UTC ISO-8601 text with "Z" (absent: none)
+//   "lock.lockedUntil" the end of a lock-out, written as UTC ISO-8601 text with "Z"; read also
+//                      as the device's local wall time when the text has no zone, the form other
+//                      writers of the record use (absent or unreadable: none)
 //   "lock.biometric"   "true" or "false" (absent: false)
 // Rules it keeps:
 // - a PIN is 4 to 8 ASCII digits; anything else (Persian digits included) is refused by setPin
@@ -19,7 +21,9 @@
 //   not counted; only a right PIN, a new PIN or turning the lock off resets the count;
 // - the lock-out end is stored in UTC and, while the program runs, also held against a monotonic
 //   clock, which alone decides: moving the wall clock neither lifts nor stretches it. At start the
-//   stored end is trusted only up to the wait its failure count allows.
+//   stored end is trusted only up to the wait its failure count allows. A lock-out that the
+//   monotonic clock has ended is deleted from storage, so a wall clock set back later cannot
+//   bring it back.
 // Secure-storage failures pass to the caller unchanged.
 //
 // AppLockController holds the lock's state for the screens (enabled, locked, biometric), starts

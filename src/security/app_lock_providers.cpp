@@ -11,7 +11,7 @@ QUENVAR_INSTANTIATE_PROVIDER(std::shared_ptr<AppLockService>);
 QUENVAR_INSTANTIATE_PROVIDER(std::shared_ptr<BiometricUnlock>);
 QUENVAR_INSTANTIATE_PROVIDER(std::shared_ptr<AppLockController>);
 QUENVAR_INSTANTIATE_PROVIDER(std::chrono::seconds);
-QUENVAR_INSTANTIATE_FUTURE_PROVIDER(bool);
+// FutureProvider<bool> is compiled with the shared providers (app/shared_provider_instances.cpp).
 
 namespace app_lock_builders {
 

@@ -256,6 +256,21 @@ std::int64_t cursorOf(Sql& sql, const std::string& businessId) {
   return row ? row->lastPulledSequence : 0;
 }
 
+// The feed numbers a business's changes 1, 2, 3, ..., so a page of n changes after the cursor
+// ends at cursor + n at most. A "lastSequence" beyond that would move the cursor past changes
+// this device never received, and no later pull would ask for them: the page is refused and the
+// cursor stays. (A lastSequence at or below the cursor moves nothing and is let through.)
+void requireCoveredByPage(std::int64_t cursor, std::int64_t lastSequence, std::size_t count) {
+  if (lastSequence <= cursor) return;
+  const std::uint64_t step =
+      static_cast<std::uint64_t>(lastSequence) - static_cast<std::uint64_t>(cursor);
+  if (step > count) {
+    throw json::JsonReadError("\"lastSequence\": " + std::to_string(lastSequence) +
+                              " lies beyond the " + std::to_string(count) +
+                              " changes of the page after " + std::to_string(cursor));
+  }
+}
+
 // Pulls every page after the cursor; what was committed is added to `progress` page by page.
 QCoro::Task<void> pullInto(std::shared_ptr<Shared> s, std::string businessId,
                            PullResult* progress) {
@@ -265,7 +280,16 @@ QCoro::Task<void> pullInto(std::shared_ptr<Shared> s, std::string businessId,
     const std::int64_t cursor = co_await reading;
 
     auto fetching = s->transport->fetchChanges(businessId, cursor, SyncEngine::kPageSize);
-    const Json page = co_await fetching;
+    // An answer that is no JSON the reader accepts (nested too deep, say) is a page that cannot
+    // be read.
+    std::optional<std::string> unreadable;
+    Json page;
+    try {
+      page = co_await fetching;
+    } catch (const json::JsonReadError& e) {
+      unreadable = e.what();
+    }
+    if (unreadable) throw SyncPageError(cursor, *unreadable);
 
     std::shared_ptr<const Json> changes;
     std::int64_t lastSequence = 0;
@@ -276,6 +300,7 @@ QCoro::Task<void> pullInto(std::shared_ptr<Shared> s, std::string businessId,
       lastSequence = json::requireInt(page, "lastSequence");
       auto more = page.find("hasMore");
       hasMore = more != page.end() && more->is_boolean() && more->get<bool>();
+      requireCoveredByPage(cursor, lastSequence, changes->size());
     } catch (const std::exception& e) {
       throw SyncPageError(cursor, e.what());
     }

@@ -22,7 +22,9 @@
 // pull(businessId) reads the change feed after the business's cursor in pages of 500; each page
 // and the cursor that covers it (the larger of the old cursor and "lastSequence") commit in one
 // transaction. It goes on while "hasMore" is true and the page moved the cursor forward. A page
-// that cannot be read or applied raises SyncPageError; the pages before it stay.
+// that cannot be read or applied raises SyncPageError; the pages before it stay. So does a page
+// whose "lastSequence" lies beyond the changes it holds (more than cursor + their count: the
+// feed numbers a business's changes without gaps); the cursor stays where it was.
 //
 // syncNow(businessId) runs push, pull, and then records the time of the successful run in
 // sync_metadata; while a run of the business is going every caller gets that run's report. A

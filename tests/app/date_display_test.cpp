@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace quenvar {
 namespace {
 
@@ -80,10 +82,10 @@ TEST(FormatDateTest, GregorianDatesUseTheLanguagesOwnFormat) {
             "Mar 20, 2024");
   EXPECT_EQ(formatDate({AppLanguage::english, AppCalendar::gregorian, true}, date), "Mar 20, 2024");
 
-  // Dari: the locale's own month name, in the Gregorian calendar (not the Persian one ICU would
+  // Dari: Afghanistan's month names, in the Gregorian calendar (not the Persian one ICU would
   // choose for "fa"), every digit Persian; with Latin digits every digit ASCII.
   const std::string dari = formatDate({AppLanguage::dari, AppCalendar::gregorian, false}, date);
-  EXPECT_NE(dari.find("مارس"), std::string::npos) << dari;
+  EXPECT_NE(dari.find("مارچ"), std::string::npos) << dari;
   EXPECT_NE(dari.find("\u06F2\u06F0\u06F2\u06F4"), std::string::npos) << dari;
   EXPECT_NE(dari.find("\u06F2\u06F0"), std::string::npos) << dari;
   EXPECT_FALSE(hasAsciiDigit(dari)) << dari;
@@ -104,6 +106,30 @@ TEST(FormatDateTest, GregorianDatesUseTheLanguagesOwnFormat) {
       "Dec 31, 2023");
   EXPECT_EQ(formatDate({AppLanguage::english, AppCalendar::gregorian, false}, 2024y / January / 1),
             "Jan 1, 2024");
+}
+
+TEST(FormatDateTest, DariGregorianMonthsHaveTheirAfghanNames) {
+  constexpr std::array<std::string_view, 12> kAfghan = {"جنوری",  "فبروری", "مارچ",  "اپریل",
+                                                        "می",     "جون",    "جولای", "اگست",
+                                                        "سپتمبر", "اکتوبر", "نومبر", "دسمبر"};
+  for (unsigned m = 1; m <= 12; ++m) {
+    const auto day = 2024y / month{m} / 15;
+    const std::string dari = formatDate({AppLanguage::dari, AppCalendar::gregorian, false}, day);
+    EXPECT_NE(dari.find(kAfghan[m - 1]), std::string::npos) << m << ": " << dari;
+    EXPECT_EQ(dari.find("ژ"), std::string::npos) << m << ": " << dari;  // Iranian names
+  }
+}
+
+TEST(PartSeparatorTest, RightToLeftLanguagesUseASeparatorThatIsNoDigit) {
+  EXPECT_EQ(partSeparator(AppLanguage::english), " · ");
+  for (AppLanguage language : {AppLanguage::dari, AppLanguage::pashto}) {
+    const std::string separator(partSeparator(language));
+    // Neither the middle dot nor anything that reads as a Persian zero or a digit.
+    EXPECT_EQ(separator.find("·"), std::string::npos);
+    EXPECT_EQ(separator.find("۰"), std::string::npos);
+    EXPECT_EQ(toLatinDigits(separator), separator);
+    EXPECT_EQ(separator, "، ");
+  }
 }
 
 TEST(FormatDateTimeTest, ShowsTheLocalDateAndTimeOfTheZone) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -175,6 +176,33 @@ TEST(RouteTable, EveryPatternMatchesItselfWithSampleParameters) {
       EXPECT_NE(r->path.find(':'), std::string::npos) << location;
     }
   }
+}
+
+TEST(RouteTable, AShellPageGoesBackToTheNearestPageAboveItInItsBranch) {
+  struct Case {
+    const char* location;
+    std::optional<std::string> parent;
+  };
+  const Case cases[] = {
+      {"/customers/abc", "/customers"},
+      {"/customers/abc/payment?correct=t1", "/customers/abc"},
+      {"/suppliers/abc/purchase", "/suppliers/abc"},
+      {"/customers/new", "/customers"},
+      // "/transactions/new" shows nothing: the branch's first page.
+      {"/transactions/new/expense", "/transactions"},
+      {"/transactions/t-1/", "/transactions"},
+      {"/reports/statement?party=p-1", "/reports"},
+      {"/settings/currencies/USD", "/settings/currencies"},
+      {"/settings/accounts/a-1", "/settings/accounts"},
+      {"/dashboard/day", "/dashboard"},
+      // The destinations themselves, top-level pages and unknown paths have none.
+      {"/customers", std::nullopt},
+      {"/settings/", std::nullopt},
+      {"/businesses/new", std::nullopt},
+      {"/", std::nullopt},
+      {"/nowhere/at/all", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parentLocation(c.location), c.parent) << c.location;
 }
 
 }  // namespace

@@ -83,8 +83,11 @@ TEST_F(SharedProvidersTest, ConnectivityAsksOnceThenFollowsChanges) {
                                if (method != "check") throw ChannelException("bad", method);
                                return Json{{"status", *answer}};
                              });
+  // A platform that announces no changes: the stream polls.
   auto& container =
-      make(AppSettings(), {connectivityCheckIntervalProvider.overrideWithValue(10ms)});
+      make(AppSettings(),
+           {connectivityCheckIntervalProvider.overrideWithValue(10ms),
+            connectivityChangesProvider.overrideWithValue(std::shared_ptr<ConnectivityChanges>())});
   std::vector<bool> seen;
   auto subscription = container.listen(connectivityProvider,
                                        [&seen](const AsyncValue<bool>& v) {
@@ -107,6 +110,73 @@ TEST_F(SharedProvidersTest, ConnectivityAsksOnceThenFollowsChanges) {
   container_.reset();
   const int before = *calls;
   QTest::qWait(50);
+  EXPECT_EQ(*calls, before);
+}
+
+// Announces changes when the test says so, as a platform backend's change signal would.
+class AnnouncedChanges : public ConnectivityChanges {
+ public:
+  std::function<void()> subscribe(std::function<void()> changed) override {
+    const int id = ++lastId_;
+    subscribers_[id] = std::move(changed);
+    return [this, id] { subscribers_.erase(id); };
+  }
+  void announce() {
+    auto subscribers = subscribers_;
+    for (auto& [id, changed] : subscribers) changed();
+  }
+  std::size_t subscribers() const { return subscribers_.size(); }
+
+ private:
+  int lastId_ = 0;
+  std::map<int, std::function<void()>> subscribers_;
+};
+
+TEST_F(SharedProvidersTest, ConnectivityFollowsAnnouncedChangesWithoutPolling) {
+  auto answer = std::make_shared<std::string>("online");
+  auto calls = std::make_shared<int>(0);
+  channels_->registerChannel(channels::kConnectivity,
+                             [answer, calls](const std::string&, const Json&) {
+                               ++*calls;
+                               return Json{{"status", *answer}};
+                             });
+  auto changes = std::make_shared<AnnouncedChanges>();
+  // A check interval that would poll at once if the stream polled at all.
+  auto& container = make(AppSettings(), {connectivityCheckIntervalProvider.overrideWithValue(0ms),
+                                         connectivityChangesProvider.overrideWithValue(
+                                             std::shared_ptr<ConnectivityChanges>(changes))});
+  std::vector<bool> seen;
+  auto subscription = container.listen(connectivityProvider,
+                                       [&seen](const AsyncValue<bool>& v) {
+                                         if (v.hasValue()) seen.push_back(*v.value());
+                                       },
+                                       {.fireImmediately = true, .onError = {}});
+  EXPECT_EQ(seen, std::vector<bool>{true});
+  EXPECT_EQ(*calls, 1);
+
+  // The platform's state changes: nothing is asked until the change is announced, and the new
+  // state arrives with the announcement, before the event loop turns.
+  *answer = "none";
+  QTest::qWait(20);
+  EXPECT_EQ(*calls, 1);
+  EXPECT_EQ(seen, std::vector<bool>{true});
+  changes->announce();
+  EXPECT_EQ(*calls, 2);
+  EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+
+  // An announcement that changes nothing sends nothing; the way back online is followed too.
+  changes->announce();
+  EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+  *answer = "online";
+  changes->announce();
+  EXPECT_EQ(seen, (std::vector<bool>{true, false, true}));
+
+  // The stream lets go of the announcements with its container.
+  EXPECT_EQ(changes->subscribers(), 1u);
+  container_.reset();
+  EXPECT_EQ(changes->subscribers(), 0u);
+  const int before = *calls;
+  changes->announce();
   EXPECT_EQ(*calls, before);
 }
 

@@ -3,9 +3,12 @@
 #include "backup/backup_crypto.h"
 #include "backup/backup_errors.h"
 #include "backup/backup_service.h"
+#include "backup/kelvo_reader_io.h"
 #include "backup_fixture.h"
 
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace quenvar::backup_test {
 
@@ -21,6 +24,13 @@ std::string inspectionCode(const QByteArray& bytes) {
 }
 
 class BackupFilesTest : public BackupFolderTest {};
+
+// The permission bits of a file or folder (-1 when it is not there).
+int modeOf(const QString& path) {
+  struct stat status {};
+  if (::stat(QFile::encodeName(path).constData(), &status) != 0) return -1;
+  return static_cast<int>(status.st_mode & 07777);
+}
 
 TEST_F(BackupFilesTest, InspectionCountsAndRefusals) {
   // A raw copy of a database file, with the derived tables and triggers the program keeps.
@@ -93,6 +103,63 @@ TEST_F(BackupFilesTest, InspectionCountsAndRefusals) {
   EXPECT_EQ(empty.storedServerUrl, std::string());
   // Every scratch copy is gone, whatever the outcome.
   EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
+}
+
+TEST_F(BackupFilesTest, ScratchCopiesStayInThePrivateScratchFolderAndGoAfterUse) {
+  const QByteArray original = books(path("live.sqlite"), {"Live"}, 2);
+  const QByteArray kelvo = sqliteFile(
+      path("k.db"),
+      "CREATE TABLE Customer(customer_id INTEGER, name TEXT, phone TEXT, currency TEXT);"
+      "CREATE TABLE Transactions(transaction_id INTEGER, customer_id INTEGER, type TEXT, amount,"
+      " created TEXT, currency TEXT, details TEXT);"
+      "INSERT INTO Customer VALUES (1, 'Ahmad', '0700123456', 'Afghani');");
+  auto db = std::make_shared<AppDatabase>(path("live.sqlite").toStdString());
+  runToCompletion(db->run([](Sql& sql) { return sql.userVersion(); }));  // open before the lock
+
+  // The shared temporary folder refuses every write meanwhile: nothing may need it.
+  ASSERT_TRUE(QFile::setPermissions(tempFolder(), QFile::ReadOwner | QFile::ExeOwner));
+  QByteArray copy;
+  EXPECT_NO_THROW(copy = runToCompletion(snapshot(db)));
+  EXPECT_NO_THROW(EXPECT_EQ(inspect(copy).customerCount, 2));
+  EXPECT_NO_THROW(EXPECT_EQ(readKelvo(kelvo).customers.size(), 1u));
+  EXPECT_EQ(inspectionCode(original.left(original.size() / 2)), "damaged");
+  {
+    ForeignDatabase open(original, "quenvar-inspect-", ".sqlite");
+    EXPECT_EQ(QFileInfo(open.scratchPath()).absolutePath(),
+              QFileInfo(scratchFolder()).absoluteFilePath());
+    EXPECT_EQ(modeOf(open.scratchPath()), 0600);
+    EXPECT_EQ(modeOf(scratchFolder()), 0700);
+  }
+  ASSERT_TRUE(
+      QFile::setPermissions(tempFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  db->close();
+  // Inside the application-support folder, and nothing left in it, whatever the outcome.
+  EXPECT_EQ(
+      QFileInfo(scratchFolder()).absoluteFilePath(),
+      QFileInfo(
+          QDir(QString::fromStdString(AppDatabase::applicationSupportFolder())).filePath("scratch"))
+          .absoluteFilePath());
+  EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
+}
+
+TEST_F(BackupFilesTest, EveryCopyOfTheBooksIsTheUsersAlone) {
+  const QString db = path("quenvar.sqlite");
+  const QByteArray old = books(db, {"Old"});
+  EXPECT_EQ(modeOf(db), 0600);
+  const QByteArray fresh = books(path("fresh.sqlite"), {"Fresh"});
+  auto safety = replaceDatabase(db.toStdString(), fresh, {QDateTime(QDate(2025, 3, 5), {}), {}});
+  ASSERT_TRUE(safety);
+  EXPECT_EQ(modeOf(db), 0600);  // the staged file that became the book
+  EXPECT_EQ(modeOf(QString::fromStdString(*safety)), 0600);
+  putBack(db.toStdString(), *safety);
+  EXPECT_EQ(fileBytes(db), old);
+  EXPECT_EQ(modeOf(db), 0600);
+
+  auto open = std::make_shared<AppDatabase>(db.toStdString());
+  auto daily = runToCompletion(automaticBackup(open, QDateTime(QDate(2025, 3, 6), QTime(9, 0))));
+  open->close();
+  ASSERT_TRUE(daily);
+  EXPECT_EQ(modeOf(QString::fromStdString(daily->path)), 0600);
 }
 
 TEST_F(BackupFilesTest, ReplaceKeepsASafetyCopyAndLeavesNoCompanions) {
@@ -184,6 +251,15 @@ TEST_F(BackupFilesTest, ReadFileRefusesFilesAboveTheBound) {
     EXPECT_EQ(e.code(), "too_large");
   }
   EXPECT_THROW(readFile(path("missing.sqlite")), std::runtime_error);
+
+  // A file within the bound is held at its own size, not at the bound's.
+  for (const int size : {0, 4096, 3 * 1024 * 1024 + 7}) {
+    QByteArray bytes(size, 'q');
+    writeBytes(path("small.sqlite"), bytes);
+    const QByteArray read = readFile(path("small.sqlite"));
+    EXPECT_EQ(read, bytes);
+    EXPECT_LE(read.capacity(), size + 64) << size;
+  }
 }
 
 TEST_F(BackupFilesTest, AutomaticBackupOncePerDayKeepsSevenOfItsOwn) {

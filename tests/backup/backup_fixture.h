@@ -1,8 +1,9 @@
 // Shared pieces of the backup tests: a private folder (also the temporary folder while a test
-// runs, so scratch files can be counted), real books written by the posting engine, and small
-// Kelvo files made with plain SQL.
+// runs), real books written by the posting engine, and small Kelvo files made with plain SQL.
+// tempFiles() counts what was left in the temporary folder and in the program's scratch folder.
 #pragma once
 
+#include "backup/foreign_database.h"
 #include "database/app_database.h"
 #include "ledger/ledger_api.h"
 #include "ledger/local/local_posting_engine.h"
@@ -51,7 +52,8 @@ class BackupFolderTest : public ::testing::Test {
   QString path(const QString& name) const { return QDir(dir_.path()).filePath(name); }
   QString tempFolder() const { return path("tmp"); }
   QStringList tempFiles() const {
-    return QDir(tempFolder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    const auto filter = QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot;
+    return QDir(tempFolder()).entryList(filter) + QDir(scratchFolder()).entryList(filter);
   }
 
   // Books over `file`: one business of each name, `customers` customers in the first, and one

@@ -68,9 +68,14 @@ TEST_F(RestoreTest, AKillAtAnyStepLeavesAWorkingDatabase) {
   EXPECT_EQ(steps, (std::vector<std::string>{"settle", "safety copy", "staging", "companions",
                                              "rename", "done"}));
   for (std::size_t i = 1; i <= steps.size(); ++i) {
-    const auto names = businessesOf(path("crash-" + QString::number(i) + "/quenvar.sqlite"));
+    const QString crashed = path("crash-" + QString::number(i) + "/quenvar.sqlite");
+    const bool staged = steps[i - 1] == "companions" || steps[i - 1] == "rename";
+    EXPECT_EQ(QFile::exists(crashed + ".restore"), staged) << steps[i - 1];
+    const auto names = businessesOf(crashed);
     const bool renamed = steps[i - 1] == "done";
     EXPECT_EQ(names, std::vector<std::string>{renamed ? "New" : "Old"}) << steps[i - 1];
+    // The next start removes the whole book the killed restore left staged.
+    EXPECT_FALSE(QFile::exists(crashed + ".restore")) << steps[i - 1];
   }
   // The safety copy holds the write that was still in the log.
   ASSERT_TRUE(safety);

@@ -518,7 +518,11 @@ TEST(ApiClientAnswers, AnswersBeyondTheLimitFailClearly) {
   server.reply("GET", "/api/v1/huge", Reply::text(200, "\"" + huge + "\"", "application/json"));
   server.reply("GET", "/api/v1/huge-error", Reply::text(500, huge));
   server.reply("GET", "/api/v1/file", Reply::text(200, huge, "application/pdf"));
-  ApiClient client(server.url());  // the limits a real client has
+  // The size limits a real client has; a loaded machine can pause longer than 30 s while the
+  // loopback server makes and sends 33 MB under the sanitizers.
+  ApiClient::Options real;
+  real.receiveTimeout = std::chrono::minutes(3);
+  ApiClient client(server.url(), real);
 
   for (const char* path : {"/huge", "/huge-error"}) {
     const ApiException e = apiFailure(client.get(path));
@@ -566,6 +570,27 @@ TEST(ApiClientAnswers, NumbersKeepTheirDigitsOrFailAsTheReadersError) {
     EXPECT_THROW(json::requireString(value, "n"), json::JsonReadError) << big;
   }
   EXPECT_EQ(json::requireInt(answer(R"({"n": 9223372036854775807})"), "n"), INT64_MAX);
+}
+
+TEST(ApiClientAnswers, DeepNestingFailsAsTheReadersErrorOrThePlainStatus) {
+  // About 10 KB, far below the answer limit, and 5,000 levels deep before the next member.
+  std::string deep = "{\"a\":" + std::string(5000, '[') + std::string(5000, ']') + ",\"b\":1}";
+  std::string deepErrors =
+      R"({"code":"x","errors":{"Name":[)" + std::string(5000, '[') + std::string(5000, ']') + "]}}";
+  TestServer server;
+  server.reply("POST", "/api/v1/auth/login", Reply::text(200, deep, "application/json"));
+  server.reply("GET", "/api/v1/thing", Reply::text(400, deepErrors, "application/json"));
+  ApiClient client(server.url(), quickClientOptions());
+  try {
+    runToCompletion(client.post("/auth/login", Json{{"email", "a@b.c"}}, false));
+    ADD_FAILURE() << "the deep answer was read";
+  } catch (const json::JsonReadError& e) {
+    EXPECT_NE(std::string(e.what()).find("nested deeper"), std::string::npos) << e.what();
+  }
+  const ApiException e = apiFailure(client.get("/thing"));
+  EXPECT_EQ(e.code(), "http_400");
+  EXPECT_EQ(e.status(), 400);
+  EXPECT_TRUE(e.fieldErrors().empty());
 }
 
 // ---- bearer tokens and refresh ------------------------------------------------------------------

@@ -84,6 +84,25 @@ TEST(DaySummary, CountsOnlyWhatEachTotalTakes) {
     EXPECT_EQ(s.moneyOut, Decimal::parse(c.out)) << c.what;
     EXPECT_EQ(s.transactions.size(), 1u) << c.what;  // every row stays in the list
   }
+  // A sale counts what the customer was charged: an invoice of 1,500 less a discount of 100
+  // debits 1,400 to the customer and 100 to discounts given, and counts 1,400; a walk-in one the
+  // same in money in. In another currency the amount goes at its rate, rounded as posted.
+  auto charged = [](const char* amount, const char* rate, const char* base,
+                    std::optional<std::string> customer) {
+    TransactionSummary t = trx("1", "Sale", base, "Invoice", "Posted", std::move(customer));
+    t.amount = Decimal::parse(amount);
+    t.exchangeRate = Decimal::parse(rate);
+    return t;
+  };
+  const DaySummary invoiced = DaySummary::from(
+      2026y / March / 5d, "AFN",
+      {charged("1400", "1", "1500", "c-1"), charged("250", "1", "300", std::nullopt),
+       charged("10.0001", "70.5", "800", "c-2")},
+      {});
+  // 1400 + 250 + 705.0071 (705.00705, the half away from zero)
+  EXPECT_EQ(invoiced.sales, Decimal::parse("2355.0071"));
+  EXPECT_EQ(invoiced.moneyIn, Decimal::parse("250"));
+
   // Cash in hand: the signed sum of the active accounts, cash and bank alike.
   const DaySummary s = DaySummary::from(
       2026y / March / 5d, "USD", {},

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -328,6 +330,35 @@ TEST_F(AppDatabaseTest, BackupWritesACopyAndRefusesToOverwriteAFile) {
       "dark");
   // The database goes on working after the backup.
   EXPECT_EQ(runJob(db, [&db](Sql& sql) { return db.localSettings().count(sql); }), 1);
+}
+
+TEST_F(AppDatabaseTest, TheBookItsLogAndItsCopiesAreCreatedForTheUserAlone) {
+  const auto modeOf = [](const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return -1;
+    return static_cast<int>(status.st_mode & 07777);
+  };
+  {
+    // Even when the user's mask would let everyone read.
+    struct OpenMask {
+      mode_t saved = ::umask(0);
+      ~OpenMask() { ::umask(saved); }
+    } mask;
+    AppDatabase db(file());
+    runJob(db, [&db](Sql& sql) {
+      db.localSettings().insert(sql, LocalSettingsCompanion::insert("ui.theme", "dark"));
+    });
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      EXPECT_EQ(modeOf(file() + suffix), 0600) << suffix;
+    }
+    runToCompletion(db.backupTo(file("copy.sqlite")));
+    EXPECT_EQ(modeOf(file("copy.sqlite")), 0600);
+  }
+  // A book that exists keeps the mode its owner gave it.
+  ASSERT_EQ(::chmod(file().c_str(), 0640), 0);
+  AppDatabase again(file());
+  EXPECT_EQ(runJob(again, [&again](Sql& sql) { return again.localSettings().count(sql); }), 1);
+  EXPECT_EQ(modeOf(file()), 0640);
 }
 
 TEST_F(AppDatabaseTest, AClosedDatabaseFailsNewJobsWithAClearError) {

@@ -207,6 +207,56 @@ TEST_F(AppLockTest, StoredLockOutIsHeldToItsWaitAfterARestart) {
   EXPECT_EQ(lockedFor(), 20s);
 }
 
+// A record kept by another writer holds the device's local wall time without a zone; this
+// program writes UTC with "Z". Both name the same end. The device here is in Kabul (+04:30), so
+// a wall time misread as UTC would move the end four and a half hours.
+TEST_F(AppLockTest, StoredLockOutReadsUtcAndLocalWallTime) {
+  DateTime::setLocalOffsetFunction([](std::int64_t) { return std::int64_t{4 * 3600 + 1800}; });
+  struct RestoreOffset {
+    ~RestoreOffset() { DateTime::setLocalOffsetFunction({}); }
+  } restore;
+  // The wall clock reads 2026-03-20 10:00:00 UTC, 14:30:00 in Kabul.
+  struct Case {
+    const char* stored;
+    std::optional<seconds> lockedFor;
+  };
+  const std::vector<Case> cases = {
+      {"2026-03-20T10:00:20.000Z", 20s},
+      {"2026-03-20T14:30:20.000", 20s},
+      {"2026-03-20T14:30:20.000250", 20s},  // microseconds, as they are written when not zero
+      {"2026-03-20T14:30:20", 20s},
+      {"2026-03-20T14:30:20.000 +04:30", 20s},
+      {"2026-03-20T14:29:59.000", std::nullopt},  // over in Kabul, ahead if it were UTC
+      {"2026-03-20T09:59:59.000Z", std::nullopt},
+      {"2026-03-20T13:00:00.000", std::nullopt},
+      {"yesterday", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    storage->values[AppLockService::kFailuresKey] = "5";  // allows a wait of up to 30 s
+    storage->values[AppLockService::kLockedUntilKey] = c.stored;
+    service = newService();
+    const auto until = runToCompletion(service->lockedUntil());
+    EXPECT_EQ(until ? std::optional<seconds>(
+                          std::chrono::duration_cast<seconds>(*until - clocks.wall.now()))
+                    : std::nullopt,
+              c.lockedFor)
+        << c.stored;
+    // A record that is over, or unreadable, is left as it is.
+    if (!c.lockedFor) EXPECT_EQ(value(AppLockService::kLockedUntilKey), c.stored);
+  }
+
+  // A lock-out read from the local form refuses the right PIN until it ends, then lets it in.
+  runToCompletion(service->setPin("2580"));
+  storage->values[AppLockService::kFailuresKey] = "5";
+  storage->values[AppLockService::kLockedUntilKey] = "2026-03-20T14:30:20.000";
+  service = newService();
+  EXPECT_FALSE(verify("2580"));
+  EXPECT_EQ(value(AppLockService::kFailuresKey), "5");
+  clocks.advance(20s);
+  EXPECT_TRUE(verify("2580"));
+  EXPECT_FALSE(value(AppLockService::kLockedUntilKey));
+}
+
 TEST_F(AppLockTest, UnusablePinRecordsAreRefusedNotTakenAsNoPin) {
   const std::string salt = "AAAAAAAAAAAAAAAAAAAAAA==";
   const std::string hash(43, 'A');

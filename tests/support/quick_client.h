@@ -1,6 +1,7 @@
 // The client options of tests against a loopback server: a server that is gone is refused at once
-// (2 s to connect), and one that answers keeps the client's own time to answer, which a sanitizer
-// build on a loaded machine can need. Time-out tests set their own.
+// (2 s to connect), and one that answers gets three minutes of silence before the client gives up
+// (a sanitizer build of the server on a machine loaded several times over its cores has paused
+// longer than the client's own 30 s). Time-out tests set their own.
 #pragma once
 
 #include "core/api_client.h"
@@ -12,6 +13,7 @@ namespace quenvar::testing {
 inline ApiClient::Options quickClientOptions() {
   ApiClient::Options options;
   options.connectTimeout = std::chrono::seconds(2);
+  options.receiveTimeout = std::chrono::minutes(3);
   return options;
 }
 

@@ -1,12 +1,13 @@
 // Moving a device book to the server: a real database file written by the posting engine, the
 // loopback server playing the migration endpoints (and the sync endpoints for what follows).
+#include "sync/migration_uploader.h"
 #include "ledger/ledger_api.h"
 #include "ledger/ledger_inputs.h"
 #include "ledger/local/local_posting_engine.h"
 #include "ledger/local/posting_inputs.h"
+#include "platform/json_read.h"
 #include "platform/uuid.h"
 #include "support/fake_migration_server.h"
-#include "sync/migration_uploader.h"
 #include "sync_fixture.h"
 
 using namespace quenvar;
@@ -220,6 +221,22 @@ TEST_F(MigrationUploaderTest, ThePreviewStatusAndVerdictDecideTheRequestsAndTheO
     EXPECT_EQ(requestsTo("batch") > 0, c.uploads) << c.what;
     EXPECT_EQ(modeOf(id), c.mode) << c.what;
   }
+}
+
+TEST_F(MigrationUploaderTest, AVerdictNestedTooDeepFailsTheMoveAsTheReadersErrorAndKeepsTheBook) {
+  const std::string id = makeBook(2, 0, 1);
+  Json expected = 3;
+  for (int i = 0; i < 300; ++i) expected = Json::array({std::move(expected)});
+  migration_.setVerdict(
+      Json{{"verified", false},
+           {"differences", Json::array({Json{{"item", "customers"}, {"expected", expected}}})}});
+  try {
+    move(id);
+    ADD_FAILURE() << "the verdict was read";
+  } catch (const json::JsonReadError& e) {
+    EXPECT_NE(std::string(e.what()).find("nested deeper"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(modeOf(id), "local");
 }
 
 TEST_F(MigrationUploaderTest, RecordsCarryPlainMoneyBothSidesOfALinkAndNoDrafts) {

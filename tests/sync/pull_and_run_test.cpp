@@ -103,6 +103,60 @@ TEST_F(PullTest, APageThatMakesNoProgressEndsThePullAndTheCursorNeverGoesDown) {
   EXPECT_EQ(cursor("b1"), 10);
 }
 
+TEST_F(PullTest, ALastSequenceBeyondTheChangesOfThePageIsRefusedAndTheCursorStays) {
+  addBusiness("b1");
+  job([](Sql& sql) {
+    SyncMetadataCompanion row = SyncMetadataCompanion::insert("b1");
+    row.lastPulledSequence = 10;
+    SyncMetadata().insert(sql, row);
+  });
+  auto pageOf = [](int changes, std::int64_t lastSequence) {
+    Json page = Json::object();
+    page["changes"] = Json::array();
+    for (int i = 0; i < changes; ++i) {
+      page["changes"].push_back(Json{{"entityType", "Customer"},
+                                     {"entityId", "c" + std::to_string(i)},
+                                     {"data", customer("C-" + std::to_string(i), "Late")}});
+    }
+    page["lastSequence"] = lastSequence;
+    page["hasMore"] = false;
+    return page;
+  };
+  const struct {
+    int changes;
+    std::int64_t lastSequence;
+  } beyond[] = {{1, INT64_MAX}, {0, 11}, {2, 13}, {500, 511}};
+  for (const auto& c : beyond) {
+    server_.reply("GET", "/api/v1/businesses/b1/sync/changes",
+                  Reply::json(pageOf(c.changes, c.lastSequence)));
+    const SyncReport report = sync();
+    EXPECT_EQ(report.errorCode, SyncEngine::kPageFailedCode) << c.lastSequence;
+    EXPECT_EQ(report.pulled, 0);
+    EXPECT_EQ(cursor("b1"), 10) << c.lastSequence;
+    EXPECT_EQ(count("ledger_parties"), 0) << c.lastSequence;
+  }
+  // A record nested deeper than the reader's limit: the page cannot be read.
+  Json deep = customer("C-0", "Deep");
+  Json nest = 1;
+  for (int i = 0; i < 300; ++i) nest = Json::array({std::move(nest)});
+  deep["notes"] = nest;
+  Json page = pageOf(0, 11);
+  page["changes"].push_back(Json{{"entityType", "Customer"}, {"entityId", "c0"}, {"data", deep}});
+  server_.reply("GET", "/api/v1/businesses/b1/sync/changes", Reply::json(page));
+  EXPECT_EQ(sync().errorCode, SyncEngine::kPageFailedCode);
+  EXPECT_EQ(cursor("b1"), 10);
+  EXPECT_EQ(count("ledger_parties"), 0);
+
+  // A page that ends at its own last change moves the cursor there.
+  server_.reply("GET", "/api/v1/businesses/b1/sync/changes", Reply::json(pageOf(2, 12)));
+  EXPECT_EQ(sync(), (SyncReport{0, 2, false, std::nullopt, {}}));
+  EXPECT_EQ(cursor("b1"), 12);
+  // Only a step beyond the count is refused; one short of it moves the cursor as before.
+  server_.reply("GET", "/api/v1/businesses/b1/sync/changes", Reply::json(pageOf(3, 14)));
+  EXPECT_EQ(sync().pulled, 3);
+  EXPECT_EQ(cursor("b1"), 14);
+}
+
 TEST_F(PullTest, ADeviceBusinessReportsNothingAndSendsNoRequest) {
   addBusiness("shop", "local");
   EXPECT_EQ(sync("shop"), SyncReport{});

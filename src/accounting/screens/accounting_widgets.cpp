@@ -1,5 +1,6 @@
 #include "accounting/screens/accounting_widgets.h"
 
+#include "app/screens/bidi_text.h"
 #include "app/screens/quenvar_theme.h"
 
 #include <QVBoxLayout>
@@ -22,7 +23,8 @@ QWidget* waitingBody() {
 }
 
 QString codeTitle(const QWidget* context, const std::string& code, const std::string& name) {
-  const QString title = QString::fromStdString(code + " · " + name);
+  const QString title =
+      QString::fromStdString(code) + partSeparator(context) + QString::fromStdString(name);
   if (!context->isRightToLeft()) return title;
   return QChar(0x200F) + (QChar(0x2066) + title + QChar(0x2069));
 }

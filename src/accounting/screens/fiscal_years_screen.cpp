@@ -6,6 +6,7 @@
 #include "administration/screens/admin_widgets.h"
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
+#include "app/screens/bidi_text.h"
 #include "app/screens/confirm_action.h"
 #include "app/screens/dialog_result.h"
 #include "app/screens/display_prefs.h"
@@ -124,11 +125,11 @@ QWidget* FiscalYearsScreen::buildList(const std::vector<FiscalYearInfo2>& years)
     tile->setLeading(lock);
     tile->title()->setText(qs(year.name));
     QString subtitle = formatDate(this, year.startDate) + QStringLiteral(" – ") +
-                       formatDate(this, year.endDate) + QStringLiteral(" · ") +
+                       formatDate(this, year.endDate) + partSeparator(this) +
                        textFor(this, year.isClosed ? t::closed : t::open);
     if (year.draftCount > 0) {
       const std::string count = displayDigits(display, std::to_string(year.draftCount));
-      subtitle += QStringLiteral(" · ") +
+      subtitle += partSeparator(this) +
                   textFor(this, year.draftCount == 1 ? t::oneDraft : t::drafts, {{"count", count}});
     }
     tile->setSubtitle(subtitle, 2);

@@ -6,6 +6,7 @@
 #include "administration/screens/admin_widgets.h"
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
+#include "app/screens/bidi_text.h"
 #include "app/screens/display_prefs.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/accounting_texts.h"
@@ -75,7 +76,7 @@ QWidget* GeneralLedgerScreen::buildList(const LedgerData& ledger) {
     tile->title()->setText(line.description && !line.description->empty()
                                ? qs(*line.description)
                                : qs(transactionTypeLabel(l10n, line.type)));
-    tile->setSubtitle(formatDate(this, line.date) + QStringLiteral(" · ") +
+    tile->setSubtitle(formatDate(this, line.date) + partSeparator(this) +
                       (line.number ? isolateLtr(qs(*line.number)) : QString()));
 
     auto* amounts = new QWidget;

@@ -191,7 +191,7 @@ QWidget* JournalFormScreen::lineCard(std::size_t index) {
   auto* account = new QComboBox;
   account->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   account->setMinimumContentsLength(12);
-  account->setPlaceholderText(textFor(this, t::account));
+  account->setPlaceholderText(textFor(this, t::chooseAccount));
   fillAccounts(account, lines_[index].accountId);
   addField(accountColumn, textFor(this, t::account), account, QStringLiteral("jv.account.") + n);
   connect(account, &QComboBox::activated, this, [this, index, account](int chosen) {

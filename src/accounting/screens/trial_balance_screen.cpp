@@ -17,17 +17,23 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace quenvar {
 
 namespace t = texts::accounting;
 
 namespace {
 
-// A row: the title at the start, the amount text left to right at the end.
-QWidget* amountRow(const QString& title, QWidget* start, const QString& amount) {
+// A row: the title at the start (and `start` under it), then the debit and the credit column,
+// each a label keyed "debit" and "credit" with its amount left to right (or empty).
+QWidget* amountRow(const QString& title, QWidget* start, const QString& debit,
+                   const QString& credit, const char* weight = "600") {
   auto* row = new QWidget;
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(16, 6, 16, 6);
+  layout->setSpacing(16);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
   QLabel* titleLabel = styledLabel(title, "bodyMedium");
@@ -36,10 +42,26 @@ QWidget* amountRow(const QString& title, QWidget* start, const QString& amount) 
   titles->addWidget(titleLabel);
   if (start != nullptr) titles->addWidget(start);
   layout->addLayout(titles, 1);
-  QLabel* amountLabel = styledLabel(amount, "bodyMedium", {}, QStringLiteral("600"));
-  amountLabel->setObjectName(QStringLiteral("amount"));
-  layout->addWidget(amountLabel, 0, Qt::AlignVCenter);
+  for (const auto& [key, text] : {std::pair{"debit", debit}, std::pair{"credit", credit}}) {
+    QLabel* amount = styledLabel(text, "bodyMedium", {}, QString::fromLatin1(weight));
+    amount->setObjectName(QString::fromLatin1(key));
+    amount->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    layout->addWidget(amount, 0, Qt::AlignVCenter);
+  }
   return row;
+}
+
+// Gives every label of a column (key) in `rows` the width of the widest, so that they line up.
+void alignColumn(const QList<QWidget*>& rows, const QString& key) {
+  int widest = 0;
+  for (QWidget* row : rows) {
+    if (auto* label = row->findChild<QLabel*>(key)) {
+      widest = std::max(widest, label->fontMetrics().horizontalAdvance(label->text()) + 4);
+    }
+  }
+  for (QWidget* row : rows) {
+    if (auto* label = row->findChild<QLabel*>(key)) label->setFixedWidth(widest);
+  }
 }
 
 }  // namespace
@@ -106,19 +128,33 @@ QWidget* TrialBalanceScreen::buildCard(const TrialBalance& balance) {
   rows->setContentsMargins(0, 8, 0, 8);
   rows->setSpacing(0);
   const std::string& currency = balance.currencyCode;
+  QList<QWidget*> table;
+  // The column headings: what each column of amounts is.
+  QWidget* headings = amountRow(textFor(this, t::account), nullptr, textFor(this, t::debit),
+                                textFor(this, t::credit), "700");
+  headings->setObjectName(QStringLiteral("tb.headings"));
+  for (QLabel* label : headings->findChildren<QLabel*>())
+    setStyleRole(label, "tone", QStringLiteral("muted"));
+  rows->addWidget(headings);
+  table.push_back(headings);
+  auto addDivider = [rows] {
+    auto* divider = new QFrame;
+    setStyleRole(divider, "role", QStringLiteral("divider"));
+    divider->setFixedHeight(1);
+    rows->addWidget(divider);
+  };
+  addDivider();
   for (const TrialBalanceLine& line : balance.lines) {
     const bool debit = line.showsDebit();
     const QString amount =
-        textFor(this, debit ? t::debit : t::credit) + QLatin1Char(' ') +
         isolateLtr(formatMoney(this, debit ? line.balanceDebit : line.balanceCredit, currency));
-    QWidget* row = amountRow(codeTitle(this, line.code, line.name), nullptr, amount);
+    QWidget* row = amountRow(codeTitle(this, line.code, line.name), nullptr,
+                             debit ? amount : QString(), debit ? QString() : amount);
     row->setObjectName(QStringLiteral("tb.line.") + QString::fromStdString(line.code));
     rows->addWidget(row);
+    table.push_back(row);
   }
-  auto* divider = new QFrame;
-  setStyleRole(divider, "role", QStringLiteral("divider"));
-  divider->setFixedHeight(1);
-  rows->addWidget(divider);
+  addDivider();
 
   QLabel* verdict =
       styledLabel(textFor(this, balance.isBalanced ? t::balanced : t::notBalanced), "bodySmall",
@@ -126,14 +162,16 @@ QWidget* TrialBalanceScreen::buildCard(const TrialBalance& balance) {
                   QStringLiteral("600"));
   verdict->setObjectName(QStringLiteral("tb.verdict"));
   QWidget* totals = amountRow(textFor(this, t::total), verdict,
-                              isolateLtr(formatMoney(this, balance.totalDebit, currency)) +
-                                  QStringLiteral(" / ") +
-                                  isolateLtr(formatMoney(this, balance.totalCredit, currency)));
+                              isolateLtr(formatMoney(this, balance.totalDebit, currency)),
+                              isolateLtr(formatMoney(this, balance.totalCredit, currency)), "700");
   totals->setObjectName(QStringLiteral("tb.totals"));
   if (auto* title = totals->findChild<QLabel*>(QStringLiteral("title"))) {
     setStyleRole(title, "weight", QStringLiteral("700"));
   }
   rows->addWidget(totals);
+  table.push_back(totals);
+  alignColumn(table, QStringLiteral("debit"));
+  alignColumn(table, QStringLiteral("credit"));
 
   holderLayout->addWidget(card);
   holderLayout->addStretch(1);

@@ -2,10 +2,13 @@
 // date ("/settings/trial-balance").
 //
 // Shows, in the shared page frame: the "As of" date (today at the start; key "tb.asOf"), then,
-// through AsyncView, one card with a row per account in the server's order ("code · name", and
-// at the end "Debit <amount>" when the debit balance is above zero, else "Credit <amount>"), a
+// through AsyncView, one card: the column headings "Account", "Debit" and "Credit" (key
+// "tb.headings"), a divider, a row per account in the server's order ("code · name", and the
+// amount in the Debit column when the debit balance is above zero, else in the Credit column), a
 // divider and the totals row (key "tb.totals": "Total", "Balanced" in the income colour or "Not
-// balanced" in the expense colour as the server judged, and "<debit total> / <credit total>").
+// balanced" in the expense colour as the server judged, the debit total and the credit total in
+// their columns). The amount columns line up (each as wide as its widest text); the labels of a
+// row are keyed "debit" and "credit".
 // Calls: trialBalanceProvider({date, business}); a date chosen again answers from that cache.
 // Retry after a failure invalidates the whole family. Without a selected business it shows a
 // progress indicator only. It writes nothing.

@@ -5,6 +5,7 @@
 #include "administration/screens/admin_widgets.h"
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
+#include "app/screens/bidi_text.h"
 #include "app/screens/display_prefs.h"
 #include "app/screens/quenvar_theme.h"
 #include "localization/texts/administration_texts.h"
@@ -116,13 +117,13 @@ QWidget* ActivityScreen::entryCard(const AuditEntry& entry) {
   auto* tile = new ListTile;
   tile->setObjectName(QStringLiteral("activity.entry"));
   tile->setLeading(lineIconLabel(actionGlyph(entry.action), this));
-  tile->title()->setText(actionLabel(this, entry.action) + QStringLiteral(" · ") +
+  tile->title()->setText(actionLabel(this, entry.action) + partSeparator(this) +
                          QString::fromStdString(entry.entityType));
   const std::string who = entry.userFullName && !entry.userFullName->empty()
                               ? *entry.userFullName
                               : entry.userName.value_or("—");
   const std::shared_ptr<const Clock> clock = container_.read(clockProvider);
-  tile->setSubtitle(QString::fromStdString(who) + QStringLiteral(" · ") +
+  tile->setSubtitle(QString::fromStdString(who) + partSeparator(this) +
                     formatDateTime(this, entry.timestamp.timePoint(), *clock));
 
   auto* details = new QWidget;

@@ -61,14 +61,29 @@ QSize ElidedLabel::minimumSizeHint() const {
           hint.height()};
 }
 
+void ElidedLabel::refreshTip(const QString& shown) {
+  // A cut text shows whole in the tooltip; one that fits has none of its own.
+  const QString tip = shown == text() ? QString() : text();
+  if (toolTip() != tip) setToolTip(tip);
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  refreshTip(fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
+}
+
 void ElidedLabel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRect area = contentsRect();
   const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+  refreshTip(shown);
   painter.setPen(palette().color(foregroundRole()));
-  const Qt::Alignment horizontal =
-      layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
-  painter.drawText(area, int(horizontal | Qt::AlignVCenter | Qt::TextSingleLine), shown);
+  // The paragraph reads in the label's direction, whatever the text's first letter.
+  const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+  const int flags =
+      int((rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter) |
+      Qt::TextSingleLine | (rightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
+  painter.drawText(area, flags, shown);
 }
 
 // ---- ListTile ----------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // The pieces the administration screens build their lists from: a card list that scrolls, a
-// card holding one list tile, a letter avatar, a label that cuts its one line with an ellipsis,
+// card holding one list tile, a letter avatar, a label that cuts its one line with an ellipsis
+// (the whole text in its tooltip),
 // and the route form of an id (the icons of the tiles are app/screens/line_icons.h).
 //
 // CardList   a scrolling column of cards, 16 from the sides and the top and 96 from the bottom
@@ -40,7 +41,8 @@ QUENVAR_APP_EXPORT QString routeSegment(const std::string& id);
 // The route of one transaction's detail page: "/transactions/<id as one segment>".
 QUENVAR_APP_EXPORT QString transactionRoute(const std::string& id);
 
-// A plain-text label of one line that ends in an ellipsis when it is too narrow.
+// A plain-text label of one line that ends in an ellipsis when it is too narrow, with the whole
+// text in its tooltip then.
 class QUENVAR_APP_EXPORT ElidedLabel final : public QLabel {
   Q_OBJECT
  public:
@@ -49,6 +51,10 @@ class QUENVAR_APP_EXPORT ElidedLabel final : public QLabel {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void refreshTip(const QString& shown);
 };
 
 class QUENVAR_APP_EXPORT ListTile final : public QFrame {

@@ -1,5 +1,6 @@
 #include "administration/screens/admin_widgets.h"
 
+#include "administration/screens/admin_list.h"
 #include "app/screens/app_language.h"
 #include "app/screens/line_icons.h"
 #include "app/screens/quenvar_theme.h"
@@ -226,7 +227,8 @@ void AdminPage::build(QWidget* body, Options options) {
       router_->pop();
     }
   });
-  title_ = new QLabel(bar);
+  // A long title (a party's name) is cut with an ellipsis, never widening the window.
+  title_ = new ElidedLabel(QString(), bar);
   title_->setObjectName(QStringLiteral("page.title"));
   title_->setTextFormat(Qt::PlainText);
   QFont titleFont = title_->font();
@@ -287,7 +289,14 @@ void AdminPage::retranslate() {
                           layoutDirection() == Qt::RightToLeft));
 }
 
-void AdminPage::refreshBack() { back_->setVisible(onBack_ || (router_ && router_->canPop())); }
+void AdminPage::refreshBack() {
+  // Inside the tab shell the shell's top bar has the one back button.
+  bool inShell = false;
+  for (QWidget* w = parentWidget(); w != nullptr && !inShell; w = w->parentWidget()) {
+    inShell = qobject_cast<ShellHost*>(w) != nullptr;
+  }
+  back_->setVisible(!inShell && (onBack_ || (router_ && router_->canPop())));
+}
 
 void AdminPage::setBackAction(std::function<void()> onBack) {
   onBack_ = std::move(onBack);

@@ -2,7 +2,8 @@
 // behaviour, one small status label.
 //
 // AdminPage      the frame of a pushed screen: a top bar (back arrow when the router can go back
-//                or always with setBackAction,
+//                or always with setBackAction, but never inside the tab shell, whose top bar has
+//                the back button,
 //                the title, action buttons at its end), the body aligned top-centre in a box of at
 //                most 860 px (full width below that), and an optional floating action button at
 //                the bottom end (bottom left in right-to-left layouts). The page does not scroll:

@@ -4,6 +4,7 @@
 #include "administration/screens/admin_widgets.h"
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
+#include "app/screens/bidi_text.h"
 #include "app/screens/busy_action_binding.h"
 #include "app/screens/display_prefs.h"
 #include "app/screens/quenvar_theme.h"
@@ -209,14 +210,15 @@ QWidget* CurrenciesScreen::currencyCard(const BusinessSummary& business,
   if (currency.isBase) return tile;
 
   tile->setSubtitle(currency.latestRate
-                        ? formatRate(this, *currency.latestRate) + QStringLiteral(" · ") +
+                        ? formatRate(this, *currency.latestRate) + partSeparator(this) +
                               formatDate(this, currency.latestRate->effectiveDate)
                         : textFor(this, t::noRate));
   if (mayManage) {
-    auto* active = new QCheckBox;
+    auto* active = new QCheckBox(textFor(this, t::currencyInUse));
     active->setObjectName(QString::fromStdString("currency." + currency.code + ".active"));
     active->setChecked(currency.isActive);
-    active->setAccessibleName(QString::fromStdString(currency.code));
+    active->setAccessibleName(textFor(this, t::currencyInUse) + QLatin1Char(' ') +
+                              QString::fromStdString(currency.code));
     const std::string code = currency.code;
     connect(active, &QCheckBox::clicked, this,
             [this, business, code](bool on) { setActive(business, code, on); });

@@ -5,6 +5,7 @@
 #include "administration/screens/currencies_screen.h"
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
+#include "app/screens/bidi_text.h"
 #include "app/screens/busy_action_binding.h"
 #include "app/screens/date_picker.h"
 #include "app/screens/dialog_result.h"
@@ -173,7 +174,7 @@ void ExchangeRatesScreen::refresh() {
     tile->setLeading(lineIconLabel(LineGlyph::swap, this));
     tile->title()->setText(formatRate(this, rate));
     QString subtitle = formatDate(this, rate.effectiveDate);
-    if (rate.source) subtitle += QStringLiteral(" · ") + QString::fromStdString(*rate.source);
+    if (rate.source) subtitle += partSeparator(this) + QString::fromStdString(*rate.source);
     tile->setSubtitle(subtitle);
     list_->add(tile);
   }

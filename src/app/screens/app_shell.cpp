@@ -1,6 +1,7 @@
 #include "app/screens/app_shell.h"
 
 #include "app/screens/app_language.h"
+#include "app/screens/bidi_text.h"
 #include "app/screens/line_icons.h"
 #include "app/screens/quenvar_brand.h"
 #include "app/screens/quenvar_style.h"
@@ -9,6 +10,7 @@
 #include "app/shared_providers.h"
 #include "core/describe_error.h"
 #include "localization/permission_labels.h"
+#include "localization/texts/administration_widgets_texts.h"
 #include "localization/texts/app_frame_texts.h"
 
 #include <QEvent>
@@ -21,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTimer>
@@ -45,8 +48,10 @@ constexpr int kNarrowRailWidth = 80;
 constexpr int kToolButtonPadding = 6;
 
 // The connectivity chip's cloud: ticked in the secondary colour online, struck out in the warning
-// colour offline.
-QIcon connectivityIcon(const QuenvarTheme& theme, bool online) {
+// colour offline; for a device-mode business a laptop in the secondary colour (its book is on this
+// device whether or not there is a network).
+QIcon connectivityIcon(const QuenvarTheme& theme, bool online, bool deviceBook) {
+  if (deviceBook) return lineIcon(LineGlyph::computer, theme.scheme.secondary, 18);
   return lineIcon(online ? LineGlyph::cloudDone : LineGlyph::cloudOff,
                   online ? theme.scheme.secondary : theme.colors.warning, 18);
 }
@@ -297,6 +302,7 @@ AppShell::AppShell(Router& router, StateContainer* container, ShellBusinessSourc
       subscriptions_.push_back(std::move(s));
     }
   }
+  connect(&router_, &Router::locationChanged, this, [this] { refreshBack(); });
   retranslate();
   applyLayout(width());
   // The list may have settled before the shell was made: check what it holds now as well.
@@ -343,6 +349,19 @@ void AppShell::buildTopBar() {
   layout->setContentsMargins(16, 0, 8, 0);
   layout->setSpacing(0);
 
+  back_ = new QuenvarToolButton(topBar_);
+  back_->setObjectName(QStringLiteral("shell.back"));
+  back_->setAutoRaise(true);
+  back_->setIconSize(QSize(kIconSize, kIconSize));
+  back_->setVisible(false);
+  connect(back_, &QToolButton::clicked, this, [this] { router_.back(); });
+  // A shortcut: a list or a scrolling page with the focus takes plain arrow keys for itself.
+  auto* altLeft = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this);
+  altLeft->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(altLeft, &QShortcut::activated, this, [this] {
+    if (router_.canGoBack()) router_.back();
+  });
+
   selector_ = new SelectorButton(topBar_);
   selector_->setObjectName(QStringLiteral("shell.businessSelector"));
   selector_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -368,6 +387,8 @@ void AppShell::buildTopBar() {
   chip_->setFocusPolicy(Qt::NoFocus);
   setStyleRole(chip_, "role", QStringLiteral("chip"));
 
+  layout->addWidget(back_);
+  layout->addSpacing(4);
   layout->addWidget(selector_, 1);
   layout->addStretch(0);
   layout->addWidget(search_);
@@ -409,6 +430,11 @@ void AppShell::setCurrentBranch(int index) {
                                                      : Qt::ToolButtonIconOnly);
   }
   refreshIcons();
+  refreshBack();
+}
+
+void AppShell::refreshBack() {
+  if (back_ != nullptr) back_->setVisible(router_.canGoBack());
 }
 
 void AppShell::selectDestination(int index) {
@@ -418,14 +444,17 @@ void AppShell::selectDestination(int index) {
 void AppShell::setOnline(bool online) {
   online_ = online;
   if (chip_ == nullptr) return;
-  chip_->setIcon(connectivityIcon(themeOf(this), online));
+  chip_->setIcon(connectivityIcon(themeOf(this), online, deviceBook_));
   labelChip();
 }
 
 void AppShell::labelChip() {
-  chip_->setText(textFor(this, online_ ? texts::app_frame::online : texts::app_frame::offline));
+  chip_->setText(textFor(this, deviceBook_ ? texts::app_frame::deviceBook
+                               : online_   ? texts::app_frame::online
+                                           : texts::app_frame::offline));
+  chip_->setToolTip(deviceBook_ ? textFor(this, texts::app_frame::deviceBookHint) : QString());
   // The style sheet colours the label and the border by this property.
-  const QString state = online_ ? QStringLiteral("true") : QStringLiteral("false");
+  const QString state = online_ || deviceBook_ ? QStringLiteral("true") : QStringLiteral("false");
   if (chip_->property("online").toString() != state) setStyleRole(chip_, "online", state);
 }
 
@@ -443,12 +472,17 @@ void AppShell::refreshBusinesses() {
   selector_->setFont(selectorFont);
   selector_->setText(selected ? QString::fromStdString(selected->name) : none);
   selector_->updateGeometry();
+  const bool deviceBook = selected && selected->isLocal;
+  if (deviceBook != deviceBook_ && chip_ != nullptr) {
+    deviceBook_ = deviceBook;
+    chip_->setIcon(connectivityIcon(theme, online_, deviceBook_));
+    labelChip();
+  }
 
   selectorMenu_->clear();
   const AppLocalizations& l10n = l10nOf(this);
   for (const BusinessSummary& business : visible) {
-    const QString detail = QString::fromStdString(business.baseCurrencyCode) +
-                           QStringLiteral(" · ") +
+    const QString detail = QString::fromStdString(business.baseCurrencyCode) + partSeparator(this) +
                            QString::fromStdString(roleLabel(l10n, business.roleName));
     QAction* action = addMenuEntry(
         selectorMenu_, QStringLiteral("shell.business.") + QString::fromStdString(business.id),
@@ -499,8 +533,10 @@ void AppShell::refreshIcons() {
         kIconSize, false, fill));
   }
   search_->setIcon(lineIcon(LineGlyph::search, theme.scheme.onSurfaceVariant));
+  back_->setIcon(lineIcon(LineGlyph::arrowBack, theme.scheme.onSurface, kIconSize,
+                          layoutDirection() == Qt::RightToLeft));
   selector_->setIcon(lineIcon(LineGlyph::storefront, theme.scheme.primary));
-  chip_->setIcon(connectivityIcon(theme, online_));
+  chip_->setIcon(connectivityIcon(theme, online_, deviceBook_));
 }
 
 void AppShell::retranslate() {
@@ -514,6 +550,8 @@ void AppShell::retranslate() {
   }
   railName_->setText(appDisplayName(languageOf(this)));
   search_->setToolTip(textFor(this, texts::app_frame::search));
+  back_->setToolTip(textFor(this, texts::pageWidgets::back));
+  back_->setAccessibleName(back_->toolTip());
   styleRail();
   labelChip();  // its icon is refreshIcons' below
   refreshBusinesses();
@@ -576,8 +614,21 @@ void AppShell::resizeEvent(QResizeEvent* event) {
   ShellHost::resizeEvent(event);
 }
 
+void AppShell::keyPressEvent(QKeyEvent* event) {
+  // Escape reaches the shell only when nothing inside the page used it.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+      router_.canGoBack()) {
+    router_.back();
+    event->accept();
+    return;
+  }
+  ShellHost::keyPressEvent(event);
+}
+
 void AppShell::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange) {
+  if (event->type() == QEvent::LayoutDirectionChange) {
+    if (bottomBar_ != nullptr && stack_ != nullptr) refreshIcons();
+  } else if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange) {
     retranslate();
   } else if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
     // A new theme, or a step of its animation: the drawn icons take its colours.

@@ -3,21 +3,30 @@
 // It adapts to its own width, decided again on every resize:
 //   840 and more (wide)   a navigation rail at the start side (extended, 232 wide, with the
 //                         display name beside the logo from 1100), and beside it a column: the top
-//                         bar (64 high: the full business selector, flexible space, the search
-//                         button, a gap of 8, the connectivity chip), a divider, the branch's page;
-//   below 840 (narrow)    a top app bar (the compact business selector, the search button, the
-//                         connectivity chip, a gap of 8), the branch's page, and a bottom
-//                         navigation bar that shows the label of the selected destination only.
+//                         bar (64 high: the back button, the full business selector, flexible
+//                         space, the search button, a gap of 8, the connectivity chip), a divider,
+//                         the branch's page;
+//   below 840 (narrow)    a top app bar (the back button, the compact business selector, the
+//                         search button, the connectivity chip, a gap of 8), the branch's page,
+//                         and a bottom navigation bar that shows the label of the selected
+//                         destination only.
 // Selecting the current destination brings its branch back to its first page; another one shows
 // that branch with its stack as it was left.
 //
-// Keys: "shell.rail", "shell.rail.name" (the display name of the extended rail), "shell.topBar",
-// "shell.bottomBar", "shell.tab.<branch>" for each destination ("shell.tab.dashboard", ...; the
-// rail's and the bottom bar's, only one set shown at a time), "shell.search",
-// "shell.businessSelector" (its menu entries "shell.business.<id>" and "shell.business.none"),
-// "shell.connectivity".
+// Back: every page that is not a destination's first page (Router::canGoBack) shows the back
+// button at the start of the top bar, its arrow pointing to the start of the reading direction
+// (right in Dari and Pashto); the button, Alt+Left and Escape (when nothing inside the page took
+// the key) run Router::back. The pages inside the shell show no back arrow of their own.
 //
-// Data: the connectivity chip follows connectivityProvider (online until the first answer); the
+// Keys: "shell.rail", "shell.rail.name" (the display name of the extended rail), "shell.topBar",
+// "shell.bottomBar", "shell.back", "shell.tab.<branch>" for each destination
+// ("shell.tab.dashboard", ...; the rail's and the bottom bar's, only one set shown at a time),
+// "shell.search", "shell.businessSelector" (its menu entries "shell.business.<id>" and
+// "shell.business.none"), "shell.connectivity".
+//
+// Data: the connectivity chip follows connectivityProvider (online until the first answer), except
+// for a selected device-mode business, whose chip reads "On this device" (a laptop; its book needs
+// no connection, so "Online" or "Offline" would say nothing true about it); the
 // business selector reads the selected and the visible businesses through ShellBusinessSource
 // (quenvar_app.h gives the one over the shared providers). The menu lists every visible business
 // (a radio mark, checked for the selected one; the name; the base currency code, " · " and the
@@ -92,6 +101,8 @@ class QUENVAR_APP_EXPORT AppShell final : public ShellHost {
   bool wide() const { return wide_; }
   bool railExtended() const { return extended_; }
   bool online() const { return online_; }
+  // The selected business is a device-mode one: the chip says the book is on this device.
+  bool deviceBook() const { return deviceBook_; }
   // The menu of the business selector.
   QMenu* businessMenu() const { return selectorMenu_; }
   // Shows the texts in the current language again.
@@ -100,6 +111,7 @@ class QUENVAR_APP_EXPORT AppShell final : public ShellHost {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void buildRail();
@@ -110,6 +122,7 @@ class QUENVAR_APP_EXPORT AppShell final : public ShellHost {
   void setOnline(bool online);
   void labelChip();
   void refreshBusinesses();
+  void refreshBack();
   void refreshIcons();
   void styleRail();
   void scheduleSelectionCheck();
@@ -126,6 +139,7 @@ class QUENVAR_APP_EXPORT AppShell final : public ShellHost {
   QLabel* railName_ = nullptr;
   std::vector<QToolButton*> railButtons_;
   QFrame* topBar_ = nullptr;
+  QToolButton* back_ = nullptr;
   QToolButton* selector_ = nullptr;
   QMenu* selectorMenu_ = nullptr;
   QToolButton* search_ = nullptr;
@@ -139,6 +153,7 @@ class QUENVAR_APP_EXPORT AppShell final : public ShellHost {
   bool wide_ = false;
   bool extended_ = false;
   bool online_ = true;
+  bool deviceBook_ = false;
   bool laidOut_ = false;
   bool selectionCheckQueued_ = false;
 };

@@ -20,7 +20,12 @@ QCoro::Task<bool> confirmAction(QWidget* context, QString message, QString confi
                                                .confirmKey = QString()});
 }
 
-QCoro::Task<bool> confirmAction(QWidget* context, ConfirmRequest request) {
+namespace {
+
+constexpr int kOtherResult = 2;
+
+QCoro::Task<ConfirmChoice> ask(QWidget* context, ConfirmRequest request, QString otherLabel,
+                               QString otherKey) {
   auto* dialog = new QDialog(context);
   dialog->setObjectName(QStringLiteral("confirmAction"));
   dialog->setWindowTitle(QString());
@@ -57,6 +62,15 @@ QCoro::Task<bool> confirmAction(QWidget* context, ConfirmRequest request) {
                                                       : request.confirmKey);
   confirm->setAutoDefault(false);
   actions->addWidget(cancel);
+  if (!otherLabel.isEmpty()) {
+    auto* other = new QPushButton(otherLabel, dialog);
+    other->setObjectName(otherKey);
+    other->setProperty("variant", QStringLiteral("outlined"));
+    other->setAutoDefault(false);
+    actions->addWidget(other);
+    QObject::connect(other, &QPushButton::clicked, dialog,
+                     [dialog] { dialog->done(kOtherResult); });
+  }
   actions->addWidget(confirm);
   layout->addLayout(actions);
 
@@ -68,9 +82,22 @@ QCoro::Task<bool> confirmAction(QWidget* context, ConfirmRequest request) {
   dialog->open();
   DialogResultAwaiter finished = dialogResult(dialog);
   const std::optional<int> result = co_await finished;
-  if (!result) co_return false;  // the dialog went away with its window
+  if (!result) co_return ConfirmChoice::cancelled;  // the dialog went away with its window
   dialog->deleteLater();
-  co_return *result == QDialog::Accepted;
+  if (*result == QDialog::Accepted) co_return ConfirmChoice::confirmed;
+  co_return *result == kOtherResult ? ConfirmChoice::other : ConfirmChoice::cancelled;
+}
+
+}  // namespace
+
+QCoro::Task<bool> confirmAction(QWidget* context, ConfirmRequest request) {
+  const ConfirmChoice choice = co_await ask(context, std::move(request), QString(), QString());
+  co_return choice == ConfirmChoice::confirmed;
+}
+
+QCoro::Task<ConfirmChoice> confirmChoice(QWidget* context, ConfirmRequest request,
+                                         QString otherLabel, QString otherKey) {
+  return ask(context, std::move(request), std::move(otherLabel), std::move(otherKey));
 }
 
 }  // namespace quenvar

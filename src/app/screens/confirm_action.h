@@ -9,6 +9,9 @@
 //
 // Keys: the dialog "confirmAction" (a QDialog), its text "confirmAction.message", the buttons
 // "confirmAction.cancel" and "confirmAction.confirm".
+//
+// confirmChoice adds a third button between the two (outlined, `otherLabel`, key `otherKey`) and
+// tells which was pressed; Cancel, Escape and closing give `cancelled`.
 #pragma once
 
 #include "app/screens/app_export.h"
@@ -30,5 +33,10 @@ struct ConfirmRequest {
   QString confirmKey;  // empty: "confirmAction.confirm"
 };
 QUENVAR_APP_EXPORT QCoro::Task<bool> confirmAction(QWidget* context, ConfirmRequest request);
+
+enum class ConfirmChoice { cancelled, confirmed, other };
+QUENVAR_APP_EXPORT QCoro::Task<ConfirmChoice> confirmChoice(QWidget* context,
+                                                            ConfirmRequest request,
+                                                            QString otherLabel, QString otherKey);
 
 }  // namespace quenvar

@@ -3,11 +3,15 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QImage>
+#include <QLocale>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QtPdf/QPdfDocument>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -15,6 +19,7 @@
 #include <vector>
 
 #include "app/screens/app_entry.h"
+#include "platform/json_read.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -205,6 +210,51 @@ void reloadSystemFonts(QuenvarEngine*) {
                               new QEvent(QEvent::ApplicationFontChange));
 }
 
+const char* interfaceLanguage() {
+  // The application sets the default locale to its interface language.
+  const QString language = QLocale().name().left(2);
+  if (language == QLatin1String("fa")) return "fa";
+  if (language == QLatin1String("ps")) return "ps";
+  return "en";
+}
+
+QPdfDocument* of(QuenvarDocument* document) { return reinterpret_cast<QPdfDocument*>(document); }
+
+QuenvarDocument* openDocument(const char* path) {
+  if (!path) return nullptr;
+  auto document = std::make_unique<QPdfDocument>(nullptr);
+  if (document->load(QString::fromUtf8(path)) != QPdfDocument::Error::None ||
+      document->pageCount() < 1) {
+    return nullptr;
+  }
+  return reinterpret_cast<QuenvarDocument*>(document.release());
+}
+
+int documentPageCount(QuenvarDocument* document) { return of(document)->pageCount(); }
+
+void documentPageSize(QuenvarDocument* document, int page, double* width, double* height) {
+  QSizeF size(0, 0);
+  if (page >= 0 && page < of(document)->pageCount()) size = of(document)->pagePointSize(page);
+  if (width) *width = size.width();
+  if (height) *height = size.height();
+}
+
+int renderDocumentPage(QuenvarDocument* document, int page, int width, int height, void* pixels) {
+  if (!pixels || width < 1 || height < 1 || page < 0 || page >= of(document)->pageCount()) {
+    return 0;
+  }
+  const QImage rendered = of(document)->render(page, QSize(width, height));
+  if (rendered.isNull()) return 0;
+  // On white paper, in the caller's rows: a printer gets no transparency to flatten.
+  QImage paper(static_cast<uchar*>(pixels), width, height, width * 4, QImage::Format_RGB32);
+  paper.fill(Qt::white);
+  QPainter painter(&paper);
+  painter.drawImage(QRect(0, 0, width, height), rendered);
+  return 1;
+}
+
+void closeDocument(QuenvarDocument* document) { delete of(document); }
+
 const QuenvarEngineApi kApi{
     QUENVAR_ENGINE_ABI_VERSION,
     sizeof(QuenvarEngineApi),
@@ -220,6 +270,12 @@ const QuenvarEngineApi kApi{
     setChannelHandler,
     setNextFrameCallback,
     reloadSystemFonts,
+    interfaceLanguage,
+    openDocument,
+    documentPageCount,
+    documentPageSize,
+    renderDocumentPage,
+    closeDocument,
 };
 
 }  // namespace
@@ -244,10 +300,11 @@ ChannelHandler channelHandlerFromPlugin(QuenvarChannelHandler handler, void* han
     if (!answer.succeeded) {
       throw ChannelException(answer.code.empty() ? "plugin_error" : answer.code, answer.text);
     }
-    Json result = Json::parse(answer.text, nullptr, false);
-    if (result.is_discarded())
+    try {
+      return json::parse(answer.text);
+    } catch (const json::JsonReadError&) {
       throw ChannelException("plugin_error", "The plug-in's answer is not JSON");
-    return result;
+    }
   };
 }
 

@@ -74,16 +74,16 @@ void FormField::build(Look look) {
   error_->hide();
   column->addWidget(error_);
   setFocusProxy(input_);
-  if (!account) return;
-  // The account forms take a change of the input as the answer to its error.
+  // A change the user makes to the input answers its error: the line goes until the next check.
+  const auto answered = [this] {
+    if (!error_->isHidden()) clearError();
+  };
   if (edit_ != nullptr) {
-    connect(edit_, &QLineEdit::textEdited, this, [this] {
-      if (!error_->isHidden()) clearError();
-    });
+    connect(edit_, &QLineEdit::textEdited, this, answered);
   } else if (auto* combo = qobject_cast<QComboBox*>(input_)) {
-    connect(combo, &QComboBox::activated, this, [this] {
-      if (!error_->isHidden()) clearError();
-    });
+    connect(combo, &QComboBox::activated, this, answered);
+  } else if (auto* lines = qobject_cast<QPlainTextEdit*>(input_)) {
+    connect(lines, &QPlainTextEdit::textChanged, this, answered);
   }
 }
 
@@ -168,7 +168,23 @@ void FormField::setLeadingIcon(LineGlyph glyph) {
 }
 
 void FormField::setLeftToRight() {
-  if (edit_ != nullptr) edit_->setLayoutDirection(Qt::LeftToRight);
+  if (edit_ == nullptr) return;
+  leftToRightText_ = true;
+  edit_->setLayoutDirection(Qt::LeftToRight);
+  placeIcons();
+}
+
+void FormField::placeIcons() {
+  if (edit_ == nullptr) return;
+  // A left-to-right edit in a right-to-left form puts its leading icon at its trailing side.
+  const bool swapped = leftToRightText_ && layoutDirection() == Qt::RightToLeft;
+  const auto put = [this](QAction* action, QLineEdit::ActionPosition position) {
+    if (action == nullptr) return;
+    edit_->removeAction(action);
+    edit_->addAction(action, position);
+  };
+  put(leading_, swapped ? QLineEdit::TrailingPosition : QLineEdit::LeadingPosition);
+  put(toggle_, swapped ? QLineEdit::LeadingPosition : QLineEdit::TrailingPosition);
 }
 
 void FormField::setSecret(bool withToggle) {
@@ -177,6 +193,7 @@ void FormField::setSecret(bool withToggle) {
   if (withToggle && toggle_ == nullptr) {
     toggle_ = edit_->addAction(QIcon(), QLineEdit::TrailingPosition);
     toggle_->setObjectName(edit_->objectName() + QStringLiteral(".toggle"));
+    placeIcons();
     connect(toggle_, &QAction::triggered, this, [this] { setTextHidden(!textHidden()); });
   }
   refreshIcons();
@@ -195,7 +212,11 @@ void FormField::setTextHidden(bool hidden) {
 void FormField::refreshIcons() {
   const QColor color = themeOf(this).scheme.onSurfaceVariant;
   if (leadingGlyph_ && edit_ != nullptr) {
-    if (leading_ == nullptr) leading_ = edit_->addAction(QIcon(), QLineEdit::LeadingPosition);
+    if (leading_ == nullptr) {
+      leading_ = edit_->addAction(QIcon(), QLineEdit::LeadingPosition);
+      leading_->setObjectName(edit_->objectName() + QStringLiteral(".icon"));
+      placeIcons();
+    }
     leading_->setIcon(lineIcon(*leadingGlyph_, color));
   }
   if (toggle_ != nullptr) {
@@ -227,6 +248,9 @@ void FormField::changeEvent(QEvent* event) {
     case QEvent::LanguageChange:
       // A message given with setError stays as it was given.
       if (!error_->isHidden() && check_) validate();
+      break;
+    case QEvent::LayoutDirectionChange:
+      placeIcons();
       break;
     case QEvent::PaletteChange:
     case QEvent::StyleChange:

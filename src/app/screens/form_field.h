@@ -8,10 +8,11 @@
 //             gives its error line the name + ".error". A check set with setCheck/checkWith runs
 //             in the widget's language and runs again when that language changes while it shows;
 //             setError shows a message found elsewhere.
+//             Typing or choosing in the input hides its error again (a changed value is not
+//             the value the check refused; the next check runs on save).
 //             Two looks: `account` (the account and business forms: a muted large label, 6 apart,
-//             hint and error set in by 12; typing or choosing hides the error again) and
-//             `compact` (the ledger and invoicing forms and dialogs - LedgerField: a small label,
-//             4 apart, hint and error flush with the input; the error stays until set again).
+//             hint and error set in by 12) and `compact` (the ledger and invoicing forms and
+//             dialogs - LedgerField: a small label, 4 apart, hint and error flush with the input).
 //               auto* name = new FormField("login.username", texts::auth::userName, card);
 //               name->checkWith(&Validators::required);
 //               if (!name->validate()) return;
@@ -82,7 +83,8 @@ class QUENVAR_APP_EXPORT FormField : public QWidget {
   void checkWith(Rule rule);
   void setHint(const Text& hint);
   void setLeadingIcon(LineGlyph glyph);
-  // Typed text runs left to right in every language.
+  // Typed text runs left to right in every language; the icons keep the reading direction's
+  // sides (the leading icon at the right in Dari and Pashto, the eye at the left).
   void setLeftToRight();
   // Hidden typing; with a toggle, an eye button at the end (key + ".toggle") shows or hides it.
   void setSecret(bool withToggle = false);
@@ -104,6 +106,7 @@ class QUENVAR_APP_EXPORT FormField : public QWidget {
   void build(Look look);
   void bindLabel();
   void refreshIcons();
+  void placeIcons();
 
   QWidget* input_ = nullptr;
   QLineEdit* edit_ = nullptr;
@@ -118,6 +121,7 @@ class QUENVAR_APP_EXPORT FormField : public QWidget {
   std::optional<LineGlyph> leadingGlyph_;
   Check check_;
   bool iconsPending_ = false;
+  bool leftToRightText_ = false;
 };
 
 class QUENVAR_APP_EXPORT BusyButton final : public QPushButton {

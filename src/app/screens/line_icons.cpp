@@ -14,6 +14,7 @@
 #include <QPolygonF>
 #include <QStyle>
 #include <QStyleOption>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -672,6 +673,65 @@ void draw(QPainter& p, LineGlyph glyph, const QColor& color, Ink& ink) {
       p.drawLine(QPointF(17, 13), QPointF(17, 21));
       p.drawLine(QPointF(13, 17), QPointF(21, 17));
       break;
+    case LineGlyph::download:
+      p.drawPolyline(QPolygonF({P(4, 15), P(4, 20), P(20, 20), P(20, 15)}));
+      arrow(p, P(12, 4), P(12, 15), P(7.5, 10.5), P(16.5, 10.5));
+      break;
+    case LineGlyph::folderOpen:
+      p.drawPolyline(QPolygonF({P(3, 19), P(3, 5), P(9, 5), P(11, 7.5), P(18, 7.5), P(18, 10.5)}));
+      p.drawPolygon(QPolygonF({P(3, 19), P(6.5, 10.5), P(21.5, 10.5), P(18, 19)}));
+      break;
+    case LineGlyph::save:
+      p.drawPolygon(QPolygonF({P(4, 4), P(17, 4), P(20, 7), P(20, 20), P(4, 20)}));
+      ink.inner(kStroke);
+      p.drawRect(QRectF(8, 4, 7, 5));
+      p.drawRect(QRectF(7.5, 13, 9, 7));
+      break;
+    case LineGlyph::chat: {
+      QPainterPath bubble;
+      bubble.addRoundedRect(QRectF(3, 4, 18, 13), 3, 3);
+      bubble.moveTo(7, 17);
+      bubble.lineTo(6, 21);
+      bubble.lineTo(11, 17);
+      p.drawPath(bubble.simplified());
+      ink.inner(kStroke);
+      p.drawLine(P(7.5, 9), P(16.5, 9));
+      p.drawLine(P(7.5, 12.5), P(13.5, 12.5));
+      break;
+    }
+    case LineGlyph::warning:
+      p.drawPolygon(QPolygonF({P(12, 3), P(21.5, 20), P(2.5, 20)}));
+      ink.inner(kStroke);
+      p.drawLine(P(12, 9), P(12, 14));
+      p.drawPoint(P(12, 17));
+      break;
+    case LineGlyph::check:
+      p.drawPolyline(QPolygonF({P(4.5, 12.5), P(9.5, 17.5), P(19.5, 6.5)}));
+      break;
+    case LineGlyph::close:
+      p.drawLine(P(6, 6), P(18, 18));
+      p.drawLine(P(18, 6), P(6, 18));
+      break;
+    case LineGlyph::moreVert:
+      ink.fill();
+      for (double y : {5.5, 12.0, 18.5}) p.drawEllipse(P(12, y), 1.2, 1.2);
+      break;
+    case LineGlyph::lightMode:
+      p.drawEllipse(P(12, 12), 4, 4);
+      for (int i = 0; i < 8; ++i) {
+        const double a = i * 3.14159265358979 / 4;
+        p.drawLine(P(12 + 7 * std::cos(a), 12 + 7 * std::sin(a)),
+                   P(12 + 9.5 * std::cos(a), 12 + 9.5 * std::sin(a)));
+      }
+      break;
+    case LineGlyph::darkMode: {
+      QPainterPath moon;
+      moon.addEllipse(P(12, 12), 8.5, 8.5);
+      QPainterPath bite;
+      bite.addEllipse(P(17, 8), 7, 7);
+      p.drawPath(moon.subtracted(bite));
+      break;
+    }
   }
 }
 
@@ -846,6 +906,17 @@ void bindLineIcon(QWidget* widget, LineGlyph glyph, ThemeColor color, int size) 
     }
   }
   new IconBinding(widget, glyph, std::move(color), size);
+}
+
+void makeRowMenuButton(QToolButton* button) {
+  if (button == nullptr) return;
+  button->setText(QString());
+  button->setPopupMode(QToolButton::InstantPopup);
+  button->setProperty("role", QStringLiteral("rowMenu"));
+  button->style()->unpolish(button);
+  button->style()->polish(button);
+  bindLineIcon(button, LineGlyph::moreVert,
+               [](const QuenvarTheme& theme) { return theme.scheme.onSurfaceVariant; });
 }
 
 }  // namespace quenvar

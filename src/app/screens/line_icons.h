@@ -27,6 +27,7 @@
 #include <functional>
 
 class QLabel;
+class QToolButton;
 class QPainter;
 class QWidget;
 
@@ -52,5 +53,9 @@ struct QuenvarTheme;
 using ThemeColor = std::function<QColor(const QuenvarTheme& theme)>;
 QUENVAR_APP_EXPORT void bindLineIcon(QWidget* widget, LineGlyph glyph, ThemeColor color,
                                      int size = 20);
+
+// Makes `button` a row's menu button: the three-dot glyph, the menu on a click, and no menu
+// arrow beside it.
+QUENVAR_APP_EXPORT void makeRowMenuButton(QToolButton* button);
 
 }  // namespace quenvar

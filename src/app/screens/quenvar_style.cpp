@@ -2,8 +2,13 @@
 
 #include "app/screens/quenvar_theme.h"
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QEvent>
 #include <QIconEngine>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleFactory>
@@ -233,6 +238,25 @@ void QuenvarStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
   QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
+void QuenvarStyle::drawItemText(QPainter* painter, const QRect& rect, int flags,
+                                const QPalette& palette, bool enabled, const QString& text,
+                                QPalette::ColorRole textRole) const {
+  // A plain label passes the direction of its text's first strong letter (and an alignment
+  // mirrored by it); the label's own layout direction decides instead.
+  constexpr int kForced = Qt::TextForceLeftToRight | Qt::TextForceRightToLeft;
+  QPaintDevice* device = painter != nullptr ? painter->device() : nullptr;
+  if ((flags & kForced) != 0 && device != nullptr && device->devType() == QInternal::Widget) {
+    if (const auto* label = qobject_cast<const QLabel*>(static_cast<QWidget*>(device))) {
+      const Qt::LayoutDirection direction = label->layoutDirection();
+      flags &= ~(kForced | int(Qt::AlignHorizontal_Mask));
+      flags |=
+          int(QStyle::visualAlignment(direction, label->alignment()) & Qt::AlignHorizontal_Mask);
+      flags |= direction == Qt::RightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+    }
+  }
+  QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
+}
+
 int QuenvarStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
                               const QWidget* widget) const {
   switch (metric) {
@@ -246,6 +270,42 @@ int QuenvarStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
     default:
       return QProxyStyle::pixelMetric(metric, option, widget);
   }
+}
+
+namespace {
+
+// The inputs whose value the wheel steps.
+bool stepsOnWheel(const QObject* object) {
+  return qobject_cast<const QComboBox*>(object) != nullptr ||
+         qobject_cast<const QAbstractSpinBox*>(object) != nullptr ||
+         qobject_cast<const QAbstractSlider*>(object) != nullptr;
+}
+
+}  // namespace
+
+void QuenvarStyle::polish(QWidget* widget) {
+  QProxyStyle::polish(widget);
+  if (!stepsOnWheel(widget)) return;
+  if (widget->focusPolicy() == Qt::WheelFocus) widget->setFocusPolicy(Qt::StrongFocus);
+  widget->removeEventFilter(this);
+  widget->installEventFilter(this);
+}
+
+void QuenvarStyle::unpolish(QWidget* widget) {
+  if (stepsOnWheel(widget)) widget->removeEventFilter(this);
+  QProxyStyle::unpolish(widget);
+}
+
+bool QuenvarStyle::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Wheel && stepsOnWheel(watched)) {
+    auto* widget = static_cast<QWidget*>(watched);
+    if (!widget->hasFocus()) {
+      // Ignored and taken: the application passes it on to the parents (the scrolling page).
+      event->ignore();
+      return true;
+    }
+  }
+  return QProxyStyle::eventFilter(watched, event);
 }
 
 }  // namespace quenvar

@@ -17,6 +17,14 @@
 // Tool button (QuenvarToolButton): a label beside its icon keeps a gap of 8 from the icon's
 // square on the reading side, the same in English, Dari and Pashto (the icon on the left of the
 // label in English, on its right in Dari and Pashto), and the button's size counts the gap.
+// Wheel: a drop-down, spin box (date and time edits included) or slider changes its value on the
+// mouse wheel only while it has the keyboard's focus; without it the wheel goes on to what holds
+// it, so a scrolling page scrolls under the pointer instead of changing a field unseen. The wheel
+// no longer gives these inputs the focus (strong focus instead of wheel focus).
+// Label text: a plain label's paragraph takes the label's layout direction (the interface
+// language), not the direction of its text's first letter, so an English name or a line that
+// opens with a code sits at the reading start of a Dari row like any other; amounts and codes
+// inside it are isolated left-to-right runs (bidi_text.h).
 // Everything else is Fusion's. `applyTheme` installs the style; the colours are those of the theme
 // shown (themeOf), so a change of theme needs no new style.
 #pragma once
@@ -37,6 +45,14 @@ class QUENVAR_APP_EXPORT QuenvarStyle final : public QProxyStyle {
                      const QWidget* widget = nullptr) const override;
   int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
                   const QWidget* widget = nullptr) const override;
+  using QProxyStyle::polish;
+  using QProxyStyle::unpolish;
+  void polish(QWidget* widget) override;
+  void unpolish(QWidget* widget) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette,
+                    bool enabled, const QString& text,
+                    QPalette::ColorRole textRole = QPalette::NoRole) const override;
 
   // True for a check box that is drawn as a switch.
   static bool isSwitch(const QWidget* widget);

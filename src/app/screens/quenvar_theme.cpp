@@ -280,6 +280,9 @@ QPushButton[variant="outlined"]:hover, QPushButton[variant="text"]:hover {
   background-color: {primary8}; }
 QPushButton[variant="outlined"]:pressed, QPushButton[variant="text"]:pressed {
   background-color: {primary12}; }
+QPushButton:checked, QPushButton[variant="outlined"]:checked, QPushButton[variant="text"]:checked,
+QPushButton[variant="tonal"]:checked { background-color: {secondaryContainer};
+  color: {onSecondaryContainer}; border: 1px solid {secondary}; }
 QPushButton[variant="tonal"]:disabled, QPushButton[variant="outlined"]:disabled,
 QPushButton[variant="text"]:disabled { background-color: transparent; color: {disabled};
   border-color: {onSurface12}; }
@@ -289,6 +292,7 @@ QToolButton { background-color: transparent; color: {onSurfaceVariant}; border: 
 QToolButton:hover { background-color: {onSurface8}; }
 QToolButton:pressed { background-color: {onSurface12}; }
 QToolButton:checked { background-color: {secondaryContainer}; color: {onSecondaryContainer}; }
+QToolButton[role="rowMenu"]::menu-indicator { image: none; width: 0px; }
 
 QFrame[role="card"] { background-color: {surfaceContainerLow};
   border: 1px solid {outlineVariant}; border-radius: 12px; }

@@ -7,13 +7,16 @@
 #include "app/screens/confirm_action.h"
 #include "app/screens/date_picker.h"
 #include "app/screens/display_prefs.h"
+#include "app/screens/page_readiness.h"
 #include "app/screens/quenvar_app.h"
 #include "app/screens/quenvar_brand.h"
 #include "app/screens/quenvar_theme.h"
 #include "app/screens/show_message.h"
-#include "database/app_database.h"
-#include "ledger/local/engine_device_ledger.h"
+#include "backup/backup_service.h"
 #include "core/secure_store.h"
+#include "database/app_database.h"
+#include "ledger/local/demo_book.h"
+#include "ledger/local/engine_device_ledger.h"
 #include "platform/async.h"
 #include "platform/channels.h"
 #include "platform/clock.h"
@@ -23,6 +26,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -70,22 +74,21 @@ TextSize textSizeOf(double scale) {
 std::shared_ptr<ChannelRegistry> drawingChannels() {
   auto channels = std::make_shared<ChannelRegistry>();
   auto values = std::make_shared<std::map<std::string, std::string>>();
-  channels->registerChannel(
-      channels::kSecureStorage,
-      [values](const std::string& method, const nlohmann::ordered_json& args) {
-        const std::string key = args.value("key", std::string());
-        nlohmann::ordered_json answer = nlohmann::ordered_json::object();
-        if (method == secure_storage::kRead) {
-          const auto it = values->find(key);
-          answer["value"] = nullptr;
-          if (it != values->end()) answer["value"] = it->second;
-        } else if (method == secure_storage::kWrite) {
-          (*values)[key] = args.value("value", std::string());
-        } else {
-          values->erase(key);
-        }
-        return answer;
-      });
+  channels->registerChannel(channels::kSecureStorage, [values](const std::string& method,
+                                                               const nlohmann::ordered_json& args) {
+    const std::string key = args.value("key", std::string());
+    nlohmann::ordered_json answer = nlohmann::ordered_json::object();
+    if (method == secure_storage::kRead) {
+      const auto it = values->find(key);
+      answer["value"] = nullptr;
+      if (it != values->end()) answer["value"] = it->second;
+    } else if (method == secure_storage::kWrite) {
+      (*values)[key] = args.value("value", std::string());
+    } else {
+      values->erase(key);
+    }
+    return answer;
+  });
   return channels;
 }
 
@@ -103,9 +106,11 @@ void settleAppLock(QWidget* window) {
 // The whole application over a fresh database in a temporary folder, at the requested route
 // (after the redirect), with settings made from the request.
 QImage renderRoute(const RenderRequest& request) {
-  QTemporaryDir dir;
-  if (!dir.isValid()) return {};
-  const std::string path = dir.filePath(QStringLiteral("quenvar.sqlite")).toStdString();
+  QTemporaryDir temporary;
+  if (request.folder.isEmpty() && !temporary.isValid()) return {};
+  const QString folder = request.folder.isEmpty() ? temporary.path() : request.folder;
+  if (!QDir().mkpath(folder)) return {};
+  const std::string path = QDir(folder).filePath(QStringLiteral("quenvar.sqlite")).toStdString();
   AppSettings settings = AppSettings()
                              .withLanguage(request.language)
                              .withThemeMode(request.dark ? ThemeMode::dark : ThemeMode::light)
@@ -115,7 +120,15 @@ QImage renderRoute(const RenderRequest& request) {
                              .withServerUrl(request.server.toStdString());
   if (!request.owner.isEmpty())
     settings = settings.withDeviceOwnerName(request.owner.toStdString());
-  if (!request.business.isEmpty()) {
+  if (request.demo) {
+    // The demo book, named and charted in the drawing's language, with an owner.
+    auto db = std::make_shared<AppDatabase>(path);
+    const demo_book::DemoBook book =
+        runToCompletion(demo_book::seed(*db, std::string(languageCode(request.language))));
+    db->close();
+    settings = settings.withSelectedBusinessId(book.businessId);
+    if (request.owner.isEmpty()) settings = settings.withDeviceOwnerName(std::string("Karim"));
+  } else if (!request.business.isEmpty()) {
     // A device-mode business of that name, made in the fresh database and selected.
     std::string id;
     {
@@ -135,6 +148,13 @@ QImage renderRoute(const RenderRequest& request) {
     options.databasePath = path;
     std::shared_ptr<ChannelRegistry> channels = drawingChannels();
     options.channels = channels;
+    // A drawing writes no daily copy: the run would only copy a throwaway book, and one still
+    // going when the drawing ends would never finish.
+    options.extraOverrides.push_back(autoBackupEnabledProvider.overrideWithValue(false));
+    // The demo book's postings are dated from its own today; the pages stand on that day.
+    if (request.demo) {
+      options.extraOverrides.push_back(clockProvider.overrideWithValue(demo_book::demoClock()));
+    }
     if (!request.pin.isEmpty()) {
       PlatformSecureStore store(*channels);
       AppLockService lock(std::shared_ptr<SecureStore>(&store, [](SecureStore*) {}),
@@ -154,9 +174,13 @@ QImage renderRoute(const RenderRequest& request) {
     if (!request.route.isEmpty() && view->app() != nullptr) {
       view->app()->router()->go(request.route);
     }
+    // The page's providers answer on later turns of the event loop: draw when they have.
+    waitForPageData(seconds(10));
     image = grabOf(&window);
     delete view;
   }
+  // What the application left waiting for the closed database ends now, not never.
+  settle();
   applyLanguage(languageBefore);
   if (themeBefore) applyTheme(*themeBefore);
   return image;
@@ -192,6 +216,8 @@ std::optional<RenderRequest> parseRenderRequest(const QStringList& arguments, QS
       request.target = argument;
     } else if (argument == QLatin1String("--latin-digits")) {
       request.latinDigits = true;
+    } else if (argument == QLatin1String("--demo")) {
+      request.demo = true;
     } else if (!value(v)) {
       return fail(argument + QStringLiteral(" needs a value"));
     } else if (argument == QLatin1String("--out")) {
@@ -239,6 +265,8 @@ std::optional<RenderRequest> parseRenderRequest(const QStringList& arguments, QS
       request.owner = v;
     } else if (argument == QLatin1String("--server")) {
       request.server = v;
+    } else if (argument == QLatin1String("--folder")) {
+      request.folder = v;
     } else if (argument == QLatin1String("--business")) {
       request.business = v;
     } else if (argument == QLatin1String("--pin")) {
@@ -249,6 +277,12 @@ std::optional<RenderRequest> parseRenderRequest(const QStringList& arguments, QS
     } else {
       return fail(QStringLiteral("unknown option ") + argument);
     }
+  }
+  if (request.demo && !request.business.isEmpty()) {
+    return fail(QStringLiteral("--demo makes its own business; leave out --business"));
+  }
+  if (request.demo && request.target != QLatin1String("route")) {
+    return fail(QStringLiteral("--demo draws a route; use the target route"));
   }
   if (request.target.isEmpty()) {
     return fail(QStringLiteral("no target; one of: ") + renderTargets().join(QStringLiteral(", ")));
@@ -360,7 +394,59 @@ QImage renderTarget(const RenderRequest& request) {
   return image;
 }
 
+QString renderUsage() {
+  return QStringLiteral(
+      "usage: quenvar_render TARGET [options]\n"
+      "\n"
+      "Draws a page of the application to a PNG without a display.\n"
+      "\n"
+      "Targets:\n"
+      "  splash            the splash page\n"
+      "  brand             the brand block (--text: its subtitle)\n"
+      "  logo              the logo, as large as the smaller edge of --size\n"
+      "  date-picker       the date picker of --calendar, open on --date\n"
+      "  shamsi-picker     the solar Hijri picker, open on --date (today: --today)\n"
+      "  gregorian-picker  the Gregorian picker, open on --date (today: --today)\n"
+      "  confirm           the confirmation dialog with --text\n"
+      "  message           a snack bar with --text over an empty page\n"
+      "  message-error     the same as an error\n"
+      "  route             the whole application at --route, after its redirect; drawn once the\n"
+      "                    page's data has arrived (at most 10 s)\n"
+      "  pin-dialog        the PIN dialog with --text as its title\n"
+      "\n"
+      "Options:\n"
+      "  --out FILE                the PNG to write (default render.png)\n"
+      "  --size WIDTHxHEIGHT       the page's size (default 800x600; dialogs take their own)\n"
+      "  --lang fa|ps|en           the interface language (default fa)\n"
+      "  --theme light|dark        (default light)\n"
+      "  --calendar shamsi|gregorian  (default shamsi)\n"
+      "  --latin-digits            Latin digits in Dari and Pashto\n"
+      "  --scale FACTOR            the text size, 0.5 to 3 (default 1)\n"
+      "  --date YYYY-MM-DD         the pickers' date (default today)\n"
+      "  --today YYYY-MM-DD        the pickers' today (default today)\n"
+      "  --text TEXT               the text of brand, confirm, message and pin-dialog\n"
+      "  --route PATH              route: the location to show, e.g. /dashboard/day\n"
+      "  --demo                    route: a demo book (parties in Dari, Pashto and English,\n"
+      "                            sales, purchases, payments, an invoice, US dollars) with fixed\n"
+      "                            ids, its business selected, the pages standing on its day\n"
+      "                            (2025-03-10). Customer 0d3e0c00-0000-4000-8000-000000000001,\n"
+      "                            supplier 0d3e0500-0000-4000-8000-000000000001, sale\n"
+      "                            0d3e0700-0000-4000-8000-000000000001\n"
+      "  --owner NAME              route: the device owner's name\n"
+      "  --business NAME           route: a device-mode business of that name, selected\n"
+      "  --server URL              route: the device's server (not contacted)\n"
+      "  --pin DIGITS              route: the app lock on with that PIN (drawn locked)\n"
+      "  --help                    this text\n");
+}
+
 int runRenderCommand(const QStringList& arguments, QString* message) {
+  if (arguments.isEmpty() || arguments.contains(QLatin1String("--help")) ||
+      arguments.contains(QLatin1String("-h"))) {
+    if (message != nullptr)
+      *message = arguments.isEmpty() ? QStringLiteral("no target given\n\n") + renderUsage()
+                                     : renderUsage();
+    return arguments.isEmpty() ? 2 : 0;
+  }
   QString error;
   const std::optional<RenderRequest> request = parseRenderRequest(arguments, &error);
   if (!request) {

@@ -4,6 +4,8 @@
 //   <target> [--out FILE] [--size WIDTHxHEIGHT] [--lang fa|ps|en] [--theme light|dark]
 //            [--calendar shamsi|gregorian] [--latin-digits] [--scale FACTOR]
 //            [--date YYYY-MM-DD] [--today YYYY-MM-DD] [--text TEXT]
+//            [--route PATH [--demo] [--owner NAME] [--business NAME] [--server URL] [--pin DIGITS]]
+//   --help prints the usage.
 //
 // Targets: "splash" (the splash page), "brand" (the brand block, --text as its subtitle),
 // "logo" (the logo, as large as the smaller edge of --size), "date-picker" (the picker of
@@ -13,10 +15,14 @@
 // --route, after its redirect; --owner NAME sets the device owner's name and --business NAME makes
 // a device-mode business of that name and selects it; the device has no server unless --server
 // URL gives its address, which is not contacted for the drawing; --pin DIGITS turns the app lock
-// on with that PIN, so the application is drawn locked), "pin-dialog" (the PIN dialog with --text
-// as its title). The route's secure storage is kept in memory for the drawing. Pages are
-// drawn at --size (default 800x600), dialogs at their own size. Defaults: --out render.png, --lang
-// fa, --theme light, --calendar shamsi, --scale 1,
+// on with that PIN, so the application is drawn locked; --folder DIR makes the database in DIR
+// and keeps it, instead of a temporary folder; the drawn application writes no automatic daily
+// copy), "pin-dialog" (the PIN dialog with --text as its title); --demo puts the demo book of
+// ledger/local/demo_book.h under the route, selected, with the pages standing on its day. A route
+// is drawn once its page's data has arrived (no busy indicator left; at most 10 s). The route's
+// secure storage is kept in memory for the drawing. Pages are drawn at --size (default 800x600),
+// dialogs at their own size. Defaults: --out render.png, --lang fa, --theme light, --calendar
+// shamsi, --scale 1,
 // --date and --today today.
 //
 // Until the program has its own developer executable, the screen tests run it:
@@ -50,12 +56,17 @@ struct RenderRequest {
   std::optional<std::chrono::year_month_day> date;
   std::optional<std::chrono::year_month_day> today;
   QString text;
-  QString route;     // "route": the location to show
-  QString owner;     // "route": the device owner's name
-  QString business;  // "route": the name of a device-mode business to make and select
-  QString server;    // "route": the server address of the device (none: no server)
-  QString pin;       // "route": the app lock's PIN (none: the lock is off)
+  QString route;      // "route": the location to show
+  QString owner;      // "route": the device owner's name
+  QString business;   // "route": the name of a device-mode business to make and select
+  QString server;     // "route": the server address of the device (none: no server)
+  QString pin;        // "route": the app lock's PIN (none: the lock is off)
+  QString folder;     // "route": the folder of the database (none: a temporary one)
+  bool demo = false;  // "route": the demo book of ledger/local/demo_book.h, selected
 };
+
+// The usage text (--help).
+QUENVAR_APP_EXPORT QString renderUsage();
 
 // The names of the targets, in the order of the list above.
 QUENVAR_APP_EXPORT QStringList renderTargets();

@@ -25,7 +25,8 @@
 namespace quenvar {
 
 namespace {
-constexpr int kLoginCardWidth = 420;
+// Wide enough for the longest button text of the card in every language.
+constexpr int kLoginCardWidth = 480;
 
 QLabel* mutedLabel(const char* textStyle, QWidget* parent) {
   auto* label = new QLabel(parent);

@@ -1,6 +1,8 @@
 #include "backup/screens/backup_page.h"
 
 #include "administration/screens/admin_widgets.h"
+#include "app/screens/line_icons.h"
+#include "app/screens/quenvar_theme.h"
 #include "platform/screens/router.h"
 
 #include <QHBoxLayout>
@@ -30,7 +32,7 @@ BackupPage::BackupPage(Router& router, const Text& title, QWidget* parent) : QWi
   layout->addWidget(new AdminPage(title, scroll, options, this));
 }
 
-CardRow::CardRow(QStyle::StandardPixmap icon, bool chevron, QWidget* parent) : QFrame(parent) {
+CardRow::CardRow(LineGlyph icon, bool chevron, QWidget* parent) : QFrame(parent) {
   setProperty("role", QStringLiteral("card"));
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
@@ -38,7 +40,9 @@ CardRow::CardRow(QStyle::StandardPixmap icon, bool chevron, QWidget* parent) : Q
   layout->setContentsMargins(16, 12, 16, 12);
   layout->setSpacing(16);
   auto* iconLabel = new QLabel(this);
-  iconLabel->setPixmap(style()->standardIcon(icon).pixmap(24, 24));
+  iconLabel->setFixedSize(24, 24);
+  bindLineIcon(
+      iconLabel, icon, [](const QuenvarTheme& theme) { return theme.scheme.primary; }, 24);
   layout->addWidget(iconLabel, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
@@ -50,11 +54,10 @@ CardRow::CardRow(QStyle::StandardPixmap icon, bool chevron, QWidget* parent) : Q
   layout->addLayout(texts, 1);
   if (chevron) {
     auto* arrow = new QLabel(this);
-    arrow->setPixmap(style()
-                         ->standardIcon(layoutDirection() == Qt::RightToLeft
-                                            ? QStyle::SP_ArrowLeft
-                                            : QStyle::SP_ArrowRight)
-                         .pixmap(16, 16));
+    arrow->setFixedSize(20, 20);
+    bindLineIcon(
+        arrow, LineGlyph::chevronForward,
+        [](const QuenvarTheme& theme) { return theme.scheme.onSurfaceVariant; }, 20);
     layout->addWidget(arrow, 0, Qt::AlignVCenter);
   }
 }

@@ -5,6 +5,7 @@
 // text and an optional chevron that acts as one button (click, Enter or Space; focusable).
 #pragma once
 
+#include "app/line_glyph.h"
 #include "app/screens/app_export.h"
 #include "localization/text.h"
 
@@ -33,7 +34,7 @@ class QUENVAR_APP_EXPORT BackupPage final : public QWidget {
 class QUENVAR_APP_EXPORT CardRow final : public QFrame {
   Q_OBJECT
  public:
-  CardRow(QStyle::StandardPixmap icon, bool chevron, QWidget* parent = nullptr);
+  CardRow(LineGlyph icon, bool chevron, QWidget* parent = nullptr);
   QLabel* titleLabel() const { return title_; }
   QLabel* textLabel() const { return text_; }
 

@@ -6,6 +6,8 @@
 #include "app/screens/confirm_action.h"
 #include "app/screens/dialog_result.h"
 #include "app/screens/display_prefs.h"
+#include "app/screens/line_icons.h"
+#include "app/screens/quenvar_theme.h"
 #include "app/screens/show_message.h"
 #include "app/shared_providers.h"
 #include "authentication/session_controller.h"
@@ -13,6 +15,7 @@
 #include "backup/backup_errors.h"
 #include "backup/backup_service.h"
 #include "backup/screens/backup_page.h"
+#include "core/server_url.h"
 #include "ledger/ledger_providers.h"
 #include "localization/texts/backup_texts.h"
 #include "localization/texts/localization_texts.h"
@@ -132,7 +135,7 @@ BackupScreen::BackupScreen(StateContainer& container, Router& router, BackupPlat
   list->addWidget(buildMakeCard());
   list->addWidget(buildDevicesCard());
 
-  auto* restoreFile = new CardRow(QStyle::SP_DialogOpenButton, false, body_);
+  auto* restoreFile = new CardRow(LineGlyph::folderOpen, false, body_);
   restoreFile->setObjectName(QStringLiteral("backup.restoreFile"));
   translations_.emplace_back(restoreFile, [this, restoreFile] {
     restoreFile->titleLabel()->setText(textFor(this, t::restoreFileTitle));
@@ -145,7 +148,7 @@ BackupScreen::BackupScreen(StateContainer& container, Router& router, BackupPlat
   });
   list->addWidget(restoreFile);
 
-  auto* kelvo = new CardRow(QStyle::SP_ArrowDown, true, body_);
+  auto* kelvo = new CardRow(LineGlyph::download, true, body_);
   kelvo->setObjectName(QStringLiteral("backup.kelvo"));
   translations_.emplace_back(kelvo, [this, kelvo] {
     kelvo->titleLabel()->setText(textFor(this, t::kelvoTitle));
@@ -196,11 +199,13 @@ QWidget* BackupScreen::buildMakeCard() {
   buttons->setSpacing(8);
   auto* save = new QPushButton(card);
   save->setObjectName(QStringLiteral("backup.save"));
-  save->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+  bindLineIcon(save, LineGlyph::save,
+               [](const QuenvarTheme& theme) { return theme.scheme.onPrimary; });
   auto* share = new QPushButton(card);
   share->setObjectName(QStringLiteral("backup.share"));
   share->setProperty("variant", QStringLiteral("outlined"));
-  share->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+  bindLineIcon(share, LineGlyph::share,
+               [](const QuenvarTheme& theme) { return theme.scheme.primary; });
   buttons->addWidget(save);
   buttons->addWidget(share);
   buttons->addStretch(1);
@@ -293,10 +298,10 @@ void BackupScreen::showDevices(const AsyncValue<std::vector<DeviceBackup>>& valu
     const bool safety = backup.path.find("before-restore") != std::string::npos;
     icon->setObjectName(QStringLiteral("backup.device.%1.icon").arg(i));
     icon->setProperty("kind", safety ? QStringLiteral("history") : QStringLiteral("backup"));
-    icon->setPixmap(style()
-                        ->standardIcon(safety ? QStyle::SP_BrowserReload
-                                              : QStyle::SP_DriveHDIcon)
-                        .pixmap(24, 24));
+    icon->setFixedSize(24, 24);
+    bindLineIcon(
+        icon, safety ? LineGlyph::history : LineGlyph::save,
+        [](const QuenvarTheme& theme) { return theme.scheme.onSurfaceVariant; }, 24);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(0);
     QLabel* when = backupLabel(row, "bodyLarge");
@@ -463,10 +468,12 @@ QCoro::Task<void> BackupScreen::restore(QByteArray bytes) {
   }
   setBusy(false);
 
-  // The session of this server ends before a backup of another server's address takes over.
-  const bool changesServer =
-      restoreChangesServer(container_.read(serverUrlProvider), inspection.storedServerUrl,
-                           container_.read(configProvider).serverUrl);
+  // A backup that names another server than this device's: both addresses are shown, and
+  // keeping this device's server is the default (a stranger's backup must not redirect the next
+  // sign-in). With the backup's server, the session of this one ends first.
+  const std::optional<std::string> current = container_.read(serverUrlProvider);
+  const std::optional<std::string> builtIn = container_.read(configProvider).serverUrl;
+  const bool namesOtherServer = restoreChangesServer(current, inspection.storedServerUrl, builtIn);
   QStringList names;
   for (const auto& name : inspection.businessNames) names << QString::fromStdString(name);
   QStringList lines{
@@ -481,11 +488,50 @@ QCoro::Task<void> BackupScreen::restore(QByteArray bytes) {
       QString(),
       textFor(this, t::confirmSafety),
   };
-  if (changesServer) lines << textFor(this, t::confirmSignOut);
-  QCoro::Task<bool> confirming =
-      confirmAction(this, lines.join(QLatin1Char('\n')), textFor(this, t::restore));
-  const bool confirmed = co_await std::move(confirming);
-  if (!self || !confirmed) co_return;
+  bool changesServer = false;
+  if (!namesOtherServer) {
+    QCoro::Task<bool> confirming =
+        confirmAction(this, lines.join(QLatin1Char('\n')), textFor(this, t::restore));
+    const bool confirmed = co_await std::move(confirming);
+    if (!self || !confirmed) co_return;
+  } else {
+    const auto address = [this](const std::optional<std::string>& url) {
+      // An address is a left-to-right run inside a right-to-left sentence.
+      return url ? QStringLiteral("\u2066") + QString::fromStdString(*url) +
+                       QStringLiteral("\u2069")
+                 : textFor(this, t::noServer);
+    };
+    std::optional<std::string> inBackup = builtIn;
+    if (inspection.storedServerUrl) {
+      inBackup = inspection.storedServerUrl->empty()
+                     ? std::nullopt
+                     : normalizeServerUrl(*inspection.storedServerUrl);
+    }
+    lines << QString()
+          << textFor(this, t::confirmServers,
+                     {{"backup", address(inBackup).toStdString()},
+                      {"current", address(current).toStdString()}})
+          << textFor(this, t::confirmSignOut);
+    QCoro::Task<ConfirmChoice> choosing = confirmChoice(
+        this,
+        ConfirmRequest{.title = QString(),
+                       .message = lines.join(QLatin1Char('\n')),
+                       .confirmLabel = textFor(this, t::keepServer),
+                       .confirmKey = QStringLiteral("backup.restore.keepServer")},
+        textFor(this, t::useBackupServer), QStringLiteral("backup.restore.useBackupServer"));
+    const ConfirmChoice choice = co_await std::move(choosing);
+    if (!self || choice == ConfirmChoice::cancelled) co_return;
+    changesServer = choice == ConfirmChoice::other;
+    if (!changesServer) {
+      try {
+        // The restored book keeps this device's server setting as it is.
+        bytes = withServerSetting(bytes, container_.read(settingsProvider).serverUrl());
+      } catch (...) {
+        showFailure(std::current_exception());
+        co_return;
+      }
+    }
+  }
 
   setBusy(true);
   try {

@@ -11,9 +11,12 @@
 //
 // A restore (a device backup or a picked file): decrypt when it is encrypted (asking for the
 // password), inspect, refuse while any change waits for the server ("unsent_changes"), ask for
-// confirmation with the business names and counts, end the session first when the backup would
-// change the server address (its tokens must never go to another server; the confirmation says
-// so), then hand the bytes to restoreDatabaseProvider, which rebuilds the application. Every
+// confirmation with the business names and counts. A backup that would change the server address
+// is confirmed with both addresses and two ways: "Restore, keep this server"
+// ("backup.restore.keepServer", the default: the restored book gets this device's server setting,
+// withServerSetting) or "Restore, use the backup's server" ("backup.restore.useBackupServer": the
+// session ends first, its tokens must never go to another server). Then the bytes go to
+// restoreDatabaseProvider, which rebuilds the application. Every
 // failure of an action is shown with backupErrorText as an error message; one action runs at a
 // time and the page ignores input while it runs.
 //

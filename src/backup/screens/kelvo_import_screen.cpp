@@ -1,10 +1,12 @@
 #include "backup/screens/kelvo_import_screen.h"
 
-
 #include "administration/screens/admin_widgets.h"
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
+#include "app/screens/bidi_text.h"
 #include "app/screens/confirm_action.h"
+#include "app/screens/line_icons.h"
+#include "app/screens/quenvar_theme.h"
 #include "authentication/validators.h"
 #include "backup/backup_errors.h"
 #include "backup/backup_files_io.h"
@@ -107,7 +109,8 @@ KelvoImportScreen::KelvoImportScreen(StateContainer& container, Router& router,
   intro_ = backupLabel(body, "bodyMedium", "muted");
   pick_ = new QPushButton(body);
   pick_->setObjectName(QStringLiteral("kelvo.pick"));
-  pick_->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+  bindLineIcon(pick_, LineGlyph::folderOpen,
+               [](const QuenvarTheme& theme) { return theme.scheme.onPrimary; });
   connect(pick_, &QPushButton::clicked, this, [this] {
     if (!busy_) QCoro::Task<void> running = pick();
   });
@@ -135,7 +138,10 @@ KelvoImportScreen::KelvoImportScreen(StateContainer& container, Router& router,
   done_->setObjectName(QStringLiteral("kelvo.done"));
   auto* doneHead = new QHBoxLayout();
   auto* check = new QLabel(done_);
-  check->setPixmap(style()->standardIcon(QStyle::SP_DialogApplyButton).pixmap(24, 24));
+  check->setFixedSize(24, 24);
+  bindLineIcon(
+      check, LineGlyph::check, [](const QuenvarTheme& theme) { return theme.scheme.secondary; },
+      24);
   doneTitle_ = backupLabel(done_, "titleMedium", "secondary");
   doneHead->addWidget(check);
   doneHead->addWidget(doneTitle_, 1);
@@ -208,7 +214,8 @@ KelvoImportScreen::KelvoImportScreen(StateContainer& container, Router& router,
 
   import_ = new QPushButton(fileSection_);
   import_->setObjectName(QStringLiteral("kelvo.import"));
-  import_->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+  bindLineIcon(import_, LineGlyph::download,
+               [](const QuenvarTheme& theme) { return theme.scheme.onPrimary; });
   connect(import_, &QPushButton::clicked, this, [this] {
     if (!busy_) QCoro::Task<void> running = runImport();
   });
@@ -296,7 +303,9 @@ void KelvoImportScreen::rebuildPreview() {
       previewLayout_->addWidget(label);
       return label;
     };
-    const auto count = [](std::size_t n) { return std::to_string(n); };
+    const auto count = [this](std::size_t n) {
+      return displayCountUtf8(this, static_cast<std::int64_t>(n));
+    };
     add(ownDirection(fileName_), "titleSmall")->setObjectName(QStringLiteral("kelvo.fileName"));
     add(textFor(this, t::kelvoPreviewCustomers, {{"count", count(f.customers.size())}}));
     const auto owes = f.owesEntries();

@@ -194,9 +194,7 @@ QWidget* BusinessSelectionScreen::buildRow(const BusinessSummary& business) {
   const QString id = QString::fromStdString(business.id);
   auto* more = new QToolButton;
   more->setObjectName(QStringLiteral("business.menu.") + id);
-  more->setText(QStringLiteral("⋮"));
-  more->setPopupMode(QToolButton::InstantPopup);
-  more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+  makeRowMenuButton(more);
   bindToolTip(more, texts::businesses::moreOptions);
   auto* menu = new QMenu(more);
   QAction* hide = menu->addAction(QString());

@@ -1,6 +1,7 @@
 #include "businesses/screens/business_tile.h"
 
 #include "app/screens/app_language.h"
+#include "app/screens/bidi_text.h"
 #include "app/screens/text_binding.h"
 #include "localization/permission_labels.h"
 #include "localization/texts/businesses_texts.h"
@@ -35,7 +36,7 @@ QString businessSubtitle(AppLanguage language, const BusinessSummary& business) 
           ? textFor(language, texts::businesses::thisDeviceOnly)
           : QString::fromStdString(roleLabel(lookupAppLocalizations(language), business.roleName));
   // The code is isolated so that it keeps its place in right-to-left text.
-  return QChar(0x2066) + code + QChar(0x2069) + QStringLiteral(" · ") + detail;
+  return QChar(0x2066) + code + QChar(0x2069) + QString::fromUtf8(partSeparator(language)) + detail;
 }
 
 QScrollArea* topAlignedList(QWidget* content, int maxWidth, int bottomPadding, QWidget* parent) {

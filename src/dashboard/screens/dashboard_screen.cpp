@@ -78,7 +78,8 @@ DashboardScreen::DashboardScreen(StateContainer& container, Router& router, QWid
       clock_(container.read(clockProvider)) {
   setObjectName(QStringLiteral("dashboard"));
   column_ = scrollingColumn(this, 12);
-  column_->setContentsMargins(16, 16, 16, 88);  // room for the quick-entry button
+  // Room below the last row for the quick-entry button (72 high, 24 from the bottom) and a gap.
+  column_->setContentsMargins(16, 16, 16, 72 + 24 + 16);
 
   quickEntry_ = new QuickEntryButton(container, router, this);
   auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);

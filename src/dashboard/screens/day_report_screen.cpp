@@ -5,6 +5,7 @@
 #include "administration/screens/admin_widgets.h"
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
+#include "app/screens/bidi_text.h"
 #include "app/screens/date_picker.h"
 #include "app/screens/display_prefs.h"
 #include "app/screens/line_icons.h"
@@ -49,10 +50,11 @@ QFrame* tallDivider() {
   return holder;
 }
 
-QString countText(AppLanguage language, std::size_t n) {
+QString countText(const QWidget* context, AppLanguage language, std::size_t n) {
   if (n == 0) return textFor(language, t::noTransactions);
   if (n == 1) return textFor(language, t::oneTransaction);
-  return textFor(language, t::transactions, {{"count", std::to_string(n)}});
+  return textFor(language, t::transactions,
+                 {{"count", displayCountUtf8(context, static_cast<std::int64_t>(n))}});
 }
 
 }  // namespace
@@ -75,7 +77,8 @@ DayReportContent::DayReportContent(const BusinessSummary& business, const DaySum
   heading->setAlignment(Qt::AlignCenter);
   const year_month_day date = summary.date;
   bindText(heading, [heading, date](AppLanguage language) {
-    return textFor(language, t::dayReport) + QStringLiteral(" · ") + formatDate(heading, date);
+    return textFor(language, t::dayReport) + QString::fromUtf8(partSeparator(language)) +
+           formatDate(heading, date);
   });
   column->addWidget(heading);
   column->addWidget(tallDivider());
@@ -104,7 +107,7 @@ DayReportContent::DayReportContent(const BusinessSummary& business, const DaySum
   QLabel* count = styledLabel(QString(), "titleSmall");
   count->setObjectName(QStringLiteral("dayReport.count"));
   const std::size_t n = summary.transactions.size();
-  bindText(count, [n](AppLanguage language) { return countText(language, n); });
+  bindText(count, [count, n](AppLanguage language) { return countText(count, language, n); });
   column->addWidget(count);
   column->addSpacing(4);
   if (n == 0) {
@@ -133,8 +136,9 @@ DayReportContent::DayReportContent(const BusinessSummary& business, const DaySum
     bindText(text, [trx](AppLanguage language) {
       std::string joined = transactionTypeLabel(lookupAppLocalizations(language), trx.type);
       const OptionalText party = trx.customerName ? trx.customerName : trx.supplierName;
-      if (party) joined += " · " + *party;
-      if (trx.categoryName) joined += " · " + *trx.categoryName;
+      const std::string_view separator = partSeparator(language);
+      if (party) joined += std::string(separator) + *party;
+      if (trx.categoryName) joined += std::string(separator) + *trx.categoryName;
       return QString::fromStdString(joined);
     });
     layout->addWidget(text, 1);

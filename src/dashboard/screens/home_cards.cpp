@@ -2,8 +2,11 @@
 
 #include "accounting/screens/accounting_widgets.h"
 #include "app/screens/app_language.h"
+#include "app/screens/bidi_text.h"
 #include "app/screens/display_prefs.h"
+#include "app/screens/line_icons.h"
 #include "app/screens/quenvar_theme.h"
+#include "app/screens/show_message.h"
 #include "app/screens/text_binding.h"
 #include "app/shared_providers.h"
 #include "businesses/screens/business_tile.h"
@@ -119,7 +122,7 @@ TodayCard::TodayCard(StateContainer& container, Router& router, BusinessSummary 
 int TodayCard::figureColumns() const { return body_->width() >= 640 ? 4 : 2; }
 
 void TodayCard::refreshTitle() {
-  title_->setText(textFor(this, t::today) + QStringLiteral(" · ") + formatDate(this, today_));
+  title_->setText(textFor(this, t::today) + partSeparator(this) + formatDate(this, today_));
 }
 
 void TodayCard::show(const AsyncValue<DaySummary>& value) {
@@ -202,10 +205,11 @@ void WhoOwesCard::show(const AsyncValue<std::vector<Party>>& value) {
   count->setObjectName(QStringLiteral("whoOwes.count"));
   count->setWordWrap(true);
   const std::size_t n = owing.size();
-  bindText(count, [n](AppLanguage language) {
+  bindText(count, [count, n](AppLanguage language) {
     if (n == 0) return textFor(language, t::nobodyOwes);
     if (n == 1) return textFor(language, t::oneCustomer);
-    return textFor(language, t::customers, {{"count", std::to_string(n)}});
+    return textFor(language, t::customers,
+                   {{"count", displayCountUtf8(count, static_cast<std::int64_t>(n))}});
   });
   titles->addWidget(count);
   header->addLayout(titles, 1);
@@ -240,7 +244,8 @@ void WhoOwesCard::show(const AsyncValue<std::vector<Party>>& value) {
     if (canRemind) {
       auto* reminder = new QToolButton;
       reminder->setObjectName(QStringLiteral("whoOwes.remind.") + id);
-      reminder->setText(QStringLiteral("\U0001F4AC"));
+      bindLineIcon(reminder, LineGlyph::chat,
+                   [](const QuenvarTheme& theme) { return theme.scheme.primary; });
       reminder->setAutoRaise(true);
       bindToolTip(reminder, t::sendReminder);
       connect(reminder, &QToolButton::clicked, this, [this, customer] { remind(customer); });
@@ -265,7 +270,12 @@ void WhoOwesCard::show(const AsyncValue<std::vector<Party>>& value) {
 void WhoOwesCard::remind(const Party& customer) {
   const std::string text =
       paymentReminderText(DisplayPrefs::optionsOf(this), business_.name, customer);
-  sendWhatsAppMessage(*container_.read(channelRegistryProvider), text, customer.phone);
+  try {
+    sendWhatsAppMessage(*container_.read(channelRegistryProvider), text, customer.phone);
+  } catch (const std::exception& error) {
+    // Neither WhatsApp nor the share sheet took it: said, not thrown out of the click.
+    showMessage(this, QString::fromStdString(describeError(l10nOf(this), error)), true);
+  }
 }
 
 }  // namespace quenvar

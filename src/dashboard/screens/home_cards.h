@@ -11,7 +11,8 @@
 // ("whoOwes.total"), or "Nobody owes you money right now."; then the first five customers
 // ("whoOwes.<id>": avatar, name, owed amount; a tap goes to "/customers/<id>"), each with a
 // "Send reminder" button ("whoOwes.remind.<id>") that hands paymentReminderText to
-// sendWhatsAppMessage; "See all" ("whoOwes.seeAll", to "/customers") when there are more than five.
+// sendWhatsAppMessage (when neither WhatsApp nor the share sheet takes it, the snack bar says
+// so); "See all" ("whoOwes.seeAll", to "/customers") when there are more than five.
 //
 // Both read through the one ledger interface and refresh when a ledger write bumps the revision;
 // neither writes anything. A failure stays inside the card.

@@ -1,6 +1,7 @@
 #include "dashboard/screens/local_views.h"
 
 #include "accounting/screens/accounting_widgets.h"
+#include "app/screens/line_icons.h"
 #include "app/screens/quenvar_theme.h"
 #include "app/screens/text_binding.h"
 #include "dashboard/dashboard_providers.h"
@@ -11,6 +12,7 @@
 #include "localization/texts/dashboard_texts.h"
 #include "platform/screens/router.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -99,15 +101,15 @@ DeviceReportsView::DeviceReportsView(StateContainer& container, Router& router,
     const Text* hint;
     QString location;
     QString key;
-    QStyle::StandardPixmap icon;
+    LineGlyph icon;
   };
   const Link rows[] = {
       {&t::dayReport, &t::dayReportHint, QStringLiteral("/dashboard/day"),
-       QStringLiteral("deviceReports.day"), QStyle::SP_FileDialogDetailedView},
+       QStringLiteral("deviceReports.day"), LineGlyph::calendar},
       {&t::salesByItem, &t::salesByItemHint, QStringLiteral("/reports/item-sales"),
-       QStringLiteral("deviceReports.itemSales"), QStyle::SP_FileDialogListView},
+       QStringLiteral("deviceReports.itemSales"), LineGlyph::barChart},
       {&t::statements, &t::statementsHint, QStringLiteral("/customers"),
-       QStringLiteral("deviceReports.statements"), QStyle::SP_FileDialogInfoView},
+       QStringLiteral("deviceReports.statements"), LineGlyph::article},
   };
   for (const Link& link : rows) {
     auto* row = new TappableFrame;
@@ -116,7 +118,9 @@ DeviceReportsView::DeviceReportsView(StateContainer& container, Router& router,
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(12);
     auto* icon = new QLabel;
-    icon->setPixmap(style()->standardIcon(link.icon).pixmap(22));
+    icon->setFixedSize(22, 22);
+    bindLineIcon(
+        icon, link.icon, [](const QuenvarTheme& theme) { return theme.scheme.primary; }, 22);
     layout->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -128,10 +132,13 @@ DeviceReportsView::DeviceReportsView(StateContainer& container, Router& router,
     bindText(hint, *link.hint);
     texts->addWidget(hint);
     layout->addLayout(texts, 1);
+    // The line chevron, mirrored in right to left (a text "›" would be mirrored twice).
     auto* chevron = new QLabel;
-    bindText(chevron, [this](AppLanguage) {
-      return isRightToLeft() ? QStringLiteral("\u2039") : QStringLiteral("\u203A");
-    });
+    chevron->setObjectName(link.key + QStringLiteral(".chevron"));
+    chevron->setFixedSize(20, 20);
+    bindLineIcon(
+        chevron, LineGlyph::chevronForward,
+        [](const QuenvarTheme& theme) { return theme.scheme.onSurfaceVariant; }, 20);
     layout->addWidget(chevron);
     const QString location = link.location;
     connect(row, &TappableFrame::tapped, this, [&router, location] { router.go(location); });
@@ -166,25 +173,30 @@ void DeviceReportsView::show(const AsyncValue<std::vector<TrialBalanceRow>>& val
   QLabel* title = styledLabel(QString(), "titleMedium");
   bindText(title, t::trialBalance);
   balance_->addWidget(title);
-  balance_->addWidget(divider());
+  // One grid for every line, so that each amount column is as wide as its widest amount (an
+  // amount is never cut), whatever the digits and the language make of them.
+  auto* table = new QWidget;
+  table->setObjectName(QStringLiteral("deviceReports.tbTable"));
+  auto* grid = new QGridLayout(table);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setHorizontalSpacing(8);
+  grid->setVerticalSpacing(4);
+  grid->setColumnMinimumWidth(0, 56);
+  grid->setColumnStretch(1, 1);
+  int at = 0;
+  grid->addWidget(divider(), at++, 0, 1, 4);
   auto line = [&](QWidget* start, QLabel* name, MoneyText* debit, MoneyText* credit,
                   const QString& key) {
-    auto* row = new QWidget;
-    row->setObjectName(key);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 2, 0, 2);
-    if (start != nullptr) {
-      start->setFixedWidth(56);
-      layout->addWidget(start);
-    }
+    name->setObjectName(key);
     name->setWordWrap(true);
-    layout->addWidget(name, 1);
+    if (start != nullptr) grid->addWidget(start, at, 0);
+    grid->addWidget(name, at, 1);
+    int column = 2;
     for (MoneyText* money : {debit, credit}) {
-      money->setFixedWidth(120);
       money->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      layout->addWidget(money);
+      grid->addWidget(money, at, column++);
     }
-    balance_->addWidget(row);
+    ++at;
   };
   std::int64_t debits = 0;
   std::int64_t credits = 0;
@@ -197,12 +209,13 @@ void DeviceReportsView::show(const AsyncValue<std::vector<TrialBalanceRow>>& val
          plainMoney(row.creditMinor, currency, QStringLiteral("credit")),
          QStringLiteral("tb.") + QString::fromStdString(row.code));
   }
-  balance_->addWidget(divider());
+  grid->addWidget(divider(), at++, 0, 1, 4);
   QLabel* total = styledLabel(QString(), "bodyMedium", {}, QStringLiteral("600"));
   bindText(total, t::total);
   line(nullptr, total, plainMoney(debits, currency, QStringLiteral("device.tbDebit")),
        plainMoney(credits, currency, QStringLiteral("device.tbCredit")),
        QStringLiteral("tb.total"));
+  balance_->addWidget(table);
 }
 
 }  // namespace quenvar

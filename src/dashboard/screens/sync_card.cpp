@@ -3,6 +3,7 @@
 #include "accounting/screens/accounting_widgets.h"
 #include "administration/screens/admin_widgets.h"
 #include "app/screens/app_language.h"
+#include "app/screens/bidi_text.h"
 #include "app/screens/display_prefs.h"
 #include "app/screens/line_icons.h"
 #include "app/screens/quenvar_theme.h"
@@ -75,15 +76,22 @@ SyncCard::SyncCard(StateContainer& container, Router& router, std::string busine
   issuesRow_->setObjectName(QStringLiteral("sync.issues"));
   auto* issues = new QHBoxLayout(issuesRow_);
   issues->setContentsMargins(0, 4, 0, 4);
-  auto* warning = new QLabel(QStringLiteral("\u26A0"));
-  warning->setStyleSheet(
-      QStringLiteral("color: %1;").arg(cssColor(moneyColor(this, MoneyTone::warning))));
+  auto* warning = new QLabel;
+  warning->setObjectName(QStringLiteral("sync.warning"));
+  warning->setFixedSize(20, 20);
+  bindLineIcon(
+      warning, LineGlyph::warning, [](const QuenvarTheme& theme) { return theme.colors.warning; },
+      20);
   issues->addWidget(warning);
   issuesText_ = styledLabel(QString(), "bodyMedium");
   issuesText_->setObjectName(QStringLiteral("sync.issuesText"));
   issues->addWidget(issuesText_, 1);
   auto* chevron = new QLabel;
   chevron->setObjectName(QStringLiteral("sync.chevron"));
+  chevron->setFixedSize(20, 20);
+  bindLineIcon(
+      chevron, LineGlyph::chevronForward,
+      [](const QuenvarTheme& theme) { return theme.scheme.onSurfaceVariant; }, 20);
   issues->addWidget(chevron);
   connect(static_cast<TappableFrame*>(issuesRow_), &TappableFrame::tapped, this,
           [this] { router_.push(QStringLiteral("/settings/sync-issues")); });
@@ -121,28 +129,26 @@ SyncCard::~SyncCard() = default;
 QString SyncCard::subtitle() const { return subtitle_->text(); }
 
 void SyncCard::refresh() {
-  const QString pending =
-      pending_ == 0   ? textFor(this, t::noChangesWaiting)
-      : pending_ == 1 ? textFor(this, t::oneChangeWaiting)
-                      : textFor(this, t::changesWaiting, {{"count", std::to_string(pending_)}});
+  const QString pending = pending_ == 0   ? textFor(this, t::noChangesWaiting)
+                          : pending_ == 1 ? textFor(this, t::oneChangeWaiting)
+                                          : textFor(this, t::changesWaiting,
+                                                    {{"count", displayCountUtf8(this, pending_)}});
   QString last = textFor(this, t::notSynchronized);
   if (lastSync_) {
     const QString when =
         formatDateTime(this, lastSync_->timePoint(), *container_.read(clockProvider));
     last = textFor(this, t::lastSynchronized, {{"time", when.toStdString()}});
   }
-  subtitle_->setText(textFor(this, online_ ? t::online : t::offline) + QStringLiteral(" · ") +
-                     pending + QStringLiteral(" · ") + last);
+  subtitle_->setText(textFor(this, online_ ? t::online : t::offline) + partSeparator(this) +
+                     pending + partSeparator(this) + last);
   const QuenvarTheme theme = themeOf(this);
   icon_->setPixmap(online_ ? lineIcon(LineGlyph::upload, theme.scheme.secondary, 24).pixmap(24)
                            : lineIcon(LineGlyph::cloudOff, theme.colors.warning, 24).pixmap(24));
   icon_->setProperty("online", online_);
   issuesRow_->setVisible(issues_ > 0);
-  issuesText_->setText(issues_ == 1 ? textFor(this, t::oneIssue)
-                                    : textFor(this, t::issues, {{"count", std::to_string(issues_)}}));
-  if (auto* chevron = findChild<QLabel*>(QStringLiteral("sync.chevron"))) {
-    chevron->setText(isRightToLeft() ? QStringLiteral("\u2039") : QStringLiteral("\u203A"));
-  }
+  issuesText_->setText(
+      issues_ == 1 ? textFor(this, t::oneIssue)
+                   : textFor(this, t::issues, {{"count", displayCountUtf8(this, issues_)}}));
   syncNow_->setVisible(!busy_);
   spinner_->setVisible(busy_);
 }

@@ -1,6 +1,7 @@
 #include "invoicing/screens/invoice_dialogs.h"
 
 #include "app/screens/app_language.h"
+#include "app/screens/bidi_text.h"
 #include "app/screens/dialog_result.h"
 #include "app/screens/quenvar_theme.h"
 #include "core/decimal_format.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -95,8 +97,33 @@ ItemPickerDialog::ItemPickerDialog(std::vector<ItemInfo> items, std::string base
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   column->addWidget(cancel, 0, Qt::AlignRight);
   connect(search_, &QLineEdit::textChanged, this, [this] { rebuild(); });
+  // Enter is the dialog's own (keyPressEvent): no button is a default one.
+  cancel->setAutoDefault(false);
   rebuild();
   search_->setFocus();
+}
+
+std::string ItemPickerDialog::query() const { return search_->text().trimmed().toStdString(); }
+
+void ItemPickerDialog::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (!enter) {
+    QDialog::keyPressEvent(event);
+    return;
+  }
+  // On a row: that row. In the search: the first item listed, or with a query that lists none,
+  // the typed line.
+  if (auto* row = qobject_cast<QPushButton*>(focusWidget())) {
+    row->click();
+    return;
+  }
+  const std::vector<ItemInfo> listed = pickerItems(items_, sold_, search_->text().toStdString());
+  if (!listed.empty() && !query().empty()) {
+    picked_ = listed.front();
+  } else {
+    typed_ = true;
+  }
+  accept();
 }
 
 void ItemPickerDialog::setSold(std::map<std::string, Decimal> sold) {
@@ -111,12 +138,13 @@ void ItemPickerDialog::rebuild() {
     if (item.unit) parts << qs(*item.unit);
     if (item.code) parts << qs(*item.code);
     QString label = qs(item.name);
-    if (!parts.isEmpty()) label += QStringLiteral("\n") + parts.join(QStringLiteral(" \u00B7 "));
+    if (!parts.isEmpty()) label += QStringLiteral("\n") + parts.join(partSeparator(this));
     if (item.salePrice) {
       label += QStringLiteral("    ") +
                formatMoney(this, *item.salePrice, item.priceCurrencyCode.value_or(baseCurrency_));
     }
     auto* row = new QPushButton(label);
+    row->setAutoDefault(false);
     row->setObjectName(QStringLiteral("itemPicker.") + qs(item.name));
     setStyleRole(row, "variant", QStringLiteral("text"));
     connect(row, &QPushButton::clicked, this, [this, item] {
@@ -126,6 +154,7 @@ void ItemPickerDialog::rebuild() {
     rows_->addWidget(row);
   }
   auto* typed = new QPushButton(textFor(this, txt::typedLine));
+  typed->setAutoDefault(false);
   typed->setObjectName(QStringLiteral("itemPicker.typed"));
   setStyleRole(typed, "variant", QStringLiteral("text"));
   connect(typed, &QPushButton::clicked, this, [this] {

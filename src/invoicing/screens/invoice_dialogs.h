@@ -4,8 +4,10 @@
 // ItemPickerDialog ("Add line", 440 x 460): a search field ("itemPicker.search", focused) over the
 //   active items (name or code contains the trimmed, lower-cased query), best sellers of the last
 //   90 days first (a failed sales query leaves the name order), one row per item
-//   ("itemPicker.<name>"), then always "Something not in the list" ("itemPicker.typed"). Result:
-//   the item, or typed, or nothing (Cancel / Esc).
+//   ("itemPicker.<name>"), then always "Something not in the list" ("itemPicker.typed"). Enter in
+//   the search picks the first row listed (with a query that lists no item, the typed line).
+//   Result: the item, or typed (query() gives the search text for its description), or nothing
+//   (Cancel / Esc).
 // scanBarcode: the dialog "Scan barcode" with the field "Barcode" ("scan.typed", left to right,
 //   focused; Enter or "OK" ("scan.ok") closes it with the text); gives the trimmed code after
 //   ScanBeep::play, or nothing (cancelled or blank; no sound).
@@ -56,6 +58,11 @@ class QUENVAR_APP_EXPORT ItemPickerDialog final : public QDialog {
   // The picked item; none with a typed line or nothing (see typed()).
   const std::optional<ItemInfo>& picked() const { return picked_; }
   bool typed() const { return typed_; }
+  // The search text, trimmed.
+  std::string query() const;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void rebuild();

@@ -4,8 +4,10 @@
 #include "administration/screens/admin_widgets.h"
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
+#include "app/screens/bidi_text.h"
 #include "app/screens/busy_action_binding.h"
 #include "app/screens/dialog_result.h"
+#include "app/screens/line_icons.h"
 #include "app/screens/quenvar_theme.h"
 #include "app/screens/show_message.h"
 #include "app/shared_providers.h"
@@ -239,6 +241,13 @@ void InvoiceFormScreen::build() {
   auto* taxLabel = new QLabel(textFor(this, txt::tax));
   taxRow_ = row({taxLabel, taxAmount_}, taxLabel);
   totalsColumn->addWidget(taxRow_);
+  // Tax has no field until the invoice settings turn it on: the form says where.
+  taxOff_ = new QLabel(textFor(this, txt::taxOff));
+  taxOff_->setObjectName(QStringLiteral("invoice.taxOff"));
+  taxOff_->setWordWrap(true);
+  setStyleRole(taxOff_, "tone", QStringLiteral("muted"));
+  setStyleRole(taxOff_, "textStyle", QStringLiteral("bodySmall"));
+  totalsColumn->addWidget(taxOff_);
   auto* divider = new QFrame;
   setStyleRole(divider, "role", QStringLiteral("divider"));
   divider->setFixedHeight(1);
@@ -376,13 +385,21 @@ QCoro::Task<void> InvoiceFormScreen::pickLine() {
   if (!self || !dialog) co_return;
   std::optional<ItemInfo> item = dialog->picked();
   bool typed = dialog->typed();
+  const std::string searched = dialog->query();
   dialog->deleteLater();
   if (result != QDialog::Accepted) co_return;
-  if (item || typed) addLine(item);
+  if (item || typed) addLine(item, searched);
 }
 
-void InvoiceFormScreen::addLine(const std::optional<ItemInfo>& item) {
-  draft_.lines.push_back(item ? lineFromItem(*item, currency(), categories_) : typedLine(categories_));
+void InvoiceFormScreen::addLine(const std::optional<ItemInfo>& item, const std::string& typed) {
+  if (item) {
+    draft_.lines.push_back(lineFromItem(*item, currency(), categories_));
+  } else {
+    // A line of one's own starts with what was typed in the search.
+    InvoiceLineDraft line = typedLine(categories_);
+    line.description = typed;
+    draft_.lines.push_back(std::move(line));
+  }
   rebuildLines();
 }
 
@@ -446,7 +463,10 @@ QWidget* InvoiceFormScreen::lineCard(std::size_t index) {
   auto* column = new QVBoxLayout(card);
   const std::string cur = currency();
 
-  auto* remove = button(QStringLiteral("\u2715"), key("remove"), "text");
+  auto* remove = button(QString(), key("remove"), "text");
+  bindLineIcon(
+      remove, LineGlyph::close,
+      [](const QuenvarTheme& theme) { return theme.scheme.onSurfaceVariant; }, 18);
   remove->setToolTip(textFor(this, txt::removeLine));
   connect(remove, &QPushButton::clicked, this, [this, index] {
     if (index < draft_.lines.size()) draft_.lines.erase(draft_.lines.begin() + static_cast<long>(index));
@@ -565,14 +585,18 @@ void InvoiceFormScreen::refresh() {
   const std::string cur = currency();
   const InvoiceFigures f = invoiceFigures(draft_);
   auto money = [&](const Decimal& amount) { return isolateLtr(formatMoney(this, amount, cur)); };
+  // The cards shown now: those of an earlier build wait for their deletion with the same keys.
   for (std::size_t i = 0; i < draft_.lines.size(); ++i) {
-    if (auto* label = findChild<QLabel*>(qs(lineKey(i, "amount")))) {
+    QLayoutItem* item = lines_->itemAt(static_cast<int>(i));
+    QWidget* card = item != nullptr ? item->widget() : nullptr;
+    if (card == nullptr) continue;
+    if (auto* label = card->findChild<QLabel*>(qs(lineKey(i, "amount")))) {
       label->setText(money(draft_.lines[i].amount()));
     }
   }
   if (page_ != nullptr) {
     QString title = textFor(this, txt::newInvoice);
-    if (draft_.customer && !draft_.walkIn) title += QStringLiteral(" \u00B7 ") + qs(draft_.customer->name);
+    if (draft_.customer && !draft_.walkIn) title += partSeparator(this) + qs(draft_.customer->name);
     page_->setTitle(title);
   }
   customerChip_->setText(draft_.customer ? qs(draft_.customer->name) : textFor(this, txt::chooseCustomer));
@@ -582,6 +606,7 @@ void InvoiceFormScreen::refresh() {
   noLines_->setVisible(draft_.lines.empty());
   subtotal_->setText(money(f.subtotal));
   tax_->setVisible(settings_.taxEnabled);
+  taxOff_->setVisible(!settings_.taxEnabled);
   taxRow_->setVisible(f.tax && f.tax->sign() > 0);
   taxAmount_->setText(f.tax ? money(*f.tax) : QString());
   total_->setText(money(f.total));

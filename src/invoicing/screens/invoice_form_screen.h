@@ -6,8 +6,10 @@
 // customer), the walk-in name ("invoice.walkInName"), the date, one card per line
 // ("invoice.line.<n>" with ".description", ".qty", ".price", ".discount", ".category",
 // ".passenger", ".ticket", ".travelDate", ".supplier", ".cost", ".amount", ".remove"), "Add line"
-// ("invoice.addLine", the item picker) and "Scan barcode" ("invoice.scan"), the totals
-// ("invoice.subtotal", "invoice.discount", "invoice.tax", "invoice.taxAmount", "invoice.total"),
+// ("invoice.addLine", the item picker; "Something not in the list" starts its line with the text
+// searched) and "Scan barcode" ("invoice.scan"), the totals ("invoice.subtotal",
+// "invoice.discount", "invoice.tax" or, while the invoice settings leave tax off, the note where
+// to turn it on, "invoice.taxOff", "invoice.taxAmount", "invoice.total"),
 // the payment ("invoice.paid", "invoice.paidAll", "invoice.remaining", "invoice.cash"), the
 // description and Save ("invoice.save").
 //
@@ -62,7 +64,8 @@ class QUENVAR_APP_EXPORT InvoiceFormScreen final : public QWidget {
   const std::string& paymentRequestId() const { return paymentRequestId_; }
 
   // Adds a line for an item (as the picker does) or a typed line (none).
-  void addLine(const std::optional<ItemInfo>& item);
+  // An item's line, or a typed line whose description starts as `typed`.
+  void addLine(const std::optional<ItemInfo>& item, const std::string& typed = {});
   // Applies one confirmed scan (its item set) to the lines.
   void applyScan(const ScannedLine& line);
   // Runs the scan loop until it ends.
@@ -109,6 +112,7 @@ class QUENVAR_APP_EXPORT InvoiceFormScreen final : public QWidget {
   LedgerField* tax_ = nullptr;
   QLabel* taxAmount_ = nullptr;
   QWidget* taxRow_ = nullptr;
+  QLabel* taxOff_ = nullptr;
   QLabel* total_ = nullptr;
   QWidget* payment_ = nullptr;
   LedgerField* paid_ = nullptr;

@@ -1,6 +1,7 @@
 #include "invoicing/screens/invoice_lines_card.h"
 
 #include "app/screens/app_language.h"
+#include "app/screens/bidi_text.h"
 #include "app/screens/display_prefs.h"
 #include "app/screens/quenvar_theme.h"
 #include "app/screens/show_message.h"
@@ -74,7 +75,7 @@ QString invoiceLineSubtitle(const QWidget* context, const InvoiceLineInfo& line,
     if (line.supplierName) cost += " (" + qs(*line.supplierName) + ")";
     parts << cost;
   }
-  return parts.join(QStringLiteral(" \u00B7 "));
+  return parts.join(partSeparator(context));
 }
 
 InvoiceLinesCard::InvoiceLinesCard(InvoiceInfo invoice, std::string currency, QWidget* parent)

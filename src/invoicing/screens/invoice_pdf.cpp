@@ -375,6 +375,18 @@ void writeExactPageBox(QByteArray& pdf, qreal width, qreal height) {
   pdf.replace(written, exact);
 }
 
+// The document information names the business as the author. Qt's writer has no author field:
+// it writes the information as the first object, with the creator's entry. The creator is set to
+// the business name, and its key is renamed in place to "/Author " (the same number of
+// characters, so every byte offset of the file stays valid).
+void nameAuthor(QByteArray& pdf) {
+  const qsizetype object = pdf.indexOf("1 0 obj\n<<\n");
+  const qsizetype end = object < 0 ? -1 : pdf.indexOf(">>\nendobj", object);
+  const qsizetype key = object < 0 ? -1 : pdf.indexOf("\n/Creator ", object);
+  if (end < 0 || key < 0 || key > end) return;
+  pdf.replace(key + 1, 9, "/Author  ");
+}
+
 }  // namespace
 
 QSizeF invoicePageSize(PaperSize paper) {
@@ -403,7 +415,7 @@ QByteArray buildInvoicePdf(const InvoicePrintout& printout, PaperSize paper) {
   {
     QPdfWriter writer(&buffer);
     writer.setTitle(q(printout.title));
-    writer.setCreator(q(printout.businessName));
+    writer.setCreator(q(printout.businessName));  // becomes the author (nameAuthor)
     preparePage(writer, format.width, height);
     QPainter painter(&writer);
     Layout layout(printout, format, painter, &writer);
@@ -411,6 +423,7 @@ QByteArray buildInvoicePdf(const InvoicePrintout& printout, PaperSize paper) {
     painter.end();
   }
   writeExactPageBox(bytes, format.width, height);
+  nameAuthor(bytes);
   return bytes;
 }
 

@@ -12,6 +12,7 @@
 // - A missing font file or a logo that is not a readable picture fails the call
 //   (InvoicePdfError); nothing is written anywhere but the returned bytes.
 // - The same printout and paper always give the same layout.
+// - The document information: title = the printout's title, author = its business name.
 #pragma once
 
 #include "app/screens/app_export.h"

@@ -169,7 +169,9 @@ ItemDialog::ItemDialog(StateContainer& container, Router& router, BusinessSummar
   supplierClear_ = new QToolButton;
   supplierClear_->setObjectName(QStringLiteral("itemForm.supplierClear"));
   supplierClear_->setAutoRaise(true);
-  supplierClear_->setText(QStringLiteral("\u2715"));
+  bindLineIcon(
+      supplierClear_, LineGlyph::close,
+      [](const QuenvarTheme& theme) { return theme.scheme.onSurfaceVariant; }, 18);
   bindToolTip(supplierClear_, txt::remove);
   supplierRow->addWidget(lorry);
   supplierRow->addWidget(supplierText_, 1);
@@ -223,6 +225,7 @@ void ItemDialog::buildKind() {
     bindLineIcon(button, glyph, onSurfaceVariant, 18);
     button->setCheckable(true);
     button->setAutoDefault(false);
+    setStyleRole(button, "variant", QStringLiteral("outlined"));
     button->setChecked(service == service_);
     kind_->addButton(button, service ? 1 : 0);
     row->addWidget(button, 1);

@@ -3,6 +3,7 @@
 #include "administration/screens/admin_widgets.h"
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
+#include "app/screens/bidi_text.h"
 #include "app/screens/display_prefs.h"
 #include "app/screens/quenvar_theme.h"
 #include "ledger/screens/ledger_widgets.h"
@@ -91,7 +92,7 @@ QWidget* ItemSalesScreen::buildList(const std::vector<ItemSales>& rows) {
                        qs(displayDigits(display, row.quantity.toString()));
     if (row.unit) subtitle += QLatin1Char(' ') + qs(*row.unit);
     if (row.cost.sign() > 0) {
-      subtitle += QStringLiteral(" \u00B7 ") + textFor(this, txt::profit) + QStringLiteral(": ") +
+      subtitle += partSeparator(this) + textFor(this, txt::profit) + QStringLiteral(": ") +
                   isolateLtr(formatMoney(this, row.profit, row.currencyCode, true));
     }
     auto* sub = new QLabel(subtitle);

@@ -4,6 +4,7 @@
 #include "administration/screens/admin_list.h"
 #include "administration/screens/admin_widgets.h"
 #include "app/screens/app_language.h"
+#include "app/screens/bidi_text.h"
 #include "app/screens/dialog_result.h"
 #include "app/screens/form_field.h"
 #include "app/screens/line_icons.h"
@@ -45,7 +46,7 @@ QString itemSubtitle(const QWidget* context, const ItemInfo& item) {
   add(item.categoryName);
   add(item.defaultSupplierName);
   if (!item.isActive) parts << textFor(context, txt::inactive);
-  return parts.join(QStringLiteral(" · "));
+  return parts.join(partSeparator(context));
 }
 
 }  // namespace
@@ -201,7 +202,7 @@ QCoro::Task<void> ItemsPage::loadStarter() {
     QCoro::Task<int> loading = loadStarterItems(container_, business_.id, *type, language);
     const int added = co_await std::move(loading);
     if (!self) co_return;
-    showMessage(this, textFor(this, txt::itemsAdded, {{"count", std::to_string(added)}}));
+    showMessage(self, textFor(self, txt::itemsAdded, {{"count", displayCountUtf8(self, added)}}));
   } catch (...) {
     const std::exception_ptr failure = std::current_exception();
     if (!self) co_return;

@@ -4,6 +4,7 @@
 #include "administration/screens/admin_widgets.h"
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
+#include "app/screens/bidi_text.h"
 #include "app/screens/busy_action_binding.h"
 #include "app/screens/line_icons.h"
 #include "app/screens/quenvar_theme.h"
@@ -134,7 +135,7 @@ QWidget* CashAccountsScreen::buildList(const BusinessSummary& business,
     QStringList facts{isolateLtr(qs(account.ledgerAccountCode))};
     if (account.bankName && !account.bankName->empty()) facts << qs(*account.bankName);
     if (!account.isActive) facts << textFor(this, texts::administration::inactive);
-    row->setSubtitle(facts.join(QStringLiteral(" · ")));
+    row->setSubtitle(facts.join(partSeparator(this)));
     auto* amounts = new QWidget;
     auto* column = new QVBoxLayout(amounts);
     column->setContentsMargins(0, 0, 0, 0);

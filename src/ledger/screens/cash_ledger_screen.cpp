@@ -4,6 +4,7 @@
 #include "administration/screens/admin_widgets.h"
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
+#include "app/screens/bidi_text.h"
 #include "app/screens/busy_action_binding.h"
 #include "app/screens/display_prefs.h"
 #include "app/screens/quenvar_theme.h"
@@ -12,8 +13,8 @@
 #include "authentication/validators.h"
 #include "core/decimal_format.h"
 #include "database/app_database.h"
-#include "ledger/ledger_display.h"
 #include "ledger/ledger_api.h"
+#include "ledger/ledger_display.h"
 #include "ledger/ledger_families.h"
 #include "ledger/ledger_providers.h"
 #include "ledger/local/last_rate_store.h"
@@ -195,16 +196,15 @@ QWidget* CashLedgerScreen::buildStatement(const BusinessSummary& business,
     row->setObjectName(QStringLiteral("cash.line.") + qs(line->transactionId));
     row->title()->setText(line->description ? qs(*line->description)
                                             : qs(transactionTypeLabel(l10nOf(this), line->type)));
-    row->setSubtitle(formatDate(this, line->date) + QStringLiteral(" · ") +
+    row->setSubtitle(formatDate(this, line->date) + partSeparator(this) +
                      isolateLtr(qs(line->number.value_or(std::string()))));
     auto* amounts = new QWidget;
     auto* column = new QVBoxLayout(amounts);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     const bool in = line->debit.sign() > 0;
-    auto* movement = new QLabel(isolateLtr(
-        (in ? QStringLiteral("+") : QString(QChar(0x2212))) +
-        formatMoney(this, in ? line->debit : line->credit, statement.currencyCode)));
+    auto* movement = new QLabel(isolateLtr(formatMovement(
+        this, in ? line->debit.abs() : -line->credit.abs(), statement.currencyCode)));
     movement->setObjectName(QStringLiteral("cash.movement"));
     column->addWidget(movement, 0, Qt::AlignTrailing);
     auto* running =
@@ -224,9 +224,8 @@ QWidget* CashLedgerScreen::buildStatement(const BusinessSummary& business,
 // ---- CashMovementDialog ------------------------------------------------------------------------
 
 CashMovementDialog::CashMovementDialog(StateContainer& container, BusinessSummary business,
-                                       CashAccountInfo account, MovementMode mode,
-                                       QWidget* context)
-    : AdminDialog(textFor(context, titleOf(mode)) + QStringLiteral(" · ") + qs(account.name), 420,
+                                       CashAccountInfo account, MovementMode mode, QWidget* context)
+    : AdminDialog(textFor(context, titleOf(mode)) + partSeparator(context) + qs(account.name), 420,
                   context),
       container_(container),
       business_(std::move(business)),

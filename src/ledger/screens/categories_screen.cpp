@@ -4,6 +4,7 @@
 #include "administration/screens/admin_list.h"
 #include "administration/screens/admin_widgets.h"
 #include "app/screens/app_language.h"
+#include "app/screens/bidi_text.h"
 #include "app/screens/dialog_result.h"
 #include "app/screens/quenvar_theme.h"
 #include "app/screens/show_message.h"
@@ -80,7 +81,7 @@ QWidget* CategoriesScreen::buildList(const BusinessSummary& business,
       QStringList facts;
       if (category.ledgerAccountCode) facts << isolateLtr(qs(*category.ledgerAccountCode));
       if (!category.isActive) facts << textFor(this, texts::administration::inactive);
-      if (!facts.isEmpty()) row->setSubtitle(facts.join(QStringLiteral(" · ")));
+      if (!facts.isEmpty()) row->setSubtitle(facts.join(partSeparator(this)));
       if (manage) {
         row->addTrailing(lineIconLabel(LineGlyph::edit));
         row->setClickable(true);

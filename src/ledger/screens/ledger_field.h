@@ -1,6 +1,7 @@
 // LedgerField: a FormField in the compact look of the ledger and invoicing forms and
 // dialogs - a small label above (with an optional suffix as it stands, " (AFN)"), the input, an
-// optional note under it (muted) and the error line a failed check shows until it is set again.
+// optional note under it (muted) and the error line a failed check shows until the field changes
+// or it is set again.
 // It adds only the typed text in the core's UTF-8 form.
 //
 //   auto* name = new LedgerField(texts::parties::name, new QLineEdit);

@@ -2,6 +2,7 @@
 
 #include "administration/screens/admin_widgets.h"
 #include "app/screens/app_language.h"
+#include "app/screens/bidi_text.h"
 #include "app/screens/date_picker.h"
 #include "app/screens/display_prefs.h"
 #include "app/screens/line_icons.h"
@@ -70,11 +71,15 @@ QString qs(std::string_view text) {
 
 QString formatMoney(const QWidget* context, const Decimal& amount, std::string_view currencyCode,
                     bool isSigned) {
-  return qs(formatMoney(DisplayPrefs::optionsOf(context), amount, currencyCode, isSigned));
+  const DisplayOptions options = DisplayPrefs::optionsOf(context);
+  const QString text = qs(formatMoney(options, amount, currencyCode, isSigned));
+  return isRightToLeft(options.language) ? isolateLtr(text) : text;
 }
 
-QString isolateLtr(const QString& text) {
-  return QChar(0x2066) + text + QChar(0x2069);
+QString formatMovement(const QWidget* context, const Decimal& movement,
+                       std::string_view currencyCode) {
+  if (movement.isNegative()) return formatMoney(context, movement, currencyCode, true);
+  return QStringLiteral("+") + formatMoney(context, movement, currencyCode);
 }
 
 void clearRows(QLayout* layout) {
@@ -168,15 +173,33 @@ DateField::DateField(std::chrono::year_month_day date, const Text& label, QWidge
       date_(date),
       label_(&label),
       caption_(new QLabel(this)),
-      button_(new QPushButton(this)) {
+      button_(new QPushButton(this)),
+      shown_(new QLabel(button_)),
+      icon_(new QLabel(button_)) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
   setStyleRole(caption_, "textStyle", QStringLiteral("bodySmall"));
   setStyleRole(caption_, "tone", QStringLiteral("muted"));
   setStyleRole(button_, "variant", QStringLiteral("outlined"));
-  button_->setLayoutDirection(layoutDirection());
-  button_->setMinimumHeight(48);
+  // The button draws no text of its own: the date and the icon are laid out inside it, in the
+  // widget's reading direction (a button would centre them together).
+  shown_->setObjectName(QStringLiteral("dateField.text"));
+  shown_->setTextFormat(Qt::PlainText);
+  icon_->setObjectName(QStringLiteral("dateField.icon"));
+  icon_->setFixedSize(20, 20);
+  for (QLabel* part : {shown_, icon_}) {
+    part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    part->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+  }
+  auto* inside = new QHBoxLayout(button_);
+  // The button's minimum size is its content's, kept up to date by the layout whenever the date,
+  // the font or the language changes (48 px high with the 20 px icon).
+  inside->setSizeConstraint(QLayout::SetMinimumSize);
+  inside->setContentsMargins(16, 14, 12, 14);
+  inside->setSpacing(8);
+  inside->addWidget(shown_, 1);
+  inside->addWidget(icon_);
   column->addWidget(caption_);
   column->addWidget(button_);
   setFocusProxy(button_);
@@ -201,11 +224,18 @@ QCoro::Task<void> DateField::pick() {
   Q_EMIT self->dateChanged(*picked);
 }
 
+QString DateField::text() const { return shown_->text(); }
+
 void DateField::refresh() {
   caption_->setText(textFor(this, *label_));
-  button_->setText(formatDate(this, date_));
-  button_->setIcon(lineIcon(LineGlyph::calendar, themeOf(this).scheme.onSurfaceVariant));
+  shown_->setText(formatDate(this, date_));
+  const QuenvarTheme theme = themeOf(this);
+  shown_->setStyleSheet(QStringLiteral("background: transparent; border: none; color: %1;")
+                            .arg(cssColor(theme.scheme.onSurface)));
+  icon_->setPixmap(lineIcon(LineGlyph::calendar, theme.scheme.onSurfaceVariant, 20)
+                       .pixmap(QSize(20, 20), devicePixelRatioF()));
   button_->setAccessibleName(caption_->text());
+  button_->setAccessibleDescription(shown_->text());
 }
 
 void DateField::changeEvent(QEvent* event) {
@@ -300,12 +330,12 @@ void TransactionTile::refresh() {
     reversed_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;")
                                  .arg(cssColor(themeOf(this).scheme.error)));
   }
-  QString line = label + QStringLiteral(" · ") + formatDate(this, t.date);
-  if (t.number) line += QStringLiteral(" · ") + isolateLtr(qs(*t.number));
+  QString line = label + partSeparator(this) + formatDate(this, t.date);
+  if (t.number) line += partSeparator(this) + isolateLtr(qs(*t.number));
   const OptionalText& party = t.customerName   ? t.customerName
                               : t.supplierName ? t.supplierName
                                                : t.categoryName;
-  if (party) line += QStringLiteral(" · ") + qs(*party);
+  if (party) line += partSeparator(this) + qs(*party);
   subtitle_->setText(line);
   amount_->setColor(t.isReversed() ? themeOf(this).disabledText : color);
 }

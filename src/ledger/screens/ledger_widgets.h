@@ -2,15 +2,18 @@
 // every screen that shows money, a transaction or a date of the books uses these, so an amount
 // reads the same everywhere (ledger screens, invoicing, dashboard, reports).
 //
-// formatMoney(widget, ...)   ledger_display.h's formatMoney in the widget's language and digits
-// isolateLtr(text)           the text inside a left-to-right isolate (U+2066 ... U+2069), so an
-//                            amount or a code keeps its order inside right-to-left text
+// formatMoney(widget, ...)   ledger_display.h's formatMoney in the widget's language and digits;
+//                            in Dari and Pashto inside a left-to-right isolate (U+2066 ... U+2069)
+//                            so that it stays whole wherever a sentence puts it
+// isolateLtr(text)           (app/screens/bidi_text.h) the same isolate for a code or a phone
 // moneyColor / balanceColor / transactionColor   the theme's colour of a MoneyTone
 // MoneyText        an amount with its currency code, semi-bold, always left to right; follows the
 //                  language and the digit preference
-// DateField        a date input that cannot be typed into: its label, the date by formatDate and a
-//                  calendar icon; a click (or Space/Enter) opens pickDate; a picked date is shown
-//                  and emitted; a dismissed picker changes nothing. Key: given by the caller.
+// DateField        a date input that cannot be typed into: its label, then a field with the date
+//                  by formatDate at the reading start and a calendar icon at the reading end (in
+//                  the widget's direction); a click (or Space/Enter) opens pickDate; a picked
+//                  date is shown and emitted; a dismissed picker changes nothing. Key: given by
+//                  the caller.
 // TransactionTile  one transaction of a list (key "trx.<id>"): the type's badge, the description
 //                  or label (with a small "Reversed"), the label · date · number · party or
 //                  category line, and the amount in the type's colour (disabled when reversed);
@@ -23,6 +26,7 @@
 #include <QCoroTask>
 
 #include "app/screens/app_export.h"
+#include "app/screens/bidi_text.h"
 #include "app/screens/quenvar_theme.h"
 #include "ledger/ledger_display.h"
 #include "ledger/ledger_records.h"
@@ -43,7 +47,10 @@ namespace quenvar {
 
 QUENVAR_APP_EXPORT QString formatMoney(const QWidget* context, const Decimal& amount,
                                        std::string_view currencyCode, bool isSigned = false);
-QUENVAR_APP_EXPORT QString isolateLtr(const QString& text);
+// A movement of a statement line: "+" and the amount for money in, the amount with the
+// language's own minus sign for money out (the same sign a running balance shows).
+QUENVAR_APP_EXPORT QString formatMovement(const QWidget* context, const Decimal& movement,
+                                          std::string_view currencyCode);
 QUENVAR_APP_EXPORT QString qs(std::string_view text);
 
 // Removes (and deletes later) every item of a list's layout; the rows vanish at once.
@@ -94,6 +101,8 @@ class QUENVAR_APP_EXPORT DateField final : public QWidget {
   std::chrono::year_month_day date() const { return date_; }
   void setDate(std::chrono::year_month_day date);
   QPushButton* button() const { return button_; }
+  // The date as shown.
+  QString text() const;
   // Opens the picker and applies its answer; completes when it closes.
   QCoro::Task<void> pick();
 
@@ -110,6 +119,8 @@ class QUENVAR_APP_EXPORT DateField final : public QWidget {
   const Text* label_;
   QLabel* caption_;
   QPushButton* button_;
+  QLabel* shown_;
+  QLabel* icon_;
   bool subscribed_ = false;
 };
 

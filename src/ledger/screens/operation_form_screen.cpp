@@ -4,6 +4,7 @@
 #include "administration/screens/admin_widgets.h"
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
+#include "app/screens/bidi_text.h"
 #include "app/screens/busy_action_binding.h"
 #include "app/screens/display_prefs.h"
 #include "app/screens/line_icons.h"
@@ -116,6 +117,9 @@ QCoro::Task<void> recordAndFinish(OperationSave save, std::shared_ptr<OperationS
 std::optional<std::string> defaultCategory(const std::vector<CategoryInfo>& categories,
                                            OperationKind kind, std::string_view saleKind) {
   if (categories.empty()) return std::nullopt;
+  // What was bought or spent has no likely answer: the form asks instead of choosing the first
+  // (an expense filed under "Rent" unnoticed).
+  if (kind == OperationKind::expense || kind == OperationKind::purchase) return std::nullopt;
   if (kind != OperationKind::sale) return categories.front().id;
   const bool service = saleKind == sale_kind::service;
   for (const CategoryInfo& category : categories) {
@@ -227,10 +231,16 @@ OperationFormScreen::OperationFormScreen(StateContainer& container, Router& rout
   setStyleRole(supplierSubtitle_, "tone", QStringLiteral("muted"));
   tileText->addWidget(supplierTitle_);
   tileText->addWidget(supplierSubtitle_);
-  supplierChevron_ = new QLabel(QStringLiteral("›"), supplierTile_);
+  supplierChevron_ = new QLabel(supplierTile_);
+  supplierChevron_->setFixedSize(20, 20);
+  bindLineIcon(
+      supplierChevron_, LineGlyph::chevronForward,
+      [](const QuenvarTheme& theme) { return theme.scheme.onSurfaceVariant; }, 20);
   supplierClear_ = new QToolButton(supplierTile_);
   supplierClear_->setObjectName(QStringLiteral("op.supplier.clear"));
-  supplierClear_->setText(QStringLiteral("✕"));
+  bindLineIcon(
+      supplierClear_, LineGlyph::close,
+      [](const QuenvarTheme& theme) { return theme.scheme.onSurfaceVariant; }, 18);
   tileRow->addWidget(truck);
   tileRow->addLayout(tileText, 1);
   tileRow->addWidget(supplierChevron_);
@@ -468,7 +478,7 @@ void OperationFormScreen::refresh() {
                       : isSale()                        ? o::customerTransaction
                                                         : o::purchaseOnCredit;
   QString titleText = textFor(this, title);
-  if (party_) titleText += QStringLiteral(" · ") + qs(party_->name);
+  if (party_) titleText += partSeparator(this) + qs(party_->name);
   page_->setTitle(titleText);
 
   // the choices (steps 2 to 7 of a build)
@@ -756,6 +766,7 @@ void OperationFormScreen::retranslate() {
     fromCash_->setText(textFor(this, o::cashOrBank));
     fromSupplierButton_->setText(textFor(this, o::supplier));
     save_->setText(textFor(this, o::save));
+    categoryBox_->setPlaceholderText(textFor(this, o::chooseCategory));
     const AppLocalizations& l10n = l10nOf(this);
     for (std::size_t i = 0; i < chips_.size(); ++i) {
       chips_[i]->setText(qs(saleKindLabel(l10n, kSaleKinds[i])));

@@ -6,10 +6,11 @@
 // "op.kind.<kind>"): the correction banner, the date, the amount ("op.amount": "Amount", or
 // "Total the customer owes" when money leaves the business for the customer), the category
 // ("op.category"; income categories for income and sales, expense ones otherwise; a sale's
-// default is the seeded "Sales" or "Services" category of any language), the supplier tile
-// ("op.supplier"; optional for goods, required for a transfer paid by a supplier; a supplier in
-// another currency than the customer is refused), the supplier's share ("op.share", at most the
-// amount) with the profit line ("op.profit"), where a transfer's money comes from
+// default is the seeded "Sales" or "Services" category of any language, income's the first one;
+// an expense or a purchase starts with none chosen and "Choose a category" in the box), the
+// supplier tile ("op.supplier"; optional for goods, required for a transfer paid by a supplier;
+// a supplier in another currency than the customer is refused), the supplier's share ("op.share",
+// at most the amount) with the profit line ("op.profit"), where a transfer's money comes from
 // ("op.source.cash", "op.source.supplier"), the cash or bank account ("op.cash"; for money that
 // leaves for a customer only accounts in the customer's currency, "op.noCash" when there is
 // none), the fee ("op.fee", below the total), the sent line ("op.sent") with the low-balance

@@ -16,6 +16,7 @@
 #include "platform/screens/router.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,10 +52,9 @@ PartiesScreen::PartiesScreen(StateContainer& container, Router& router, PartyKin
   searchField_->setObjectName(word_ + QStringLiteral(".search"));
   searchField_->setClearButtonEnabled(true);
   searchIcon_ = searchField_->addAction(QIcon(), QLineEdit::LeadingPosition);
-  archivedChip_ = new QPushButton(body);
+  archivedChip_ = new QCheckBox(body);
   archivedChip_->setObjectName(word_ + QStringLiteral(".archived"));
-  archivedChip_->setCheckable(true);
-  setStyleRole(archivedChip_, "variant", QStringLiteral("outlined"));
+  setStyleRole(archivedChip_, "role", QStringLiteral("switch"));
   filters->addWidget(searchField_, 1);
   filters->addWidget(archivedChip_);
   column->addLayout(filters);
@@ -92,7 +92,7 @@ PartiesScreen::PartiesScreen(StateContainer& container, Router& router, PartyKin
     search_ = text.trimmed();
     follow();
   });
-  connect(archivedChip_, &QPushButton::toggled, this, [this](bool on) {
+  connect(archivedChip_, &QCheckBox::toggled, this, [this](bool on) {
     archived_ = on;
     follow();
   });

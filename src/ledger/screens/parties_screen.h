@@ -34,6 +34,7 @@
 class QAction;
 class QLabel;
 class QLineEdit;
+class QCheckBox;
 class QPushButton;
 class QStackedLayout;
 class QStackedWidget;
@@ -79,7 +80,7 @@ class QUENVAR_APP_EXPORT PartiesScreen final : public QWidget {
   AdminPage* page_ = nullptr;
   QLineEdit* searchField_ = nullptr;
   QAction* searchIcon_ = nullptr;
-  QPushButton* archivedChip_ = nullptr;
+  QCheckBox* archivedChip_ = nullptr;  // a switch: the list shows archived parties or not
   QPushButton* fab_ = nullptr;
   AsyncView<std::vector<Party>>* view_ = nullptr;
   QStackedWidget* content_ = nullptr;

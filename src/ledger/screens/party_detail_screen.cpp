@@ -4,6 +4,7 @@
 #include "administration/screens/admin_widgets.h"
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
+#include "app/screens/bidi_text.h"
 #include "app/screens/confirm_action.h"
 #include "app/screens/display_prefs.h"
 #include "app/screens/line_icons.h"
@@ -50,7 +51,6 @@ namespace {
 namespace d = texts::partyDetail;
 
 // U+2212 MINUS SIGN: a statement's credit reads "−40.00 AFN", never with a hyphen.
-const QString kMinus = QString(QChar(0x2212));
 
 QPushButton* actionButton(const char* key, const char* variant, const QIcon& icon) {
   auto* button = new QPushButton;
@@ -216,7 +216,7 @@ void PartyDetailScreen::rebuildHeader() {
   QStringList contact{isolateLtr(qs(party.code))};
   if (party.phone && !party.phone->empty()) contact << isolateLtr(qs(*party.phone));
   if (party.address && !party.address->empty()) contact << qs(*party.address);
-  auto* contactLine = styled(contact.join(QStringLiteral(" · ")), "bodyMedium");
+  auto* contactLine = styled(contact.join(partSeparator(this)), "bodyMedium");
   setStyleRole(contactLine, "tone", QStringLiteral("muted"));
   column->addWidget(contactLine);
 
@@ -240,7 +240,8 @@ void PartyDetailScreen::rebuildHeader() {
       buttons.push_back(invoice);
     }
   }
-  if (can("reports.view")) {
+  const bool deviceBook = business_ && business_->isLocal;
+  if (can("reports.view") && !deviceBook) {
     auto* statement =
         actionButton("party.statement", "outlined", lineIcon(LineGlyph::print, iconColor));
     statement->setText(textFor(this, texts::ledgerShare::statement));
@@ -249,6 +250,17 @@ void PartyDetailScreen::rebuildHeader() {
                                      : QStringLiteral("SupplierLedger")) +
                            QStringLiteral("?party=") + qs(id_);
     connect(statement, &QPushButton::clicked, this, [this, target] { router_.go(target); });
+    buttons.push_back(statement);
+  } else if (can("reports.view") && statement_) {
+    // A device book has no server report: the statement is made here, from the device book, as
+    // a PDF to print or share.
+    auto* statement =
+        actionButton("party.statement", "outlined", lineIcon(LineGlyph::print, iconColor));
+    statement->setText(textFor(this, texts::ledgerShare::statement));
+    connect(statement, &QPushButton::clicked, this, [this] {
+      QCoro::Task<void> showing = statementPdf();
+      Q_UNUSED(showing);
+    });
     buttons.push_back(statement);
   }
   if (!party.linkedPartyId && can("customers.write") && can("suppliers.write")) {
@@ -290,7 +302,8 @@ void PartyDetailScreen::rebuildHeader() {
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(8);
-    constexpr int kPerRow = 4;
+    // Three to a row: four labelled buttons do not fit the page at 840 wide.
+    constexpr int kPerRow = 3;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
       grid->addWidget(buttons[i], static_cast<int>(i) / kPerRow, static_cast<int>(i) % kPerRow);
     }
@@ -323,10 +336,10 @@ QWidget* PartyDetailScreen::statementRow(const LedgerData& statement, const Stat
     font.setStrikeOut(true);
     title->setFont(font);
   }
-  auto* subtitle = styled(formatDate(this, line.date) + QStringLiteral(" · ") +
-                              isolateLtr(qs(line.number.value_or(""))) + QStringLiteral(" · ") +
-                              typeLabel,
-                          "bodySmall");
+  auto* subtitle =
+      styled(formatDate(this, line.date) + partSeparator(this) +
+                 isolateLtr(qs(line.number.value_or(""))) + partSeparator(this) + typeLabel,
+             "bodySmall");
   setStyleRole(subtitle, "tone", QStringLiteral("muted"));
   text->addWidget(title);
   text->addWidget(subtitle);
@@ -336,8 +349,7 @@ QWidget* PartyDetailScreen::statementRow(const LedgerData& statement, const Stat
   figures->setSpacing(2);
   const bool debit = line.debit > Decimal();
   const QString movement =
-      (debit ? QStringLiteral("+") : kMinus) +
-      formatMoney(this, debit ? line.debit : line.credit, statement.currencyCode);
+      formatMovement(this, debit ? line.debit.abs() : -line.credit.abs(), statement.currencyCode);
   auto* amount = styled(isolateLtr(movement), "bodyLarge");
   amount->setObjectName(QStringLiteral("ledger.amount"));
   amount->setLayoutDirection(Qt::LeftToRight);
@@ -360,8 +372,7 @@ QToolButton* PartyDetailScreen::entryMenu(const std::string& transactionId) {
   auto* button = new QToolButton;
   button->setObjectName(QStringLiteral("entryMenu.") + qs(transactionId));
   button->setToolTip(textFor(this, d::editOrDelete));
-  button->setText(QStringLiteral("⋮"));
-  button->setPopupMode(QToolButton::InstantPopup);
+  makeRowMenuButton(button);
   auto* menu = new QMenu(button);
   const QuenvarTheme theme = themeOf(this);
   QAction* edit = menu->addAction(lineIcon(LineGlyph::editNote, theme.scheme.onSurface),
@@ -430,15 +441,23 @@ QCoro::Task<void> PartyDetailScreen::archive() {
   if (self) self->router_.go(routeOf(kind));
 }
 
-QCoro::Task<void> PartyDetailScreen::shareStatement() {
+QCoro::Task<void> PartyDetailScreen::shareStatement() { return openStatement(false); }
+
+QCoro::Task<void> PartyDetailScreen::statementPdf() { return openStatement(true); }
+
+QCoro::Task<void> PartyDetailScreen::openStatement(bool asPdf) {
   if (!business_ || !party_ || !statement_) co_return;
+  const auto format = asPdf ? SharePreviewDialog::Format::pdf : SharePreviewDialog::Format::png;
   std::shared_ptr<const ChannelRegistry> channels = container_.read(channelRegistryProvider);
   const auto today = container_.read(clockProvider)->today();
   auto* content = new StatementContent(DisplayPrefs::optionsOf(this), *business_, *party_,
                                        *statement_, today);
-  co_await showSharePreview(this, channels, content,
-                            qs(pictureFileName(PictureKind::statement, party_->code)),
-                            texts::ledgerShare::statement);
+  QString fileName = qs(pictureFileName(PictureKind::statement, party_->code));
+  if (asPdf && fileName.endsWith(QStringLiteral(".png"))) {
+    fileName = fileName.chopped(4) + QStringLiteral(".pdf");
+  }
+  co_await showSharePreview(this, channels, content, fileName, texts::ledgerShare::statement,
+                            format);
 }
 
 void PartyDetailScreen::remind() {

@@ -7,16 +7,18 @@
 // refusal such as an open balance is shown as describeError and the screen stays). The header
 // card: the balance word, the balance, code · phone · address, and the buttons that the rights
 // allow: "party.charge" (sale or purchase form), "party.invoice" (customers), "party.statement"
-// (the statement report), "party.alsoOther" (link a record of the other kind), "party.remind"
-// (customers who owe something: the net when both linked records use one currency, else the
-// balance), "party.shareStatement" (once the statement has a value) and "party.payment". Under it
-// the LinkedPartyCard of a linked person, then "Statement": the lines newest first, each a row
-// "ledger.<number>" (a line without a number: "ledger.<transaction id>") with its description or
-// type (struck through when reversed), date · number · type, "+" and the debit or "−" (U+2212)
-// and the credit, and the running balance with its sign; a tap opens the transaction. With
-// "transactions.reverse" a row that is not reversed and not a reversal has the menu
-// "entryMenu.<transaction id>": Edit opens the correcting form above this screen (or says that
-// this kind of entry cannot be edited), Delete runs deleteTransaction.
+// (the server's statement report; for a device-mode business, which has no server report, the
+// statement of the loaded lines as a PDF to print or share, once they have a value),
+// "party.alsoOther" (link a record of the other kind), "party.remind" (customers who owe something:
+// the net when both linked records use one currency, else the balance), "party.shareStatement"
+// (once the statement has a value) and "party.payment". Under it the LinkedPartyCard of a linked
+// person, then "Statement": the lines newest first, each a row "ledger.<number>" (a line without a
+// number: "ledger.<transaction id>") with its description or type (struck through when reversed),
+// date · number · type, "+" and the debit or "−" (U+2212) and the credit, and the running balance
+// with its sign; a tap opens the transaction. With "transactions.reverse" a row that is not
+// reversed and not a reversal has the menu "entryMenu.<transaction id>": Edit opens the correcting
+// form above this screen (or says that this kind of entry cannot be edited), Delete runs
+// deleteTransaction.
 //
 // A failed party load shows the error view in place of the whole body (Retry refreshes this
 // party); a failed statement load only in place of the statement (Retry refreshes it).
@@ -73,6 +75,9 @@ class QUENVAR_APP_EXPORT PartyDetailScreen final : public QWidget {
   bool can(const char* permission) const;
   QCoro::Task<void> archive();
   QCoro::Task<void> shareStatement();
+  // The statement drawn from the loaded lines in the preview: as a picture, or as a PDF to print.
+  QCoro::Task<void> statementPdf();
+  QCoro::Task<void> openStatement(bool asPdf);
   QCoro::Task<void> entryAction(std::string transactionId, bool edit);
   void remind();
 

@@ -1,5 +1,6 @@
 #include "ledger/screens/party_row.h"
 
+#include "administration/screens/admin_list.h"
 #include "app/screens/quenvar_theme.h"
 #include "ledger/screens/ledger_widgets.h"
 
@@ -33,7 +34,8 @@ PartyRow::PartyRow(const Party& party, const QString& key, QWidget* trailing, QW
                                  cssColor(theme.scheme.onPrimaryContainer)));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  auto* name = new QLabel(qs(party.name), this);
+  // A long name is cut with an ellipsis (whole in its tooltip), never widening the list.
+  auto* name = new ElidedLabel(qs(party.name), this);
   name->setTextFormat(Qt::PlainText);
   setStyleRole(name, "textStyle", QStringLiteral("titleSmall"));
   subtitle_->setTextFormat(Qt::PlainText);

@@ -3,6 +3,7 @@
 #include "administration/screens/admin_widgets.h"
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
+#include "app/screens/bidi_text.h"
 #include "app/screens/busy_action_binding.h"
 #include "app/screens/display_prefs.h"
 #include "app/screens/quenvar_theme.h"
@@ -220,7 +221,7 @@ void PaymentFormScreen::refresh() {
   if (!business_) return;
   ensureOpenItems();
   QString title = textFor(this, kind_ == PartyKind::customer ? pf::receivePayment : pf::paySupplier);
-  if (party_) title += QStringLiteral(" · ") + qs(party_->name);
+  if (party_) title += partSeparator(this) + qs(party_->name);
   page_->setTitle(title);
   if (!party_) {
     bodyStack_->setCurrentIndex(0);
@@ -293,7 +294,7 @@ void PaymentFormScreen::showOpenItems() {
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(14, 10, 14, 10);
     auto* text = new QVBoxLayout;
-    auto* title = new QLabel(isolateLtr(qs(item.number.value_or(""))) + QStringLiteral(" · ") +
+    auto* title = new QLabel(isolateLtr(qs(item.number.value_or(""))) + partSeparator(this) +
                                  formatDate(this, item.date),
                              card);
     const std::string outstanding =

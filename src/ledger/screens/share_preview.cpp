@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace quenvar {
@@ -85,6 +86,59 @@ QByteArray onePagePdf(const QImage& picture, const QString& title) {
   return bytes;
 }
 
+namespace {
+
+// Whether the pixel row `y` of the picture is one colour (a gap between lines of text).
+bool blankRow(const QImage& picture, int y) {
+  const QRgb first = picture.pixel(0, y);
+  for (int x = 1; x < picture.width(); ++x) {
+    if (picture.pixel(x, y) != first) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+QByteArray pagedPdf(const QImage& picture, const QString& title) {
+  if (picture.isNull() || picture.width() <= 0) return onePagePdf(picture, title);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  {
+    QPdfWriter writer(&buffer);
+    writer.setTitle(title);
+    writer.setResolution(300);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                     QMarginsF(24, 24, 24, 24), QPageLayout::Point));
+    QPainter painter(&writer);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRect area = writer.pageLayout().paintRectPixels(writer.resolution());
+    const double scale = std::min(double(area.width()) / picture.width(), 4.0);
+    // The height of the picture that fills one page, in the picture's pixels.
+    const int pageRows = std::max(1, int(area.height() / scale));
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    int top = 0;
+    while (top < rgb.height()) {
+      int bottom = std::min(rgb.height(), top + pageRows);
+      if (bottom < rgb.height()) {
+        // Look up to a sixth of a page back for a gap between lines.
+        for (int y = bottom - 1; y > bottom - pageRows / 6 && y > top; --y) {
+          if (blankRow(rgb, y)) {
+            bottom = y + 1;
+            break;
+          }
+        }
+      }
+      if (top > 0) writer.newPage();
+      const QImage slice = rgb.copy(0, top, rgb.width(), bottom - top);
+      const QSize size(int(slice.width() * scale), int(slice.height() * scale));
+      painter.drawImage(QRect(QPoint((area.width() - size.width()) / 2, 0), size), slice);
+      top = bottom;
+    }
+  }
+  return bytes;
+}
+
 QString shareFolder() {
   const QString folder =
       QDir(QString::fromStdString(AppDatabase::applicationSupportFolder())).filePath("share");
@@ -110,10 +164,11 @@ QString writeShareFile(const QString& fileName, const QByteArray& bytes) {
 
 SharePreviewDialog::SharePreviewDialog(std::shared_ptr<const ChannelRegistry> channels,
                                        QWidget* content, QString fileName, const Text& title,
-                                       QWidget* parent)
+                                       QWidget* parent, Format format)
     : QDialog(parent),
       channels_(std::move(channels)),
       fileName_(std::move(fileName)),
+      format_(format),
       paper_(new QFrame),
       print_(new QPushButton(this)),
       share_(new QPushButton(this)) {
@@ -147,8 +202,9 @@ SharePreviewDialog::SharePreviewDialog(std::shared_ptr<const ChannelRegistry> ch
   print_->setText(textFor(parent, s::print));
   setStyleRole(print_, "variant", QStringLiteral("outlined"));
   print_->setIcon(lineIcon(LineGlyph::print, themeOf(parent).scheme.primary));
-  share_->setObjectName(QStringLiteral("share.image"));
-  share_->setText(textFor(parent, s::share));
+  share_->setObjectName(format_ == Format::pdf ? QStringLiteral("share.pdf")
+                                               : QStringLiteral("share.image"));
+  share_->setText(textFor(parent, format_ == Format::pdf ? s::sharePdf : s::share));
   share_->setIcon(lineIcon(LineGlyph::share, themeOf(parent).scheme.onPrimary));
   for (QPushButton* button : {close, print_, share_}) button->setAutoDefault(false);
   actions->addStretch(1);
@@ -191,15 +247,31 @@ QCoro::Task<void> SharePreviewDialog::run(Action action) {
   if (!self) co_return;
   try {
     const QByteArray png = picture();
-    if (action == Action::share) {
+    QString job = fileName_;
+    for (const QString suffix : {QStringLiteral(".png"), QStringLiteral(".pdf")}) {
+      if (job.endsWith(suffix)) job.chop(suffix.size());
+    }
+    if (format_ == Format::pdf) {
+      QImage image;
+      image.loadFromData(png, "PNG");
+      const QString name = job + QStringLiteral(".pdf");
+      const QString path = writeShareFile(name, pagedPdf(image, job));
+      if (action == Action::share) {
+        channels_->invoke(channels::kShare, "shareFiles",
+                          Json{{"files", Json::array({Json{{"path", path.toStdString()},
+                                                           {"mimeType", "application/pdf"},
+                                                           {"name", name.toStdString()}}})}});
+      } else {
+        channels_->invoke(channels::kPrinting, "layoutPdf",
+                          Json{{"path", path.toStdString()}, {"name", job.toStdString()}});
+      }
+    } else if (action == Action::share) {
       const QString path = writeShareFile(fileName_, png);
       channels_->invoke(channels::kShare, "shareFiles",
                         Json{{"files", Json::array({Json{{"path", path.toStdString()},
                                                          {"mimeType", "image/png"},
                                                          {"name", fileName_.toStdString()}}})}});
     } else {
-      QString job = fileName_;
-      if (job.endsWith(QStringLiteral(".png"))) job.chop(4);
       QImage image;
       image.loadFromData(png, "PNG");
       const QString path = writeShareFile(job + QStringLiteral(".pdf"), onePagePdf(image, job));
@@ -214,9 +286,10 @@ QCoro::Task<void> SharePreviewDialog::run(Action action) {
 
 QCoro::Task<void> showSharePreview(QWidget* context,
                                    std::shared_ptr<const ChannelRegistry> channels,
-                                   QWidget* content, QString fileName, const Text& title) {
+                                   QWidget* content, QString fileName, const Text& title,
+                                   SharePreviewDialog::Format format) {
   auto* dialog = new SharePreviewDialog(std::move(channels), content, std::move(fileName), title,
-                                        context->window());
+                                        context->window(), format);
   adoptWindowContext(dialog, context);
   QPointer<SharePreviewDialog> guard(dialog);
   dialog->open();

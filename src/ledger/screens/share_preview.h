@@ -11,6 +11,10 @@
 // the print dialog with the job name `fileName` less ".png". A failure is shown as describeError;
 // the dialog stays open after a share or a print.
 //
+// As a document (Format::pdf, the device-mode statement): the same dialog whose Share is "Share
+// PDF" ("share.pdf") and shares the paper as a PDF of as many A4 pages as it needs (pagedPdf,
+// "application/pdf", `fileName` ending in ".pdf"), and whose Print prints that same PDF.
+//
 // sendWhatsAppMessage(channels, text, phone): opens the click-to-chat link of whatsAppNumber(phone)
 // through the URL-launching channel; without a usable number, or when the link does not open,
 // shares the text alone through the share channel. Nothing is shown to the user.
@@ -49,6 +53,10 @@ QUENVAR_APP_EXPORT QImage capture(QWidget* widget, double ratio = kSharePixelRat
 QUENVAR_APP_EXPORT QByteArray encodePng(const QImage& image);
 // A one-page PDF (A4 unless the printer says otherwise) holding the picture as described above.
 QUENVAR_APP_EXPORT QByteArray onePagePdf(const QImage& picture, const QString& title);
+// An A4 PDF (margins of 24 points) holding the picture at the page's width (never enlarged more
+// than four times), cut into as many pages as it needs; each cut falls on a blank pixel row
+// near the foot of the page where there is one, so that no line of text is cut through.
+QUENVAR_APP_EXPORT QByteArray pagedPdf(const QImage& picture, const QString& title);
 // The program's own folder for files that are handed to other programs; made when missing.
 QUENVAR_APP_EXPORT QString shareFolder();
 // Writes `bytes` as `fileName` (already a sanitised name; anything else is refused) into the share
@@ -58,8 +66,11 @@ QUENVAR_APP_EXPORT QString writeShareFile(const QString& fileName, const QByteAr
 class QUENVAR_APP_EXPORT SharePreviewDialog final : public QDialog {
   Q_OBJECT
  public:
+  enum class Format { png, pdf };
+
   SharePreviewDialog(std::shared_ptr<const ChannelRegistry> channels, QWidget* content,
-                     QString fileName, const Text& title, QWidget* parent = nullptr);
+                     QString fileName, const Text& title, QWidget* parent = nullptr,
+                     Format format = Format::png);
 
   QFrame* paper() const { return paper_; }
   bool busy() const { return busy_; }
@@ -75,6 +86,7 @@ class QUENVAR_APP_EXPORT SharePreviewDialog final : public QDialog {
 
   std::shared_ptr<const ChannelRegistry> channels_;
   QString fileName_;
+  Format format_;
   QFrame* paper_;
   QPushButton* print_;
   QPushButton* share_;
@@ -83,7 +95,8 @@ class QUENVAR_APP_EXPORT SharePreviewDialog final : public QDialog {
 
 QUENVAR_APP_EXPORT QCoro::Task<void> showSharePreview(
     QWidget* context, std::shared_ptr<const ChannelRegistry> channels, QWidget* content,
-    QString fileName, const Text& title);
+    QString fileName, const Text& title,
+    SharePreviewDialog::Format format = SharePreviewDialog::Format::png);
 
 QUENVAR_APP_EXPORT void sendWhatsAppMessage(const ChannelRegistry& channels,
                                             const std::string& text,

@@ -6,6 +6,7 @@
 #include "administration/screens/admin_list.h"
 #include "administration/screens/admin_widgets.h"
 #include "app/screens/app_language.h"
+#include "app/screens/bidi_text.h"
 #include "app/screens/dialog_result.h"
 #include "app/screens/display_prefs.h"
 #include "app/screens/line_icons.h"
@@ -121,11 +122,18 @@ QWidget* TransactionDetailScreen::buildContent(const BusinessSummary& business,
   const QString base = qs(business.baseCurrencyCode);
   for (const JournalLine& line : details.lines) {
     auto* row = new ListTile;
-    row->title()->setText(qs(line.accountCode) + QStringLiteral(" · ") + qs(line.accountName));
+    row->setObjectName(QStringLiteral("trx.line.") + qs(line.accountCode));
+    // The chart's codes are the program's numbers, shown in the reader's digits.
+    row->title()->setText(isolateLtr(displayDigits(this, qs(line.accountCode))) +
+                          partSeparator(this) + qs(line.accountName));
     const bool debit = line.debit.sign() > 0;
     const QString side = textFor(this, debit ? transactionTexts::debit : transactionTexts::credit);
     const QString amount = plainAmount(this, (debit ? line.debit : line.credit).abs());
-    row->addTrailing(plainLabel(isolateLtr(side + QLatin1Char(' ') + amount + QLatin1Char(' ') + base)));
+    // The word in the reading direction, the amount and its code one left-to-right run.
+    QLabel* figure =
+        plainLabel(side + QLatin1Char(' ') + isolateLtr(amount + QLatin1Char(' ') + base));
+    figure->setObjectName(QStringLiteral("trx.line.amount"));
+    row->addTrailing(figure);
     column->addWidget(row);
   }
 
@@ -198,7 +206,7 @@ QWidget* TransactionDetailScreen::mainCard(const BusinessSummary& business,
   if (party) facts << qs(*party);
   if (summary.categoryName) facts << qs(*summary.categoryName);
   if (summary.cashAccountName) facts << qs(*summary.cashAccountName);
-  card->addRow(plainLabel(facts.join(QStringLiteral(" · "))));
+  card->addRow(plainLabel(facts.join(partSeparator(this))));
 
   if (summary.type == "Sale" && summary.customerName && summary.supplierName) {
     card->addRow(plainLabel(

@@ -29,6 +29,7 @@ QUENVAR_TEXT(date, "Date", "تاریخ", "نېټه");
 QUENVAR_TEXT(descriptionOptional, "Description (optional)", "شرح (اختیاری)", "تشریح (اختیاري)");
 QUENVAR_TEXT(adjustingEntry, "Adjusting entry", "سند اصلاحی", "سمونیز سند");
 QUENVAR_TEXT(account, "Account", "حساب", "حساب");
+QUENVAR_TEXT(chooseAccount, "Choose an account", "حساب را انتخاب کنید", "حساب وټاکئ");
 QUENVAR_TEXT(removeLine, "Remove line", "حذف سطر", "کرښه لرې کول");
 QUENVAR_TEXT(addLine, "Add line", "افزودن سطر", "کرښه زیاتول");
 QUENVAR_TEXT(saveDraft, "Save draft", "ذخیره پیش‌نویس", "مسوده خوندي کول");

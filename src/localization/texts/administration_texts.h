@@ -11,6 +11,7 @@ QUENVAR_TEXT(changesSaved, "Changes saved", "تغییرات ذخیره شد", "�
 QUENVAR_TEXT(save, "Save", "ذخیره", "خوندي کول");
 QUENVAR_TEXT(deleteAction, "Delete", "حذف", "ړنګول");
 QUENVAR_TEXT(inactive, "Inactive", "غیرفعال", "غیرفعال");
+QUENVAR_TEXT(currencyInUse, "In use", "فعال", "فعال");
 
 // ---- members ----
 QUENVAR_TEXT(membersTitle, "Members", "اعضا", "غړي");

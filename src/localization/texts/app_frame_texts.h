@@ -24,6 +24,13 @@ QUENVAR_TEXT(selectBusiness, "Select a business", "انتخاب کسبوکار",
 // The connectivity chip.
 QUENVAR_TEXT(online, "Online", "آنلاین", "آنلاین");
 QUENVAR_TEXT(offline, "Offline", "آفلاین", "آفلاین");
+// For a device-mode business, whose book is kept on this device and needs no connection.
+QUENVAR_TEXT(deviceBook, "On this device", "روی این دستگاه", "په دې وسیله");
+QUENVAR_TEXT(deviceBookHint, "This business's book is kept on this device; it needs no internet.",
+             "دفتر این کسب‌وکار روی همین دستگاه نگه داشته می‌شود و به اینترنت "
+             "نیاز "
+             "ندارد.",
+             "د دې سوداګرۍ کتاب په همدې وسیله ساتل کېږي او انټرنېټ ته اړتیا نه لري.");
 
 // Shown instead of the application when it cannot start.
 QUENVAR_TEXT(startFailed, "The application could not start: {error}", "برنامه آغاز نشد: {error}",

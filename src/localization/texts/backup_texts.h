@@ -65,15 +65,32 @@ QUENVAR_TEXT(confirmQuestion, "Replace all data on this device with this backup?
              "د دې وسیلې ټول معلومات د دې بیک اپ سره بدل شي؟");
 QUENVAR_TEXT(confirmBusinesses, "Businesses: {names}", "کسب‌وکارها: {names}", "سوداګرۍ: {names}");
 QUENVAR_TEXT(confirmCounts, "Customers: {customers} · Transactions: {transactions}",
-             "مشتریان: {customers} · معاملات: {transactions}",
-             "پېرودونکي: {customers} · راکړې ورکړې: {transactions}");
+             "مشتریان: {customers}، معاملات: {transactions}",
+             "پېرودونکي: {customers}، راکړې ورکړې: {transactions}");
 QUENVAR_TEXT(confirmSafety, "The current data is saved first as a before-restore copy.",
              "معلومات فعلی نخست به‌عنوان نسخهٔ پیش از بازیابی ذخیره می‌شود.",
              "اوسني معلومات لومړی د بیا راګرځولو نه مخکې کاپي په توګه ساتل کېږي.");
-QUENVAR_TEXT(confirmSignOut,
-             "This backup uses another server, so you will be signed out first.",
-             "این پشتیبان سرور دیگری دارد، بنابراین نخست از حساب خارج می‌شوید.",
-             "دا بیک اپ بل سرور کاروي، نو لومړی به له حساب څخه ووځئ.");
+QUENVAR_TEXT(confirmSignOut, "With the backup's server you will be signed out first.",
+             "با سرور پشتیبان، نخست از حساب خارج می‌شوید.",
+             "د بیک اپ له سرور سره به لومړی له حساب څخه ووځئ.");
+// A backup that names another server than this device uses: both addresses, and the choice.
+QUENVAR_TEXT(confirmServers,
+             "This backup names another server.\nServer in the backup: {backup}\nThis device's "
+             "server: {current}\nKeep this device's server unless you trust the backup's: your "
+             "next sign-in sends your password there.",
+             "این پشتیبان سرور دیگری را نام می‌برد.\nسرور در پشتیبان: {backup}\nسرور این "
+             "دستگاه: "
+             "{current}\nسرور این دستگاه را نگه دارید مگر آنکه به سرور پشتیبان اعتماد دارید: ورود "
+             "بعدی شما رمزتان را به آنجا می‌فرستد.",
+             "دا بیک اپ بل سرور یادوي.\nپه بیک اپ کې سرور: {backup}\nد دې وسیلې سرور: "
+             "{current}\nد دې وسیلې سرور وساتئ مګر دا چې د بیک اپ پر سرور باور لرئ: ستاسو "
+             "راتلونکی ننوتل ستاسو پټنوم هلته لېږي.");
+QUENVAR_TEXT(keepServer, "Restore, keep this server", "بازیابی با همین سرور",
+             "بیا راګرځول، همدا سرور وساتئ");
+QUENVAR_TEXT(useBackupServer, "Restore, use the backup's server", "بازیابی با سرور پشتیبان",
+             "بیا راګرځول، د بیک اپ سرور وکاروئ");
+QUENVAR_TEXT(noServer, "none (this device only)", "هیچ (فقط همین دستگاه)",
+             "هېڅ (یوازې همدا وسیله)");
 QUENVAR_TEXT(wrongPassword, "Wrong password, or the file was changed.",
              "رمز نادرست است یا فایل تغییر کرده است.", "پټنوم غلط دی یا فایل بدل شوی دی.");
 QUENVAR_TEXT(newerVersion, "This backup was made by a newer Tolumbra. Update the app first.",
@@ -115,15 +132,15 @@ QUENVAR_TEXT(kelvoDoneLine,
 QUENVAR_TEXT(kelvoCustomers, "Customers", "مشتریان", "پېرودونکي");
 QUENVAR_TEXT(kelvoPreviewCustomers, "Customers: {count}", "مشتریان: {count}", "پېرودونکي: {count}");
 QUENVAR_TEXT(kelvoPreviewDebit, "Debit (customer owes): {count} · {total}",
-             "بدهکار (مشتری قرض‌دار است): {count} · {total}",
-             "ډیبټ (پېرودونکی پوروړی دی): {count} · {total}");
+             "بدهکار (مشتری قرض‌دار است): {count}، {total}",
+             "ډیبټ (پېرودونکی پوروړی دی): {count}، {total}");
 QUENVAR_TEXT(kelvoPreviewCredit, "Credit (customer paid): {count} · {total}",
-             "بستانکار (مشتری پرداخته است): {count} · {total}",
-             "کریډټ (پېرودونکي ورکړې کړې): {count} · {total}");
-QUENVAR_TEXT(kelvoPreviewIncome, "Income: {count} · {total}", "عاید: {count} · {total}",
-             "عاید: {count} · {total}");
-QUENVAR_TEXT(kelvoPreviewExpenses, "Expenses: {count} · {total}", "مصارف: {count} · {total}",
-             "لګښتونه: {count} · {total}");
+             "بستانکار (مشتری پرداخته است): {count}، {total}",
+             "کریډټ (پېرودونکي ورکړې کړې): {count}، {total}");
+QUENVAR_TEXT(kelvoPreviewIncome, "Income: {count} · {total}", "عاید: {count}، {total}",
+             "عاید: {count}، {total}");
+QUENVAR_TEXT(kelvoPreviewExpenses, "Expenses: {count} · {total}", "مصارف: {count}، {total}",
+             "لګښتونه: {count}، {total}");
 QUENVAR_TEXT(kelvoCopiedInto,
              "Amounts are copied as they are into {currency}. Currency names found in Kelvo:",
              "مبالغ همان‌طور که هستند به {currency} کاپی می‌شوند. نام‌های اسعار در Kelvo:",

@@ -48,6 +48,11 @@ QUENVAR_TEXT(subtotal, "Subtotal", "جمع فرعی", "فرعي ټولټال");
 QUENVAR_TEXT(invoiceDiscount, "Invoice discount", "تخفیف فاکتور", "د بل تخفیف");
 QUENVAR_TEXT(taxPercent, "Tax %", "مالیات ٪", "مالیه ٪");
 QUENVAR_TEXT(tax, "Tax", "مالیات", "مالیه");
+QUENVAR_TEXT(taxOff,
+             "Tax is off. Turn on \"Use tax on invoices\" in Settings › Invoices and printing.",
+             "مالیات خاموش است. «استفاده از مالیات در فاکتورها» را در تنظیمات › فاکتورها و چاپ "
+             "روشن کنید.",
+             "مالیه بنده ده. «په بلونو کې مالیه کارول» په تنظیمات › بلونه او چاپ کې چالان کړئ.");
 QUENVAR_TEXT(total, "Total", "مجموع", "ټولټال");
 QUENVAR_TEXT(paidNow, "Paid now", "پرداخت فعلی", "اوسنۍ ورکړه");
 QUENVAR_TEXT(nothing, "Nothing", "هیچ", "هیڅ");

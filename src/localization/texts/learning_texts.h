@@ -10,6 +10,18 @@ QUENVAR_TEXT(offline, "Connect to the internet to see the learning videos.",
              "برای دیدن ویدیوهای آموزشی به انترنت وصل شوید.",
              "د زده کړې ویډیوګانو لیدو لپاره له انټرنېټ سره ونښلئ.");
 QUENVAR_TEXT(retry, "Retry", "تلاش دوباره", "بیا هڅه");
+// Where this device works without a server: the videos are not there to load, whatever the
+// connection.
+QUENVAR_TEXT(
+    noServer,
+    "The learning videos come from a Tolumbra server, and this device keeps its books "
+    "without one. Everything else works as it is.",
+    "ویدیوهای آموزشی از سرور تولمبرا می‌آیند و این دستگاه دفترهای خود را "
+    "بدون "
+    "سرور "
+    "نگه می‌دارد. همه چیز دیگر همان‌طور کار می‌کند.",
+    "د زده کړې ویډیوګانې د تولمبرا له سرور څخه راځي، او دا وسیله خپل کتابونه له سرور "
+    "پرته ساتي. نور هر څه همداسې کار کوي.");
 QUENVAR_TEXT(intro,
              "Short videos that show how to use Tolumbra. New videos appear here without "
              "updating the app.",

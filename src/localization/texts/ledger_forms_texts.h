@@ -17,6 +17,7 @@ QUENVAR_TEXT(date, "Date", "تاریخ", "نېټه");
 QUENVAR_TEXT(amount, "Amount", "مبلغ", "مقدار");
 QUENVAR_TEXT(totalOwed, "Total the customer owes", "مجموع بدهی مشتری", "د پېرودونکي ټول پور");
 QUENVAR_TEXT(category, "Category", "کتگوری", "کټګوري");
+QUENVAR_TEXT(chooseCategory, "Choose a category", "کتگوری را انتخاب کنید", "کټګوري وټاکئ");
 QUENVAR_TEXT(supplierOptional, "Supplier (optional)", "فروشنده (اختیاری)", "پلورونکی (اختیاري)");
 QUENVAR_TEXT(chooseSupplier, "Choose a supplier", "فروشنده را انتخاب کنید", "پلورونکی وټاکئ");
 QUENVAR_TEXT(supplier, "Supplier", "فروشنده", "پلورونکی");

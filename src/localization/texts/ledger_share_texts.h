@@ -10,6 +10,7 @@ namespace quenvar::texts::ledgerShare {
 QUENVAR_TEXT(close, "Close", "بستن", "بندول");
 QUENVAR_TEXT(print, "Print", "چاپ", "چاپ");
 QUENVAR_TEXT(share, "Share", "اشتراک‌گذاری", "شریکول");
+QUENVAR_TEXT(sharePdf, "Share PDF", "اشتراک PDF", "PDF شریکول");
 
 QUENVAR_TEXT(receipt, "Receipt", "رسید", "رسید");
 QUENVAR_TEXT(statement, "Statement", "صورت‌حساب", "د حساب صورت");

@@ -26,14 +26,18 @@ QUENVAR_TEXT(
     "کنید.",
     "پن کوډ مو هېر شوی؟ بیرته نه ترلاسه کېږي. تولمبرا بیا نصب کړئ او هغه بیک اپ "
     "بیرته راولئ چې له دې وسیلې بهر مو ساتلی دی.");
-// Shown instead of the pad when the lock's state cannot be read from the secure storage.
+// Shown instead of the pad when the lock's state cannot be read from the secure storage (a
+// keyring that exists but does not answer), above "Retry".
 QUENVAR_TEXT(lockUnreadable,
-             "The app lock cannot be read from this device's secure storage. Restart Tolumbra to "
-             "try again.",
-             "قفل برنامه از حافظهٔ امن این دستگاه خوانده نشد. تولمبرا را دوباره باز کنید تا "
-             "دوباره کوشش شود.",
-             "د اپ قلف د دې وسیلې له خوندي حافظې نه لوستل کېږي. تولمبرا بیا پرانیزئ چې بیا هڅه "
-             "وشي.");
+             "The app lock cannot be read from this device's secure storage. Unlock the "
+             "desktop's keyring, then press Retry.",
+             "قفل برنامه از حافظهٔ امن این دستگاه خوانده نشد. دسته‌کلید میز کار را باز "
+             "کنید "
+             "و "
+             "سپس «تلاش دوباره» را بزنید.",
+             "د اپ قلف د دې وسیلې له خوندي حافظې نه لوستل کېږي. د ډیسکټاپ کیرینګ خلاص کړئ، "
+             "بیا «بیا هڅه» کېکاږئ.");
+QUENVAR_TEXT(retry, "Retry", "تلاش دوباره", "بیا هڅه");
 QUENVAR_TEXT(backKey, "Delete last digit", "حذف رقم آخر", "وروستۍ شمېره ړنګول");
 QUENVAR_TEXT(okKey, "Unlock", "باز کردن", "خلاصول");
 
@@ -53,6 +57,24 @@ QUENVAR_TEXT(changePin, "Change PIN", "تغییر رمز", "پن کوډ بدلو
 QUENVAR_TEXT(choosePin, "Choose a PIN", "یک رمز انتخاب کنید", "یو پن کوډ وټاکئ");
 QUENVAR_TEXT(lockOn, "App lock is on.", "قفل برنامه روشن شد.", "د اپ قلف چالان شو.");
 QUENVAR_TEXT(lockOff, "App lock is off.", "قفل برنامه خاموش شد.", "د اپ قلف بند شو.");
+// The notice of the "Security" card where the desktop has no keyring (Secret Service).
+QUENVAR_TEXT(noKeyring, "No keyring found on this desktop",
+             "دسته‌کلید در این میز کار پیدا نشد",
+             "په دې ډیسکټاپ کې کیرینګ ونه موندل شو");
+QUENVAR_TEXT(noKeyringMeaning,
+             "The app lock keeps its PIN, only as a salted hash, in a file of Tolumbra's that only "
+             "your user can read. A server sign-in is kept in memory only: sign in again after "
+             "Tolumbra restarts.",
+             "قفل برنامه رمز را تنها به شکل هش نمک‌دار در فایلی از تولمبرا نگه می‌دارد "
+             "که "
+             "فقط "
+             "کاربر شما می‌تواند آن را بخواند. ورود به سرور فقط در حافظه می‌ماند: پس از "
+             "باز "
+             "شدن "
+             "دوبارهٔ تولمبرا دوباره وارد شوید.",
+             "د اپ قلف خپل پن کوډ یوازې د مالګین هش په بڼه د تولمبرا په یوه دوتنه کې ساتي چې "
+             "یوازې ستاسو کارن یې لوستلای شي. سرور ته ننوتل یوازې په حافظه کې ساتل کېږي: کله چې "
+             "تولمبرا بیا پیل شي، بیا ننوځئ.");
 QUENVAR_TEXT(pinChanged, "PIN changed.", "رمز تغییر کرد.", "پن کوډ بدل شو.");
 
 }  // namespace quenvar::texts::security

@@ -23,6 +23,16 @@ QUENVAR_TEXT(runFailed,
 QUENVAR_TEXT(issuesTitle, "Sync issues", "مشکلات همگام‌سازی", "د همغږۍ ستونزې");
 QUENVAR_TEXT(issuesEmpty, "Everything is synchronized.", "همه چیز همگام شده است.",
              "هر څه همغږي شوي دي.");
+// A device-mode business: its book stays on this device, nothing is sent anywhere.
+QUENVAR_TEXT(issuesDeviceBook,
+             "This business's book is kept on this device only. Nothing is sent to a server, so "
+             "there is nothing to synchronize.",
+             "دفتر این کسب‌وکار فقط روی همین دستگاه نگه داشته می‌شود. چیزی به "
+             "سرور "
+             "فرستاده "
+             "نمی‌شود، پس چیزی برای همگام‌سازی نیست.",
+             "د دې سوداګرۍ کتاب یوازې په همدې وسیله ساتل کېږي. سرور ته څه نه لېږل کېږي، نو د "
+             "همغږۍ لپاره څه نشته.");
 QUENVAR_TEXT(issuesNote,
              "Keeping the server version undoes this change on this device only. Records the "
              "server has accepted are not affected.",

@@ -108,6 +108,16 @@ bool Router::canPop() const {
   return topStack_.size() > 1;
 }
 
+void Router::back() {
+  schedule([this] { backNow(); });
+}
+
+bool Router::canGoBack() const {
+  if (!shellOnTop()) return false;
+  if (branchStacks_[static_cast<std::size_t>(currentBranch_)].size() > 1) return true;
+  return parentLocation(currentLocation().toStdString()).has_value();
+}
+
 void Router::goBranch(int index, bool toRoot) {
   schedule([this, index, toRoot] { goBranchNow(index, toRoot); });
 }
@@ -250,6 +260,7 @@ bool Router::shellOnTop() const { return !topStack_.empty() && topStack_.back().
 
 void Router::goNow(const Resolution& resolution) {
   const int branch = branchOf(resolution);
+  const int from = currentBranch();
   BuiltPage page = buildPage(resolution);
   if (branch == kNoBranch) {
     clearAll();
@@ -274,6 +285,9 @@ void Router::goNow(const Resolution& resolution) {
     }
     clearBranch(branch);
     pushBranch(branch, resolution.location, std::move(page), {});
+    if (from != kNoBranch && from != branch) {
+      branchStacks_[static_cast<std::size_t>(branch)].back().cameFrom = from;
+    }
   }
   showCurrent();
   if (resolution.limitExceeded) Q_EMIT redirectLimitExceeded(resolution.location);
@@ -327,6 +341,22 @@ void Router::popNow(const QVariant& result) {
     discard(entry, result);
   }
   showCurrent();
+}
+
+void Router::backNow() {
+  if (!canGoBack()) return;
+  auto& stack = branchStacks_[static_cast<std::size_t>(currentBranch_)];
+  if (stack.size() > 1) {
+    popNow({});
+    return;
+  }
+  const int cameFrom = std::exchange(stack.back().cameFrom, kNoBranch);
+  if (cameFrom != kNoBranch && !branchStacks_[static_cast<std::size_t>(cameFrom)].empty()) {
+    goBranchNow(cameFrom, false);
+    return;
+  }
+  const std::optional<std::string> parent = parentLocation(currentLocation().toStdString());
+  if (parent) goNow(resolve(QString::fromStdString(*parent)));
 }
 
 void Router::goBranchNow(int index, bool toRoot) {

@@ -24,6 +24,12 @@
 //                   everything it does nothing (see canPop).
 //   goBranch(i)     shows branch i with its stack as it was (its first route when empty); with
 //                   toRoot it first brings branch i back to its first route ("/customers").
+//   back()          the shell's back button (canGoBack): pops a page pushed on the current
+//                   branch; else, on a branch's only page that a go brought from another branch
+//                   (a party's statement opened from the party page), shows that branch again as
+//                   it was left; else goes to the page above it in the route hierarchy
+//                   (parentLocation: "/customers/abc" to "/customers"). A branch's first route
+//                   and the top-level pages (they have back buttons of their own) do nothing.
 //
 // Redirect. The redirect function runs on the location of every go, push and goBranch (not on a
 // pop), and on the current location on every refresh(). It answers the location to go to instead,
@@ -143,6 +149,9 @@ class Q_DECL_EXPORT Router : public QWidget {
   QCoro::Task<QVariant> pushForResult(QString location);
   void pop(const QVariant& result = {});
   bool canPop() const;
+  // The back button of the shell; see the top of this file.
+  void back();
+  bool canGoBack() const;
   void goBranch(int index, bool toRoot = false);
   // The refresh signal: runs the redirect again for the current location.
   void refresh();
@@ -169,6 +178,8 @@ class Q_DECL_EXPORT Router : public QWidget {
     PushCallback onResult;
     PageKind kind = PageKind::screen;
     bool shell = false;  // the shell's entry in the top-level stack (page is the shell)
+    // A branch's first entry made by a go from another branch: where back returns.
+    int cameFrom = kNoBranch;
   };
 
   struct Resolution {
@@ -195,6 +206,7 @@ class Q_DECL_EXPORT Router : public QWidget {
   void goNow(const Resolution& resolution);
   void pushNow(const QString& location, PushCallback onResult);
   void popNow(const QVariant& result);
+  void backNow();
   void goBranchNow(int index, bool toRoot);
   void refreshNow();
 

@@ -6,6 +6,7 @@
 #include "administration/screens/admin_widgets.h"
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
+#include "app/screens/bidi_text.h"
 #include "app/screens/display_prefs.h"
 #include "app/screens/quenvar_theme.h"
 #include "app/screens/show_message.h"
@@ -117,7 +118,8 @@ ReportTable::ReportTable(const ReportView& report, std::string locale, QWidget* 
   title->setObjectName(QStringLiteral("report.title"));
   title->setWordWrap(true);
   column->addWidget(title);
-  QLabel* line = styledLabel(QString::fromStdString(report.businessName + " · " + report.period),
+  QLabel* line = styledLabel(QString::fromStdString(report.businessName) + partSeparator(this) +
+                                 QString::fromStdString(report.period),
                              "bodyMedium", QStringLiteral("muted"));
   line->setObjectName(QStringLiteral("report.period"));
   line->setWordWrap(true);
@@ -392,7 +394,8 @@ void ReportViewerScreen::fillAccounts(const std::vector<AccountInfo>& accounts) 
   selector_->clear();
   for (const AccountInfo& account : accounts) {
     if (account.isGroup) continue;
-    selector_->addItem(QString::fromStdString(account.code + " · " + account.name),
+    selector_->addItem(QString::fromStdString(account.code) + partSeparator(this) +
+                           QString::fromStdString(account.name),
                        QString::fromStdString(account.id));
   }
   selector_->setCurrentIndex(account_ ? selector_->findData(QString::fromStdString(*account_))

@@ -1,8 +1,9 @@
 // The secure-storage plug-in of the Linux runner: keeps the application's secrets in the desktop's
 // Secret Service (GNOME Keyring, KWallet, ...) through libsecret, one item per key, in the default
 // collection. It serves the channel protocol described in core/secure_store.h. Where no Secret
-// Service can be reached it fails with "secure_storage_unavailable"; it never falls back to a plain
-// file.
+// Service exists it fails with "secure_storage_unavailable" (the application then keeps its
+// lock's record in a file of its own, core/fallback_secure_store.h); a service that exists but
+// fails gives "secure_storage_failed". The plug-in itself never writes a file.
 #ifdef QUENVAR_HAVE_LIBSECRET
 #include <libsecret/secret.h>
 #endif
@@ -52,14 +53,42 @@ struct ErrorFree {
 };
 using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 
-// A libsecret error as the channel's failure. Errors of the bus itself mean the service cannot be
-// reached; errors of the service (a locked collection, a refused prompt) are failures of it.
+// True when the error says that no Secret Service exists to ask: no session bus can be reached,
+// or nobody owns (and nothing can start) the service's name. A service that exists but does not
+// answer in time, refuses, or stays locked is not "unavailable": the program must not take it for
+// a desktop without a keyring.
+bool serviceMissing(const GError* error) {
+  if (!error) return false;
+  if (error->domain == G_SPAWN_ERROR) return true;  // no bus to autolaunch
+  if (error->domain == G_IO_ERROR) {
+    return error->code != G_IO_ERROR_TIMED_OUT && error->code != G_IO_ERROR_CANCELLED &&
+           error->code != G_IO_ERROR_CLOSED;
+  }
+  if (error->domain != G_DBUS_ERROR) return false;
+  switch (error->code) {
+    case G_DBUS_ERROR_SERVICE_UNKNOWN:
+    case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+    case G_DBUS_ERROR_NO_SERVER:
+    case G_DBUS_ERROR_FILE_NOT_FOUND:
+    case G_DBUS_ERROR_SPAWN_EXEC_FAILED:
+    case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
+    case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
+    case G_DBUS_ERROR_SPAWN_SERVICE_INVALID:
+    case G_DBUS_ERROR_SPAWN_FILE_INVALID:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A libsecret error as the channel's failure: "unavailable" only when no Secret Service exists
+// (serviceMissing), a failure of the service otherwise (a locked collection, a refused prompt,
+// no answer in time).
 [[noreturn]] void fail(const char* what, GError* raw) {
   ErrorPtr error(raw);
   const std::string message =
       std::string(what) + ": " + (error ? error->message : "the keyring stayed locked");
-  if (error && (error->domain == G_DBUS_ERROR || error->domain == G_IO_ERROR ||
-                error->domain == G_SPAWN_ERROR)) {
+  if (serviceMissing(error.get())) {
     throw ChannelException(secure_storage::kUnavailable,
                            "No Secret Service is available (" + message + ")");
   }

@@ -4,7 +4,9 @@
  * from its exported function `quenvar_engine_api` and drives it: the DPI of a monitor, a view
  * controller of a given size for the engine project, the engine's view (a child window the runner
  * embeds), a registrar per native plug-in on which the plug-in serves its channel, a callback
- * after the next drawn frame, a forced frame, a font reload and the top-level window messages.
+ * after the next drawn frame, a forced frame, a font reload and the top-level window messages;
+ * for the plug-ins, the application's interface language and the pages of a PDF file the
+ * application wrote, drawn at the size the printer needs.
  * The `app` library implements it over Qt; the wine smoke test uses a stand-in.
  *
  * Plain C, so that the runner and the library may come from different compilers. Texts are UTF-8.
@@ -20,7 +22,7 @@
 extern "C" {
 #endif
 
-#define QUENVAR_ENGINE_ABI_VERSION 1u
+#define QUENVAR_ENGINE_ABI_VERSION 2u
 #define QUENVAR_ENGINE_API_SYMBOL "quenvar_engine_api"
 
 typedef struct QuenvarEngineProject {
@@ -35,6 +37,7 @@ typedef struct QuenvarEngineProject {
 typedef struct QuenvarViewController QuenvarViewController;
 typedef struct QuenvarEngine QuenvarEngine;
 typedef struct QuenvarRegistrar QuenvarRegistrar;
+typedef struct QuenvarDocument QuenvarDocument;
 
 /* succeeded != 0: `text` is the JSON result. Otherwise `errorCode` is the failure's stable code
  * and `text` its message. */
@@ -75,6 +78,19 @@ typedef struct QuenvarEngineApi {
   /* Calls `callback` once, after the next frame has been drawn. */
   void (*setNextFrameCallback)(QuenvarEngine* engine, QuenvarCallback callback, void* data);
   void (*reloadSystemFonts)(QuenvarEngine* engine);
+
+  /* The application's interface language: "fa", "ps" or "en". */
+  const char* (*interfaceLanguage)(void);
+  /* Opens a PDF file for drawing its pages; NULL when it is not a readable PDF with pages. */
+  QuenvarDocument* (*openDocument)(const char* path);
+  int (*documentPageCount)(QuenvarDocument* document);
+  /* The size of a page (0-based) in points; 0 x 0 for a page the document does not have. */
+  void (*documentPageSize)(QuenvarDocument* document, int page, double* width, double* height);
+  /* Draws a page scaled to width x height pixels on white into `pixels`: top-down rows of
+   * width 32-bit pixels, each blue, green, red and an unused byte. Non-zero when drawn. */
+  int (*renderDocumentPage)(QuenvarDocument* document, int page, int width, int height,
+                            void* pixels);
+  void (*closeDocument)(QuenvarDocument* document);
 } QuenvarEngineApi;
 
 typedef const QuenvarEngineApi* (*QuenvarEngineApiEntry)(void);

@@ -3,6 +3,8 @@
 
 #include <stdexcept>
 
+#include "runner/portable/command_line.h"
+
 namespace quenvar::runner {
 namespace {
 
@@ -10,7 +12,9 @@ bool complete(const QuenvarEngineApi& api) {
   return api.dpiForMonitor && api.resyncOutputStreams && api.createViewController &&
          api.destroyViewController && api.viewControllerEngine && api.viewControllerView &&
          api.handleTopLevelWindowMessage && api.forceRedraw && api.registrarForPlugin &&
-         api.setChannelHandler && api.setNextFrameCallback && api.reloadSystemFonts;
+         api.setChannelHandler && api.setNextFrameCallback && api.reloadSystemFonts &&
+         api.interfaceLanguage && api.openDocument && api.documentPageCount &&
+         api.documentPageSize && api.renderDocumentPage && api.closeDocument;
 }
 
 }  // namespace
@@ -24,6 +28,21 @@ std::wstring toWide(const std::string& text) {
   MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
                       out.data(), length);
   return out;
+}
+
+std::string programPath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return utf16ToUtf8(
+          std::u16string_view(reinterpret_cast<const char16_t*>(path.c_str()), path.size()));
+    }
+    if (path.size() >= 32768) return {};
+    path.resize(path.size() * 2);
+  }
 }
 
 EngineLibrary::EngineLibrary(const std::wstring& absolutePath) {

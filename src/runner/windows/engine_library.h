@@ -32,6 +32,9 @@ class EngineLibrary {
 // UTF-8 to UTF-16 for the system's calls; invalid UTF-8 gives the empty text.
 std::wstring toWide(const std::string& text);
 
+// The program's own full path as the system reports it, in UTF-8; empty when it cannot be told.
+std::string programPath();
+
 }  // namespace quenvar::runner
 
 #endif  // _WIN32

@@ -51,21 +51,6 @@ std::vector<std::string> gatherCommandLineArguments() {
   return result;
 }
 
-// The program's own full path as the system reports it.
-std::string programPath() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return {};
-    if (length < path.size()) {
-      path.resize(length);
-      return utf16ToUtf8(std::u16string_view(asUtf16(path.c_str()), path.size()));
-    }
-    if (path.size() >= 32768) return {};
-    path.resize(path.size() * 2);
-  }
-}
-
 }  // namespace
 
 int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {

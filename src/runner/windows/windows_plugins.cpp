@@ -1,7 +1,7 @@
 #ifdef _WIN32
-// Audio, printing and sharing answer "not_implemented", local authentication "not available"
-// (Windows Hello is not wired yet), as the Linux runner does; connectivity asks the system's
-// network list; URL launching opens web links, mail and files only.
+// The plug-in table and the small plug-ins: connectivity asks the system's network list, local
+// authentication answers "not available" (see windows_plugins.h), URL launching opens web links,
+// mail and files only. Audio, printing, sharing and secure storage have their own files.
 #include "runner/windows/windows_plugins.h"
 
 #include <netlistmgr.h>
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <list>
 
 #include "platform/channels.h"
 #include "runner/portable/native_plugin_order.h"
@@ -23,11 +24,14 @@ namespace {
   throw ChannelException("not_implemented", "Unknown method " + method);
 }
 
-PluginJson notImplemented(const std::string& method, const PluginJson&) {
-  throw ChannelException("not_implemented", "Not available here (" + method + ")");
+PluginJson secureStorage(const PluginHost&, const std::string& method,
+                         const PluginJson& arguments) {
+  return secureStorageCall(method, arguments);
 }
 
-PluginJson connectivityCall(const std::string& method, const PluginJson&) {
+}  // namespace
+
+PluginJson connectivityCall(const PluginHost&, const std::string& method, const PluginJson&) {
   if (method != "check") unknownMethod(method);
   std::string status = "unknown";
   INetworkListManager* networks = nullptr;
@@ -46,11 +50,13 @@ PluginJson connectivityCall(const std::string& method, const PluginJson&) {
   return PluginJson{{"status", status}};
 }
 
-PluginJson localAuthCall(const std::string& method, const PluginJson&) {
+PluginJson localAuthCall(const PluginHost&, const std::string& method, const PluginJson&) {
   if (method == "isAvailable") return PluginJson{{"available", false}};
   if (method == "authenticate") return PluginJson{{"authenticated", false}};
   unknownMethod(method);
 }
+
+namespace {
 
 // The scheme of an absolute URL in lower case; empty when the text has none.
 std::string urlScheme(const std::string& url) {
@@ -66,7 +72,8 @@ std::string urlScheme(const std::string& url) {
   return scheme;
 }
 
-PluginJson urlLauncherCall(const std::string& method, const PluginJson& arguments) {
+PluginJson urlLauncherCall(const PluginHost&, const std::string& method,
+                           const PluginJson& arguments) {
   if (method != "launch") unknownMethod(method);
   const std::string url =
       arguments.is_object() && arguments.contains("url") && arguments["url"].is_string()
@@ -93,21 +100,27 @@ struct Plugin {
 
 // The handlers by channel; registered in the order of kNativePlugins, not of this table.
 const std::array<Plugin, 7> kPlugins{{
-    {channels::kAudio, notImplemented},
+    {channels::kAudio, audioCall},
     {channels::kConnectivity, connectivityCall},
-    {channels::kSecureStorage, secureStorageCall},
+    {channels::kSecureStorage, secureStorage},
     {channels::kLocalAuth, localAuthCall},
-    {channels::kPrinting, notImplemented},
+    {channels::kPrinting, printCall},
     {channels::kUrlLauncher, urlLauncherCall},
-    {channels::kShare, notImplemented},
+    {channels::kShare, shareCall},
 }};
+
+// A plug-in served for one engine.
+struct Served {
+  const Plugin* plugin;
+  PluginHost host;
+};
 
 void serve(void* data, const char* method, const char* argumentsJson, QuenvarChannelReply reply,
            void* replyContext) {
-  const auto* plugin = static_cast<const Plugin*>(data);
+  const auto* served = static_cast<const Served*>(data);
   try {
     const PluginJson arguments = PluginJson::parse(argumentsJson ? argumentsJson : "null");
-    const PluginJson result = plugin->call(method ? method : "", arguments);
+    const PluginJson result = served->plugin->call(served->host, method ? method : "", arguments);
     reply(replyContext, 1, nullptr, result.dump().c_str());
   } catch (const ChannelException& e) {
     reply(replyContext, 0, e.code().c_str(), e.what());
@@ -118,11 +131,14 @@ void serve(void* data, const char* method, const char* argumentsJson, QuenvarCha
   }
 }
 
-// A plug-in's registration function: serves its channel on the registrar it is given.
+// A plug-in's registration function: serves its channel on the registrar it is given. The
+// handler's data lives as long as the process (the engine may not outlive it).
 void registerPlugin(const QuenvarEngineApi& api, QuenvarRegistrar* registrar,
                     const Plugin& plugin) {
+  static std::list<Served> served;
+  served.push_back({&plugin, PluginHost{&api}});
   const std::string channel(plugin.channel);
-  api.setChannelHandler(registrar, channel.c_str(), serve, const_cast<Plugin*>(&plugin));
+  api.setChannelHandler(registrar, channel.c_str(), serve, &served.back());
 }
 
 }  // namespace

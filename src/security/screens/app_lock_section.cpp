@@ -6,6 +6,7 @@
 
 #include "app/screens/app_language.h"
 #include "app/screens/show_message.h"
+#include "app/shared_providers.h"
 #include "core/describe_error.h"
 #include "localization/texts/security_texts.h"
 #include "security/app_lock.h"
@@ -121,6 +122,8 @@ AppLockSection::AppLockSection(StateContainer& container, QWidget* parent)
   connect(controller_.get(), &AppLockController::stateChanged, this, [this] { rebuild(); });
   subscriptions_.push_back(
       container_.listen(biometricAvailableProvider, [this](const AsyncValue<bool>&) { rebuild(); }));
+  subscriptions_.push_back(
+      container_.listen(keyringMissingProvider, [this](const AsyncValue<bool>&) { rebuild(); }));
   rebuild();
 }
 
@@ -143,6 +146,14 @@ void AppLockSection::rebuild() {
 
   auto* card = new SettingsCard(textFor(this, t::securityTitle), this);
   QPointer<AppLockSection> self(this);
+
+  const AsyncValue<bool> keyringMissing = container_.read(keyringMissingProvider);
+  if (keyringMissing.hasValue() && !keyringMissing.hasError() && *keyringMissing.value()) {
+    auto* notice = new SettingsRow(LineGlyph::shield, textFor(this, t::noKeyring), card);
+    notice->setObjectName(QStringLiteral("settings.noKeyring"));
+    notice->setSubtitle(textFor(this, t::noKeyringMeaning));
+    card->add(notice);
+  }
   std::shared_ptr<AppLockController> controller = controller_;
 
   auto* lock = new SettingsRow(LineGlyph::lock, textFor(this, t::appLock), card);

@@ -2,6 +2,8 @@
 // with a new PIN, its PIN changed, turned off, and the biometric check allowed or stopped.
 //
 // It shows nothing while the lock's state is not known (or could not be read). Otherwise:
+//   where the desktop has no keyring (keyringMissingProvider), first a notice
+//   ("settings.noKeyring") that none was found and what that means;
 //   "App lock" with its hint and a switch ("settings.appLock") showing whether the lock is on;
 //   while the lock is on, "Change PIN" ("settings.changePin");
 //   while the lock is on and a biometric check is available (biometricAvailableProvider; while

@@ -15,6 +15,7 @@
 #include "app/screens/app_language.h"
 #include "app/screens/dialog_result.h"
 #include "app/screens/display_prefs.h"
+#include "app/screens/line_icons.h"
 #include "app/screens/quenvar_brand.h"
 #include "app/screens/quenvar_theme.h"
 #include "localization/texts/security_texts.h"
@@ -131,7 +132,8 @@ PinPad::PinPad(std::function<void(char)> onDigit, std::function<void()> onBack,
   connect(back_, &QPushButton::clicked, this, [onBack] { onBack(); });
   grid->addWidget(back_, 3, 0, Qt::AlignCenter);
   ok_ = padKey(QStringLiteral("pin.ok"), "filled", this);
-  ok_->setText(QStringLiteral("✓"));
+  bindLineIcon(
+      ok_, LineGlyph::check, [](const QuenvarTheme& theme) { return theme.scheme.onPrimary; }, 24);
   connect(ok_, &QPushButton::clicked, this, [onConfirm] { onConfirm(); });
   grid->addWidget(ok_, 3, 2, Qt::AlignCenter);
   setConfirmAllowed(false);
@@ -474,15 +476,60 @@ void AppLockGate::onApplicationState(Qt::ApplicationState state) {
   }
 }
 
+namespace {
+
+// The cover while the lock's state cannot be read (a keyring that exists but does not answer):
+// the sentence and "Retry" ("lock.retry"), which reads the state again.
+QWidget* unreadableCover(AppLockController& controller, QWidget* parent) {
+  auto* cover = new QWidget(parent);
+  cover->setObjectName(QStringLiteral("lock.cover"));
+  cover->setAutoFillBackground(true);
+  auto* column = new QVBoxLayout(cover);
+  column->setContentsMargins(32, 32, 32, 32);
+  column->setSpacing(16);
+  column->addStretch(1);
+  auto* sentence = new QLabel(textFor(cover, texts::security::lockUnreadable), cover);
+  sentence->setObjectName(QStringLiteral("lock.unreadable"));
+  sentence->setAlignment(Qt::AlignCenter);
+  sentence->setWordWrap(true);
+  sentence->setMaximumWidth(kContentWidth + 160);
+  column->addWidget(sentence, 0, Qt::AlignHCenter);
+  auto* retry = new QPushButton(textFor(cover, texts::security::retry), cover);
+  retry->setObjectName(QStringLiteral("lock.retry"));
+  retry->setDefault(true);
+  setStyleRole(retry, "variant", QStringLiteral("filled"));
+  QPointer<AppLockController> alive(&controller);
+  QObject::connect(retry, &QPushButton::clicked, retry, [alive, retry] {
+    if (!alive) return;
+    retry->setEnabled(false);  // a cover that stays (the state still cannot be read) is new
+    QCoro::Task<void> reading = alive->build();
+    Q_UNUSED(reading);
+  });
+  column->addWidget(retry, 0, Qt::AlignHCenter);
+  column->addStretch(1);
+  cover->setFocusProxy(retry);
+  return cover;
+}
+
+}  // namespace
+
 void AppLockGate::refreshCover() {
   const bool covers = controller_->coversApplication();
-  const bool wantLockScreen = covers && controller_->state().has_value();
-  if (cover_ && (!covers || coverIsLockScreen_ != wantLockScreen)) {
+  Cover want = Cover::none;
+  if (covers) {
+    if (controller_->state()) {
+      want = Cover::lockScreen;
+    } else {
+      want = controller_->loadError().empty() ? Cover::loading : Cover::unreadable;
+    }
+  }
+  if (cover_ && (want != coverKind_ || want == Cover::unreadable)) {
     // Later: the cover may be the sender of what brought us here.
     cover_->hide();
     cover_->deleteLater();
     cover_ = nullptr;
   }
+  coverKind_ = want;
   // The other windows go first, while the page still has the focus that comes back to it.
   if (covers && isVisible()) windows_->cover();
   child_->setEnabled(!covers);
@@ -491,22 +538,17 @@ void AppLockGate::refreshCover() {
     return;
   }
   if (cover_) return;
-  if (wantLockScreen) {
+  if (want == Cover::lockScreen) {
     cover_ = new LockScreen(*controller_, this);
+  } else if (want == Cover::unreadable) {
+    cover_ = unreadableCover(*controller_, this);
   } else {
-    // No state: still loading (a plain surface) or unreadable (fail closed, with a sentence).
+    // Still loading: a plain surface.
     auto* plain = new QLabel(this);
     plain->setObjectName(QStringLiteral("lock.cover"));
     plain->setAutoFillBackground(true);
-    plain->setAlignment(Qt::AlignCenter);
-    plain->setWordWrap(true);
-    plain->setMargin(32);
-    if (!controller_->loadError().empty()) {
-      plain->setText(textFor(this, texts::security::lockUnreadable));
-    }
     cover_ = plain;
   }
-  coverIsLockScreen_ = wantLockScreen;
   cover_->setGeometry(rect());
   cover_->show();
   cover_->raise();

@@ -3,7 +3,9 @@
 // AppLockGate   holds the application's page and, while the lock covers it (no lock state yet,
 //               a state that could not be read, or locked), lays a cover over the whole window:
 //               the LockScreen when the state is there, otherwise a plain surface (while loading)
-//               or a sentence that the lock cannot be read (the gate fails closed). The page
+//               or, when the state cannot be read (a keyring that exists but does not answer),
+//               a sentence that the lock cannot be read ("lock.unreadable") and "Retry"
+//               ("lock.retry"), which reads the state again (the gate fails closed). The page
 //               under it stays in place, disabled, and keeps its state. The gate reports the
 //               application's lifecycle to the controller: inactive, hidden or suspended is
 //               "away", active is "back" (the controller relocks after 60 s away). While it
@@ -173,8 +175,9 @@ class QUENVAR_APP_EXPORT AppLockGate final : public QWidget {
   QWidget* child_;
   AppLockController* controller_;
   LockedWindows* windows_;
+  enum class Cover { none, loading, unreadable, lockScreen };
   QWidget* cover_ = nullptr;
-  bool coverIsLockScreen_ = false;
+  Cover coverKind_ = Cover::none;
 };
 
 }  // namespace quenvar

@@ -8,6 +8,7 @@
 #include "app/screens/quenvar_theme.h"
 #include "app/screens/text_binding.h"
 #include "app/shared_providers.h"
+#include "core/api_exception.h"
 #include "core/describe_error.h"
 #include "localization/app_localizations.h"
 #include "localization/texts/learning_texts.h"
@@ -56,6 +57,18 @@ QPushButton* linkRow(const QString& key, LineGlyph glyph, std::function<QString(
     return title(language) + isolated;
   });
   return row;
+}
+
+// The information could not load because this device has no server ("no_server").
+bool isNoServer(const std::exception_ptr& failure) {
+  if (!failure) return false;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const ApiException& e) {
+    return e.code() == "no_server";
+  } catch (...) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -119,6 +132,20 @@ void LearningScreen::show(const AsyncValue<AppInfo>& value) {
   }
   if (value.isLoading() && !value.hasValue()) {
     column_->addWidget(new BusySpinner, 0, Qt::AlignCenter);
+    column_->addStretch();
+    return;
+  }
+  if (value.hasError() && !(value.isLoading() && value.hasValue()) && isNoServer(value.error())) {
+    // Nothing to retry and no connection to make: the device has no server.
+    auto* icon = new QLabel;
+    icon->setAlignment(Qt::AlignCenter);
+    bindLineIcon(
+        icon, LineGlyph::info,
+        [](const QuenvarTheme& theme) { return theme.scheme.onSurfaceVariant; }, 48);
+    column_->addWidget(icon);
+    QLabel* note = paragraph(learningTexts::noServer, QStringLiteral("learning.noServer"));
+    note->setAlignment(Qt::AlignCenter);
+    column_->addWidget(note);
     column_->addStretch();
     return;
   }

@@ -3,8 +3,11 @@
 //
 // Shows: a progress indicator while loading; on failure a cloud-off picture, "Connect to the
 // internet to see the learning videos.", the failure's sentence in small type and "Retry"
-// ("learning.retry", loads again); once loaded the introduction, a card of link rows - "YouTube
-// channel" ("learning.youtube"), "Website" with the host ("learning.website"), "Privacy policy"
+// ("learning.retry", loads again), except on a device without a server ("no_server"), where an
+// info picture and the sentence that the videos come from a server the device works without
+// ("learning.noServer") are all there is; once loaded the introduction, a card of link rows -
+// "YouTube channel" ("learning.youtube"), "Website" with the host ("learning.website"), "Privacy
+// policy"
 // ("learning.privacy", the address + "?lang=" + the interface language), "Contact us" with the
 // address ("learning.contact", "mailto:") - only the rows whose address is given, then one card per
 // topic of videos in the order of first appearance ("learning.video.<n>"), or "Videos are coming

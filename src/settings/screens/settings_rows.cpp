@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -192,6 +193,29 @@ SegmentedButtons::SegmentedButtons(const QString& key, const QStringList& names,
   }
   row->addStretch();
   mark(chosen);
+  shape();
+}
+
+void SegmentedButtons::shape() {
+  const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+  const std::size_t last = buttons_.empty() ? 0 : buttons_.size() - 1;
+  for (std::size_t i = 0; i < buttons_.size(); ++i) {
+    const bool atLeft = rightToLeft ? i == last : i == 0;
+    const bool atRight = rightToLeft ? i == 0 : i == last;
+    const int left = atLeft ? 20 : 0;
+    const int right = atRight ? 20 : 0;
+    buttons_[i]->setStyleSheet(
+        QStringLiteral("QPushButton { min-height: 38px; padding: 0px 16px; "
+                       "border-top-left-radius: %1px; border-bottom-left-radius: %1px; "
+                       "border-top-right-radius: %2px; border-bottom-right-radius: %2px; }")
+            .arg(left)
+            .arg(right));
+  }
+}
+
+void SegmentedButtons::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LayoutDirectionChange) shape();
+  QWidget::changeEvent(event);
 }
 
 void SegmentedButtons::mark(int index) {

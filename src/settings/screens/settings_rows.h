@@ -103,8 +103,14 @@ class QUENVAR_APP_EXPORT SegmentedButtons final : public QWidget {
  Q_SIGNALS:
   void chosenChanged(int index);
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
   void mark(int index);
+  // Joins the buttons into one bar: round outer ends (which are left and right follows the
+  // reading direction), square inner edges, 40 high, the same in every selector.
+  void shape();
 
   std::vector<QPushButton*> buttons_;
   int chosen_;

@@ -4,6 +4,7 @@
 #include "administration/screens/admin_widgets.h"
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
+#include "app/screens/bidi_text.h"
 #include "app/screens/paragraph.h"
 #include "app/screens/quenvar_theme.h"
 #include "app/screens/show_message.h"
@@ -66,7 +67,8 @@ QWidget* issueCard(QWidget* screen, const SyncQueueEntry& row, std::function<voi
   const Text* status = conflict ? &t::statusConflict : &t::statusRejected;
   const Text* entity = &entityLabel(row.entityType);
   bindText(tile->title(), [entity, status](AppLanguage language) {
-    return textFor(language, *entity) + QStringLiteral(" · ") + textFor(language, *status);
+    return textFor(language, *entity) + QString::fromUtf8(partSeparator(language)) +
+           textFor(language, *status);
   });
   QLabel* reason = tile->setSubtitle(QString(), 3);
   const std::string code = reasonCode(row.lastError);
@@ -124,6 +126,25 @@ void SyncIssuesScreen::showBusiness(const std::optional<std::string>& businessId
   }
   if (!businessId) return;  // no business: nothing at all
   businessId_ = *businessId;
+  const std::optional<BusinessSummary> business = container_.read(selectedBusinessProvider);
+  if (business && business->id == *businessId && business->isLocal) {
+    // A device book has no queue and no server: say so rather than "synchronized".
+    auto* note = new QLabel;
+    note->setObjectName(QStringLiteral("sync.issues.deviceBook"));
+    note->setAlignment(Qt::AlignCenter);
+    note->setWordWrap(true);
+    note->setContentsMargins(24, 48, 24, 0);
+    bindText(note, t::issuesDeviceBook);
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->addWidget(note);
+    column->addStretch(1);
+    page_ = new AdminPage(
+        t::issuesTitle, body,
+        AdminPage::Options{.floatingActionButton = nullptr, .actions = {}, .router = &router_});
+    layout()->addWidget(page_);
+    return;
+  }
 
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);

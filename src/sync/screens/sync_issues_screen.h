@@ -2,7 +2,9 @@
 // server did not take - conflicts and refusals - each with what it is about, why, and the ways to
 // settle it.
 //
-// Shows: nothing at all without a selected business; otherwise the page "Sync issues" whose body
+// Shows: nothing at all without a selected business; for a device-mode business the page "Sync
+// issues" with the one sentence that its book stays on this device and nothing is synchronized
+// ("sync.issues.deviceBook"); otherwise the page "Sync issues" whose body
 // follows syncIssuesProvider(business) - progress, the described error with Retry, "Everything is
 // synchronized." (key "sync.issues.empty"), or the note and one card per row, newest first. A
 // card (key "sync.issue.<row id>") reads "<Customers|Suppliers|Transactions> · <status>", then the
@@ -13,8 +15,9 @@
 //
 // Calls: SyncEngine::keepServerVersion then invalidateLedger; SyncEngine::sendMineAgain then a sync
 // run that is not awaited - a new one after the run of the business already going, if any, since
-// that run may have pushed before the change was queued again. Both act at once. A kept party is said why it stayed; a failed action
-// (a row another action already settled) is shown as a message; nothing is changed then.
+// that run may have pushed before the change was queued again. Both act at once. A kept party is
+// said why it stayed; a failed action (a row another action already settled) is shown as a message;
+// nothing is changed then.
 #pragma once
 
 #include <QCoroTask>

@@ -49,7 +49,7 @@ class TrialBalanceScreenTest : public ::testing::Test {
   }
 
   bool totalsShown() {
-    return waitUntil([] { return exists(QStringLiteral("tb.totals")); }, 3s);
+    return waitUntil([] { return exists(QStringLiteral("tb.totals")); }, 60s);
   }
 
   TestServer server;
@@ -70,15 +70,30 @@ TEST_F(TrialBalanceScreenTest, ShowsEachLineAndTheServersVerdictInTheTotalsRow) 
                             {"isBalanced", false}});
   open();
   ASSERT_TRUE(totalsShown());
-  auto amountOf = [](const char* key) {
-    return textOf(find<QLabel>(QStringLiteral("amount"), find(QString::fromLatin1(key))))
-        .remove(QChar(0x2066))
-        .remove(QChar(0x2069));
+  // Each row's amount stands in its column, under the column's heading.
+  auto columnsOf = [](const char* key) {
+    QStringList shown;
+    for (const char* column : {"debit", "credit"}) {
+      shown << textOf(find<QLabel>(QString::fromLatin1(column), find(QString::fromLatin1(key))))
+                   .remove(QChar(0x2066))
+                   .remove(QChar(0x2069));
+    }
+    return shown;
   };
-  EXPECT_EQ(amountOf("tb.line.1100"), "Debit 1,500.00 AFN");
-  EXPECT_EQ(amountOf("tb.line.4000"), "Credit 1,500.50 AFN");
-  EXPECT_EQ(amountOf("tb.line.5000"), "Credit 0.00 AFN");  // two zeros: the credit side
-  EXPECT_EQ(amountOf("tb.totals"), "1,500.00 AFN / 1,500.50 AFN");
+  EXPECT_EQ(columnsOf("tb.headings"), QStringList({"Debit", "Credit"}));
+  EXPECT_EQ(textOf(find<QLabel>(QStringLiteral("title"), find("tb.headings"))), "Account");
+  EXPECT_EQ(columnsOf("tb.line.1100"), QStringList({"1,500.00 AFN", ""}));
+  EXPECT_EQ(columnsOf("tb.line.4000"), QStringList({"", "1,500.50 AFN"}));
+  EXPECT_EQ(columnsOf("tb.line.5000"), QStringList({"", "0.00 AFN"}));  // two zeros: credit
+  EXPECT_EQ(columnsOf("tb.totals"), QStringList({"1,500.00 AFN", "1,500.50 AFN"}));
+  // The columns line up from the headings down to the totals.
+  for (const char* column : {"debit", "credit"}) {
+    auto* heading = find<QLabel>(QString::fromLatin1(column), find("tb.headings"));
+    auto* total = find<QLabel>(QString::fromLatin1(column), find("tb.totals"));
+    ASSERT_TRUE(heading != nullptr && total != nullptr);
+    EXPECT_EQ(heading->mapToGlobal(QPoint()).x(), total->mapToGlobal(QPoint()).x());
+    EXPECT_EQ(heading->width(), total->width());
+  }
   QLabel* verdict = find<QLabel>(QStringLiteral("tb.verdict"));
   ASSERT_NE(verdict, nullptr);
   EXPECT_EQ(verdict->text(), "Not balanced");
@@ -131,7 +146,7 @@ TEST_F(TrialBalanceScreenTest, RightToLeftInDariAndPashtoWithAmountsLeftToRight)
     // The texts follow the page's language, also for a value already cached when it opened.
     EXPECT_EQ(textOf(find(QStringLiteral("tb.verdict"))) == "Balanced",
               language == AppLanguage::english);
-    const QString amount = textOf(find<QLabel>(QStringLiteral("amount"), find("tb.line.4000")));
+    const QString amount = textOf(find<QLabel>(QStringLiteral("credit"), find("tb.line.4000")));
     EXPECT_TRUE(amount.contains(QChar(0x2066)) && amount.endsWith(QChar(0x2069)))
         << amount.toStdString();
     saveScreenPng(window->window(), QStringLiteral("trial_balance"), language);

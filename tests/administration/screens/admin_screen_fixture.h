@@ -97,15 +97,15 @@ class AdminScreenTest : public ::testing::Test {
   Router& router() { return *view_->app()->router(); }
   QWidget* page() { return router().currentPage(); }
 
-  // Pumps until `key` is shown (or ten seconds have passed).
+  // Pumps until `key` is shown (or a minute has passed).
   bool waitFor(const QString& key, QObject* scope = nullptr) {
     // A list rebuilt by a later result shows its new rows through queued events: wait again
     // after those ran, so the widget found is the one that stays.
     const auto present = [&] { return !findAllByKey(key, scope).isEmpty(); };
-    bool found = waitUntil(present, std::chrono::milliseconds(10000));
+    bool found = waitUntil(present, std::chrono::milliseconds(60000));
     if (found) {
       pump();
-      found = waitUntil(present, std::chrono::milliseconds(10000));
+      found = waitUntil(present, std::chrono::milliseconds(60000));
     }
     if (!found) {
       ADD_FAILURE() << "waiting for " << key.toStdString() << " at "

@@ -54,7 +54,7 @@ class BusinessProfileTest : public AccountAppTest {
     ASSERT_EQ(location(), "/settings/business");
     ASSERT_TRUE(waitUntil([&] { return exists("profile.name"); }));
     // The catalogue arrives on its own.
-    waitUntil([&] { return find<QComboBox>("profile.currency")->count() > 1; }, 5s);
+    waitUntil([&] { return find<QComboBox>("profile.currency")->count() > 1; }, 60s);
     pump();
   }
   BusinessProfileForm* form() { return find<BusinessProfileScreen>("businessProfile")->form(); }

@@ -166,9 +166,11 @@ TEST_F(AppFrameTest, TheShellShowsARailFrom840AndABottomBarBelow) {
       }
     }
   }
-  // Online until the platform says otherwise (no plug-in here).
+  // Online until the platform says otherwise (no plug-in here); a device book's chip says where
+  // its book is rather than "Online".
   EXPECT_TRUE(shell->online());
-  EXPECT_EQ(textOf("shell.connectivity"), "Online");
+  EXPECT_TRUE(shell->deviceBook());
+  EXPECT_EQ(textOf("shell.connectivity"), "On this device");
 }
 
 TEST_F(AppFrameTest, TabsKeepTheirStacksAndTheCurrentTabGoesBackToItsFirstPage) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -52,6 +54,24 @@ TEST(RenderCommand, RendersTheRequestedTargetToAPng) {
             0)
       << message.toStdString();
   EXPECT_EQ(QImage(picker).width(), 320);
+}
+
+TEST(RenderCommand, TheDrawnApplicationWritesNoDailyCopyAndLeavesNothingRunning) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString folder = dir.filePath("book");
+  QString message;
+  ASSERT_EQ(runRenderCommand({"route", "--lang", "en", "--business", "Shop", "--route", "/",
+                              "--folder", folder, "--out", dir.filePath("route.png")},
+                             &message),
+            0)
+      << message.toStdString();
+  EXPECT_FALSE(QImage(dir.filePath("route.png")).isNull());
+  EXPECT_TRUE(QFile::exists(QDir(folder).filePath("quenvar.sqlite")));
+  // A run started by the drawing would have made the backups folder by now: the database job
+  // that locates it was given before the drawing's database closed, and its answer has arrived.
+  testing::pump();
+  EXPECT_FALSE(QDir(QDir(folder).filePath("backups")).exists());
 }
 
 TEST(RenderCommand, RefusesArgumentsItDoesNotUnderstand) {

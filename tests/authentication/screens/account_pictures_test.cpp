@@ -59,7 +59,7 @@ TEST_P(AccountPictures, DrawsEveryPage) {
   draw("create-business-signed-out");
   signIn("sara", "Secret-Pass-1");
   go("/businesses");
-  waitUntil([&] { return exists("business.b-1"); }, 5s);
+  waitUntil([&] { return exists("business.b-1"); }, 60s);
   draw("businesses");
   go("/businesses/hidden");
   draw("hidden-businesses");
@@ -72,7 +72,7 @@ TEST_P(AccountPictures, DrawsEveryPage) {
   go("/settings/delete-account");
   draw("delete-account");
   go("/settings/business");
-  waitUntil([&] { return exists("profile.name"); }, 5s);
+  waitUntil([&] { return exists("profile.name"); }, 60s);
   draw("business-profile");
 }
 

@@ -211,7 +211,9 @@ TEST_F(SignedInAccountTest, APasswordChangeFromTheSettingsHasABackArrowAndReturn
   startSignedIn();
   go("/settings/password");
   EXPECT_EQ(location(), "/settings/password");
-  EXPECT_TRUE(exists("page.back"));
+  // Inside the shell the back arrow is the shell's.
+  EXPECT_TRUE(exists("shell.back"));
+  EXPECT_FALSE(exists("page.back"));
   EXPECT_FALSE(exists("password.signOut"));
   EXPECT_FALSE(exists("password.notice"));
   EXPECT_TRUE(textsIn(find("changePassword")).contains("Current password"));

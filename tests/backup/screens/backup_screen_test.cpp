@@ -2,20 +2,22 @@
 // and encrypted through the save function, the password rules, the device list, and a restore of
 // an encrypted backup with its password and its confirmation, which rebuilds the application on
 // the restored file.
+#include "backup/screens/backup_screen.h"
 #include "app/app_root.h"
 #include "app/screens/app_root_view.h"
 #include "app/screens/quenvar_app.h"
 #include "app/screens/show_message.h"
+#include "app/shared_providers.h"
 #include "backup/backup_crypto.h"
+#include "backup/backup_service.h"
 #include "backup/screens/backup_platform.h"
-#include "backup/screens/backup_screen.h"
 #include "database/app_database.h"
 #include "platform/async.h"
 #include "platform/channels.h"
 #include "platform/clock.h"
-#include "sync/sync_queue_repository.h"
 #include "support/screens/screen_harness.h"
 #include "support/screens/started_app.h"
+#include "sync/sync_queue_repository.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -43,12 +45,14 @@ class BackupScreenTest : public ::testing::Test {
                                    .withLanguage(AppLanguage::english)
                                    .withServerUrl(std::string())
                                    .withDeviceOwnerName(std::string("Owner"));
-    StartedApp app = startApp(path("quenvar.sqlite").toStdString(), stored, QSize(900, 700));
+    // The application's own daily copy waits for the test that asks for it: it starts neither
+    // on the runner's real-time timer nor when a window becomes active, however long the start
+    // takes on a loaded machine.
+    StartedApp app = startApp(path("quenvar.sqlite").toStdString(), stored, QSize(900, 700),
+                              {autoBackupEnabledProvider.overrideWithValue(false)});
     root_ = std::move(app.root);
     appWindow_ = std::move(app.window);
     runToCompletion(createAppLocalBusiness(*root_->container(), "AFN", 1, "Alpha Shop"));
-    // The application's own daily copy waits for the test that asks for it.
-    autoBackupTimer()->stop();
   }
   QTimer* autoBackupTimer() {
     return appWindow_->window()->findChild<QTimer*>(QStringLiteral("autoBackup.timer"));
@@ -218,6 +222,55 @@ TEST_F(BackupScreenTest, RestoresAnEncryptedBackupAfterThePasswordAndTheConfirma
   tap("confirmAction.confirm");
   ASSERT_TRUE(waitUntil([this] { return root_->generation() == 1; }, std::chrono::seconds(60)));
   EXPECT_EQ(QDir(path("backups")).entryList({"before-restore-*.sqlite"}).size(), 1);
+}
+
+// A backup made on a device with another server: the confirmation names both addresses, keeping
+// this device's server is the default, and only the other button switches to the backup's.
+TEST_F(BackupScreenTest, ABackupOfAnotherServerShowsTheAddressAndKeepsThisOneUnlessAsked) {
+  BackupScreen* screen = open();
+  // A backup whose book says "https://stranger.example" (as another device's would).
+  runToCompletion(updateAppSettings(*root_->container(), [](const AppSettings& s) {
+    return s.withServerUrl(std::string("https://stranger.example"));
+  }));
+  tap("backup.save", window_->window());
+  ASSERT_TRUE(waitIdle(screen));
+  runToCompletion(updateAppSettings(
+      *root_->container(), [](const AppSettings& s) { return s.withServerUrl(std::string()); }));
+  QFile file(path("stranger.sqlite"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(savedBytes_);
+  file.close();
+  pickAnswer_ = path("stranger.sqlite");
+
+  const auto storedServer = [this] {
+    return root_->container()->read(settingsProvider).serverUrl();
+  };
+  const struct {
+    const char* button;
+    std::optional<std::string> after;
+  } cases[] = {{"backup.restore.keepServer", std::string()},
+               {"backup.restore.useBackupServer", std::string("https://stranger.example")}};
+  int generation = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    screen = open();
+    tapAfterSnack("backup.restoreFile");
+    ASSERT_TRUE(
+        waitUntil([] { return exists("confirmAction.message"); }, std::chrono::seconds(60)));
+    const QStringList lines = textOf(find<QWidget>("confirmAction.message")).split('\n');
+    EXPECT_TRUE(lines.contains("This backup names another server."))
+        << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.contains(
+        QString::fromUtf8("Server in the backup: \u2066https://stranger.example\u2069")));
+    EXPECT_TRUE(lines.contains("This device's server: none (this device only)"));
+    EXPECT_EQ(textOf("backup.restore.keepServer"), "Restore, keep this server");
+    tap(c.button);
+    ++generation;
+    ASSERT_TRUE(
+        waitUntil([&] { return root_->generation() == generation; }, std::chrono::seconds(60)));
+    pump();
+    EXPECT_EQ(storedServer(), c.after);
+  }
 }
 
 TEST_F(BackupScreenTest, AChangeWaitingForTheServerStopsEveryRestore) {

@@ -5,6 +5,7 @@
 #include "administration/screens/admin_screen_fixture.h"
 
 #include "accounting/screens/screen_png.h"
+#include "app/screens/line_icons.h"
 #include "dashboard/screens/dashboard_screen.h"
 #include "dashboard/screens/dashboard_widgets.h"
 #include "dashboard/screens/day_report_screen.h"
@@ -219,6 +220,37 @@ TEST_F(DashboardScreensTest, DeviceBusinessShowsItsOwnFiguresAndNeverAsksTheServ
   ASSERT_TRUE(waitFor(QStringLiteral("device.tbDebit")));
 }
 
+TEST_F(DashboardScreensTest, ADariHomeAndReportsPageReadRightToLeft) {
+  startWithDeviceBusiness(AppLanguage::dari, "AFN");
+  goTo(QStringLiteral("/dashboard"));
+  ASSERT_TRUE(waitFor(QStringLiteral("home.todayTitle")));
+  // "Today" and the date apart by a separator that cannot read as a Persian zero
+  const QString today = textOf(find(QStringLiteral("home.todayTitle")));
+  EXPECT_FALSE(today.contains(QChar(0x00B7))) << today.toStdString();
+  EXPECT_TRUE(today.contains(QChar(0x060C))) << today.toStdString();
+
+  goTo(QStringLiteral("/reports"));
+  ASSERT_TRUE(waitFor(QStringLiteral("deviceReports.day")));
+  pump();
+  // the chevrons point to the reading end: the line chevron mirrored, as on other pages
+  for (const char* key : {"deviceReports.day.chevron", "deviceReports.itemSales.chevron",
+                          "deviceReports.statements.chevron"}) {
+    auto* chevron = find<QLabel>(QString::fromLatin1(key));
+    ASSERT_NE(chevron, nullptr) << key;
+    ASSERT_FALSE(chevron->pixmap().isNull()) << key;
+    const QImage shown = chevron->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QColor ink = themeOf(chevron).scheme.onSurfaceVariant;
+    const auto drawn = [&](bool rightToLeft) {
+      return lineIcon(LineGlyph::chevronForward, ink, 20, rightToLeft)
+          .pixmap(shown.size() / shown.devicePixelRatio(), shown.devicePixelRatio())
+          .toImage()
+          .convertToFormat(QImage::Format_ARGB32);
+    };
+    EXPECT_EQ(shown, drawn(true)) << key;
+    EXPECT_NE(shown, drawn(false)) << key;
+  }
+}
+
 TEST_F(DashboardScreensTest, DayReportPictureNameAndSteps) {
   start("Owner", kAllRights);
   goTo(QStringLiteral("/dashboard/day"));
@@ -342,6 +374,9 @@ TEST_F(ReportScreensTest, AStatementWaitsForItsCustomerAndSendsWhatsAppToTheDigi
   EXPECT_EQ(server_.count("GET", "/api/v1/businesses/b-1/reports/CustomerLedger"), 0u);
   pickInCombo(find<QComboBox>(QStringLiteral("report.party")), QStringLiteral("Karim (C-1)"));
   ASSERT_TRUE(waitFor(QStringLiteral("report.whatsApp")));
+  // The actions can show before the server has recorded the request: wait for the record.
+  ASSERT_TRUE(waitUntil(
+      [&] { return server_.count("GET", "/api/v1/businesses/b-1/reports/CustomerLedger") > 0; }));
   EXPECT_EQ(lastTo("/api/v1/businesses/b-1/reports/CustomerLedger").queryValue("partyId"), "c-1");
   server_.reply("GET", "/api/v1/businesses/:id/reports/CustomerLedger",
                 Reply::text(200, "%PDF", "application/pdf"));
@@ -362,6 +397,8 @@ TEST_F(ReportScreensTest, AnUnknownSlugShowsProfitAndLossFromJanuaryFirst) {
   ASSERT_NE(viewer, nullptr);
   EXPECT_EQ(viewer->type(), ReportType::profitAndLoss);
   ASSERT_TRUE(waitFor(QStringLiteral("report.title")));
+  ASSERT_TRUE(waitUntil(
+      [&] { return server_.count("GET", "/api/v1/businesses/b-1/reports/ProfitAndLoss") > 0; }));
   const RecordedRequest asked = lastTo("/api/v1/businesses/b-1/reports/ProfitAndLoss");
   EXPECT_EQ(asked.path, "/api/v1/businesses/b-1/reports/ProfitAndLoss");
   EXPECT_EQ(asked.queryValue("from").value_or("").substr(4), "-01-01");

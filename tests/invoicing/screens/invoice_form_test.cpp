@@ -118,6 +118,55 @@ TEST_F(InvoiceFormTest, WalkInSaleSendsNoPaidAmountAndPostsNoPayment) {
   EXPECT_EQ(countOf("CustomerPayment"), 0);
 }
 
+TEST_F(InvoiceFormTest, ThePickerKeepsTheSearchEnterAddsAndEveryLineKeepsItsTotal) {
+  start();
+  ItemInput rice;
+  rice.name = "Rice";
+  rice.kind = "Goods";
+  rice.salePrice = Decimal(100);
+  rice.priceCurrencyCode = "AFN";
+  runToCompletion(ledger()->saveItem(businessId_, rice, uuid::v7(), std::nullopt));
+  go(QStringLiteral("/transactions/invoice"));
+  ASSERT_TRUE(waitUntil([] { return exists("invoice.walkIn"); }));
+  tap("invoice.walkIn");
+  // Tax is off in the invoice settings: no field, and the form says where it is turned on.
+  EXPECT_FALSE(exists("invoice.tax"));
+  EXPECT_EQ(textOf("invoice.taxOff"),
+            "Tax is off. Turn on \"Use tax on invoices\" in Settings › Invoices and printing.");
+
+  // Enter in the search adds the first item it lists.
+  tap("invoice.addLine");
+  ASSERT_TRUE(waitUntil([] { return exists("itemPicker.Rice"); }));
+  typeText("itemPicker.search", "ric");
+  pressKey(find("itemPicker.search"), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([] { return exists("invoice.line.0.qty"); }));
+  EXPECT_FALSE(exists("itemPicker"));
+  EXPECT_EQ(textOf("invoice.line.0.price"), "100");
+  EXPECT_EQ(textOf("invoice.line.0.amount"), isolateLtr("100.00 AFN"));
+
+  // A line of one's own starts with what was searched; the first line keeps its total.
+  tap("invoice.addLine");
+  ASSERT_TRUE(waitUntil([] { return exists("itemPicker.typed"); }));
+  typeText("itemPicker.search", "Cement bag");
+  tap("itemPicker.typed");
+  ASSERT_TRUE(waitUntil([] { return exists("invoice.line.1.description"); }));
+  EXPECT_EQ(textOf("invoice.line.1.description"), "Cement bag");
+  EXPECT_EQ(textOf("invoice.line.0.amount"), isolateLtr("100.00 AFN"));
+  typeText("invoice.line.1.qty", "2");
+  typeText("invoice.line.1.price", "40");
+  EXPECT_EQ(textOf("invoice.line.0.amount"), isolateLtr("100.00 AFN"));
+  EXPECT_EQ(textOf("invoice.line.1.amount"), isolateLtr("80.00 AFN"));
+  EXPECT_EQ(textOf("invoice.total"), isolateLtr("180.00 AFN"));
+
+  // Enter with a search that lists nothing adds it as a line of one's own.
+  tap("invoice.addLine");
+  ASSERT_TRUE(waitUntil([] { return exists("itemPicker.typed"); }));
+  typeText("itemPicker.search", "Sugar");
+  pressKey(find("itemPicker.search"), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([] { return exists("invoice.line.2.description"); }));
+  EXPECT_EQ(textOf("invoice.line.2.description"), "Sugar");
+}
+
 TEST_F(InvoiceFormTest, ScannedCodesAddOrMergeLinesAndANewCodeIsSaved) {
   start();
   ItemInput oil;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -111,6 +112,26 @@ TEST_F(InvoicePdfTest, PageSizesOfTheFourFormats) {
       ASSERT_EQ(longer.size(), 1u);
       EXPECT_GT(longer[0].height(), sizes[0].height() + 40);
       EXPECT_LT(sizes[0].height(), 500);
+    }
+  }
+}
+
+TEST_F(InvoicePdfTest, TheDocumentIsTitledAsThePrintoutAndWrittenByItsBusiness) {
+  for (const bool dari : {false, true}) {
+    for (const PaperSize paper : {PaperSize::a4, PaperSize::receipt58}) {
+      const InvoicePrintout p = printout(dari);
+      const QString path = save(buildInvoicePdf(p, paper), "info.pdf");
+      const QString info = run(tool("pdfinfo"), {"-enc", "UTF-8", path});
+      QMap<QString, QString> fields;
+      for (const QString& line : info.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0) fields.insert(line.left(colon), line.mid(colon + 1).trimmed());
+      }
+      EXPECT_EQ(fields.value("Title"), QString::fromStdString(p.title)) << info.toStdString();
+      EXPECT_EQ(fields.value("Author"), QString::fromStdString(p.businessName))
+          << info.toStdString();
+      EXPECT_NE(fields.value("Creator"), QString::fromStdString(p.businessName));
+      EXPECT_EQ(pageSizes(path).size(), 1u);  // the file still reads whole
     }
   }
 }

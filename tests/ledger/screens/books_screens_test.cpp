@@ -165,8 +165,8 @@ TEST_F(BooksScreenTest, AnOverdraftKeepsItsMinusSignEverywhere) {
   tap("cash." + qs(box.name));
   ASSERT_TRUE(waitUntil([] { return exists("cash.correct"); }));
   EXPECT_EQ(textOf("cash.balance"), isolateLtr("-50.00 AFN"));
-  // The statement line: money out, and the running balance with its sign.
-  EXPECT_EQ(textOf("cash.movement"), isolateLtr(QString(QChar(0x2212)) + "50.00 AFN"));
+  // The statement line: money out, and the running balance with its sign, one minus form.
+  EXPECT_EQ(textOf("cash.movement"), isolateLtr("-50.00 AFN"));
   EXPECT_EQ(textOf("cash.running"), isolateLtr("-50.00 AFN"));
 
   tap("cash.correct");

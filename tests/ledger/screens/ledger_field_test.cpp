@@ -1,8 +1,8 @@
 // The field of the ledger forms, a FormField in the compact look: its label follows the language
 // with its suffix after it, its error line is found by the input's key, shows a message as plain
 // text, keeps a message it was given across a change of language, is read whether or not the form
-// is on screen, and goes when set to none; the account look keeps its own label and clears its
-// error when the user types.
+// is on screen, and goes when set to none or when the user types; the account look keeps its own
+// label.
 #include "ledger/screens/ledger_field.h"
 #include "app/screens/app_language.h"
 #include "app/screens/form_field.h"
@@ -43,9 +43,11 @@ TEST(LedgerFieldTest, LabelAndErrorFollowTheFieldWhateverTheLanguageOrScreen) {
   EXPECT_EQ(error->textFormat(), Qt::PlainText);
   EXPECT_EQ(field->errorText(), QStringLiteral("<b>Too large</b>"));
   EXPECT_TRUE(edit->property("error").toBool());
-  // Typing leaves the error to the form's next check.
+  // Typing answers the error: it goes at once.
   typeText(edit, "12");
-  EXPECT_EQ(field->errorText(), QStringLiteral("<b>Too large</b>"));
+  EXPECT_EQ(field->errorText(), QString());
+  EXPECT_FALSE(edit->property("error").toBool());
+  field->setError(std::string("<b>Too large</b>"));
 
   window.setLanguage(AppLanguage::dari);
   pump();

@@ -13,6 +13,7 @@ namespace quenvar::testing {
 void LedgerScreenTest::TearDown() {
   window_.reset();
   root_.reset();
+  channels_.reset();
 }
 
 void LedgerScreenTest::start(AppLanguage language, QSize size) {
@@ -29,6 +30,7 @@ void LedgerScreenTest::start(AppLanguage language, QSize size) {
                                  .withDeviceOwnerName(std::string("Owner"))
                                  .withSelectedBusinessId(businessId_);
   StartedApp app = startApp(path, stored, size);
+  channels_ = app.channels;
   root_ = std::move(app.root);
   window_ = std::move(app.window);
   view_ = app.view;

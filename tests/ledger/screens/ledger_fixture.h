@@ -6,6 +6,7 @@
 #include "app/app_root.h"
 #include "app/screens/app_root_view.h"
 #include "ledger/ledger_api.h"
+#include "platform/channels.h"
 #include "platform/screens/router.h"
 #include "platform/state_container.h"
 #include "support/screens/screen_harness.h"
@@ -36,6 +37,7 @@ class LedgerScreenTest : public ::testing::Test {
 
   QTemporaryDir dir_;
   std::string businessId_;
+  std::shared_ptr<ChannelRegistry> channels_;  // the application's; register plug-ins here
   std::unique_ptr<AppRootState> root_;
   std::unique_ptr<ScreenWindow> window_;
   AppRootView* view_ = nullptr;

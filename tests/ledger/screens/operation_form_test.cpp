@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace quenvar::testing {
 namespace {
@@ -44,14 +46,15 @@ TEST_F(OperationFormTest, EachKindShowsItsFields) {
     QString chip;  // the sale kind chip to tap first
     bool fromSupplier;
     QString amount;
-    QString category;  // the chosen category; empty when the field is hidden
+    QString category;  // the chosen category; "?" for none chosen; empty when hidden
     bool supplierTile, source, cash, fee;
   };
   const std::vector<Row> rows{
       {"/transactions/new/income", "", false, "Amount", "Sales", false, false, true, false},
-      {"/transactions/new/expense", "", false, "Amount", "Rent", false, false, true, false},
-      {"/suppliers/" + qs(supplier.id) + "/purchase", "", false, "Amount", "Rent", false, false,
-       false, false},
+      // What was spent or bought is asked, not guessed.
+      {"/transactions/new/expense", "", false, "Amount", "?", false, false, true, false},
+      {"/suppliers/" + qs(supplier.id) + "/purchase", "", false, "Amount", "?", false, false, false,
+       false},
       {sale, "op.kind.Goods", false, "Amount", "Sales", true, false, false, false},
       {sale, "op.kind.Service", false, "Amount", "Services", false, false, false, false},
       {sale, "op.kind.Transfer", false, "Total the customer owes", "", false, true, true, true},
@@ -68,7 +71,12 @@ TEST_F(OperationFormTest, EachKindShowsItsFields) {
     EXPECT_EQ(exists("op.kind.Goods"), !row.chip.isEmpty());
     EXPECT_EQ(amountLabel(), row.amount);
     EXPECT_EQ(exists("op.category"), !row.category.isEmpty());
-    if (!row.category.isEmpty()) {
+    if (row.category == "?") {
+      auto* box = find<QComboBox>("op.category");
+      EXPECT_TRUE(waitUntil([&] { return box->count() > 0; }));
+      EXPECT_EQ(box->currentIndex(), -1);
+      EXPECT_EQ(box->placeholderText(), "Choose a category");
+    } else if (!row.category.isEmpty()) {
       // The business's categories are read after the form is up.
       EXPECT_TRUE(waitUntil([&] {
         return find<QComboBox>("op.category")->currentText() == row.category;
@@ -221,6 +229,42 @@ TEST_F(OperationFormTest, ASaveRetriedAfterARefusalIsTheSameRequest) {
       runToCompletion(ledger()->recordOperation(businessId_, OperationKind::sale, again));
   EXPECT_EQ(same.summary.id, standing("Sale").at(0).id);
   EXPECT_EQ(standing("Sale").size(), 1u);
+}
+
+TEST_F(OperationFormTest, AnExpenseAsksForItsCategoryAndItsErrorsGoOnceAnswered) {
+  start(AppLanguage::english, {1000, 420});  // short: the form scrolls
+  go("/transactions/new/expense");
+  auto* box = find<QComboBox>("op.category");
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return box->count() == 6; }));
+  ASSERT_EQ(box->currentIndex(), -1);
+
+  tap("op.save");
+  EXPECT_EQ(textOf("op.amount.error"), "Enter an amount greater than zero");
+  EXPECT_EQ(textOf("op.category.error"), "This field is required");
+
+  // The wheel over the drop-down without the focus leaves the choice alone.
+  find<QLineEdit>("op.amount")->setFocus();
+  QScrollArea* page = nullptr;
+  for (QWidget* w = box->parentWidget(); w != nullptr && page == nullptr; w = w->parentWidget()) {
+    page = qobject_cast<QScrollArea*>(w);
+  }
+  ASSERT_NE(page, nullptr);
+  wheel(box, -1);
+  EXPECT_EQ(box->currentIndex(), -1);
+  // With the focus the wheel chooses, as the keyboard does.
+  box->setFocus();
+  wheel(box, -1);
+  EXPECT_NE(box->currentIndex(), -1);
+  pickInCombo(box, "Rent");
+
+  // Each error line goes as soon as its field changes.
+  EXPECT_FALSE(exists("op.category.error"));
+  typeText("op.amount", "250");
+  EXPECT_FALSE(exists("op.amount.error"));
+  tap("op.save");
+  ASSERT_TRUE(waitUntil([&] { return standing("Expense").size() == 1; }));
+  EXPECT_EQ(standing("Expense").at(0).categoryName, "Rent");
 }
 
 }  // namespace

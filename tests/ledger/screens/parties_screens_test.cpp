@@ -80,12 +80,17 @@ TEST_F(PartiesScreenTest, FormChecksThenCreatesWithTheSameRequestIdentifierOnRet
   EXPECT_TRUE(findByText("This field is required") != nullptr);
   EXPECT_TRUE(findByText("A mobile number is required") != nullptr);
 
+  // A field's error goes as soon as the field changes; the others stay.
   typeText("party.name", "Aziz");
+  EXPECT_FALSE(shown("party.name.error"));
+  EXPECT_TRUE(shown("party.phone.error"));
   typeText("party.phone", "0701112233");
+  EXPECT_FALSE(shown("party.phone.error"));
   typeText("party.opening", "abc");
   tap("party.save");
-  EXPECT_TRUE(findByText("Enter an amount greater than zero") != nullptr);
+  EXPECT_EQ(textOf("party.opening.error"), "Enter an amount greater than zero");
   typeText("party.opening", "-150");
+  EXPECT_FALSE(shown("party.opening.error"));
   // The code of another customer is refused by the ledger; the form stays filled.
   auto* code = findAllOfType<QLineEdit>(form).at(1);
   typeText(code, "K1");

@@ -23,8 +23,6 @@ namespace {
 
 class PartyDetailTest : public EntryFormTest {};
 
-const QString kMinus = QString(QChar(0x2212));
-
 QStringList actionKeys() {
   QStringList keys;
   for (const char* key : {"party.charge", "party.invoice", "party.statement", "party.alsoOther",
@@ -62,7 +60,8 @@ TEST_F(PartyDetailTest, ActionsFollowTheKindAndTheStatementShowsSignsAndMenus) {
   const QString paymentRow = "ledger." + qs(payment.summary.number.value_or(""));
   ASSERT_TRUE(exists(saleRow) && exists(paymentRow));
   EXPECT_EQ(textOf("ledger.amount", find(saleRow)), isolateLtr("+100.00 AFN"));
-  EXPECT_EQ(textOf("ledger.amount", find(paymentRow)), isolateLtr(kMinus + "140.00 AFN"));
+  // one minus form on the page: the movement's and the running balance's
+  EXPECT_EQ(textOf("ledger.amount", find(paymentRow)), isolateLtr("-140.00 AFN"));
   EXPECT_EQ(textOf("ledger.balance", find(paymentRow)), isolateLtr("-40.00 AFN"));
   EXPECT_TRUE(exists("entryMenu." + qs(sale.summary.id)));
 
@@ -106,6 +105,30 @@ TEST_F(PartyDetailTest, ActionsFollowTheKindAndTheStatementShowsSignsAndMenus) {
   tap("party.archive");
   tap("confirmAction.confirm");
   ASSERT_TRUE(waitUntil([&] { return router()->currentLocation() == "/suppliers"; }));
+}
+
+// A device book has no server report: "Statement" makes the statement here, as a PDF to print or
+// share, and never leads to a page that can only say that no server is set up.
+TEST_F(PartyDetailTest, TheStatementOfADeviceBookIsAPdfMadeHere) {
+  start();
+  for (PartyKind kind : {PartyKind::customer, PartyKind::supplier}) {
+    const bool customer = kind == PartyKind::customer;
+    const Party party = addParty(kind, customer ? "Karim" : "Wali", customer ? "C1" : "S1",
+                                 std::string("0791234567"));
+    const QString location = qs((customer ? "/customers/" : "/suppliers/") + party.id);
+    go(location);
+    ASSERT_TRUE(waitUntil([&] { return exists("party.statement"); }));
+    tap("party.statement");
+    ASSERT_TRUE(waitUntil([&] { return exists("share.preview"); }));
+    EXPECT_EQ(router()->currentLocation(), location);
+    EXPECT_TRUE(exists("share.pdf"));
+    EXPECT_EQ(textOf("share.pdf"), "Share PDF");
+    EXPECT_TRUE(exists("share.print"));
+    EXPECT_FALSE(exists("share.image"));
+    EXPECT_TRUE(showsText(customer ? "Karim" : "Wali"));
+    tap("share.close");
+    ASSERT_TRUE(waitUntil([&] { return !exists("share.preview"); }));
+  }
 }
 
 TEST_F(PartyDetailTest, EditingAnInvoiceOrAnOffsetIsRefusedWithAMessage) {

@@ -282,5 +282,50 @@ TEST_F(ShareScreensTest, PickerRanksByRecentUseAndWaitsForAPauseInTyping) {
   delete picker;
 }
 
+// The statement as a document: a long one fills several A4 pages of one PDF, shared as a PDF and
+// printed as that same PDF.
+TEST_F(ShareScreensTest, AStatementAsADocumentIsAPagedPdfToShareAndPrint) {
+  ScreenWindow window(AppLanguage::english);
+  RecordingChannels channels;
+  LedgerData data = statement();
+  const StatementLine first = data.lines.front();
+  for (int i = 0; i < 120; ++i) {
+    StatementLine line = first;
+    line.transactionId = "t-" + std::to_string(i);
+    line.number = "S-" + std::to_string(i + 10);
+    data.lines.push_back(line);
+  }
+  auto* content = new StatementContent(DisplayOptions{.language = AppLanguage::english}, shop(),
+                                       customer("C1"), data, kToday);
+  auto* dialog = new SharePreviewDialog(channels.registry, content, "Tolumbra-statement-C1.pdf",
+                                        texts::ledgerShare::statement, window.window(),
+                                        SharePreviewDialog::Format::pdf);
+  dialog->show();
+  pump();
+  EXPECT_FALSE(exists("share.image", dialog));
+
+  tap("share.pdf", dialog);
+  ASSERT_TRUE(waitUntil([&] { return channels.calls.size() == 1 && !dialog->busy(); }));
+  EXPECT_EQ(channels.calls[0].first, "quenvar/share shareFiles");
+  const Json file = channels.calls[0].second["files"][0];
+  EXPECT_EQ(file["mimeType"], "application/pdf");
+  EXPECT_EQ(file["name"], "Tolumbra-statement-C1.pdf");
+  QFile pdf(QString::fromStdString(file["path"].get<std::string>()));
+  ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+  const QByteArray bytes = pdf.readAll();
+  EXPECT_TRUE(bytes.startsWith("%PDF"));
+  // One page object per page ("/Type /Pages" is the tree, not a page).
+  const int pages = bytes.count("/Type /Page\n") + bytes.count("/Type /Page ") +
+                    bytes.count("/Type /Page/") + bytes.count("/Type /Page>");
+  EXPECT_GE(pages, 2);
+
+  tap("share.print", dialog);
+  ASSERT_TRUE(waitUntil([&] { return channels.calls.size() == 2 && !dialog->busy(); }));
+  EXPECT_EQ(channels.calls[1].first, "quenvar/printing layoutPdf");
+  EXPECT_EQ(channels.calls[1].second["name"], "Tolumbra-statement-C1");
+  EXPECT_EQ(channels.calls[1].second["path"], file["path"]);
+  delete dialog;
+}
+
 }  // namespace
 }  // namespace quenvar::testing

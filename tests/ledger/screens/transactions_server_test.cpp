@@ -115,8 +115,8 @@ TEST_F(TransactionsServerTest, AttachmentsShowTheirSizeAndOversizedReceiptsAreNe
     EXPECT_TRUE(textsIn(find<QWidget>("trx.attachment." + name)).contains(size)) << name.toStdString();
   }
   // The zero line shows its credit side; the debit line its debit.
-  EXPECT_TRUE(findByText(isolateLtr("Debit 10.00 AFN")) != nullptr);
-  EXPECT_TRUE(findByText(isolateLtr("Credit 0.00 AFN")) != nullptr);
+  EXPECT_TRUE(findByText("Debit " + isolateLtr("10.00 AFN")) != nullptr);
+  EXPECT_TRUE(findByText("Credit " + isolateLtr("0.00 AFN")) != nullptr);
   EXPECT_TRUE(exists("trx.edit"));
   EXPECT_TRUE(exists("trx.delete"));
   EXPECT_TRUE(exists("trx.receipt"));

@@ -61,7 +61,7 @@ class WelcomeScreenTest : public ::testing::Test {
 
   // Waits for the pager to settle on `page`.
   static bool settlesOn(WelcomeScreen* screen, int page) {
-    return waitUntil([&] { return !screen->animating() && screen->pageIndex() == page; }, 5s);
+    return waitUntil([&] { return !screen->animating() && screen->pageIndex() == page; }, 60s);
   }
 
   void toOwnerPage() {

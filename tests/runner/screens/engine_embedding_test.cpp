@@ -1,10 +1,17 @@
 // The application library's side of the engine interface, driven as the Windows runner drives
 // it: a view controller whose view holds the started application, the plug-ins' channels served
-// through the C handlers, and the callback after the first frame.
+// through the C handlers, the callback after the first frame, and what the plug-ins ask of it:
+// the interface language and the pages of a PDF drawn for the printer.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLocale>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <nlohmann/json.hpp>
 
@@ -103,6 +110,80 @@ TEST(EngineEmbedding, ViewControllerStartsTheApplicationAndReportsItsFirstFrame)
   api->reloadSystemFonts(engine);
   api->destroyViewController(controller);
   QApplication::processEvents();
+}
+
+// A PDF of two pages: an A4 page whose upper left quarter is black, and an A5 page turned on
+// its side.
+void writeTwoPages(const QString& path) {
+  QPdfWriter writer(path);
+  writer.setPageSize(QPageSize(QPageSize::A4));
+  writer.setResolution(72);
+  writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+  QPainter painter(&writer);
+  const QRect page = painter.viewport();
+  painter.fillRect(QRect(0, 0, page.width() / 2, page.height() / 2), Qt::black);
+  writer.setPageSize(QPageSize(QPageSize::A5));
+  writer.setPageOrientation(QPageLayout::Landscape);
+  writer.newPage();
+  painter.drawText(20, 20, QStringLiteral("2"));
+}
+
+TEST(EngineEmbedding, DrawsTheDocumentPagesThePrinterAsksFor) {
+  const QuenvarEngineApi* api = quenvar_engine_api();
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString pdf = folder.filePath(QStringLiteral("invoice.pdf"));
+  writeTwoPages(pdf);
+  QuenvarDocument* document = api->openDocument(pdf.toUtf8().constData());
+  ASSERT_NE(document, nullptr);
+  EXPECT_EQ(api->documentPageCount(document), 2);
+  double width = 0, height = 0;
+  api->documentPageSize(document, 0, &width, &height);
+  EXPECT_NEAR(width, 595.3, 1);
+  EXPECT_NEAR(height, 841.9, 1);
+  api->documentPageSize(document, 1, &width, &height);
+  EXPECT_NEAR(width, 595.3, 1);
+  EXPECT_NEAR(height, 419.5, 1);
+  api->documentPageSize(document, 2, &width, &height);
+  EXPECT_EQ(width, 0);
+  EXPECT_EQ(height, 0);
+
+  // The page at the size asked, in blue-green-red rows on white.
+  const int w = 120, h = 170;
+  std::vector<unsigned char> pixels(w * h * 4, 0x55);
+  ASSERT_NE(api->renderDocumentPage(document, 0, w, h, pixels.data()), 0);
+  const auto at = [&](int x, int y) {
+    const unsigned char* p = &pixels[(y * w + x) * 4];
+    return std::vector<int>{p[0], p[1], p[2]};
+  };
+  EXPECT_EQ(at(10, 10), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(at(110, 160), (std::vector<int>{255, 255, 255}));
+  EXPECT_EQ(at(10, 160), (std::vector<int>{255, 255, 255}));
+  EXPECT_EQ(api->renderDocumentPage(document, 2, w, h, pixels.data()), 0);
+  EXPECT_EQ(api->renderDocumentPage(document, 0, 0, h, pixels.data()), 0);
+  api->closeDocument(document);
+
+  // A file that is not a PDF opens nothing.
+  const QString text = folder.filePath(QStringLiteral("note.pdf"));
+  QFile file(text);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("not a pdf");
+  file.close();
+  EXPECT_EQ(api->openDocument(text.toUtf8().constData()), nullptr);
+  EXPECT_EQ(api->openDocument(nullptr), nullptr);
+}
+
+TEST(EngineEmbedding, InterfaceLanguageIsTheApplicationsLocale) {
+  const QLocale before;
+  for (const auto& [locale, language] : std::vector<std::pair<QLocale, std::string>>{
+           {QLocale(QLocale::Persian, QLocale::Afghanistan), "fa"},
+           {QLocale(QLocale::Pashto, QLocale::Afghanistan), "ps"},
+           {QLocale(QLocale::English), "en"},
+           {QLocale(QLocale::German), "en"}}) {
+    QLocale::setDefault(locale);
+    EXPECT_EQ(quenvar_engine_api()->interfaceLanguage(), language) << language;
+  }
+  QLocale::setDefault(before);
 }
 
 }  // namespace

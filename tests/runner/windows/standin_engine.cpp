@@ -187,6 +187,11 @@ void drawFrame(Controller& controller) {
   line(report, "call.secureReadGone",
        invoke(engine, "quenvar/secure_storage", "read", R"({"key":"lock.pin"})"));
   line(report, "call.badArguments", invoke(engine, "quenvar/secure_storage", "read", "not json"));
+  line(report, "call.audio",
+       invoke(engine, "quenvar/audio", "playAsset", R"({"asset":"sounds/beep.wav"})"));
+  line(report, "call.printRefused",
+       invoke(engine, "quenvar/printing", "layoutPdf", R"({"path":"relative.pdf"})"));
+  line(report, "call.shareRefused", invoke(engine, "quenvar/share", "shareFiles", "{}"));
   SendMessageW(host, WM_FONTCHANGE, 0, 0);
   line(report, "fontReloads", std::to_string(engine.fontReloads));
   line(report, "topLevelMessagesOffered", topLevelMessages > 0 ? "1" : "0");
@@ -323,6 +328,18 @@ void setNextFrameCallback(QuenvarEngine* engine, QuenvarCallback callback, void*
 
 void reloadSystemFonts(QuenvarEngine* engine) { ++of(engine)->fontReloads; }
 
+const char* interfaceLanguage() { return "en"; }
+
+// The stand-in reads no PDF (the plug-in checks have their own stand-in documents).
+QuenvarDocument* openDocument(const char*) { return nullptr; }
+int documentPageCount(QuenvarDocument*) { return 0; }
+void documentPageSize(QuenvarDocument*, int, double* width, double* height) {
+  *width = 0;
+  *height = 0;
+}
+int renderDocumentPage(QuenvarDocument*, int, int, int, void*) { return 0; }
+void closeDocument(QuenvarDocument*) {}
+
 const QuenvarEngineApi kApi{
     QUENVAR_ENGINE_ABI_VERSION,
     sizeof(QuenvarEngineApi),
@@ -338,6 +355,12 @@ const QuenvarEngineApi kApi{
     setChannelHandler,
     setNextFrameCallback,
     reloadSystemFonts,
+    interfaceLanguage,
+    openDocument,
+    documentPageCount,
+    documentPageSize,
+    renderDocumentPage,
+    closeDocument,
 };
 
 }  // namespace

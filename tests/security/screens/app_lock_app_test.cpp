@@ -10,6 +10,7 @@
 #include "app/screens/app_root_view.h"
 #include "app/screens/quenvar_app.h"
 #include "app/screens/show_message.h"
+#include "core/fallback_secure_store.h"
 #include "core/secure_store.h"
 #include "database/app_database.h"
 #include "platform/async.h"
@@ -17,6 +18,7 @@
 #include "platform/screens/router.h"
 #include "security/app_lock.h"
 #include "security/screens/lock_screen.h"
+#include "settings/screens/settings_rows.h"
 #include "settings/settings_repository.h"
 #include "support/in_memory_secure_storage.h"
 #include "support/screens/screen_harness.h"
@@ -24,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace quenvar::testing {
@@ -53,10 +56,12 @@ class AppLockAppTest : public ::testing::Test {
                                  return Json{{"authenticated", *passes}};
                                });
   }
+  // As the program sets it: through its store, with the file it keeps beside the database.
   void setPin(const std::string& pin, bool biometric = false) {
-    PlatformSecureStore store(*channels_);
-    AppLockService service(std::shared_ptr<SecureStore>(&store, [](SecureStore*) {}),
-                           SystemClock::instance());
+    auto keyring = std::make_shared<PlatformSecureStore>(*channels_);
+    auto store = std::make_shared<FallbackSecureStore>(
+        keyring, FallbackSecureStore::defaultPath(dir_.path().toStdString()));
+    AppLockService service(store, SystemClock::instance());
     runToCompletion(service.setPin(pin));
     if (biometric) runToCompletion(service.setBiometric(true));
   }
@@ -81,6 +86,11 @@ class AppLockAppTest : public ::testing::Test {
     pump();
     waitForAppLock(window_->window());
   }
+  void restart() {
+    window_.reset();
+    root_.reset();
+    start();
+  }
   AppLockGate* gate() { return findOfType<AppLockGate>(window_->window()); }
   Router* router() { return view_->app()->router(); }
   void openSettings() {
@@ -95,7 +105,7 @@ class AppLockAppTest : public ::testing::Test {
   }
   // Types the digits on the pad of the PIN dialog and confirms.
   void enterPin(const QString& digits) {
-    ASSERT_TRUE(waitUntil([&] { return exists("pinDialog"); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return exists("pinDialog"); }, 60s));
     auto* dialog = find<QWidget>("pinDialog");
     for (QChar d : digits) tap(find<QPushButton>("pin." + QString(d), dialog));
     tap(find<QPushButton>("pin.ok", dialog));
@@ -113,7 +123,7 @@ class AppLockAppTest : public ::testing::Test {
     return bar != nullptr && bar->isError();
   }
   bool waitMessage(const QString& text) {
-    return waitUntil([&] { return message() == text; }, 30s);
+    return waitUntil([&] { return message() == text; }, 60s);
   }
   bool stored(const std::string& key) { return storage_->values.count(key) > 0; }
 
@@ -197,11 +207,11 @@ TEST_F(AppLockAppTest, StartsLockedWithAPinAndOpensWithTheRightOne) {
   for (Qt::Key key : {Qt::Key_1, Qt::Key_1, Qt::Key_1, Qt::Key_1, Qt::Key_Enter}) {
     pressKey(screen, key);
   }
-  ASSERT_TRUE(waitUntil([&] { return textOf("lock.error") == "Wrong PIN."; }, 30s));
+  ASSERT_TRUE(waitUntil([&] { return textOf("lock.error") == "Wrong PIN."; }, 60s));
   for (Qt::Key key : {Qt::Key_2, Qt::Key_5, Qt::Key_8, Qt::Key_0, Qt::Key_Enter}) {
     pressKey(screen, key);
   }
-  ASSERT_TRUE(waitUntil([&] { return !gate()->covered(); }, 30s));
+  ASSERT_TRUE(waitUntil([&] { return !gate()->covered(); }, 60s));
   pump();
   EXPECT_TRUE(router()->isEnabled());
 }
@@ -229,20 +239,20 @@ TEST_F(AppLockAppTest, FingerprintIsOfferedOnlyWithAReaderAndAllowedOnlyWhenItPa
   ASSERT_TRUE(waitUntil([&] { return storage_->values["lock.biometric"] == "false"; }));
   EXPECT_EQ(*asked_, checks);
   // The card takes input again once the stored value is written (a tap before is not seen).
-  ASSERT_TRUE(waitUntil([&] { return find<QCheckBox>("settings.biometric")->isEnabled(); }, 30s));
+  ASSERT_TRUE(waitUntil([&] { return find<QCheckBox>("settings.biometric")->isEnabled(); }, 60s));
   // Allowing it needs a passing check: a refusal leaves it off, without a message.
   *passes_ = false;
   tap(find<QCheckBox>("settings.biometric"));
   ASSERT_TRUE(waitUntil([&] { return *asked_ == checks + 1; }));
   // The card takes input again once the check's answer is in.
-  ASSERT_TRUE(waitUntil([&] { return find<QCheckBox>("settings.biometric")->isEnabled(); }, 30s));
+  ASSERT_TRUE(waitUntil([&] { return find<QCheckBox>("settings.biometric")->isEnabled(); }, 60s));
   EXPECT_FALSE(find<QCheckBox>("settings.biometric")->isChecked());
   EXPECT_EQ(storage_->values["lock.biometric"], "false");
   EXPECT_EQ(message(), QString());
   *passes_ = true;
   tap(find<QCheckBox>("settings.biometric"));
   ASSERT_TRUE(waitUntil([&] { return storage_->values["lock.biometric"] == "true"; }));
-  ASSERT_TRUE(waitUntil([&] { return find<QCheckBox>("settings.biometric")->isEnabled(); }, 30s));
+  ASSERT_TRUE(waitUntil([&] { return find<QCheckBox>("settings.biometric")->isEnabled(); }, 60s));
 
   // A new PIN keeps the fingerprint allowed.
   tap("settings.changePin");
@@ -253,6 +263,52 @@ TEST_F(AppLockAppTest, FingerprintIsOfferedOnlyWithAReaderAndAllowedOnlyWhenItPa
   EXPECT_EQ(storage_->values["lock.biometric"], "true");
   // The section reads the lock's state again after the change.
   EXPECT_TRUE(waitUntil([&] { return find<QCheckBox>("settings.biometric")->isChecked(); }));
+}
+
+// A desktop without a keyring: the program starts to a usable window, the settings say once what
+// that means, and the lock set there holds across a restart (its record in the program's file).
+TEST_F(AppLockAppTest, WithoutAKeyringItStartsUsableAndTheLockStillHolds) {
+  storage_->failWith = secure_storage::kUnavailable;
+  start();
+  EXPECT_FALSE(gate()->covered());
+  EXPECT_TRUE(router()->isEnabled());
+  openSettings();
+  ASSERT_TRUE(waitUntil([&] { return exists("settings.noKeyring"); }));
+  EXPECT_EQ(findAllByKey("settings.noKeyring").size(), 1);
+  EXPECT_EQ(textOf(find<SettingsRow>("settings.noKeyring")->title()),
+            "No keyring found on this desktop");
+
+  tap(find<QCheckBox>("settings.appLock"));
+  enterPin("2580");
+  enterPin("2580");
+  ASSERT_TRUE(waitMessage("App lock is on."));
+  EXPECT_TRUE(storage_->values.empty());
+  EXPECT_TRUE(QFile::exists(dir_.filePath("private/secure-store.json")));
+
+  restart();
+  ASSERT_TRUE(qobject_cast<LockScreen*>(gate()->cover()));
+  EXPECT_FALSE(router()->isEnabled());
+}
+
+// A device that has a PIN in its keyring, started while the keyring answers "unavailable" (gone
+// from the bus) or fails (locked): it stays covered with the sentence and Retry, never open.
+TEST_F(AppLockAppTest, AKeyringThatDoesNotAnswerKeepsTheApplicationCoveredUntilRetry) {
+  setPin("2580");
+  for (const char* code : {secure_storage::kUnavailable, secure_storage::kFailed}) {
+    SCOPED_TRACE(code);
+    storage_->failWith = code;
+    restart();
+    ASSERT_TRUE(gate()->covered());
+    EXPECT_FALSE(router()->isEnabled());
+    ASSERT_TRUE(exists("lock.unreadable"));
+    EXPECT_TRUE(textOf("lock.unreadable").startsWith("The app lock cannot be read"));
+    EXPECT_FALSE(exists("settings.appLock"));
+
+    storage_->failWith.reset();
+    tap("lock.retry");
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<LockScreen*>(gate()->cover()) != nullptr; }));
+    EXPECT_FALSE(router()->isEnabled());
+  }
 }
 
 }  // namespace

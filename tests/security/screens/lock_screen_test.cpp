@@ -154,8 +154,43 @@ TEST_F(LockScreenTest, GateCoversUntilTheRightPinAndFailsClosed) {
   pump();
   EXPECT_TRUE(gate->covered());
   EXPECT_FALSE(page->isEnabled());
-  ASSERT_TRUE(qobject_cast<QLabel*>(gate->cover()));
-  EXPECT_TRUE(textOf(gate->cover()).contains("cannot be read"));
+  ASSERT_TRUE(find<QLabel>("lock.unreadable", gate->cover()));
+  EXPECT_TRUE(textOf("lock.unreadable", gate->cover()).contains("cannot be read"));
+}
+
+// The gate is made while the state is still being read (the start of the program) and the read
+// fails: the loading cover gives way to the sentence and "Retry", which reads the state again.
+TEST_F(LockScreenTest, AStateThatCannotBeReadAtTheStartShowsTheSentenceAndRetry) {
+  runToCompletion(service->setPin("2580"));
+  for (const char* code : {secure_storage::kFailed, secure_storage::kUnavailable}) {
+    SCOPED_TRACE(code);
+    AppLockController starting(service, nullptr, clock);
+    ScreenWindow window(AppLanguage::english);
+    auto* page = new QPushButton("page");
+    auto* gate = window.setContent(new AppLockGate(page, starting));
+    EXPECT_FALSE(gate->settled());
+    storage->failWith = code;
+    runToCompletion(starting.build());
+    pump();
+    EXPECT_TRUE(gate->settled());
+    EXPECT_FALSE(page->isEnabled());
+    ASSERT_TRUE(exists("lock.unreadable", gate));
+    EXPECT_TRUE(textOf("lock.unreadable", gate).startsWith("The app lock cannot be read"));
+
+    // Still failing: the sentence stays and Retry can be pressed again.
+    tap("lock.retry", gate);
+    ASSERT_TRUE(waitUntil([&] {
+      auto* retry = qobject_cast<QPushButton*>(findByKey("lock.retry", gate));
+      return retry != nullptr && retry->isEnabled();
+    }));
+    EXPECT_FALSE(page->isEnabled());
+
+    // The keyring answers again: Retry brings the lock screen, never the page.
+    storage->failWith.reset();
+    tap("lock.retry", gate);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<LockScreen*>(gate->cover()) != nullptr; }));
+    EXPECT_FALSE(page->isEnabled());
+  }
 }
 
 TEST_F(LockScreenTest, FifthWrongPinShowsTheWaitUntilItEnds) {

@@ -212,5 +212,29 @@ TEST_F(LearningScreenTest, AMalformedAnswerShowsTheFailureAndRetryLoadsAgain) {
                shown("learning.contact"));
 }
 
+// A device book on a device without a server: the header, the sync issues page and the learning
+// page each say what is true for it, in place of "Online", "Everything is synchronized." and
+// "Connect to the internet".
+TEST_F(LearningScreenTest, ADeviceBookWithoutAServerIsToldWhatIsTrueOfIt) {
+  start(std::nullopt);
+  selectDeviceBusiness();
+  goTo("/dashboard");
+  ASSERT_TRUE(waitUntil([&] { return exists("shell.connectivity"); }));
+  EXPECT_EQ(textOf("shell.connectivity"), "On this device");
+
+  goTo("/settings/sync-issues");
+  ASSERT_TRUE(waitUntil([&] { return shown("sync.issues.deviceBook"); }));
+  EXPECT_FALSE(shown("sync.issues.empty"));
+  EXPECT_EQ(textOf("sync.issues.deviceBook", page()),
+            "This business's book is kept on this device only. Nothing is sent to a server, so "
+            "there is nothing to synchronize.");
+
+  goTo("/settings/learning");
+  ASSERT_TRUE(waitUntil([&] { return shown("learning.noServer"); }));
+  EXPECT_FALSE(shown("learning.offline"));
+  EXPECT_FALSE(shown("learning.retry"));
+  EXPECT_FALSE(showsText("No server is set up on this device. Connect one in Settings → Server."));
+}
+
 }  // namespace
 }  // namespace quenvar

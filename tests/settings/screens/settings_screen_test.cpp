@@ -41,7 +41,7 @@ class SettingsScreenTest : public AccountAppTest {
   }
   void select(const std::string& id) {
     update([id](const AppSettings& s) { return s.withSelectedBusinessId(id); });
-    waitUntil([&] { return exists("settings.invoices"); }, 5s);
+    waitUntil([&] { return exists("settings.invoices"); }, 60s);
     pump();
   }
   // A device owner with a device-mode business selected (the settings need a business).

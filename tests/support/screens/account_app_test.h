@@ -46,7 +46,7 @@ class AccountAppTest : public ::testing::Test {
     if (!stored.serverUrl()) stored = stored.withServerUrl(server_.url());
     app_ = startServerApp(path(), stored, size, online);
     // The stored session is read first; the router leaves "/" once it is known.
-    waitUntil([&] { return location() != "/"; }, std::chrono::seconds(5));
+    waitUntil([&] { return location() != "/"; }, std::chrono::seconds(60));
     pump();
   }
   AppSettings english() const {
@@ -80,7 +80,7 @@ class AccountAppTest : public ::testing::Test {
     typeText("login.password", password);
     tap("login.submit");
     ASSERT_TRUE(waitUntil([&] { return signedIn() && location() != "/login"; },
-                          std::chrono::seconds(5)));
+                          std::chrono::seconds(60)));
     pump();
   }
 

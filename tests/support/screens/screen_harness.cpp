@@ -8,6 +8,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <QtTest/qtestspontaneevent.h>
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -190,6 +192,20 @@ void pressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers) {
     return;
   }
   QTest::keyClick(widget, key, modifiers);
+  pump();
+}
+
+void wheel(QWidget* widget, int notches) {
+  if (widget == nullptr) {
+    ADD_FAILURE() << "wheel over a missing widget";
+    return;
+  }
+  const QPointF local(widget->width() / 2.0, widget->height() / 2.0);
+  QWheelEvent event(local, widget->mapToGlobal(local), QPoint(), QPoint(0, 120 * notches),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  // As the window system delivers it: an ignored wheel goes on to the parents.
+  QSpontaneKeyEvent::setSpontaneous(&event);
+  QApplication::sendEvent(widget, &event);
   pump();
 }
 

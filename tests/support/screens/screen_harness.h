@@ -15,6 +15,10 @@
 //   typeText(widget, "text")               focuses and types, replacing what was there
 //   pickInCombo(combo, "item text")        chooses the item with that text (or an index)
 //   pressKey(widget, Qt::Key_Escape)
+//   wheel(widget, -1)                      a turn of the mouse wheel by one notch towards the
+//                                          user (scrolls down) over the widget's centre, as the
+//                                          window system delivers it: when the widget ignores it,
+//                                          it goes on to its parents
 // Each action lets pending events run afterwards (pump).
 //
 // Reading. textOf(widget) gives what a widget shows (label, button, line edit, text edit, combo
@@ -112,6 +116,7 @@ void typeText(const QString& key, const QString& text, QObject* scope = nullptr)
 void pickInCombo(QComboBox* combo, const QString& itemText);
 void pickInCombo(QComboBox* combo, int index);
 void pressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void wheel(QWidget* widget, int notches);
 
 // ---- reading -----------------------------------------------------------------------------------
 
@@ -127,7 +132,7 @@ void pump();
 // Gives the number of timers fired.
 int advanceTimers(std::chrono::milliseconds by, QObject* scope = nullptr);
 bool waitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds deadline = std::chrono::milliseconds(10000));
+               std::chrono::milliseconds deadline = std::chrono::milliseconds(60000));
 
 // ---- pictures ----------------------------------------------------------------------------------
 

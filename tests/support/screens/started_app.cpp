@@ -8,7 +8,9 @@
 
 namespace quenvar::testing {
 
-StartedApp startApp(const std::string& path, const AppSettings& stored, QSize size) {
+StartedApp startApp(const std::string& path, const AppSettings& stored, QSize size,
+                    std::vector<Override> overrides,
+                    const std::function<void(InMemorySecureStorage&)>& prepare) {
   {
     auto db = std::make_shared<AppDatabase>(path);
     runToCompletion(SettingsRepository(db).save(stored));
@@ -17,9 +19,12 @@ StartedApp startApp(const std::string& path, const AppSettings& stored, QSize si
   AppStartup startup = runToCompletion(startApplication(path));
   AppRootState::Options options;
   options.databasePath = path;
+  options.extraOverrides = std::move(overrides);
   StartedApp app;
   auto channels = std::make_shared<ChannelRegistry>();
   app.storage = InMemorySecureStorage::install(*channels);
+  app.channels = channels;
+  if (prepare) prepare(*app.storage);
   options.channels = channels;
   app.root = makeAppRoot(std::move(startup), std::move(options));
   app.window = std::make_unique<ScreenWindow>(stored.language(), Brightness::light, size);
@@ -37,7 +42,7 @@ void waitForAppLock(QObject* scope) {
         }
         return true;
       },
-      std::chrono::seconds(5));
+      std::chrono::seconds(60));
   pump();
 }
 

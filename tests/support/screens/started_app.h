@@ -9,30 +9,47 @@
 #pragma once
 
 #include "app/app_root.h"
-#include "platform/channels.h"
-#include "support/in_memory_secure_storage.h"
 #include "app/screens/app_root_view.h"
+#include "platform/channels.h"
 #include "settings/app_settings.h"
+#include "support/in_memory_secure_storage.h"
 #include "support/screens/screen_harness.h"
 
 #include <QSize>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quenvar::testing {
 
 struct StartedApp {
   std::shared_ptr<InMemorySecureStorage> storage;  // the secure storage of its channels
+  // Its channels: secure storage only; a test registers the plug-ins it needs.
+  std::shared_ptr<ChannelRegistry> channels;
   std::unique_ptr<AppRootState> root;
   std::unique_ptr<ScreenWindow> window;
   AppRootView* view = nullptr;
 };
 
 // Starts over the database file at `path` with `stored` saved first, with an in-memory secure
-// storage on its channels; the window takes the settings' language. Pending events have run and
-// the app lock's state has been read when it returns.
-StartedApp startApp(const std::string& path, const AppSettings& stored, QSize size);
+// storage on its channels (given to `prepare` before the root is made, when there is one); the
+// window takes the settings' language. Pending events have run and the app lock's state has been
+// read when it returns. `overrides` join every generation's container (a clock, say;
+// autoBackupEnabledProvider false: no daily copy starts by itself, on a real-time timer or when the
+// window becomes active, while the test runs).
+StartedApp startApp(const std::string& path, const AppSettings& stored, QSize size,
+                    std::vector<Override> overrides,
+                    const std::function<void(InMemorySecureStorage&)>& prepare);
+inline StartedApp startApp(const std::string& path, const AppSettings& stored, QSize size,
+                           std::vector<Override> overrides = {}) {
+  return startApp(path, stored, size, std::move(overrides), {});
+}
+inline StartedApp startApp(const std::string& path, const AppSettings& stored, QSize size,
+                           const std::function<void(InMemorySecureStorage&)>& prepare) {
+  return startApp(path, stored, size, {}, prepare);
+}
 
 // Waits (up to 5 s) until every app lock gate in `scope` has read the lock's state, so that the
 // loading cover no longer holds the application's input.

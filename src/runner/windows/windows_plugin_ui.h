@@ -1,0 +1,47 @@
+// What the Windows runner's plug-ins share for talking to the user: the application's language
+// and its texts, the window their dialogs belong to, and a message or a choice in a task dialog
+// laid out right to left for Dari and Pashto.
+#pragma once
+#ifdef _WIN32
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "localization/text.h"
+#include "runner/portable/engine_api.h"
+
+namespace quenvar::runner {
+
+// The plug-ins' link to the engine they serve.
+struct PluginHost {
+  const QuenvarEngineApi* api = nullptr;
+};
+
+// The form of `text` in the application's interface language (English when unknown).
+std::wstring pluginText(const PluginHost& host, const Text& text);
+bool rightToLeft(const PluginHost& host);
+
+// The window the plug-ins' dialogs belong to: the process's active window, else its first
+// visible top-level window, else a hidden window of the plug-ins' own.
+HWND dialogOwner();
+
+struct Choice {
+  int id;
+  std::wstring label;
+};
+
+// A modal task dialog over `owner` with a heading, an optional body and the given buttons
+// (Escape and the close box answer IDCANCEL); the id of the button chosen.
+int askChoice(const PluginHost& host, HWND owner, const std::wstring& title,
+              const std::wstring& heading, const std::wstring& body,
+              const std::vector<Choice>& choices);
+
+// A message with one OK button.
+void tellUser(const PluginHost& host, HWND owner, const std::wstring& title,
+              const std::wstring& message);
+
+}  // namespace quenvar::runner
+
+#endif  // _WIN32

@@ -1,0 +1,124 @@
+// The ledger's pages read as a Dari reader expects: a journal line keeps its amount and currency
+// code together after its word, account codes and separators follow the digit rule, party rows
+// sit at the reading start, a row's menu is one glyph, and a statement uses one minus sign.
+#include "entry_fixture.h"
+
+#include "ledger/screens/ledger_widgets.h"
+#include "ledger/screens/party_row.h"
+
+#include <QLabel>
+#include <QRegularExpression>
+#include <QToolButton>
+
+namespace quenvar::testing {
+namespace {
+
+class ReadingDirectionTest : public EntryFormTest {};
+
+bool hasLatinDigit(const QString& text) {
+  return text.contains(QRegularExpression(QStringLiteral("[0-9]")));
+}
+
+TEST_F(ReadingDirectionTest, JournalLinesKeepEachAmountWholeAfterItsWord) {
+  start(AppLanguage::dari);
+  const Party customer =
+      addParty(PartyKind::customer, "John Smith", "CUS-000003", std::string("0791234567"));
+  const TransactionDetails sale = postSale(customer.id, "12500", today());
+  go(qs("/transactions/" + sale.summary.id));
+  ASSERT_TRUE(waitUntil([] { return !findAll<QWidget>("trx.line.").isEmpty(); }));
+
+  const QList<QLabel*> amounts = findAll<QLabel>("trx.line.amount");
+  ASSERT_EQ(amounts.size(), 2);
+  for (QLabel* amount : amounts) {
+    const QString text = amount->text();
+    // "بدهکار" or "بستانکار", a space, then the amount and its code as one left-to-right run
+    EXPECT_FALSE(text.startsWith(QChar(0x2066))) << text.toStdString();
+    const qsizetype open = text.indexOf(QChar(0x2066));
+    ASSERT_GT(open, 0) << text.toStdString();
+    const QString run = text.mid(open);
+    EXPECT_TRUE(run.endsWith(QStringLiteral(" AFN") + QChar(0x2069))) << text.toStdString();
+    EXPECT_TRUE(run.contains(QStringLiteral("\u06F1\u06F2\u066C\u06F5\u06F0\u06F0")))
+        << text.toStdString();
+    EXPECT_FALSE(hasLatinDigit(text)) << text.toStdString();
+  }
+  for (QWidget* line : findAll<QWidget>("trx.line.")) {
+    if (line->objectName() == QLatin1String("trx.line.amount")) continue;
+    for (QLabel* label : line->findChildren<QLabel*>()) {
+      if (label->objectName() == QLatin1String("trx.line.amount")) continue;
+      EXPECT_FALSE(hasLatinDigit(label->text())) << "account code: " << label->text().toStdString();
+      EXPECT_FALSE(label->text().contains(QChar(0x00B7))) << label->text().toStdString();
+    }
+  }
+}
+
+TEST_F(ReadingDirectionTest, ListsUseASeparatorThatCannotReadAsAZero) {
+  start(AppLanguage::dari);
+  const Party customer = addParty(PartyKind::customer, "Karim", "C1", std::string("0791234567"));
+  postSale(customer.id, "100", today());
+  go("/transactions");
+  ASSERT_TRUE(waitUntil([] { return !findAllOfType<TransactionTile>().isEmpty(); }));
+  for (TransactionTile* tile : findAllOfType<TransactionTile>()) {
+    EXPECT_FALSE(tile->subtitle().contains(QChar(0x00B7))) << tile->subtitle().toStdString();
+    EXPECT_TRUE(tile->subtitle().contains(QChar(0x060C))) << tile->subtitle().toStdString();
+  }
+}
+
+TEST_F(ReadingDirectionTest, PartyRowsSitAtTheReadingStartWhateverTheNameIsWrittenIn) {
+  start(AppLanguage::dari, {1100, 760});
+  addParty(PartyKind::customer, "John Smith", "CUS-000003", "+93791234567");
+  go("/customers");
+  ASSERT_TRUE(waitUntil([] { return findAllOfType<PartyRow>().size() == 1; }));
+  PartyRow* row = findAllOfType<PartyRow>().front();
+  const QImage image = renderToImage(row);
+  for (QLabel* label : row->findChildren<QLabel*>()) {
+    if (label->text().isEmpty()) continue;  // the avatar
+    if (label->width() < 100) continue;
+    // the label's ink ends at its right edge: the reading start in Dari
+    const QRect area = label->geometry();
+    const QColor background = image.pixelColor(area.left() + 1, area.top() + 1);
+    int right = -1;
+    int left = -1;
+    for (int x = area.left(); x <= area.right(); ++x) {
+      for (int y = area.top(); y <= area.bottom(); ++y) {
+        const QColor c = image.pixelColor(x, y);
+        if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                std::abs(c.blue() - background.blue()) >
+            90) {
+          if (left < 0) left = x;
+          right = x;
+          break;
+        }
+      }
+    }
+    ASSERT_GE(right, 0) << label->text().toStdString();
+    EXPECT_GT(right, area.right() - 12) << label->text().toStdString();
+    EXPECT_GT(left, area.left() + area.width() / 3) << label->text().toStdString();
+  }
+}
+
+TEST_F(ReadingDirectionTest, AStatementShowsOneMinusSignAndOneGlyphPerRowMenu) {
+  start(AppLanguage::dari);
+  const Party customer = addParty(PartyKind::customer, "Karim", "C1", std::string("0791234567"));
+  postSale(customer.id, "100", daysAgo(1));
+  const TransactionDetails payment =
+      postPayment(PartyKind::customer, customer.id, "140", cashAccount("AFN").id);
+  go(qs("/customers/" + customer.id));
+  const QString row = "ledger." + qs(payment.summary.number.value_or(""));
+  ASSERT_TRUE(waitUntil([&] { return exists(row); }));
+  const QString movement = textOf("ledger.amount", find(row));
+  const QString balance = textOf("ledger.balance", find(row));
+  // the Dari minus sign, the same in both
+  const QString minus = QStringLiteral("\u200E\u2212");
+  EXPECT_TRUE(movement.contains(minus)) << movement.toStdString();
+  EXPECT_TRUE(balance.contains(minus)) << balance.toStdString();
+  EXPECT_FALSE(movement.contains(QLatin1Char('-'))) << movement.toStdString();
+
+  auto* menu = find<QToolButton>("entryMenu." + qs(payment.summary.id));
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->text().isEmpty());
+  EXPECT_FALSE(menu->icon().isNull());
+  EXPECT_LE(menu->sizeHint().width(), menu->sizeHint().height() + 4);
+}
+
+}  // namespace
+}  // namespace quenvar::testing
