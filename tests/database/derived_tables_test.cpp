@@ -326,10 +326,21 @@ TEST_F(DerivedTablesTest, MissingOrStaleDerivedTablesAreMadeAgainOnOpen) {
            Damage{"the statement index dropped", "DROP INDEX ledger_transactions_statement"},
            Damage{"a party entry trigger dropped",
                   "DROP TRIGGER ledger_transactions_entries_update"},
+           // What the build before the party entries left: the rest as it is today, its
+           // version 2, and rows written since that build (below) that the entries must hold.
+           Damage{"a file of the build before the party entries",
+                  "DROP TABLE ledger_party_entries; "
+                  "DROP TRIGGER ledger_lines_entries_insert; "
+                  "DROP TRIGGER ledger_lines_entries_delete; "
+                  "DROP TRIGGER ledger_lines_entries_update; "
+                  "DROP TRIGGER ledger_transactions_entries_insert; "
+                  "DROP TRIGGER ledger_transactions_entries_delete; "
+                  "DROP TRIGGER ledger_transactions_entries_update; "
+                  "UPDATE ledger_derived_state SET version = 2"},
        }) {
     SCOPED_TRACE(damage.name);
     if (damage.statement) {
-      sql().execute(damage.statement);
+      sql().executeScript(damage.statement);
     } else {
       dropDerivedTables(sql());
     }
@@ -340,6 +351,7 @@ TEST_F(DerivedTablesTest, MissingOrStaleDerivedTablesAreMadeAgainOnOpen) {
     EXPECT_THAT(differences(), ::testing::IsEmpty());
     EXPECT_GE(balances(), expected);
     EXPECT_EQ(sql().selectSingle("SELECT version FROM ledger_derived_state").integer("version"), 3);
+    EXPECT_GT(sql().selectSingle("SELECT COUNT(*) AS n FROM ledger_party_entries").integer("n"), 0);
   }
   expectSearchEqualsLike("after the rebuilds");
   // The file keeps the schema version of its tables: an earlier application opens it.
