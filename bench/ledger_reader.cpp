@@ -11,7 +11,10 @@
 //   BM_PartyStatementPagePlainJoin
 //                       for comparison, that first page without the stored party entries: the
 //                       statement's join of the party's lines with their transactions, sorted
-//                       newest first and cut to the page, stepped without making records
+//                       newest first and cut to the page, stepped without making records; with
+//                       the plan SQLite picks itself (lines_first:0: the transactions newest
+//                       first, each looked up among the party's lines) and with the party's
+//                       lines read first and sorted (lines_first:1, a CROSS JOIN)
 //   BM_TransactionPage  one page of 50 of `transactions`: the first, the middle or the last page
 //                       (page:0/1/2) of the list, without and with the search text "Cement"
 //   BM_CashBalances     `cashAccounts`: every cash and bank account with its balances
@@ -187,12 +190,15 @@ void BM_PartyStatementPage(benchmark::State& state) {
 }
 
 // The first page of a statement as plain SQLite would read it without the stored entries.
-constexpr std::string_view kPlainStatementPage =
-    "SELECT t.rowid, t.id, t.date, t.created_at, t.number, t.type, t.status, t.description, "
-    "l.foreign_debit_minor, l.foreign_credit_minor FROM ledger_lines l "
-    "JOIN ledger_transactions t ON t.id = l.transaction_id "
-    "WHERE l.business_id = ?1 AND l.customer_id = ?2 AND t.business_id = ?1 "
-    "ORDER BY t.date DESC, t.created_at DESC, t.rowid DESC LIMIT ?3";
+#define QUENVAR_PLAIN_PAGE(join)                                                            \
+  "SELECT t.rowid, t.id, t.date, t.created_at, t.number, t.type, t.status, t.description, " \
+  "l.foreign_debit_minor, l.foreign_credit_minor FROM ledger_lines l " join                 \
+  " ledger_transactions t ON t.id = l.transaction_id "                                      \
+  "WHERE l.business_id = ?1 AND l.customer_id = ?2 AND t.business_id = ?1 "                 \
+  "ORDER BY t.date DESC, t.created_at DESC, t.rowid DESC LIMIT ?3"
+constexpr std::string_view kPlainStatementPage = QUENVAR_PLAIN_PAGE("JOIN");
+constexpr std::string_view kPlainStatementPageLinesFirst = QUENVAR_PLAIN_PAGE("CROSS JOIN");
+#undef QUENVAR_PLAIN_PAGE
 
 void BM_PartyStatementPagePlainJoin(benchmark::State& state) {
   OpenBook open(static_cast<int>(state.range(0)));
@@ -200,7 +206,7 @@ void BM_PartyStatementPagePlainJoin(benchmark::State& state) {
   measure(state, [&] {
     rows = 0;
     open.sql.forEachInPlace(
-        kPlainStatementPage,
+        state.range(1) != 0 ? kPlainStatementPageLinesFirst : kPlainStatementPage,
         {open.book.businessId, open.book.busyCustomer, std::int64_t{kStatementPageSize}},
         [&rows](const SqlCursor&) { ++rows; });
   });
@@ -302,10 +308,8 @@ BENCHMARK(BM_PartyStatementPage)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PartyStatementPagePlainJoin)
-    ->ArgName("transactions")
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
+    ->ArgNames({"transactions", "lines_first"})
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransactionPage)
