@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QToolButton>
 
 namespace quenvar::testing {
@@ -154,7 +155,7 @@ TEST_F(PartyDetailTest, OlderStatementLinesComeAPageAtATimeAsTheStatementIsScrol
   EXPECT_EQ(balanceOf(count - 1), balanceText(count - 1));
   EXPECT_TRUE(exists(rows[count - kStatementPageSize]));
   EXPECT_FALSE(exists(rows[0]));  // the third page waits for the scroll
-  EXPECT_TRUE(exists("party.shareStatement"));
+  EXPECT_TRUE(waitUntil([&] { return exists("party.shareStatement"); }));  // with the party
 
   // The button brings the next page (a keyboard's way); scrolling to the end brings the rest.
   const int secondPage = count - kStatementPageSize - 1;
@@ -178,14 +179,21 @@ TEST_F(PartyDetailTest, OlderStatementLinesComeAPageAtATimeAsTheStatementIsScrol
   EXPECT_FALSE(exists("statement.older"));                   // nothing older is left
   EXPECT_EQ(findAll<QWidget>("ledger.INV-").size(), count);  // each line once
 
-  // A posting while the older pages are shown: the list starts again from the newest page.
+  // A posting while the older pages are shown: the list starts again from the newest page, with
+  // the new line on top and every line once (how many older pages follow depends on how much of
+  // the list's end is in view while the new list is laid out).
+  bar->setValue(0);
   const TransactionDetails latest = postSale(customer.id, "1", today());
   invalidateLedger(container(), businessId_);  // as every writer does after its write
   rows.push_back("ledger." + qs(latest.summary.number.value_or("")));
-  ASSERT_TRUE(waitUntil([&] { return exists(rows[count]) && !exists(rows[0]); }));
+  ASSERT_TRUE(waitUntil([&] { return exists(rows[count]); }));
   EXPECT_EQ(balanceOf(count), balanceText(count));
-  // Scrolled to the end, the page then asks for the second page again, and no more.
-  EXPECT_LE(findAll<QWidget>("ledger.INV-").size(), 2 * kStatementPageSize);
+  EXPECT_LT(find(rows[count])->y(), find(rows[count - 1])->y());
+  QSet<QString> shown;
+  for (QWidget* row : findAll<QWidget>("ledger.INV-")) {
+    EXPECT_FALSE(shown.contains(row->objectName())) << row->objectName().toStdString();
+    shown.insert(row->objectName());
+  }
 }
 
 // The PDF and the shared picture hold the whole statement, not the page on the screen.
