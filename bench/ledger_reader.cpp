@@ -3,6 +3,18 @@
 //
 //   BM_PartyStatement   partyLedger of the busy customer (about 2 % of the sales and payments;
 //                       busy:1) or of an ordinary one of the 400 customers (busy:0)
+//   BM_PartyStatementPage
+//                       partyLedgerPage of the busy customer as the party page reads it: the
+//                       newest kStatementPageSize lines (page:0), or the page after five pages
+//                       scrolled (page:5), at 10,000, 100,000 and 1,000,000 transactions (the
+//                       goal: the first page under 16 ms at 1,000,000, and the same at every size)
+//   BM_PartyStatementPagePlainJoin
+//                       for comparison, that first page without the stored party entries: the
+//                       statement's join of the party's lines with their transactions, sorted
+//                       newest first and cut to the page, stepped without making records; with
+//                       the plan SQLite picks itself (lines_first:0: the transactions newest
+//                       first, each looked up among the party's lines) and with the party's
+//                       lines read first and sorted (lines_first:1, a CROSS JOIN)
 //   BM_TransactionPage  one page of 50 of `transactions`: the first, the middle or the last page
 //                       (page:0/1/2) of the list, without and with the search text "Cement"
 //   BM_CashBalances     `cashAccounts`: every cash and bank account with its balances
@@ -49,6 +61,7 @@
 #include "engine_book.h"
 #include "ledger_cli.h"
 
+#include "ledger/ledger_families.h"
 #include "ledger/local/local_ledger_reader.h"
 
 #include <QCoreApplication>
@@ -155,6 +168,51 @@ void BM_PartyStatement(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(lines);
 }
 
+void BM_PartyStatementPage(benchmark::State& state) {
+  OpenBook open(static_cast<int>(state.range(0)));
+  const std::string& customer =
+      state.range(1) != 0 ? open.book.busyCustomer : open.book.customers.at(1);
+  StatementPageQuery query{.before = std::nullopt, .pageSize = kStatementPageSize};
+  for (std::int64_t scrolled = 0; scrolled < state.range(2); ++scrolled) {
+    const StatementPage page = open.reader.partyLedgerPage(open.sql, open.book.businessId,
+                                                           PartyKind::customer, customer, query);
+    if (!page.hasOlder) break;
+    query.before = page.lines.back().transactionId;
+  }
+  std::size_t lines = 0;
+  measure(state, [&] {
+    const StatementPage page = open.reader.partyLedgerPage(open.sql, open.book.businessId,
+                                                           PartyKind::customer, customer, query);
+    lines = page.lines.size();
+    benchmark::DoNotOptimize(page.closingBalance);
+  });
+  state.counters["lines"] = static_cast<double>(lines);
+}
+
+// The first page of a statement as plain SQLite would read it without the stored entries.
+#define QUENVAR_PLAIN_PAGE(join)                                                            \
+  "SELECT t.rowid, t.id, t.date, t.created_at, t.number, t.type, t.status, t.description, " \
+  "l.foreign_debit_minor, l.foreign_credit_minor FROM ledger_lines l " join                 \
+  " ledger_transactions t ON t.id = l.transaction_id "                                      \
+  "WHERE l.business_id = ?1 AND l.customer_id = ?2 AND t.business_id = ?1 "                 \
+  "ORDER BY t.date DESC, t.created_at DESC, t.rowid DESC LIMIT ?3"
+constexpr std::string_view kPlainStatementPage = QUENVAR_PLAIN_PAGE("JOIN");
+constexpr std::string_view kPlainStatementPageLinesFirst = QUENVAR_PLAIN_PAGE("CROSS JOIN");
+#undef QUENVAR_PLAIN_PAGE
+
+void BM_PartyStatementPagePlainJoin(benchmark::State& state) {
+  OpenBook open(static_cast<int>(state.range(0)));
+  std::size_t rows = 0;
+  measure(state, [&] {
+    rows = 0;
+    open.sql.forEachInPlace(
+        state.range(1) != 0 ? kPlainStatementPageLinesFirst : kPlainStatementPage,
+        {open.book.businessId, open.book.busyCustomer, std::int64_t{kStatementPageSize}},
+        [&rows](const SqlCursor&) { ++rows; });
+  });
+  state.counters["lines"] = static_cast<double>(rows);
+}
+
 void BM_TransactionPage(benchmark::State& state) {
   OpenBook open(static_cast<int>(state.range(0)));
   const auto position = state.range(1);  // 0 the first page, 1 the middle one, 2 the last one
@@ -242,6 +300,16 @@ BENCHMARK(BM_CashBalances)
 BENCHMARK(BM_PartyStatement)
     ->ArgNames({"transactions", "busy"})
     ->ArgsProduct({{100000, 1000000}, {0, 1}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PartyStatementPage)
+    ->ArgNames({"transactions", "busy", "page"})
+    ->ArgsProduct({{10000, 100000, 1000000}, {1}, {0, 5}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PartyStatementPagePlainJoin)
+    ->ArgNames({"transactions", "lines_first"})
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransactionPage)

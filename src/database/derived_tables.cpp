@@ -12,7 +12,7 @@ namespace quenvar {
 namespace {
 
 // Raised whenever a definition below changes: a file with another version is rebuilt on open.
-constexpr int kDerivedVersion = 2;
+constexpr int kDerivedVersion = 3;
 
 constexpr std::string_view kStateTable =
     "CREATE TABLE ledger_derived_state (version INTEGER NOT NULL)";
@@ -35,6 +35,17 @@ constexpr std::string_view kPartyBalancesTable =
     "CHECK (typeof(debit_minor) = 'integer' AND typeof(credit_minor) = 'integer' AND "
     "typeof(foreign_debit_minor) = 'integer' AND typeof(foreign_credit_minor) = 'integer'), "
     "PRIMARY KEY (business_id, side, party_id, currency_code)) WITHOUT ROWID";
+
+// One row per line that names a party, under the key a statement is ordered by (its transaction's
+// date, creation time and rowid), with the line's foreign debit minus credit: a page of a party's
+// statement is read from either end of the party's rows without reading the others.
+constexpr std::string_view kPartyEntriesTable =
+    "CREATE TABLE ledger_party_entries (business_id TEXT NOT NULL, side TEXT NOT NULL, "
+    "party_id TEXT NOT NULL, currency_code TEXT NOT NULL, date TEXT NOT NULL, "
+    "created_at TEXT NOT NULL, seq INTEGER NOT NULL, line INTEGER NOT NULL, "
+    "net_minor INTEGER NOT NULL, "
+    "PRIMARY KEY (business_id, side, party_id, currency_code, date, created_at, seq, line)) "
+    "WITHOUT ROWID";
 
 constexpr std::string_view kDaysTable =
     "CREATE TABLE ledger_transaction_days (business_id TEXT NOT NULL, date TEXT NOT NULL, "
@@ -243,6 +254,75 @@ constexpr std::string_view kRemoveDay = QUENVAR_REMOVE_DAY("old");
 #undef QUENVAR_REMOVE_DAY
 #undef QUENVAR_ADD_DAY
 
+// ---- the party entries ----
+
+// The entries of a line `l` on one side, with its transaction `t`: its columns, and the rows of the
+// pair that name a party (a SELECT's result columns, FROM and WHERE).
+#define QUENVAR_ENTRY(l, t, side, column)                                             \
+  l ".business_id, '" side "', " l "." column ", " l ".currency_code, " t ".date, " t \
+    ".created_at, " t ".rowid, " l ".rowid, " l ".foreign_debit_minor - " l           \
+    ".foreign_credit_minor"
+#define QUENVAR_ENTRY_KEY(l, t, side, column)                                         \
+  l ".business_id, '" side "', " l "." column ", " l ".currency_code, " t ".date, " t \
+    ".created_at, " t ".rowid, " l ".rowid"
+#define QUENVAR_ENTRY_COLUMNS \
+  "(business_id, side, party_id, currency_code, date, created_at, seq, line)"
+
+// A line added or removed: its entries with its transaction (none while the transaction is not
+// there; the transaction's own triggers add them when it comes).
+#define QUENVAR_LINE_ENTRIES(r, side, column)                                                 \
+  "SELECT " QUENVAR_ENTRY(r, "t", side, column) " FROM ledger_transactions t WHERE t.id = " r \
+                                                ".transaction_id AND " r "." column " IS NOT NULL"
+#define QUENVAR_LINE_ENTRY_KEYS(r, side, column)                                                  \
+  "SELECT " QUENVAR_ENTRY_KEY(r, "t", side, column) " FROM ledger_transactions t WHERE t.id = " r \
+                                                    ".transaction_id AND " r "." column           \
+                                                    " IS NOT NULL"
+constexpr std::string_view kAddLineEntries =
+    "INSERT INTO ledger_party_entries " QUENVAR_LINE_ENTRIES("new", "customer", "customer_id") "; "
+    "INSERT INTO ledger_party_entries " QUENVAR_LINE_ENTRIES("new", "supplier", "supplier_id") "; ";
+constexpr std::string_view kRemoveLineEntries =
+    "DELETE FROM ledger_party_entries WHERE " QUENVAR_ENTRY_COLUMNS " IN (" QUENVAR_LINE_ENTRY_KEYS(
+        "old", "customer",
+        "customer_id") " UNION ALL " QUENVAR_LINE_ENTRY_KEYS("old", "supplier",
+                                                             "supplier_id") "); ";
+
+// A transaction added or removed: the entries of the lines it already has (a row replaced by
+// INSERT OR REPLACE comes back under a new rowid with its lines still there).
+#define QUENVAR_TRANSACTION_ENTRIES(r, side, column)                                               \
+  "SELECT " QUENVAR_ENTRY("l", r, side, column) " FROM ledger_lines l WHERE l.transaction_id = " r \
+                                                ".id AND l." column " IS NOT NULL"
+#define QUENVAR_TRANSACTION_ENTRY_KEYS(r, side, column) \
+  "SELECT " QUENVAR_ENTRY_KEY("l", r, side, column) " FROM ledger_lines l WHERE "           \
+  "l.transaction_id = " r ".id AND l." column " IS NOT NULL"
+constexpr std::string_view kAddTransactionEntries =
+    "INSERT INTO ledger_party_entries " QUENVAR_TRANSACTION_ENTRIES("new", "customer",
+                                                                    "customer_id") "; "
+    "INSERT INTO ledger_party_entries " QUENVAR_TRANSACTION_ENTRIES("new", "supplier",
+                                                                    "supplier_id") "; ";
+constexpr std::string_view kRemoveTransactionEntries =
+    "DELETE FROM ledger_party_entries WHERE " QUENVAR_ENTRY_COLUMNS
+    " IN (" QUENVAR_TRANSACTION_ENTRY_KEYS(
+        "old", "customer",
+        "customer_id") " UNION ALL " QUENVAR_TRANSACTION_ENTRY_KEYS("old", "supplier",
+                                                                    "supplier_id") "); ";
+
+// Every entry computed from the rows, in the stored table's columns.
+constexpr std::string_view kComputedPartyEntries =
+    "SELECT " QUENVAR_ENTRY("l", "t", "customer", "customer_id")
+    " FROM ledger_lines l JOIN ledger_transactions t ON t.id = l.transaction_id "
+    "WHERE l.customer_id IS NOT NULL UNION ALL "
+    "SELECT " QUENVAR_ENTRY("l", "t", "supplier", "supplier_id")
+    " FROM ledger_lines l JOIN ledger_transactions t ON t.id = l.transaction_id "
+    "WHERE l.supplier_id IS NOT NULL";
+
+#undef QUENVAR_TRANSACTION_ENTRY_KEYS
+#undef QUENVAR_TRANSACTION_ENTRIES
+#undef QUENVAR_LINE_ENTRY_KEYS
+#undef QUENVAR_LINE_ENTRIES
+#undef QUENVAR_ENTRY_COLUMNS
+#undef QUENVAR_ENTRY_KEY
+#undef QUENVAR_ENTRY
+
 // A statement's lines look their transactions up by id: with every column the statement shows in
 // this index, each is one step into the index instead of two (the id's own index, then the row).
 constexpr std::string_view kStatementIndex =
@@ -281,12 +361,19 @@ const std::vector<Derived>& derivedObjects() {
         {"table", "ledger_account_balances", std::string(kAccountBalancesTable)},
         {"table", "ledger_party_balances", std::string(kPartyBalancesTable)},
         {"table", "ledger_transaction_days", std::string(kDaysTable)},
+        {"table", "ledger_party_entries", std::string(kPartyEntriesTable)},
         {"index", "ledger_transactions_statement", std::string(kStatementIndex)},
     };
     addTriggers(out, "ledger_lines_derived", "ledger_lines", "", std::string(kAddLine),
                 std::string(kRemoveLine));
     addTriggers(out, "ledger_transactions_days", "ledger_transactions", "business_id, date, type",
                 std::string(kAddDay), std::string(kRemoveDay));
+    addTriggers(out, "ledger_lines_entries", "ledger_lines",
+                "transaction_id, business_id, currency_code, foreign_debit_minor, "
+                "foreign_credit_minor, customer_id, supplier_id",
+                std::string(kAddLineEntries), std::string(kRemoveLineEntries));
+    addTriggers(out, "ledger_transactions_entries", "ledger_transactions", "id, date, created_at",
+                std::string(kAddTransactionEntries), std::string(kRemoveTransactionEntries));
     for (const SearchIndex& index : searchIndexes()) {
       out.push_back({"table", index.name, searchTableStatement(index)});
       addTriggers(out, index.name, index.table, searchUpdateColumns(index),
@@ -311,6 +398,7 @@ void fill(Sql& sql) {
   sql.execute("INSERT INTO ledger_account_balances " + std::string(kComputedAccountBalances));
   sql.execute("INSERT INTO ledger_party_balances " + std::string(kComputedPartyBalances));
   sql.execute("INSERT INTO ledger_transaction_days " + std::string(kComputedDays));
+  sql.execute("INSERT INTO ledger_party_entries " + std::string(kComputedPartyEntries));
   for (const SearchIndex& index : searchIndexes()) {
     sql.execute("INSERT INTO " + std::string(index.name) + " (rowid" + columnList(index) +
                 ") SELECT " + searchKey(index, index.table) + ", " +
@@ -408,6 +496,8 @@ std::vector<std::string> derivedTableDifferences(Sql& sql) {
   differencesOf(sql, "party_balances", "SELECT * FROM ledger_party_balances",
                 kComputedPartyBalances, out);
   differencesOf(sql, "transaction_days", "SELECT * FROM ledger_transaction_days", kComputedDays,
+                out);
+  differencesOf(sql, "party_entries", "SELECT * FROM ledger_party_entries", kComputedPartyEntries,
                 out);
   for (const SearchIndex& index : searchIndexes()) {
     // Every row of the table is in its index under its key, and nothing else is.

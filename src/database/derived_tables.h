@@ -5,6 +5,11 @@
 //                             debits and credits, and the number of lines;
 //   ledger_party_balances     the same per business, side ("customer" for a line's customer_id,
 //                             "supplier" for its supplier_id), party and line currency;
+//   ledger_party_entries      per line that names a party (customer_id or supplier_id): its
+//                             business, side, party and currency, its transaction's date,
+//                             creation time and rowid (the order of a statement) and its foreign
+//                             debit minus credit; a page of a statement, newest first, is read
+//                             by this key without the party's other lines;
 //   ledger_transaction_days   per business, date and type: how many transactions there are (a
 //                             page of the newest-first list is found by walking the days, not by
 //                             stepping over every transaction before it);
@@ -19,9 +24,11 @@
 //                             search reads its matches in date order from the index alone.
 //
 // What keeps them: SQLite triggers on ledger_lines, ledger_transactions, ledger_invoice_lines and
-// ledger_invoices. Every writer - the posting engine, the replica writer, the import, an upgrade
-// or another connection - goes through them, inside its own transaction, so a committed file
-// never holds figures that disagree with its rows. Connections set recursive_triggers (migrate
+// ledger_invoices (a party entry follows both its line and its transaction: a transaction whose
+// date or creation time changes, or that INSERT OR REPLACE brings back under a new rowid, moves
+// its lines' entries). Every writer - the posting engine, the replica writer, the import, an
+// upgrade or another connection - goes through them, inside its own transaction, so a committed
+// file never holds figures that disagree with its rows. Connections set recursive_triggers (migrate
 // does) so that a row removed by INSERT OR REPLACE is taken out as well. A sum that would leave
 // the 64-bit range fails its write (a CHECK on the stored type) instead of turning into a
 // floating-point number.

@@ -1,7 +1,17 @@
 #include "ledger/ledger_api.h"
 
+#include <utility>
+
 namespace quenvar {
 
 LedgerApi::~LedgerApi() = default;
+
+QCoro::Task<StatementPage> LedgerApi::partyLedgerPage(std::string businessId, PartyKind kind,
+                                                      std::string partyId,
+                                                      StatementPageQuery query) {
+  QCoro::Task<LedgerData> reading = partyLedger(std::move(businessId), kind, std::move(partyId));
+  const LedgerData whole = co_await std::move(reading);
+  co_return pageOfStatement(whole, query);
+}
 
 }  // namespace quenvar

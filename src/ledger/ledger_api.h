@@ -98,6 +98,11 @@ class LedgerApi {
   // The party's statement.
   virtual QCoro::Task<LedgerData> partyLedger(std::string businessId, PartyKind kind,
                                               std::string partyId) = 0;
+  // A page of the party's statement, newest line first (see StatementPageQuery). This form reads
+  // the whole statement and cuts the page from it; an implementation that can read a page alone
+  // overrides it.
+  virtual QCoro::Task<StatementPage> partyLedgerPage(std::string businessId, PartyKind kind,
+                                                     std::string partyId, StatementPageQuery query);
   // The party's charges that are not fully paid.
   virtual QCoro::Task<std::vector<OpenItem>> openItems(std::string businessId, PartyKind kind,
                                                        std::string partyId) = 0;

@@ -34,6 +34,13 @@ QCoro::Task<LedgerData> partyLedger(Ref ref, PartyKey key) {
   co_return co_await std::move(pending);
 }
 
+QCoro::Task<StatementPage> partyLedgerPage(Ref ref, PartyKey key) {
+  std::shared_ptr<LedgerApi> ledger = ref.watch(ledgerRepositoryProvider);
+  QCoro::Task<StatementPage> pending = ledger->partyLedgerPage(
+      key.businessId, key.kind, key.id, {.before = std::nullopt, .pageSize = kStatementPageSize});
+  co_return co_await std::move(pending);
+}
+
 QCoro::Task<Party> party(Ref ref, PartyKey key) {
   std::shared_ptr<LedgerApi> ledger = ref.watch(ledgerRepositoryProvider);
   QCoro::Task<Party> pending = ledger->party(key.businessId, key.kind, key.id);
@@ -81,6 +88,7 @@ void invalidateAll(Target& target, const std::string& businessId) {
   target.invalidate(partyListProvider);
   target.invalidate(partyProvider);
   target.invalidate(partyLedgerProvider);
+  target.invalidate(partyLedgerPageProvider);
   target.invalidate(transactionDetailsProvider);
   target.invalidate(cashLedgerProvider);
   target.invalidate(itemsProvider);

@@ -1,7 +1,7 @@
 // The cached ledger reads of the screens, the revision counter of the summary views and
 // invalidateLedger, the one rule every writer runs after a successful change of the books.
 //
-// Eight families of asynchronous providers, one entry per key, each fetching through the current
+// Nine families of asynchronous providers, one entry per key, each fetching through the current
 // value of ledgerRepositoryProvider (ledger_providers.h), which every entry watches: a new ledger
 // interface (a new server address, a restored database) fetches every entry again on its next
 // use. Nothing is disposed for lack of watchers: a fetched key stays cached until it is
@@ -12,6 +12,8 @@
 //   itemsProvider                 business id                           items
 //   cashLedgerProvider            LedgerEntryKey{businessId, id}        cashLedger (id: account)
 //   partyLedgerProvider           PartyKey{businessId, id, kind}        partyLedger
+//   partyLedgerPageProvider       PartyKey{businessId, id, kind}        partyLedgerPage, the newest
+//                                                                         kStatementPageSize lines
 //   partyProvider                 PartyKey{businessId, id, kind}        party
 //   partyListProvider             PartyListKey{archived, businessId,    parties, page 1 of 200,
 //                                   kind, search}                         search and archived
@@ -22,7 +24,8 @@
 // invalidateLedger(ref or container, businessId), after every write, in this order:
 //   1. the cashAccountsProvider entry of that business only;
 //   2. every entry of partyListProvider, partyProvider, partyLedgerProvider,
-//      transactionDetailsProvider, cashLedgerProvider and itemsProvider (all businesses);
+//      partyLedgerPageProvider, transactionDetailsProvider, cashLedgerProvider and itemsProvider
+//      (all businesses);
 //   3. bump of transactionsRevisionProvider.
 // categoriesProvider is left alone: only the categories screen changes categories, and it
 // refreshes its own entry. Watched entries fetch again at once; others on their next use.
@@ -48,6 +51,8 @@ namespace quenvar {
 
 // The page size of the party lists: no paging beyond the first 200 parties.
 inline constexpr int kPartyListPageSize = 200;
+// The lines of a page of a party's statement on the party page: a screen and more.
+inline constexpr int kStatementPageSize = 40;
 
 // A record of one business: a cash account's statement or a transaction's details.
 struct LedgerEntryKey {
@@ -78,6 +83,7 @@ namespace ledger_family_builders {
 QCoro::Task<std::vector<ItemInfo>> items(Ref ref, std::string businessId);
 QCoro::Task<LedgerData> cashLedger(Ref ref, LedgerEntryKey key);
 QCoro::Task<LedgerData> partyLedger(Ref ref, PartyKey key);
+QCoro::Task<StatementPage> partyLedgerPage(Ref ref, PartyKey key);
 QCoro::Task<Party> party(Ref ref, PartyKey key);
 QCoro::Task<std::vector<Party>> partyList(Ref ref, PartyListKey key);
 QCoro::Task<std::vector<CashAccountInfo>> cashAccounts(Ref ref, std::string businessId);
@@ -89,6 +95,7 @@ QCoro::Task<std::vector<CategoryInfo>> categories(Ref ref, std::string businessI
 QUENVAR_EXTERN_FUTURE_FAMILY(std::vector<ItemInfo>, std::string);
 QUENVAR_EXTERN_FUTURE_FAMILY(LedgerData, LedgerEntryKey);
 QUENVAR_EXTERN_FUTURE_FAMILY_KEY(LedgerData, PartyKey);
+QUENVAR_EXTERN_FUTURE_FAMILY(StatementPage, PartyKey);
 QUENVAR_EXTERN_FUTURE_FAMILY(Party, PartyKey);
 QUENVAR_EXTERN_FUTURE_FAMILY(std::vector<Party>, PartyListKey);
 QUENVAR_EXTERN_FUTURE_FAMILY(std::vector<CashAccountInfo>, std::string);
@@ -101,6 +108,9 @@ inline const FutureProviderFamily<LedgerData, LedgerEntryKey> cashLedgerProvider
     ledger_family_builders::cashLedger, "cashLedger"};
 inline const FutureProviderFamily<LedgerData, PartyKey> partyLedgerProvider{
     ledger_family_builders::partyLedger, "partyLedger"};
+// The newest page of the statement; older pages are read by whoever shows them.
+inline const FutureProviderFamily<StatementPage, PartyKey> partyLedgerPageProvider{
+    ledger_family_builders::partyLedgerPage, "partyLedgerPage"};
 inline const FutureProviderFamily<Party, PartyKey> partyProvider{ledger_family_builders::party,
                                                                  "party"};
 // The items of page 1 (at most kPartyListPageSize parties); the page numbers and total are dropped.

@@ -6,6 +6,7 @@
 namespace quenvar {
 
 QUENVAR_INSTANTIATE_FUTURE_FAMILY_KEY(LedgerData, PartyKey);
+QUENVAR_INSTANTIATE_FUTURE_FAMILY(StatementPage, PartyKey);
 QUENVAR_INSTANTIATE_FUTURE_FAMILY(Party, PartyKey);
 QUENVAR_INSTANTIATE_FUTURE_FAMILY(std::vector<Party>, PartyListKey);
 QUENVAR_INSTANTIATE_FUTURE_FAMILY(std::vector<ItemInfo>, std::string);

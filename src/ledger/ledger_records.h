@@ -220,6 +220,30 @@ struct LedgerData {
   bool operator==(const LedgerData&) const = default;
 };
 
+// Which page of a statement to read, newest line first.
+struct StatementPageQuery {
+  // The transaction whose statement line the page comes after (the last line of the page
+  // before); none for the newest lines.
+  std::optional<std::string> before{};
+  int pageSize = 50;  // transactions; at least 1
+
+  bool operator==(const StatementPageQuery&) const = default;
+};
+
+// A page of a statement, newest line first.
+struct StatementPage {
+  std::string currencyCode;
+  Decimal closingBalance;            // of the whole statement
+  std::vector<StatementLine> lines;  // newest first, each with its running balance
+  bool hasOlder = false;             // lines older than the last one remain
+
+  bool operator==(const StatementPage&) const = default;
+};
+
+// The page `query` asks for out of a whole statement, for a source that gives only whole
+// statements. A `before` that is not one of the statement's transactions gives an empty page.
+StatementPage pageOfStatement(const LedgerData& statement, const StatementPageQuery& query);
+
 // Sales of one item in one currency over a period.
 struct ItemSales {
   OptionalText itemId;  // none for invoice lines written without a catalogue item

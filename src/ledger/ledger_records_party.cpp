@@ -1,7 +1,11 @@
-// Party records and their statements: Party, OpenItem, StatementLine, LedgerData.
+// Party records and their statements: Party, OpenItem, StatementLine, LedgerData, and a page of
+// a whole statement.
 #include "ledger/ledger_records.h"
 
 #include "ledger/record_fields.h"
+
+#include <algorithm>
+#include <cstddef>
 
 namespace quenvar {
 
@@ -73,6 +77,27 @@ LedgerData LedgerData::fromJson(const Json& json) {
       .lines = f.records<StatementLine>("lines"),
       .closingBalance = f.decimal("closingBalance"),
   };
+}
+
+StatementPage pageOfStatement(const LedgerData& statement, const StatementPageQuery& query) {
+  StatementPage page;
+  page.currencyCode = statement.currencyCode;
+  page.closingBalance = statement.closingBalance;
+  const auto& lines = statement.lines;  // oldest first
+  std::size_t end = lines.size();       // the page takes the lines before this one, newest first
+  if (query.before) {
+    end = 0;
+    for (std::size_t i = lines.size(); i-- > 0;) {
+      if (lines[i].transactionId == *query.before) {
+        end = i;
+        break;
+      }
+    }
+  }
+  const std::size_t count = std::min<std::size_t>(end, std::max(query.pageSize, 1));
+  for (std::size_t i = end; i > end - count; --i) page.lines.push_back(lines[i - 1]);
+  page.hasOlder = end > count;
+  return page;
 }
 
 }  // namespace quenvar

@@ -88,6 +88,11 @@ class OfflineLedgerRepository final : public LedgerApi {
   QCoro::Task<Party> party(std::string businessId, PartyKind kind, std::string partyId) override;
   QCoro::Task<LedgerData> partyLedger(std::string businessId, PartyKind kind,
                                       std::string partyId) override;
+  // The server's whole statement cut to the page; the replica's and a device business's page
+  // read alone (LocalLedgerReader::partyLedgerPage).
+  QCoro::Task<StatementPage> partyLedgerPage(std::string businessId, PartyKind kind,
+                                             std::string partyId,
+                                             StatementPageQuery query) override;
   QCoro::Task<std::vector<OpenItem>> openItems(std::string businessId, PartyKind kind,
                                                std::string partyId) override;
   QCoro::Task<Party> saveParty(std::string businessId, PartyKind kind, PartyInput input) override;

@@ -45,6 +45,32 @@ QCoro::Task<LedgerData> OfflineLedgerRepository::partyLedger(std::string busines
                  std::move(businessId), kind, std::move(partyId));
 }
 
+namespace {
+
+QCoro::Task<StatementPage> serverPage(LedgerRepository server, std::string businessId,
+                                      PartyKind kind, std::string partyId,
+                                      StatementPageQuery query) {
+  QCoro::Task<StatementPage> reading =
+      server.partyLedgerPage(std::move(businessId), kind, std::move(partyId), std::move(query));
+  co_return co_await std::move(reading);
+}
+
+}  // namespace
+
+QCoro::Task<StatementPage> OfflineLedgerRepository::partyLedgerPage(std::string businessId,
+                                                                    PartyKind kind,
+                                                                    std::string partyId,
+                                                                    StatementPageQuery query) {
+  Remote<StatementPage> remote = [server = parts_->server, businessId, kind, partyId, query] {
+    return serverPage(server, businessId, kind, partyId, query);
+  };
+  LocalJob<StatementPage> local = [p = parts_, businessId, kind, partyId, query](Sql& sql) {
+    return p->reader->partyLedgerPage(sql, businessId, kind, partyId, query);
+  };
+  return readThrough<StatementPage>(parts_, std::move(businessId), std::move(remote),
+                                    std::move(local));
+}
+
 QCoro::Task<std::vector<OpenItem>> OfflineLedgerRepository::openItems(std::string businessId,
                                                                       PartyKind kind,
                                                                       std::string partyId) {

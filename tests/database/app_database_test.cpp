@@ -114,7 +114,8 @@ TEST_F(AppDatabaseTest, TheDefaultFileIsCreatedInTheApplicationSupportFolderOnFi
          sql.select("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT IN "
                     "(SELECT name FROM sqlite_master WHERE name LIKE 'ledger\\_%\\_search%' "
                     "ESCAPE '\\' OR name IN ('ledger_derived_state', 'ledger_account_balances', "
-                    "'ledger_party_balances', 'ledger_transaction_days')) ORDER BY rowid")) {
+                    "'ledger_party_balances', 'ledger_transaction_days', "
+                    "'ledger_party_entries')) ORDER BY rowid")) {
       names.push_back(row.text("name"));
     }
     return names;

@@ -223,6 +223,24 @@ TEST_F(DerivedTablesTest, StoredFiguresEqualTheRowsAfterRandomWritesOfEveryKind)
              {rowid, id, word()});
          ids_.push_back(id);
        }},
+      {"a transaction's creation time changed",
+       [&] {
+         sql().execute(
+             "UPDATE ledger_transactions SET created_at = ? WHERE id = ?",
+             {"2024-01-01T00:00:0" + std::to_string(pick(10)) + ".500Z", anyTransaction()});
+       }},
+      {"a transaction replaced through a conflict (a new rowid, its lines kept)",
+       [&] {
+         // Under a rowid of a range of its own (beside the ordinary ones and the explicit ones
+         // above).
+         sql().execute(
+             "INSERT OR REPLACE INTO ledger_transactions (rowid, id, business_id, type, status, "
+             "number, date, description, reference, currency_code, exchange_rate, amount_minor, "
+             "created_at) SELECT ?, id, business_id, type, 'Reversed', number, date, "
+             "description, reference, currency_code, exchange_rate, amount_minor, created_at "
+             "FROM ledger_transactions WHERE id = ?",
+             {50000 + ++made_, anyTransaction()});
+       }},
       {"an invoice line's texts changed",
        [&] {
          sql().execute(
@@ -306,10 +324,23 @@ TEST_F(DerivedTablesTest, MissingOrStaleDerivedTablesAreMadeAgainOnOpen) {
            Damage{"another definition version", "UPDATE ledger_derived_state SET version = 0"},
            Damage{"a search index dropped", "DROP TABLE ledger_invoices_search"},
            Damage{"the statement index dropped", "DROP INDEX ledger_transactions_statement"},
+           Damage{"a party entry trigger dropped",
+                  "DROP TRIGGER ledger_transactions_entries_update"},
+           // What the build before the party entries left: the rest as it is today, its
+           // version 2, and rows written since that build (below) that the entries must hold.
+           Damage{"a file of the build before the party entries",
+                  "DROP TABLE ledger_party_entries; "
+                  "DROP TRIGGER ledger_lines_entries_insert; "
+                  "DROP TRIGGER ledger_lines_entries_delete; "
+                  "DROP TRIGGER ledger_lines_entries_update; "
+                  "DROP TRIGGER ledger_transactions_entries_insert; "
+                  "DROP TRIGGER ledger_transactions_entries_delete; "
+                  "DROP TRIGGER ledger_transactions_entries_update; "
+                  "UPDATE ledger_derived_state SET version = 2"},
        }) {
     SCOPED_TRACE(damage.name);
     if (damage.statement) {
-      sql().execute(damage.statement);
+      sql().executeScript(damage.statement);
     } else {
       dropDerivedTables(sql());
     }
@@ -319,7 +350,8 @@ TEST_F(DerivedTablesTest, MissingOrStaleDerivedTablesAreMadeAgainOnOpen) {
     AppDatabase::migrate(sql());
     EXPECT_THAT(differences(), ::testing::IsEmpty());
     EXPECT_GE(balances(), expected);
-    EXPECT_EQ(sql().selectSingle("SELECT version FROM ledger_derived_state").integer("version"), 2);
+    EXPECT_EQ(sql().selectSingle("SELECT version FROM ledger_derived_state").integer("version"), 3);
+    EXPECT_GT(sql().selectSingle("SELECT COUNT(*) AS n FROM ledger_party_entries").integer("n"), 0);
   }
   expectSearchEqualsLike("after the rebuilds");
   // The file keeps the schema version of its tables: an earlier application opens it.
@@ -410,7 +442,8 @@ TEST_F(DerivedTablesTest, ABackupCopyHoldsTheRowsWithoutTheDerivedTables) {
                               "('trigger', 'view') OR (type = 'table' AND (sql LIKE "
                               "'CREATE VIRTUAL%' OR name LIKE 'ledger\\_%\\_search%' ESCAPE '\\' "
                               "OR name IN ('ledger_account_balances', 'ledger_party_balances', "
-                              "'ledger_transaction_days', 'ledger_derived_state')))")
+                              "'ledger_transaction_days', 'ledger_party_entries', "
+                              "'ledger_derived_state')))")
                 .integer("n"),
             0);
   EXPECT_EQ(file.selectSingle("SELECT COUNT(*) AS n FROM ledger_transactions").integer("n"), 10);

@@ -60,6 +60,15 @@ QCoro::Task<LedgerData> LocalLedgerReader::partyLedger(std::string businessId, P
                Sql& sql) { return self.partyLedger(sql, businessId, kind, partyId); });
 }
 
+QCoro::Task<StatementPage> LocalLedgerReader::partyLedgerPage(std::string businessId,
+                                                              PartyKind kind, std::string partyId,
+                                                              StatementPageQuery query) const {
+  return onWorker(db_, [self = *this, businessId = std::move(businessId), kind,
+                        partyId = std::move(partyId), query = std::move(query)](Sql& sql) {
+    return self.partyLedgerPage(sql, businessId, kind, partyId, query);
+  });
+}
+
 QCoro::Task<std::vector<OpenItem>> LocalLedgerReader::openItems(std::string businessId,
                                                                 PartyKind kind,
                                                                 std::string partyId) const {

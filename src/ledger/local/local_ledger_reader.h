@@ -89,6 +89,18 @@ class LocalLedgerReader {
   QCoro::Task<LedgerData> partyLedger(std::string businessId, PartyKind kind,
                                       std::string partyId) const;
 
+  // A page of the party's statement, newest line first: at most `query.pageSize` transactions
+  // older than `query.before` (the newest when none), the same lines with the same running
+  // balances as partyLedger gives. The running balance starts from the party's stored balance
+  // (the statement's closing balance) and goes back by each line's amount; a page after the
+  // first also takes back the lines from `query.before` on. Reads the page's lines alone (and,
+  // for a later page, the amounts of the lines after it) from the party's entries
+  // (database/derived_tables.h). A `before` the business does not hold gives an empty page.
+  StatementPage partyLedgerPage(Sql& sql, const std::string& businessId, PartyKind kind,
+                                const std::string& partyId, const StatementPageQuery& query) const;
+  QCoro::Task<StatementPage> partyLedgerPage(std::string businessId, PartyKind kind,
+                                             std::string partyId, StatementPageQuery query) const;
+
   // The party's posted charges not settled in full, oldest first.
   std::vector<OpenItem> openItems(Sql& sql, const std::string& businessId, PartyKind kind,
                                   const std::string& partyId) const;

@@ -79,6 +79,35 @@ constexpr std::string_view kSupplierStatement =
 constexpr std::string_view kAccountStatement = QUENVAR_STATEMENT("l.account_id = ?2");
 #undef QUENVAR_STATEMENT
 
+// A page of a party's statement, newest first: the transactions of the party's entries on side
+// ?2 in currency ?4, each with the sum of its entries ("net"), at most ?8 of them; with
+// kPageBefore only those before the key (?5, ?6, ?7) (date, creation time, rowid).
+#define QUENVAR_ENTRIES_PAGE(condition)                                                      \
+  "SELECT g.net, t.id, t.date, t.number, t.type, t.status, t.description FROM ("             \
+  "SELECT e.date, e.created_at, e.seq, SUM(e.net_minor) AS net FROM ledger_party_entries e " \
+  "WHERE e.business_id = ?1 AND e.side = ?2 AND e.party_id = ?3 AND e.currency_code = "      \
+  "?4" condition                                                                             \
+  " GROUP BY e.date, e.created_at, e.seq "                                                   \
+  "ORDER BY e.date DESC, e.created_at DESC, e.seq DESC LIMIT ?8) g "                         \
+  "JOIN ledger_transactions t ON t.rowid = g.seq "                                           \
+  "ORDER BY g.date DESC, g.created_at DESC, g.seq DESC"
+constexpr std::string_view kPageNewest = QUENVAR_ENTRIES_PAGE("");
+constexpr std::string_view kPageBefore =
+    QUENVAR_ENTRIES_PAGE(" AND (e.date, e.created_at, e.seq) < (?5, ?6, ?7)");
+#undef QUENVAR_ENTRIES_PAGE
+
+// The key of a statement's transaction (where a later page starts).
+constexpr std::string_view kEntryKey =
+    "SELECT date, created_at, rowid AS seq FROM ledger_transactions "
+    "WHERE business_id = ? AND id = ?";
+
+// The sum of the party's entries from a key on: the lines a later page's running balance takes
+// back from the closing balance.
+constexpr std::string_view kNetFrom =
+    "SELECT COALESCE(SUM(net_minor), 0) AS net FROM ledger_party_entries "
+    "WHERE business_id = ?1 AND side = ?2 AND party_id = ?3 AND currency_code = ?4 "
+    "AND (date, created_at, seq) >= (?5, ?6, ?7)";
+
 constexpr std::string_view kCashAccountRow =
     "SELECT currency_code, ledger_account_id FROM ledger_cash_accounts "
     "WHERE business_id = ? AND id = ?";
@@ -88,6 +117,19 @@ PartyKind oppositeKind(PartyKind kind) {
 }
 
 int signOf(PartyKind kind) { return kind == PartyKind::supplier ? -1 : 1; }
+
+// A statement line of a transaction's row (its id, number, type, description and status) on
+// `date`, without its amounts.
+StatementLine lineOf(const SqlCursor& row, Date date) {
+  StatementLine line;
+  line.transactionId = row.text("id");
+  line.date = date;
+  if (auto number = row.optionalText("number")) line.number = std::string(*number);
+  line.type = row.text("type");
+  if (auto text = row.optionalText("description")) line.description = std::string(*text);
+  line.isReversed = row.text("status") == "Reversed";
+  return line;
+}
 
 LocalLedgerException partyNotFound() {
   return LocalLedgerException("party_not_found", "Record not found.");
@@ -190,6 +232,45 @@ LedgerData LocalLedgerReader::partyLedger(Sql& sql, const std::string& businessI
                    {businessId, partyId, currencyCode}, currencyCode, signOf(kind));
 }
 
+StatementPage LocalLedgerReader::partyLedgerPage(Sql& sql, const std::string& businessId,
+                                                 PartyKind kind, const std::string& partyId,
+                                                 const StatementPageQuery& query) const {
+  const SqlRow row = sql.selectSingle(kPartyRow, {businessId, partyEntityType(kind), partyId});
+  StatementPage page;
+  page.currencyCode = row.text("currency_code");
+  const int sign = signOf(kind);
+  std::int64_t running =
+      engine_->partyBalance(sql, businessId, kind, partyId, page.currencyCode).balanceMinor;
+  page.closingBalance = Minor::toDecimal(running);
+
+  const std::int64_t pageSize = std::max(query.pageSize, 1);
+  SqlArgs args{businessId, kind == PartyKind::supplier ? "supplier" : "customer", partyId,
+               page.currencyCode};
+  if (query.before) {
+    const auto key = sql.selectOptional(kEntryKey, {businessId, *query.before});
+    if (!key) return page;
+    args.insert(args.end(), {key->text("date"), key->text("created_at"), key->integer("seq")});
+    running = Minor::add(running, -sign * sql.selectSingle(kNetFrom, args).integer("net"));
+  } else {
+    args.insert(args.end(), {SqlValue(), SqlValue(), SqlValue()});
+  }
+  args.emplace_back(pageSize + 1);
+  sql.forEachInPlace(query.before ? kPageBefore : kPageNewest, args, [&](const SqlCursor& entry) {
+    if (static_cast<std::int64_t>(page.lines.size()) == pageSize) {
+      page.hasOlder = true;
+      return;
+    }
+    const std::int64_t net = entry.integer("net");
+    StatementLine& line =
+        page.lines.emplace_back(lineOf(entry, storedDate(std::string(entry.text("date")))));
+    if (net > 0) line.debit = Minor::toDecimal(net);
+    if (net < 0) line.credit = Minor::toDecimal(-net);
+    line.balance = Minor::toDecimal(running);
+    running = Minor::add(running, -sign * net);
+  });
+  return page;
+}
+
 LedgerData LocalLedgerReader::cashLedger(Sql& sql, const std::string& businessId,
                                          const std::string& cashAccountId) const {
   const SqlRow row = sql.selectSingle(kCashAccountRow, {businessId, cashAccountId});
@@ -221,13 +302,8 @@ LedgerData LocalLedgerReader::statement(Sql& sql, std::string_view query, const 
       keys.back().net = Minor::add(keys.back().net, net);
       return;
     }
-    StatementLine& line = lines.emplace_back();
-    line.transactionId = row.text("id");
-    line.date = storedDate(std::string(row.text("date")));
-    if (auto number = row.optionalText("number")) line.number = std::string(*number);
-    line.type = row.text("type");
-    if (auto text = row.optionalText("description")) line.description = std::string(*text);
-    line.isReversed = row.text("status") == "Reversed";
+    StatementLine& line =
+        lines.emplace_back(lineOf(row, storedDate(std::string(row.text("date")))));
     keys.push_back({line.date, std::string(row.text("created_at")), seq, net, lines.size() - 1});
   });
   std::sort(keys.begin(), keys.end(), [](const Key& x, const Key& y) {

@@ -38,6 +38,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -90,45 +91,30 @@ PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, 
   column->addSpacing(4);
   statementHeading_ = styled(QString(), "titleMedium", content_);
   column->addWidget(statementHeading_);
-  statementView_ = new AsyncView<LedgerData>(
-      [this](const LedgerData& statement) {
-        QWidget* built = nullptr;
-        statement_ = statement;
-        rebuildHeader();
-        if (statement.lines.empty()) {
-          auto* empty = styled(textFor(this, d::noTransactions), "bodyMedium");
-          empty->setAlignment(Qt::AlignCenter);
-          setStyleRole(empty, "tone", QStringLiteral("muted"));
-          built = empty;
-        } else {
-          auto* card = new QFrame;
-          setStyleRole(card, "role", QStringLiteral("card"));
-          auto* rows = new QVBoxLayout(card);
-          rows->setContentsMargins(0, 4, 0, 4);
-          rows->setSpacing(0);
-          for (auto line = statement.lines.rbegin(); line != statement.lines.rend(); ++line) {
-            rows->addWidget(statementRow(statement, *line));
-          }
-          built = card;
-        }
-        return built;
-      },
+  statementView_ = new AsyncView<StatementPage>(
+      [this](const StatementPage& page) { return buildStatement(page); },
       [this] {
         if (business_) {
           container_.invalidate(
-              partyLedgerProvider({.businessId = business_->id, .id = id_, .kind = kind_}));
+              partyLedgerPageProvider({.businessId = business_->id, .id = id_, .kind = kind_}));
         }
       },
       content_);
   column->addWidget(statementView_);
   column->addStretch(1);
 
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidget(content_);
+  scroll_ = new QScrollArea;
+  scroll_->setObjectName(QStringLiteral("party.scroll"));
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidget(content_);
+  // Older lines come as the end of the statement comes into view.
+  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+          [this] { loadOlderWhenNearTheEnd(); });
+  connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+          [this] { loadOlderWhenNearTheEnd(); });
   partyView_ = new AsyncView<Party>(
-      scroll, [this](const Party& party) { showParty(party); },
+      scroll_, [this](const Party& party) { showParty(party); },
       [this] {
         if (business_) {
           container_.invalidate(
@@ -177,10 +163,10 @@ void PartyDetailScreen::showBusiness(const std::optional<BusinessSummary>& busin
   stack_->setCurrentIndex(business_ ? 1 : 0);
   if (!business_ || same) return;
   party_.reset();
-  statement_.reset();
+  statementShown_ = false;
   const PartyKey key{.businessId = business_->id, .id = id_, .kind = kind_};
   partyView_->follow(container_, partyProvider(key));
-  statementView_->follow(container_, partyLedgerProvider(key));
+  statementView_->follow(container_, partyLedgerPageProvider(key));
 }
 
 void PartyDetailScreen::showParty(const Party& party) {
@@ -251,7 +237,7 @@ void PartyDetailScreen::rebuildHeader() {
                            QStringLiteral("?party=") + qs(id_);
     connect(statement, &QPushButton::clicked, this, [this, target] { router_.go(target); });
     buttons.push_back(statement);
-  } else if (can("reports.view") && statement_) {
+  } else if (can("reports.view") && statementShown_) {
     // A device book has no server report: the statement is made here, from the device book, as
     // a PDF to print or share.
     auto* statement =
@@ -280,7 +266,7 @@ void PartyDetailScreen::rebuildHeader() {
     connect(reminder, &QPushButton::clicked, this, [this] { remind(); });
     buttons.push_back(reminder);
   }
-  if (statement_) {
+  if (statementShown_) {
     auto* share =
         actionButton("party.shareStatement", "outlined", lineIcon(LineGlyph::share, iconColor));
     share->setText(textFor(this, d::shareStatement));
@@ -317,7 +303,94 @@ void PartyDetailScreen::rebuildHeader() {
   statementHeading_->setText(textFor(this, texts::ledgerShare::statement));
 }
 
-QWidget* PartyDetailScreen::statementRow(const LedgerData& statement, const StatementLine& line) {
+QWidget* PartyDetailScreen::buildStatement(const StatementPage& page) {
+  ++statementGeneration_;  // pages of the list this one replaces are dropped when they come
+  loadingOlder_ = false;
+  statementShown_ = true;
+  statementCurrency_ = page.currencyCode;
+  oldestShown_.reset();
+  hasOlder_ = false;
+  rebuildHeader();
+  if (page.lines.empty()) {
+    auto* empty = styled(textFor(this, d::noTransactions), "bodyMedium");
+    empty->setAlignment(Qt::AlignCenter);
+    setStyleRole(empty, "tone", QStringLiteral("muted"));
+    return empty;
+  }
+  auto* statement = new QWidget;
+  auto* column = new QVBoxLayout(statement);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(8);
+  auto* card = new QFrame;
+  setStyleRole(card, "role", QStringLiteral("card"));
+  statementRows_ = new QVBoxLayout(card);
+  statementRows_->setContentsMargins(0, 4, 0, 4);
+  statementRows_->setSpacing(0);
+  column->addWidget(card);
+  olderButton_ = new QPushButton;
+  olderButton_->setObjectName(QStringLiteral("statement.older"));
+  olderButton_->setAutoDefault(false);
+  setStyleRole(olderButton_, "variant", QStringLiteral("text"));
+  connect(olderButton_, &QPushButton::clicked, this, [this] {
+    QCoro::Task<void> loading = loadOlder();
+    Q_UNUSED(loading);
+  });
+  column->addWidget(olderButton_, 0, Qt::AlignHCenter);
+  appendLines(page);
+  return statement;
+}
+
+void PartyDetailScreen::appendLines(const StatementPage& page) {
+  if (!statementRows_) return;
+  for (const StatementLine& line : page.lines) {
+    statementRows_->addWidget(statementRow(statementCurrency_, line));
+  }
+  if (!page.lines.empty()) oldestShown_ = page.lines.back().transactionId;
+  hasOlder_ = page.hasOlder && oldestShown_.has_value();
+  showOlderButton();
+}
+
+void PartyDetailScreen::showOlderButton() {
+  if (!olderButton_) return;
+  // Kept enabled while a page is on its way (a press then starts nothing), so that the keyboard's
+  // focus stays on it for the next page.
+  olderButton_->setVisible(hasOlder_);
+  olderButton_->setText(textFor(this, loadingOlder_ ? d::loadingOlder : d::olderEntries));
+}
+
+void PartyDetailScreen::loadOlderWhenNearTheEnd() {
+  if (!hasOlder_ || loadingOlder_ || !scroll_) return;
+  const QScrollBar* bar = scroll_->verticalScrollBar();
+  // Within a screen of the end: the next page is there before the user reaches it.
+  if (bar->value() < bar->maximum() - scroll_->viewport()->height()) return;
+  QCoro::Task<void> loading = loadOlder();
+  Q_UNUSED(loading);
+}
+
+QCoro::Task<void> PartyDetailScreen::loadOlder() {
+  if (!business_ || !hasOlder_ || loadingOlder_ || !oldestShown_) co_return;
+  QPointer<PartyDetailScreen> self(this);
+  const int generation = statementGeneration_;
+  loadingOlder_ = true;
+  showOlderButton();
+  std::shared_ptr<LedgerApi> ledger = container_.read(ledgerRepositoryProvider);
+  try {
+    QCoro::Task<StatementPage> reading = ledger->partyLedgerPage(
+        business_->id, kind_, id_, {.before = oldestShown_, .pageSize = kStatementPageSize});
+    const StatementPage page = co_await std::move(reading);
+    if (!self || generation != self->statementGeneration_) co_return;
+    self->loadingOlder_ = false;
+    self->appendLines(page);
+  } catch (const std::exception& error) {
+    if (!self || generation != self->statementGeneration_) co_return;
+    self->loadingOlder_ = false;
+    self->showOlderButton();
+    showMessage(self, qs(describeError(l10nOf(self), error)), true);
+  }
+}
+
+QWidget* PartyDetailScreen::statementRow(const std::string& currencyCode,
+                                         const StatementLine& line) {
   auto* row = new TappableFrame;
   row->setObjectName(QStringLiteral("ledger.") + qs(line.number.value_or(line.transactionId)));
   auto* layout = new QHBoxLayout(row);
@@ -349,12 +422,12 @@ QWidget* PartyDetailScreen::statementRow(const LedgerData& statement, const Stat
   figures->setSpacing(2);
   const bool debit = line.debit > Decimal();
   const QString movement =
-      formatMovement(this, debit ? line.debit.abs() : -line.credit.abs(), statement.currencyCode);
+      formatMovement(this, debit ? line.debit.abs() : -line.credit.abs(), currencyCode);
   auto* amount = styled(isolateLtr(movement), "bodyLarge");
   amount->setObjectName(QStringLiteral("ledger.amount"));
   amount->setLayoutDirection(Qt::LeftToRight);
-  auto* running = styled(isolateLtr(formatMoney(this, line.balance, statement.currencyCode, true)),
-                         "bodySmall");
+  auto* running =
+      styled(isolateLtr(formatMoney(this, line.balance, currencyCode, true)), "bodySmall");
   running->setObjectName(QStringLiteral("ledger.balance"));
   running->setLayoutDirection(Qt::LeftToRight);
   figures->addWidget(amount, 0, Qt::AlignTrailing);
@@ -446,17 +519,35 @@ QCoro::Task<void> PartyDetailScreen::shareStatement() { return openStatement(fal
 QCoro::Task<void> PartyDetailScreen::statementPdf() { return openStatement(true); }
 
 QCoro::Task<void> PartyDetailScreen::openStatement(bool asPdf) {
-  if (!business_ || !party_ || !statement_) co_return;
-  const auto format = asPdf ? SharePreviewDialog::Format::pdf : SharePreviewDialog::Format::png;
+  if (!business_ || !party_ || !statementShown_ || sharing_) co_return;
+  QPointer<PartyDetailScreen> self(this);
+  const BusinessSummary business = *business_;
+  const Party party = *party_;
+  std::shared_ptr<LedgerApi> ledger = container_.read(ledgerRepositoryProvider);
   std::shared_ptr<const ChannelRegistry> channels = container_.read(channelRegistryProvider);
   const auto today = container_.read(clockProvider)->today();
-  auto* content = new StatementContent(DisplayPrefs::optionsOf(this), *business_, *party_,
-                                       *statement_, today);
-  QString fileName = qs(pictureFileName(PictureKind::statement, party_->code));
+  // The PDF and the picture hold the whole statement, not the pages shown.
+  sharing_ = true;
+  LedgerData statement;
+  try {
+    QCoro::Task<LedgerData> reading = ledger->partyLedger(business.id, kind_, id_);
+    statement = co_await std::move(reading);
+  } catch (const std::exception& error) {
+    if (!self) co_return;
+    self->sharing_ = false;
+    showMessage(self, qs(describeError(l10nOf(self), error)), true);
+    co_return;
+  }
+  if (!self) co_return;
+  self->sharing_ = false;
+  const auto format = asPdf ? SharePreviewDialog::Format::pdf : SharePreviewDialog::Format::png;
+  auto* content =
+      new StatementContent(DisplayPrefs::optionsOf(self), business, party, statement, today);
+  QString fileName = qs(pictureFileName(PictureKind::statement, party.code));
   if (asPdf && fileName.endsWith(QStringLiteral(".png"))) {
     fileName = fileName.chopped(4) + QStringLiteral(".pdf");
   }
-  co_await showSharePreview(this, channels, content, fileName, texts::ledgerShare::statement,
+  co_await showSharePreview(self, channels, content, fileName, texts::ledgerShare::statement,
                             format);
 }
 
@@ -476,6 +567,7 @@ void PartyDetailScreen::changeEvent(QEvent* event) {
     edit_->setToolTip(textFor(this, texts::parties::edit));
     archive_->setToolTip(textFor(this, d::archive));
     rebuildHeader();
+    showOlderButton();
   }
   QWidget::changeEvent(event);
 }

@@ -8,17 +8,22 @@
 // card: the balance word, the balance, code · phone · address, and the buttons that the rights
 // allow: "party.charge" (sale or purchase form), "party.invoice" (customers), "party.statement"
 // (the server's statement report; for a device-mode business, which has no server report, the
-// statement of the loaded lines as a PDF to print or share, once they have a value),
-// "party.alsoOther" (link a record of the other kind), "party.remind" (customers who owe something:
-// the net when both linked records use one currency, else the balance), "party.shareStatement"
-// (once the statement has a value) and "party.payment". Under it the LinkedPartyCard of a linked
-// person, then "Statement": the lines newest first, each a row "ledger.<number>" (a line without a
-// number: "ledger.<transaction id>") with its description or type (struck through when reversed),
+// whole statement as a PDF to print or share, once the first page has a value), "party.alsoOther"
+// (link a record of the other kind), "party.remind" (customers who owe something: the net when
+// both linked records use one currency, else the balance), "party.shareStatement" (once the
+// first page has a value) and "party.payment". Under it the LinkedPartyCard of a linked person,
+// then "Statement": the lines newest first, a page of kStatementPageSize at a time
+// (partyLedgerPageProvider), each a row "ledger.<number>" (a line without a number:
+// "ledger.<transaction id>") with its description or type (struck through when reversed),
 // date · number · type, "+" and the debit or "−" (U+2212) and the credit, and the running balance
 // with its sign; a tap opens the transaction. With "transactions.reverse" a row that is not
 // reversed and not a reversal has the menu "entryMenu.<transaction id>": Edit opens the correcting
 // form above this screen (or says that this kind of entry cannot be edited), Delete runs
-// deleteTransaction.
+// deleteTransaction. Older lines come a page at a time as the statement is scrolled near its end,
+// or with "statement.older" under the lines (keyboard and screen readers); a page that fails
+// leaves the lines shown, says why and keeps the button. A new first page (after any write)
+// replaces the list and drops older pages still on their way. The PDF and the shared picture read
+// the whole statement when asked, whatever pages are shown.
 //
 // A failed party load shows the error view in place of the whole body (Retry refreshes this
 // party); a failed statement load only in place of the statement (Retry refreshes it).
@@ -34,12 +39,15 @@
 #include "platform/state_container.h"
 
 #include <QFrame>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
 #include <string>
 
 class QLabel;
+class QPushButton;
+class QScrollArea;
 class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
@@ -68,14 +76,19 @@ class QUENVAR_APP_EXPORT PartyDetailScreen final : public QWidget {
  private:
   void showBusiness(const std::optional<BusinessSummary>& business);
   void showParty(const Party& party);
-  void showStatement(const LedgerData& statement);
   void rebuildHeader();
-  QWidget* statementRow(const LedgerData& statement, const StatementLine& line);
+  QWidget* buildStatement(const StatementPage& page);
+  void appendLines(const StatementPage& page);
+  void loadOlderWhenNearTheEnd();
+  QCoro::Task<void> loadOlder();
+  void showOlderButton();
+  QWidget* statementRow(const std::string& currencyCode, const StatementLine& line);
   QToolButton* entryMenu(const std::string& transactionId);
   bool can(const char* permission) const;
   QCoro::Task<void> archive();
   QCoro::Task<void> shareStatement();
-  // The statement drawn from the loaded lines in the preview: as a picture, or as a PDF to print.
+  // The whole statement, read when asked, drawn in the preview: as a picture, or as a PDF to
+  // print.
   QCoro::Task<void> statementPdf();
   QCoro::Task<void> openStatement(bool asPdf);
   QCoro::Task<void> entryAction(std::string transactionId, bool edit);
@@ -87,7 +100,15 @@ class QUENVAR_APP_EXPORT PartyDetailScreen final : public QWidget {
   std::string id_;
   std::optional<BusinessSummary> business_;
   std::optional<Party> party_;
-  std::optional<LedgerData> statement_;
+  bool statementShown_ = false;
+  // The lines shown: their currency, the oldest one (where the next page starts), whether older
+  // ones remain, whether a page of them is on its way, and the first page's generation.
+  std::string statementCurrency_;
+  std::optional<std::string> oldestShown_;
+  bool hasOlder_ = false;
+  bool loadingOlder_ = false;
+  bool sharing_ = false;
+  int statementGeneration_ = 0;
 
   QStackedLayout* stack_ = nullptr;
   AdminPage* page_ = nullptr;
@@ -98,7 +119,10 @@ class QUENVAR_APP_EXPORT PartyDetailScreen final : public QWidget {
   QWidget* header_ = nullptr;
   QVBoxLayout* headerLayout_ = nullptr;
   QLabel* statementHeading_ = nullptr;
-  AsyncView<LedgerData>* statementView_ = nullptr;
+  AsyncView<StatementPage>* statementView_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  QPointer<QVBoxLayout> statementRows_;
+  QPointer<QPushButton> olderButton_;
   Subscription businessSubscription_;
 };
 

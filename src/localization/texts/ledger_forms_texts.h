@@ -99,6 +99,9 @@ QUENVAR_TEXT(shareStatement, "Share statement", "اشتراک صورت حساب"
 QUENVAR_TEXT(receivePayment, "Receive payment", "دریافت پول", "تادیه ترلاسه کول");
 QUENVAR_TEXT(paySupplier, "Pay supplier", "پرداخت به فروشنده", "پلورونکي ته تادیه");
 QUENVAR_TEXT(noTransactions, "No transactions yet", "هنوز معامله‌ای نیست", "لا معامله نشته");
+QUENVAR_TEXT(olderEntries, "Show older entries", "نمایش ثبت‌های قدیمی‌تر", "زاړه ثبتونه وښایئ");
+QUENVAR_TEXT(loadingOlder, "Loading older entries…", "در حال بارگذاری ثبت‌های قدیمی‌تر…",
+             "د زړو ثبتونو د راوړلو په حال کې…");
 QUENVAR_TEXT(editOrDelete, "Edit or delete", "ویرایش یا حذف", "سمول یا ړنګول");
 QUENVAR_TEXT(deleteEntry, "Delete", "حذف", "ړنګول");
 QUENVAR_TEXT(cannotEdit, "This kind of entry cannot be edited. Delete it and record it again.",

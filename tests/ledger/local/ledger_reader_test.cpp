@@ -336,6 +336,74 @@ TEST_F(LedgerReaderTest, StatementNetsAMovementInAndOutOfOneAccount) {
   EXPECT_EQ(data.closingBalance, dec("40"));
 }
 
+// The party page reads its statement a page at a time from the newest line back: walked to the
+// end, the pages give the whole statement's lines with the same running balances, whatever the
+// page size, across days with several transactions made at the same moment (ordered by their
+// rowid), payments whose lines on the party are netted, reversals, and a backdated posting made
+// between two pages.
+TEST_F(LedgerReaderTest, StatementPagesReadBackwardsGiveTheWholeStatementsLinesAndBalances) {
+  const std::string c = customer("Karim");
+  const std::string s = supplier("Airline");
+  customer("Other");  // lines of another party stay out
+  std::vector<std::string> charges;
+  for (int i = 0; i < 23; ++i) {
+    const Date day = ymd(2024, 3, 1 + static_cast<unsigned>(i % 4));  // six to a day
+    const std::string amount = std::to_string(10 + i * 7);
+    if (i % 5 == 3) {
+      const std::string paid = payCustomer(c, amount.c_str(), day, {{charges.front(), dec("1")}});
+      if (i == 8) engine().reverse(sql(), business_, paid, std::nullopt);
+    } else {
+      charges.push_back(sale(c, amount.c_str(), day));
+    }
+    purchase(s, amount.c_str(), day);
+    if (i % 3 == 0) paySupplier(s, "5", day);
+    if (i % 3 == 2) clock_.advance(std::chrono::minutes(1));  // others share a creation time
+  }
+
+  const auto walk = [&](PartyKind kind, const std::string& party, int pageSize) {
+    SCOPED_TRACE(::testing::Message() << "page size " << pageSize);
+    const LedgerData whole = reader().partyLedger(sql(), business_, kind, party);
+    std::vector<StatementLine> read;
+    StatementPageQuery query{.before = std::nullopt, .pageSize = pageSize};
+    for (int pages = 0;; ++pages) {
+      ASSERT_LE(pages, 100) << "the pages never end";
+      const StatementPage page = reader().partyLedgerPage(sql(), business_, kind, party, query);
+      EXPECT_EQ(page, pageOfStatement(whole, query));
+      EXPECT_EQ(page.closingBalance, whole.closingBalance);
+      EXPECT_EQ(page.currencyCode, whole.currencyCode);
+      ASSERT_FALSE(page.lines.empty());
+      read.insert(read.end(), page.lines.begin(), page.lines.end());
+      if (!page.hasOlder) break;
+      query.before = page.lines.back().transactionId;
+    }
+    EXPECT_EQ(read, std::vector<StatementLine>(whole.lines.rbegin(), whole.lines.rend()));
+  };
+  for (int pageSize : {1, 2, 7, 50}) walk(PartyKind::customer, c, pageSize);
+  for (int pageSize : {3, 100}) walk(PartyKind::supplier, s, pageSize);
+
+  // A posting dated before every line shown, between two pages: the next page carries the
+  // running balances of the statement as it is now.
+  const StatementPageQuery first{.before = std::nullopt, .pageSize = 5};
+  const StatementPage newest =
+      reader().partyLedgerPage(sql(), business_, PartyKind::customer, c, first);
+  sale(c, "1000", ymd(2024, 2, 1));
+  const StatementPageQuery next{.before = newest.lines.back().transactionId, .pageSize = 5};
+  const LedgerData now = reader().partyLedger(sql(), business_, PartyKind::customer, c);
+  EXPECT_EQ(reader().partyLedgerPage(sql(), business_, PartyKind::customer, c, next),
+            pageOfStatement(now, next));
+  EXPECT_EQ(now.lines.front().balance, dec("1000"));
+
+  // A transaction the business does not hold starts no page; a party without lines has none.
+  const StatementPage unknown = reader().partyLedgerPage(
+      sql(), business_, PartyKind::customer, c, {.before = "no-such-entry", .pageSize = 5});
+  EXPECT_TRUE(unknown.lines.empty());
+  EXPECT_FALSE(unknown.hasOlder);
+  EXPECT_EQ(unknown.closingBalance, now.closingBalance);
+  const StatementPage none =
+      reader().partyLedgerPage(sql(), business_, PartyKind::customer, customer("New"), first);
+  EXPECT_EQ(none, (StatementPage{"AFN", Decimal(), {}, false}));
+}
+
 // Books that hold more than 64-bit minor units can add up to (no posting makes them, a damaged
 // or foreign file might) give a clear error rather than a wrapped running balance.
 TEST_F(LedgerReaderTest, AStatementBeyondTheRangeOfMinorUnitsIsRefusedWhenWritten) {

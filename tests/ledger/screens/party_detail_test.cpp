@@ -6,6 +6,7 @@
 
 #include "app/shared_providers.h"
 #include "database/app_database.h"
+#include "ledger/ledger_families.h"
 #include "ledger/local/engine_device_ledger.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/party_detail_screen.h"
@@ -16,6 +17,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
 #include <QToolButton>
 
 namespace quenvar::testing {
@@ -126,6 +131,98 @@ TEST_F(PartyDetailTest, TheStatementOfADeviceBookIsAPdfMadeHere) {
     EXPECT_TRUE(exists("share.print"));
     EXPECT_FALSE(exists("share.image"));
     EXPECT_TRUE(showsText(customer ? "Karim" : "Wali"));
+    tap("share.close");
+    ASSERT_TRUE(waitUntil([&] { return !exists("share.preview"); }));
+  }
+}
+
+// A long statement shows its newest page first; older lines come with the button under the
+// lines and as the statement is scrolled to its end, each with its running balance, in order.
+TEST_F(PartyDetailTest, OlderStatementLinesComeAPageAtATimeAsTheStatementIsScrolled) {
+  start();
+  const Party customer = addParty(PartyKind::customer, "Karim", "C1", "0791234567");
+  const int count = 2 * kStatementPageSize + 5;  // three pages
+  std::vector<QString> rows;                     // oldest first; sale i brings the balance to i + 1
+  for (int i = 0; i < count; ++i) {
+    const TransactionDetails sale = postSale(customer.id, "1", daysAgo(count - i));
+    rows.push_back("ledger." + qs(sale.summary.number.value_or("")));
+  }
+  const auto balanceOf = [&](int i) { return textOf("ledger.balance", find(rows[i])); };
+  const auto balanceText = [](int i) { return isolateLtr(QString::number(i + 1) + ".00 AFN"); };
+
+  go(qs("/customers/" + customer.id));
+  ASSERT_TRUE(waitUntil([&] { return exists(rows[count - 1]); }));
+  EXPECT_EQ(balanceOf(count - 1), balanceText(count - 1));
+  EXPECT_TRUE(exists(rows[count - kStatementPageSize]));
+  EXPECT_FALSE(exists(rows[0]));  // the third page waits for the scroll
+  EXPECT_TRUE(waitUntil([&] { return exists("party.shareStatement"); }));  // with the party
+
+  // The button brings the next page (a keyboard's way); scrolling to the end brings the rest.
+  const int secondPage = count - kStatementPageSize - 1;
+  if (!exists(rows[secondPage])) {
+    ASSERT_TRUE(exists("statement.older"));
+    tap("statement.older");
+  }
+  ASSERT_TRUE(waitUntil([&] { return exists(rows[secondPage]); }));
+  EXPECT_EQ(balanceOf(secondPage), balanceText(secondPage));
+  EXPECT_LT(find(rows[secondPage + 1])->y(), find(rows[secondPage])->y());
+  auto* bar = find<QScrollArea>("party.scroll")->verticalScrollBar();
+  ASSERT_TRUE(waitUntil([&] {
+    bar->setValue(bar->maximum());
+    return exists(rows[0]);
+  }));
+  for (int i : {0, 1, secondPage - 1, count - 2}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(balanceOf(i), balanceText(i));
+    EXPECT_LT(find(rows[i + 1])->y(), find(rows[i])->y());
+  }
+  EXPECT_FALSE(exists("statement.older"));                   // nothing older is left
+  EXPECT_EQ(findAll<QWidget>("ledger.INV-").size(), count);  // each line once
+
+  // A posting while the older pages are shown: the list starts again from the newest page, with
+  // the new line on top and every line once (how many older pages follow depends on how much of
+  // the list's end is in view while the new list is laid out).
+  bar->setValue(0);
+  const TransactionDetails latest = postSale(customer.id, "1", today());
+  invalidateLedger(container(), businessId_);  // as every writer does after its write
+  rows.push_back("ledger." + qs(latest.summary.number.value_or("")));
+  ASSERT_TRUE(waitUntil([&] { return exists(rows[count]); }));
+  EXPECT_EQ(balanceOf(count), balanceText(count));
+  EXPECT_LT(find(rows[count])->y(), find(rows[count - 1])->y());
+  QSet<QString> shown;
+  for (QWidget* row : findAll<QWidget>("ledger.INV-")) {
+    EXPECT_FALSE(shown.contains(row->objectName())) << row->objectName().toStdString();
+    shown.insert(row->objectName());
+  }
+}
+
+// The PDF and the shared picture hold the whole statement, not the page on the screen.
+TEST_F(PartyDetailTest, ThePdfAndTheSharedPictureHoldTheWholeStatement) {
+  start();
+  const Party customer = addParty(PartyKind::customer, "Karim", "C1", "0791234567");
+  const int count = kStatementPageSize + 3;
+  std::vector<QString> numbers;  // oldest first
+  for (int i = 0; i < count; ++i) {
+    const TransactionDetails sale = postSale(customer.id, "1", daysAgo(count - i));
+    numbers.push_back(isolateLtr(qs(sale.summary.number.value_or(""))));
+  }
+  const auto labelsOnPaper = [](const QString& text) {
+    int labels = 0;
+    for (QLabel* label : findAllOfType<QLabel>(find("share.statement"))) {
+      if (label->text().contains(text)) ++labels;
+    }
+    return labels;
+  };
+  go(qs("/customers/" + customer.id));
+  ASSERT_TRUE(waitUntil([&] { return exists("party.statement"); }));
+  ASSERT_EQ(findAll<QWidget>("ledger.INV-").size(), kStatementPageSize);
+  for (const char* action : {"party.statement", "party.shareStatement"}) {
+    SCOPED_TRACE(action);
+    tap(action);
+    ASSERT_TRUE(waitUntil([&] { return exists("share.statement"); }));
+    EXPECT_EQ(labelsOnPaper(QStringLiteral("INV-")), count);
+    EXPECT_EQ(labelsOnPaper(numbers.front()), 1);  // the oldest line, not on the page
+    EXPECT_EQ(labelsOnPaper(numbers.back()), 1);
     tap("share.close");
     ASSERT_TRUE(waitUntil([&] { return !exists("share.preview"); }));
   }
