@@ -53,6 +53,16 @@ ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, pa
   setTextFormat(Qt::PlainText);
   setWordWrap(false);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  // Marks a label that may be drawn cut with an ellipsis, its whole text in the tooltip.
+  setProperty("elides", true);
+}
+
+bool ElidedLabel::event(QEvent* event) {
+  // The tooltip follows a text set since the label was last drawn or resized.
+  if (event->type() == QEvent::ToolTip) {
+    refreshTip(fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
+  }
+  return QLabel::event(event);
 }
 
 QSize ElidedLabel::minimumSizeHint() const {

@@ -50,6 +50,7 @@ class QUENVAR_APP_EXPORT ElidedLabel final : public QLabel {
   QSize minimumSizeHint() const override;
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 

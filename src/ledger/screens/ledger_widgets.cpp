@@ -1,5 +1,6 @@
 #include "ledger/screens/ledger_widgets.h"
 
+#include "administration/screens/admin_list.h"
 #include "administration/screens/admin_widgets.h"
 #include "app/screens/app_language.h"
 #include "app/screens/bidi_text.h"
@@ -285,7 +286,7 @@ TransactionTile::TransactionTile(TransactionSummary transaction, QWidget* parent
       badge_(new RoundBadge(this)),
       title_(new QLabel(this)),
       reversed_(new QLabel(this)),
-      subtitle_(new QLabel(this)),
+      subtitle_(new ElidedLabel(QString(), this)),
       amount_(new MoneyText(transaction_.amount, transaction_.currencyCode, {}, this)) {
   setObjectName(QStringLiteral("trx.") + qs(transaction_.id));
   auto* row = new QHBoxLayout(this);

@@ -64,6 +64,8 @@ TransactionsScreen::TransactionsScreen(StateContainer& container, Router& router
   strip->setFrameShape(QFrame::NoFrame);
   strip->setWidgetResizable(true);
   strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The chips scroll sideways by design when they do not fit.
+  strip->setProperty("sideways", true);
   auto* chipRow = new QWidget;
   auto* chipLayout = new QHBoxLayout(chipRow);
   // The chips and the strip's sideways scroll bar (10) fit its height whole.
@@ -311,13 +313,14 @@ void TransactionsScreen::retranslate() {
 }
 
 void TransactionsScreen::sizeChips() {
-  // The style's semi-bold label and padding, measured here: a chip is never narrower than its
-  // label, whatever font the theme gave it when its size was first asked for.
+  // The style's semi-bold label, padding (24 each side) and outline (1 each side), measured here: a
+  // chip is never narrower than its label, whatever font the theme gave it when its size was
+  // first asked for.
   for (QAbstractButton* chip : chips_->buttons()) {
     QFont font = chip->font();
     font.setWeight(QFont::DemiBold);
     const int label = QFontMetrics(font).horizontalAdvance(chip->text());
-    chip->setMinimumWidth(label + 48);
+    chip->setMinimumWidth(label + 48 + 2);
   }
 }
 

@@ -15,7 +15,9 @@
 
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
+#include "app/screens/bidi_text.h"
 #include "app/screens/confirm_action.h"
+#include "app/screens/display_prefs.h"
 #include "app/screens/line_icons.h"
 #include "app/screens/quenvar_theme.h"
 #include "app/shared_providers.h"
@@ -99,7 +101,8 @@ void SettingsScreen::scheduleRebuild() {
 }
 
 void SettingsScreen::change(SettingsController::Change change) {
-  QCoro::Task<void> storing = container_.read(settingsProvider.notifier())->update(std::move(change));
+  QCoro::Task<void> storing =
+      container_.read(settingsProvider.notifier())->update(std::move(change));
 }
 
 void SettingsScreen::go(const QString& location) { router_.go(location); }
@@ -218,7 +221,8 @@ void SettingsScreen::addPreferences() {
     auto* digits =
         new SettingsRow(LineGlyph::digits, textFor(this, settingsTexts::latinDigits), dates);
     digits->setSubtitle(textFor(this, settingsTexts::latinDigitsHint));
-    QCheckBox* on = digits->addSwitch(QStringLiteral("settings.latinDigits"), settings.latinDigits());
+    QCheckBox* on =
+        digits->addSwitch(QStringLiteral("settings.latinDigits"), settings.latinDigits());
     connect(on, &QCheckBox::toggled, this, [this](bool latin) {
       change([latin](const AppSettings& s) { return s.withLatinDigits(latin); });
     });
@@ -373,9 +377,8 @@ void SettingsScreen::addAccountCard() {
     signOut->setObjectName(QStringLiteral("settings.signOut"));
     signOut->setClickable(true, false);
     signOut->setDanger();
-    connect(signOut, &SettingsRow::activated, this, [this] {
-      QCoro::Task<void> asking = askSignOut();
-    });
+    connect(signOut, &SettingsRow::activated, this,
+            [this] { QCoro::Task<void> asking = askSignOut(); });
     card->add(signOut);
   }
   columnLayout_->addWidget(card);
@@ -388,7 +391,10 @@ void SettingsScreen::addAboutCards() {
   columnLayout_->addWidget(learning);
 
   auto* about = new SettingsCard(textFor(this, settingsTexts::about), column_);
-  const std::string version = container_.read(appVersionProvider);
+  // The version is the program's number: in the reader's digits, one left-to-right run.
+  const std::string version =
+      isolateLtr(displayDigits(this, QString::fromStdString(container_.read(appVersionProvider))))
+          .toStdString();
   auto* versionRow = new SettingsRow(
       LineGlyph::info, textFor(this, settingsTexts::version, {{"version", version}}), about);
   versionRow->setObjectName(QStringLiteral("settings.version"));

@@ -42,49 +42,17 @@ void PrintTo(const WalkCase& c, std::ostream* out) { *out << c.name; }
 
 // What the user typed into the demo book: these keep their digits as typed.
 const QStringList kTypedTexts = {
-    QStringLiteral("700123456"), QStringLiteral("799555010"), QStringLiteral("788100200"),
-    QStringLiteral("777300400"), QStringLiteral("780222333"), QStringLiteral("+93"),
+    QStringLiteral("700123456"),
+    QStringLiteral("799555010"),
+    QStringLiteral("788100200"),
+    QStringLiteral("777300400"),
+    QStringLiteral("780222333"),
+    QStringLiteral("+93"),
     QStringLiteral("BL-4471"),
+    // The digit setting's own labels show the Latin digits it offers.
+    QStringLiteral("123"),
+    QStringLiteral("0-9"),
 };
-
-// Faults of the rules that other work mends (they are listed in the issue as faults of their
-// own). A problem passes when its rule matches and its text holds `part`; each names its fault.
-struct KnownFault {
-  const char* rule;
-  const char* part;
-  const char* todo;
-};
-const KnownFault kKnownFaults[] = {
-    // TODO(rtlfix, "Missing glyphs"): the reminder button's text is an emoji, and no emoji font
-    // is installed; the line icon set replaces it.
-    {"glyph", "whoOwes.remind.", "emoji as button text"},
-    // TODO(rtltools, not done yet): found by this walk and still open.
-    // Long names drawn by ElidedLabel are cut but their tooltip is not yet the whole name when
-    // the walk reads it (list rows, who-owes rows, page titles).
-    {"cut", "quenvar::ElidedLabel in ", "elided names without a tooltip"},
-    {"cut", "page.title: ", "elided page titles without a tooltip"},
-    // The transaction list's type chips are 2 px short of their labels, its tile subtitles do
-    // not elide a long party name (the list then scrolls sideways), and its last amount lies
-    // under "New transaction".
-    {"cut", "QPushButton in qt_scrollarea_viewport: ", "transaction type chips"},
-    {"cut", "QLabel in trx.", "transaction tile subtitle"},
-    {"width", "in transactionsScreen: scrolls sideways", "transaction list width"},
-    {"width", "QWidget in qt_scrollarea_viewport: ", "transaction list width"},
-    {"covered", "under the floating transactions.new", "transaction list end room"},
-    // The device figures' payables card lies under the quick-entry button at 840 wide.
-    {"covered", "in device.payable.card", "dashboard figures under the quick-entry button"},
-};
-
-bool known(const PageProblem& problem) {
-  for (const KnownFault& fault : kKnownFaults) {
-    if (fault.rule[0] == 0) continue;
-    if (problem.rule == QLatin1String(fault.rule) &&
-        problem.text().contains(QString::fromUtf8(fault.part))) {
-      return true;
-    }
-  }
-  return false;
-}
 
 class PageWalk : public ::testing::TestWithParam<WalkCase> {
  protected:
@@ -149,7 +117,6 @@ class PageWalk : public ::testing::TestWithParam<WalkCase> {
         pump();
       }
       for (const PageProblem& problem : pageProblems(window, options)) {
-        if (known(problem)) continue;
         if (!found.contains(problem.text())) found.push_back(problem.text());
       }
     }
@@ -165,7 +132,6 @@ class PageWalk : public ::testing::TestWithParam<WalkCase> {
       menu->popup(button->mapToGlobal(QPoint(0, button->height())));
       pump();
       for (const PageProblem& problem : pageProblems(menu, options)) {
-        if (known(problem)) continue;
         found.push_back(QStringLiteral("menu of ") + widgetName(button) + QStringLiteral(": ") +
                         problem.text());
       }
@@ -185,12 +151,12 @@ TEST_P(PageWalk, EveryRouteReadsWhole) {
   const WalkCase& c = GetParam();
   PageCheckOptions options;
   options.persianDigits = c.language != AppLanguage::english;
-  // TODO(rtlfix, "Latin digits next to Persian ones"): counts ("4 مشتری", "8 معامله"), account
-  // codes ("4101 · فروشات"), document numbers and party codes in subtitles, and the server's
-  // address still show Latin digits in Dari and Pashto; whether generated codes and numbers keep
-  // them is settled there. The rule is left out of the walk until then.
-  options.skip.insert(QStringLiteral("digits"));
+  // Document numbers and party codes are identifiers in Latin letters and digits, shown as they
+  // are stored and searched; every other number follows the digit rule.
+  options.latinIdentifiers = QRegularExpression(QStringLiteral("\\b[A-Z]{2,5}-[0-9]+\\b"));
   options.typedTexts = kTypedTexts;
+  // The server's address as it was typed.
+  options.typedTexts.push_back(QString::fromStdString(server_.url()));
   options.windowWidth = c.size.width();
   Router* router = app_.view->app()->router();
   QStringList failures;

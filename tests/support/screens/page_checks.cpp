@@ -109,6 +109,8 @@ class Checker {
   void checkCut(const QWidget* w) {
     if (const auto* label = qobject_cast<const QLabel*>(w)) {
       if (label->wordWrap() || label->text().isEmpty() || richText(label)) return;
+      // A label made to elide shows its whole text in its tooltip.
+      if (label->property("elides").toBool()) return;
       const QRect room = label->contentsRect().adjusted(label->margin(), 0, -label->margin(), 0);
       const int need = widestLine(label->fontMetrics(), label->text());
       if (need > room.width() + kSlack) {
@@ -198,6 +200,7 @@ class Checker {
     if (!options_.persianDigits || qobject_cast<const QLineEdit*>(w) != nullptr) return;
     QString rest = text;
     for (const QString& typed : options_.typedTexts) rest.remove(typed);
+    if (!options_.latinIdentifiers.pattern().isEmpty()) rest.remove(options_.latinIdentifiers);
     for (const QChar c : rest) {
       if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
         add("digits", w, QStringLiteral("\"%1\" has Latin digits").arg(shortText(text)));
@@ -234,6 +237,18 @@ class Checker {
     return {};
   }
 
+  // Whether the list holding `w` can still scroll up by `by` pixels, so that the reader brings
+  // it out from under a floating button (a list ends with room for the button).
+  static bool scrollsOutFrom(const QWidget* w, int by) {
+    for (const QWidget* p = w->parentWidget(); p != nullptr; p = p->parentWidget()) {
+      if (const auto* area = qobject_cast<const QAbstractScrollArea*>(p)) {
+        const QScrollBar* bar = area->verticalScrollBar();
+        if (bar != nullptr && bar->maximum() - bar->value() >= by) return true;
+      }
+    }
+    return false;
+  }
+
   void checkCovered(const QList<QWidget*>& widgets) {
     for (const QWidget* fab : widgets) {
       if (!floating(fab)) continue;
@@ -243,7 +258,7 @@ class Checker {
         const QRect text = textRect(w);
         if (text.isEmpty()) continue;
         const QRect shown = visiblePart(w, text);
-        if (shown.intersects(over)) {
+        if (shown.intersects(over) && !scrollsOutFrom(w, over.bottom() - shown.top() + 1)) {
           add("covered", w,
               QStringLiteral("\"%1\" lies under the floating %2")
                   .arg(shortText(textsOf(w).value(0)), widgetName(fab)));
@@ -254,6 +269,14 @@ class Checker {
 
   // ---- width -----------------------------------------------------------------------------------
 
+  // A strip made to scroll sideways (a row of chips), or a widget inside one.
+  static bool insideSideways(const QWidget* w) {
+    for (const QWidget* p = w; p != nullptr; p = p->parentWidget()) {
+      if (p->property("sideways").toBool()) return true;
+    }
+    return false;
+  }
+
   void checkWidth(const QList<QWidget*>& widgets) {
     const int made = options_.windowWidth > 0 ? options_.windowWidth : window_->width();
     if (window_->width() > made) {
@@ -261,6 +284,7 @@ class Checker {
           QStringLiteral("the window grew from %1 to %2 px wide").arg(made).arg(window_->width()));
     }
     for (const QWidget* w : widgets) {
+      if (insideSideways(w)) continue;
       if (const auto* area = qobject_cast<const QAbstractScrollArea*>(w)) {
         const QScrollBar* bar = area->horizontalScrollBar();
         if (bar != nullptr && bar->maximum() > 0 &&

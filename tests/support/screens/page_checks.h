@@ -21,6 +21,7 @@
 // Only visible widgets count. Rules can be left out with `skip`.
 #pragma once
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -33,8 +34,11 @@ namespace quenvar::testing {
 struct PageCheckOptions {
   bool persianDigits = false;  // the page is in Dari or Pashto with Persian digits
   QStringList typedTexts;      // texts the user typed: they keep their Latin digits
-  QSet<QString> skip;          // rules left out, by name
-  int windowWidth = 0;         // the width the window was made with (0: its width now)
+  // Identifiers written in Latin letters and digits (document numbers, party codes: "INV-000001"),
+  // kept as they are stored and searched; they pass the digit rule.
+  QRegularExpression latinIdentifiers;
+  QSet<QString> skip;   // rules left out, by name
+  int windowWidth = 0;  // the width the window was made with (0: its width now)
 };
 
 struct PageProblem {
