@@ -32,32 +32,6 @@ namespace {
 using namespace quenvar::testing;
 using namespace std::chrono;
 
-// The columns that hold pixels unlike the picture's first pixel (its background).
-struct Ink {
-  int left = -1;
-  int right = -1;
-  bool any() const { return left >= 0; }
-};
-
-Ink inkOf(const QImage& image, QRect area = {}) {
-  if (area.isNull()) area = image.rect();
-  const QColor background = image.pixelColor(area.topLeft());
-  Ink ink;
-  for (int x = area.left(); x <= area.right(); ++x) {
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-      const QColor c = image.pixelColor(x, y);
-      if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
-              std::abs(c.blue() - background.blue()) >
-          90) {
-        if (ink.left < 0) ink.left = x;
-        ink.right = x;
-        break;
-      }
-    }
-  }
-  return ink;
-}
-
 // A label of 480 units in a window of the language; its ink.
 Ink labelInk(AppLanguage language, QLabel* label) {
   ScreenWindow window(language, Brightness::light, {520, 200});

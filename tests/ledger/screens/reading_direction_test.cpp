@@ -75,21 +75,9 @@ TEST_F(ReadingDirectionTest, PartyRowsSitAtTheReadingStartWhateverTheNameIsWritt
     if (label->width() < 100) continue;
     // the label's ink ends at its right edge: the reading start in Dari
     const QRect area = label->geometry();
-    const QColor background = image.pixelColor(area.left() + 1, area.top() + 1);
-    int right = -1;
-    int left = -1;
-    for (int x = area.left(); x <= area.right(); ++x) {
-      for (int y = area.top(); y <= area.bottom(); ++y) {
-        const QColor c = image.pixelColor(x, y);
-        if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
-                std::abs(c.blue() - background.blue()) >
-            90) {
-          if (left < 0) left = x;
-          right = x;
-          break;
-        }
-      }
-    }
+    const Ink ink = inkOf(image, area, area.topLeft() + QPoint(1, 1));
+    const int left = ink.left;
+    const int right = ink.right;
     ASSERT_GE(right, 0) << label->text().toStdString();
     EXPECT_GT(right, area.right() - 12) << label->text().toStdString();
     EXPECT_GT(left, area.left() + area.width() / 3) << label->text().toStdString();

@@ -26,6 +26,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace quenvar::testing {
 namespace {
@@ -177,6 +178,13 @@ void pickInCombo(QComboBox* combo, const QString& itemText) {
     ADD_FAILURE() << "picking in a missing combo box";
     return;
   }
+  // A list filled from an answer may still be on its way.
+  const QPointer<QComboBox> shown(combo);
+  waitUntil([&] { return shown.isNull() || shown->findText(itemText) >= 0; });
+  if (shown.isNull()) {
+    ADD_FAILURE() << "the combo box closed while its items were awaited";
+    return;
+  }
   const int index = combo->findText(itemText);
   if (index < 0) {
     ADD_FAILURE() << "the combo box " << combo->objectName().toStdString() << " has no item \""
@@ -318,6 +326,25 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     }
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
   }
+}
+
+Ink inkOf(const QImage& image, QRect area, std::optional<QPoint> backgroundAt) {
+  if (area.isNull()) area = image.rect();
+  const QColor background = image.pixelColor(backgroundAt.value_or(area.topLeft()));
+  Ink ink;
+  for (int x = area.left(); x <= area.right(); ++x) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      const QColor c = image.pixelColor(x, y);
+      if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+              std::abs(c.blue() - background.blue()) >
+          90) {
+        if (ink.left < 0) ink.left = x;
+        ink.right = x;
+        break;
+      }
+    }
+  }
+  return ink;
 }
 
 QImage renderToImage(QWidget* widget, QSize size) {

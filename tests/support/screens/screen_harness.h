@@ -137,6 +137,14 @@ bool waitUntil(const std::function<bool()>& condition,
 // ---- pictures ----------------------------------------------------------------------------------
 
 QImage renderToImage(QWidget* widget, QSize size = {});
+// The first and last columns of `area` (the whole picture when empty) holding a pixel unlike its
+// background, the pixel at `backgroundAt` (the area's top left corner when not given).
+struct Ink {
+  int left = -1;
+  int right = -1;
+  bool any() const { return left >= 0; }
+};
+Ink inkOf(const QImage& image, QRect area = {}, std::optional<QPoint> backgroundAt = {});
 bool savePng(QWidget* widget, const QString& path, QSize size = {});
 
 // ---- windows -----------------------------------------------------------------------------------
