@@ -64,12 +64,22 @@ class OfflineLedgerRepositoryTest : public ::testing::Test {
     TestServer gone;
     deadUrl_ = gone.url();
   }
-  ~OfflineLedgerRepositoryTest() override { db_->close(); }
+  // A write starts a sync run that goes on after the write returns, with the fixture's clock and
+  // database: the runs end before those go.
+  ~OfflineLedgerRepositoryTest() override {
+    for (const auto& sync : engines_) {
+      for (const std::string& shop : shops_) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !sync->isRunning(shop); }, 30000)) << shop;
+      }
+    }
+    db_->close();
+  }
 
   std::shared_ptr<OfflineLedgerRepository> repository(bool online) {
     ApiClient client(online ? server_.url() : deadUrl_, testing::quickClientOptions());
     auto sync =
         std::make_shared<SyncEngine>(*db_, std::make_shared<ApiSyncTransport>(client), clock_);
+    engines_.push_back(sync);
     return std::make_shared<OfflineLedgerRepository>(LedgerRepository(client), db_, engine_,
                                                      reader_, queue_, sync);
   }
@@ -84,11 +94,13 @@ class OfflineLedgerRepositoryTest : public ::testing::Test {
   // A business made by the engine (chart, English categories, cash box) in the given mode.
   std::string business(const std::string& mode) {
     auto engine = engine_;
-    return job([engine, mode](Sql& sql) {
+    std::string shop = job([engine, mode](Sql& sql) {
       std::string id = engine->createBusiness(sql, "Shop", "AFN", 1, std::string("en"));
       sql.execute("UPDATE ledger_businesses SET mode = ? WHERE id = ?", {mode, id});
       return id;
     });
+    shops_.push_back(shop);
+    return shop;
   }
   std::string customer(const std::string& businessId) {
     auto engine = engine_;
@@ -160,6 +172,8 @@ class OfflineLedgerRepositoryTest : public ::testing::Test {
   TestServer server_;
   FakeSyncServer fake_;
   std::string deadUrl_;
+  std::vector<std::shared_ptr<SyncEngine>> engines_;
+  std::vector<std::string> shops_;
 };
 
 // ---- device mode
