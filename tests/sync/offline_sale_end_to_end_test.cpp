@@ -158,6 +158,12 @@ class OfflineSaleEndToEndTest : public SyncFixture {
         std::make_shared<LocalLedgerReader>(db, device_),
         std::shared_ptr<SyncQueueRepository>(std::shared_ptr<void>(), &queue_), ledgerSync_);
   }
+  // The ledger's writes start sync runs that go on after the write, with the fixture's clock:
+  // they end before the fixture goes.
+  ~OfflineSaleEndToEndTest() override {
+    if (businessId_.empty()) return;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ledgerSync_->isRunning(businessId_); }, 30000));
+  }
 
   // The server business, and its replica as the first pull brings it.
   void SetUp() override {
