@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "app/account_providers.h"
 #include "app/screens/quenvar_app.h"
 #include "settings/screens/settings_rows.h"
 #include "support/screens/account_app_test.h"
@@ -41,7 +42,10 @@ class SettingsScreenTest : public AccountAppTest {
   }
   void select(const std::string& id) {
     update([id](const AppSettings& s) { return s.withSelectedBusinessId(id); });
-    waitUntil([&] { return exists("settings.invoices"); }, 60s);
+    ASSERT_TRUE(waitUntil([&] {
+      const std::optional<BusinessSummary> selected = container().read(selectedBusinessProvider);
+      return selected && selected->id == id;
+    }));
     pump();
   }
   // A device owner with a device-mode business selected (the settings need a business).
