@@ -4,12 +4,12 @@
 #include "ledger/ledger_api.h"
 #include "ledger/ledger_display.h"
 #include "ledger/local/minor.h"
+#include "ledger/transaction_pager.h"
 #include "localization/app_localizations.h"
 #include "localization/texts/dashboard_texts.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <utility>
 
 namespace quenvar {
@@ -69,20 +69,17 @@ DaySummary DaySummary::from(std::chrono::year_month_day date, std::string curren
 
 QCoro::Task<DaySummary> loadDaySummary(std::shared_ptr<LedgerApi> ledger, std::string businessId,
                                        std::string currency, std::chrono::year_month_day date) {
-  std::vector<TransactionSummary> all;
-  for (int page = 1;; ++page) {
-    TransactionsQueryArgs query;
-    query.from = date;
-    query.to = date;
-    query.page = page;
-    query.pageSize = kDayPageSize;
-    Paged<TransactionSummary> read = co_await ledger->transactions(businessId, query);
-    const bool empty = read.items.empty();
-    std::move(read.items.begin(), read.items.end(), std::back_inserter(all));
-    if (empty || static_cast<std::int64_t>(all.size()) >= read.totalCount) break;
+  // A page after the first continues after the last row read, by its keys (the device's reader;
+  // the server counts pages): no page counts the day's rows again to skip the ones before it.
+  TransactionPager pager;
+  pager.restart({.businessId = businessId, .from = date, .to = date, .pageSize = kDayPageSize});
+  while (std::optional<TransactionPager::Request> request = pager.next()) {
+    Paged<TransactionSummary> read = co_await ledger->transactions(businessId, request->args());
+    pager.accept(request->generation, read);
+    if (read.items.empty()) break;
   }
   std::vector<CashAccountInfo> accounts = co_await ledger->cashAccounts(businessId);
-  co_return DaySummary::from(date, std::move(currency), std::move(all), accounts);
+  co_return DaySummary::from(date, std::move(currency), pager.items(), accounts);
 }
 
 Decimal owedAmount(const Party& customer) {

@@ -58,8 +58,8 @@ struct DaySummary {
 // The transactions of one day are read in pages of this size.
 inline constexpr int kDayPageSize = 200;
 
-// Loads every transaction of `date` (pages of 200 until the reported total is reached or a page
-// comes back empty) and the cash accounts, and sums them.
+// Loads every transaction of `date` (pages of 200, each after the last row of the one before,
+// until no further page exists or a page comes back empty) and the cash accounts, and sums them.
 QCoro::Task<DaySummary> loadDaySummary(std::shared_ptr<LedgerApi> ledger, std::string businessId,
                                        std::string currency, std::chrono::year_month_day date);
 

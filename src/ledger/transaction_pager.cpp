@@ -7,8 +7,10 @@ namespace quenvar {
 TransactionsQueryArgs TransactionPager::Request::args() const {
   TransactionsQueryArgs args;
   args.type = query.type;
+  args.from = query.from;
+  args.to = query.to;
   args.page = page;
-  args.pageSize = kTransactionPageSize;
+  args.pageSize = query.pageSize;
   args.after = after;
   return args;
 }

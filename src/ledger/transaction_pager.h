@@ -17,7 +17,7 @@
 // whether a further page exists (page × pageSize < totalCount of the last answer), the last
 // failure. Refuses: a second request while one is running; a request when no further page exists.
 //
-//   pager.restart({.businessId = id, .type = "Sale"});
+//   pager.restart({.businessId = id, .type = "Sale"});   // or a period: .from, .to; .pageSize
 //   if (auto request = pager.next()) {
 //     Paged<TransactionSummary> page = co_await ledger.transactions(id, request->query());
 //     pager.accept(request->generation, page);   // false: an older query, dropped
@@ -28,6 +28,7 @@
 #include "ledger/ledger_bodies.h"
 #include "ledger/ledger_records.h"
 
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <string>
@@ -43,6 +44,9 @@ class TransactionPager {
   struct Query {
     std::string businessId;
     std::optional<std::string> type;  // none: every type
+    std::optional<std::chrono::year_month_day> from{};  // none: from the first day
+    std::optional<std::chrono::year_month_day> to{};    // none: to the last day
+    int pageSize = kTransactionPageSize;
   };
   struct Request {
     int generation = 0;

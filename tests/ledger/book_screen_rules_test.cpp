@@ -71,6 +71,28 @@ TEST(TransactionPager, LoadMoreFollowsThePageArithmetic) {
   }
 }
 
+// A period's list (the day report reads one day so) asks every page for its days and its page
+// size, a later page after the last row read.
+TEST(TransactionPager, APeriodAndAPageSizeGoWithEveryPage) {
+  const year_month_day day = std::chrono::year{2025} / 6 / 14;
+  TransactionPager pager;
+  pager.restart({.businessId = "b", .from = day, .to = day, .pageSize = 200});
+  auto first = pager.next();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->args().from, day);
+  EXPECT_EQ(first->args().to, day);
+  EXPECT_EQ(first->args().pageSize, 200);
+  EXPECT_EQ(first->args().type, std::nullopt);
+  Paged<TransactionSummary> full = page(1, 200, 250);
+  full.pageSize = 200;
+  ASSERT_TRUE(pager.accept(first->generation, full));
+  auto second = pager.next();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->args().from, day);
+  EXPECT_EQ(second->args().pageSize, 200);
+  EXPECT_EQ(second->args().after, std::optional<std::string>("t1-199"));
+}
+
 TEST(TransactionPager, ARowPushedOntoTheNextPageByANewTransactionIsListedOnce) {
   TransactionPager pager;
   pager.restart({.businessId = "b", .type = std::nullopt});

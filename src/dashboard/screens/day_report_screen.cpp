@@ -10,6 +10,7 @@
 #include "app/screens/display_prefs.h"
 #include "app/screens/line_icons.h"
 #include "app/screens/quenvar_theme.h"
+#include "app/screens/scroll_paging.h"
 #include "app/screens/text_binding.h"
 #include "app/shared_providers.h"
 #include "dashboard/dashboard_providers.h"
@@ -62,8 +63,8 @@ QString countText(const QWidget* context, AppLanguage language, std::size_t n) {
 // ---- DayReportContent --------------------------------------------------------------------------
 
 DayReportContent::DayReportContent(const BusinessSummary& business, const DaySummary& summary,
-                                   Open open, QWidget* parent)
-    : QWidget(parent) {
+                                   Open open, std::size_t rowsPerPage, QWidget* parent)
+    : QWidget(parent), open_(std::move(open)), rowsPerPage_(std::max<std::size_t>(rowsPerPage, 1)) {
   setObjectName(QStringLiteral("dayReport.content"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -94,8 +95,8 @@ DayReportContent::DayReportContent(const BusinessSummary& business, const DaySum
                           {&t::cashInHand, &summary.cashInHand, "dayReport.cash", true}};
   for (const Total& total : totals) {
     auto* row = new QHBoxLayout;
-    QLabel* label = styledLabel(QString(), "bodyMedium", {},
-                                total.strong ? QStringLiteral("600") : QString());
+    QLabel* label =
+        styledLabel(QString(), "bodyMedium", {}, total.strong ? QStringLiteral("600") : QString());
     bindText(label, *total.label);
     row->addWidget(label, 1);
     auto* money = new MoneyText(*total.amount, summary.currency);
@@ -116,46 +117,84 @@ DayReportContent::DayReportContent(const BusinessSummary& business, const DaySum
     bindText(empty, t::noTransactionsYet);
     column->addWidget(empty);
   }
-  for (const TransactionSummary& trx : summary.transactions) {
-    auto* row = new TappableFrame;
-    row->setObjectName(QStringLiteral("dayReport.trx.") + QString::fromStdString(trx.id));
-    if (!open) row->setFocusPolicy(Qt::NoFocus);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 4, 0, 4);
-    layout->setSpacing(8);
-    const QColor color = transactionColor(this, trx.type);
-    auto* icon = new QLabel;
-    icon->setPixmap(lineIcon(transactionGlyph(trx.type), color, 18).pixmap(18));
-    layout->addWidget(icon);
-    QLabel* text = styledLabel(QString(), "bodyMedium");
-    text->setObjectName(QStringLiteral("text"));
-    text->setWordWrap(true);
-    QFont font = text->font();
-    font.setStrikeOut(trx.isReversed());
-    text->setFont(font);
-    bindText(text, [trx](AppLanguage language) {
-      std::string joined = transactionTypeLabel(lookupAppLocalizations(language), trx.type);
-      const OptionalText party = trx.customerName ? trx.customerName : trx.supplierName;
-      const std::string_view separator = partSeparator(language);
-      if (party) joined += std::string(separator) + *party;
-      if (trx.categoryName) joined += std::string(separator) + *trx.categoryName;
-      return QString::fromStdString(joined);
-    });
-    layout->addWidget(text, 1);
-    MoneyStyle style;
-    style.color = color;
-    style.role = TextRole::bodyMedium;
-    auto* amount = new MoneyText(trx.amount, trx.currencyCode, style);
-    amount->setObjectName(QStringLiteral("amount"));
-    layout->addWidget(amount);
-    if (open) {
-      const std::string id = trx.id;
-      connect(row, &TappableFrame::tapped, this, [open, id] { open(id); });
-    } else {
-      row->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    column->addWidget(row);
+  rows_ = new QVBoxLayout;
+  rows_->setContentsMargins(0, 0, 0, 0);
+  rows_->setSpacing(column->spacing());
+  column->addLayout(rows_);
+  if (n <= rowsPerPage_) {
+    for (const TransactionSummary& trx : summary.transactions) rows_->addWidget(row(trx));
+    return;
   }
+  // Rows cost far more to make than to read: the page shows a screenful and a little more, and
+  // keeps the rest to make as the list is scrolled (or with the button, from the keyboard).
+  transactions_ = summary.transactions;
+  more_ = nextPageButton(QStringLiteral("dayReport.more"));
+  bindText(more_, t::moreTransactions);
+  connect(more_, &QPushButton::clicked, this, [this] { showMore(); });
+  column->addWidget(more_, 0, Qt::AlignHCenter);
+  showMore();
+}
+
+std::size_t DayReportContent::shownRows() const { return static_cast<std::size_t>(rows_->count()); }
+
+bool DayReportContent::hasMore() const { return shownRows() < transactions_.size(); }
+
+void DayReportContent::showMore() {
+  if (!hasMore()) return;
+  const std::size_t first = shownRows();
+  const std::size_t end = std::min(transactions_.size(), first + rowsPerPage_);
+  QWidget* firstAdded = nullptr;
+  for (std::size_t i = first; i < end; ++i) {
+    QWidget* added = row(transactions_[i]);
+    if (firstAdded == nullptr) firstAdded = added;
+    rows_->addWidget(added);
+  }
+  if (hasMore()) return;
+  // The button goes with the last page; the keyboard's focus goes on to the rows it brought.
+  const bool focused = more_->hasFocus();
+  more_->hide();
+  if (focused && open_) firstAdded->setFocus(Qt::TabFocusReason);
+}
+
+QWidget* DayReportContent::row(const TransactionSummary& trx) {
+  auto* row = new TappableFrame;
+  row->setObjectName(QStringLiteral("dayReport.trx.") + QString::fromStdString(trx.id));
+  if (!open_) row->setFocusPolicy(Qt::NoFocus);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 4, 0, 4);
+  layout->setSpacing(8);
+  const QColor color = transactionColor(this, trx.type);
+  auto* icon = new QLabel;
+  icon->setPixmap(lineIcon(transactionGlyph(trx.type), color, 18).pixmap(18));
+  layout->addWidget(icon);
+  QLabel* text = styledLabel(QString(), "bodyMedium");
+  text->setObjectName(QStringLiteral("text"));
+  text->setWordWrap(true);
+  QFont font = text->font();
+  font.setStrikeOut(trx.isReversed());
+  text->setFont(font);
+  bindText(text, [trx](AppLanguage language) {
+    std::string joined = transactionTypeLabel(lookupAppLocalizations(language), trx.type);
+    const OptionalText party = trx.customerName ? trx.customerName : trx.supplierName;
+    const std::string_view separator = partSeparator(language);
+    if (party) joined += std::string(separator) + *party;
+    if (trx.categoryName) joined += std::string(separator) + *trx.categoryName;
+    return QString::fromStdString(joined);
+  });
+  layout->addWidget(text, 1);
+  MoneyStyle style;
+  style.color = color;
+  style.role = TextRole::bodyMedium;
+  auto* amount = new MoneyText(trx.amount, trx.currencyCode, style);
+  amount->setObjectName(QStringLiteral("amount"));
+  layout->addWidget(amount);
+  if (open_) {
+    const std::string id = trx.id;
+    connect(row, &TappableFrame::tapped, this, [this, id] { open_(id); });
+  } else {
+    row->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  return row;
 }
 
 // ---- DayReportScreen ---------------------------------------------------------------------------
@@ -230,6 +269,7 @@ void DayReportScreen::build(const std::optional<BusinessSummary>& business) {
   body_->addWidget(dayRowWidget);
 
   auto* scroll = new QScrollArea;
+  scroll->setObjectName(QStringLiteral("dayReport.scroll"));
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   view_ = new AsyncView<DaySummary>(
@@ -237,9 +277,11 @@ void DayReportScreen::build(const std::optional<BusinessSummary>& business) {
         QFrame* card = homeCard(QStringLiteral("dayReport.card"));
         auto* inner = new QVBoxLayout(card);
         inner->setContentsMargins(16, 16, 16, 16);
-        inner->addWidget(new DayReportContent(*business_, summary, [this](const std::string& id) {
-          router_.go(transactionRoute(id));
-        }));
+        content_ = new DayReportContent(
+            *business_, summary,
+            [this](const std::string& id) { router_.go(transactionRoute(id)); },
+            kDayReportRowsPerPage);
+        inner->addWidget(content_);
         auto* holder = new QWidget;
         auto* holderLayout = new QVBoxLayout(holder);
         holderLayout->setContentsMargins(0, 0, 0, 0);
@@ -249,6 +291,9 @@ void DayReportScreen::build(const std::optional<BusinessSummary>& business) {
       },
       [this] { container_.invalidate(daySummaryProvider); });
   scroll->setWidget(view_);
+  followListEnd(scroll, this, [this] {
+    if (content_) content_->showMore();
+  });
   body_->addWidget(scroll, 1);
   refreshDay();
   follow();

@@ -9,6 +9,7 @@
 #include "app/screens/display_prefs.h"
 #include "app/screens/line_icons.h"
 #include "app/screens/quenvar_theme.h"
+#include "app/screens/scroll_paging.h"
 #include "app/screens/show_message.h"
 #include "app/shared_providers.h"
 #include "core/describe_error.h"
@@ -38,7 +39,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -109,10 +109,11 @@ PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, 
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidget(content_);
   // Older lines come as the end of the statement comes into view.
-  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
-          [this] { loadOlderWhenNearTheEnd(); });
-  connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this,
-          [this] { loadOlderWhenNearTheEnd(); });
+  followListEnd(scroll_, this, [this] {
+    if (!hasOlder_ || loadingOlder_) return;
+    QCoro::Task<void> loading = loadOlder();
+    Q_UNUSED(loading);
+  });
   partyView_ = new AsyncView<Party>(
       scroll_, [this](const Party& party) { showParty(party); },
       [this] {
@@ -326,10 +327,7 @@ QWidget* PartyDetailScreen::buildStatement(const StatementPage& page) {
   statementRows_->setContentsMargins(0, 4, 0, 4);
   statementRows_->setSpacing(0);
   column->addWidget(card);
-  olderButton_ = new QPushButton;
-  olderButton_->setObjectName(QStringLiteral("statement.older"));
-  olderButton_->setAutoDefault(false);
-  setStyleRole(olderButton_, "variant", QStringLiteral("text"));
+  olderButton_ = nextPageButton(QStringLiteral("statement.older"));
   connect(olderButton_, &QPushButton::clicked, this, [this] {
     QCoro::Task<void> loading = loadOlder();
     Q_UNUSED(loading);
@@ -355,15 +353,6 @@ void PartyDetailScreen::showOlderButton() {
   // focus stays on it for the next page.
   olderButton_->setVisible(hasOlder_);
   olderButton_->setText(textFor(this, loadingOlder_ ? d::loadingOlder : d::olderEntries));
-}
-
-void PartyDetailScreen::loadOlderWhenNearTheEnd() {
-  if (!hasOlder_ || loadingOlder_ || !scroll_) return;
-  const QScrollBar* bar = scroll_->verticalScrollBar();
-  // Within a screen of the end: the next page is there before the user reaches it.
-  if (bar->value() < bar->maximum() - scroll_->viewport()->height()) return;
-  QCoro::Task<void> loading = loadOlder();
-  Q_UNUSED(loading);
 }
 
 QCoro::Task<void> PartyDetailScreen::loadOlder() {

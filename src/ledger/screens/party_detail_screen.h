@@ -79,7 +79,6 @@ class QUENVAR_APP_EXPORT PartyDetailScreen final : public QWidget {
   void rebuildHeader();
   QWidget* buildStatement(const StatementPage& page);
   void appendLines(const StatementPage& page);
-  void loadOlderWhenNearTheEnd();
   QCoro::Task<void> loadOlder();
   void showOlderButton();
   QWidget* statementRow(const std::string& currencyCode, const StatementLine& line);

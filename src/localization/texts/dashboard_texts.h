@@ -67,6 +67,8 @@ QUENVAR_TEXT(nextDay, "Next day", "روز بعد", "بله ورځ");
 QUENVAR_TEXT(noTransactions, "No transactions", "بدون معامله", "هېڅ راکړه ورکړه نشته");
 QUENVAR_TEXT(oneTransaction, "1 transaction", "۱ معامله", "۱ راکړه ورکړه");
 QUENVAR_TEXT(transactions, "{count} transactions", "{count} معامله", "{count} راکړې ورکړې");
+QUENVAR_TEXT(moreTransactions, "Show more transactions", "نمایش معاملات بیشتر",
+             "نورې راکړې ورکړې وښایئ");
 
 // Sync card.
 QUENVAR_TEXT(syncStatus, "Synchronization status", "وضعیت همگام‌سازی", "د همغږۍ حالت");

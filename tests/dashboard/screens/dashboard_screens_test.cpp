@@ -15,14 +15,20 @@
 #include "reports/screens/file_export.h"
 #include "reports/screens/reports_screens.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QUrl>
 
+#include <algorithm>
+#include <map>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -277,6 +283,124 @@ TEST_F(DashboardScreensTest, DayReportPictureNameAndSteps) {
   ASSERT_TRUE(waitUntil([&] { return !calls.empty(); }));
   EXPECT_EQ(calls.back().first, std::string(channels::kShare) + " shareFiles");
   EXPECT_EQ(calls.back().second["files"][0]["name"], "Tolumbra-day-2026-3-5.png");
+}
+
+// The transactions of a day as the server lists them: sales of (i + 1) × 10 and, every third,
+// an expense of i + 1.
+Json dayOf(const std::string& date, int count) {
+  Json items = Json::array();
+  for (int i = 0; i < count; ++i) {
+    const bool expense = i % 3 == 2;
+    const std::string amount = std::to_string(expense ? i + 1 : (i + 1) * 10);
+    items.push_back({{"id", "d-" + std::to_string(i)},
+                     {"type", expense ? "Expense" : "Sale"},
+                     {"status", "Posted"},
+                     {"date", date},
+                     {"currencyCode", "AFN"},
+                     {"exchangeRate", "1"},
+                     {"amount", amount},
+                     {"baseAmount", amount}});
+  }
+  return Json{{"items", items}, {"page", 1}, {"pageSize", 200}, {"totalCount", count}};
+}
+
+// The day report makes its rows a page at a time in the day's order, the next as the list is
+// scrolled to its end or with the button under it (Space, from the keyboard), each row once;
+// the totals and the count are the whole day's from the first page, and the shared picture
+// holds every row.
+TEST_F(DashboardScreensTest, DayReportRowsComeAPageAtATimeUnderTheWholeDaysTotals) {
+  const int perPage = static_cast<int>(kDayReportRowsPerPage);
+  const std::vector<int> sizes = {0, 1, perPage, perPage + 1, 3 * perPage + 2};
+  std::map<std::string, int> days;  // the date's text: its transactions
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    days["2026-03-0" + std::to_string(i + 1)] = sizes[i];
+  }
+  server_.on("GET", "/api/v1/businesses/:id/transactions", [days](const RecordedRequest& r) {
+    for (const auto& [key, value] : r.query) {
+      if (key == "from") return Reply::json(dayOf(value, days.at(value)));
+    }
+    return Reply::error(400, "no_date");
+  });
+  // Short enough that a page is more than two screens: nothing beyond it is made unasked.
+  start("Owner", kAllRights, AppLanguage::english, {1000, 640});
+  goTo(QStringLiteral("/dashboard/day"));
+  auto* screen = qobject_cast<DayReportScreen*>(page());
+  ASSERT_NE(screen, nullptr);
+  const auto rowIds = [&] {  // top to bottom
+    QList<QWidget*> rows = findAll<QWidget>(QStringLiteral("dayReport.trx."), screen);
+    std::stable_sort(rows.begin(), rows.end(), [screen](QWidget* a, QWidget* b) {
+      return a->mapTo(screen, QPoint()).y() < b->mapTo(screen, QPoint()).y();
+    });
+    QStringList ids;
+    for (QWidget* row : rows) ids << row->objectName().mid(QStringLiteral("dayReport.trx.").size());
+    return ids.join(' ').toStdString();
+  };
+  const auto firstIds = [](int count) {
+    QStringList ids;
+    for (int i = 0; i < count; ++i) ids << QStringLiteral("d-%1").arg(i);
+    return ids.join(' ').toStdString();
+  };
+
+  for (std::size_t day = 0; day < sizes.size(); ++day) {
+    const int n = sizes[day];
+    SCOPED_TRACE(n);
+    const QString countText = n == 0   ? QStringLiteral("No transactions")
+                              : n == 1 ? QStringLiteral("1 transaction")
+                                       : QStringLiteral("%1 transactions").arg(n);
+    screen->setDay(2026y / March / std::chrono::day(static_cast<unsigned>(day + 1)));
+    ASSERT_TRUE(waitUntil([&] {
+      return exists(QStringLiteral("dayReport.share")) &&
+             textOf(find(QStringLiteral("dayReport.count"), screen)) == countText;
+    }));
+    Decimal sales;
+    Decimal moneyOut;
+    for (int i = 0; i < n; ++i)
+      (i % 3 == 2 ? moneyOut : sales) += Decimal(i % 3 == 2 ? i + 1 : (i + 1) * 10);
+    EXPECT_EQ(find<MoneyText>(QStringLiteral("dayReport.sales"), screen)->amount(), sales);
+    EXPECT_EQ(find<MoneyText>(QStringLiteral("dayReport.out"), screen)->amount(), moneyOut);
+    EXPECT_EQ(exists(QStringLiteral("dayReport.empty"), screen), n == 0);
+    EXPECT_EQ(rowIds(), firstIds(std::min(n, perPage)));
+    EXPECT_EQ(exists(QStringLiteral("dayReport.more"), screen), n > perPage);
+
+    if (n > 2 * perPage) {
+      // The keyboard's way: Space on the button brings one page and keeps the focus there.
+      auto* more = find<QPushButton>(QStringLiteral("dayReport.more"), screen);
+      QApplication::setActiveWindow(screen->window());
+      more->setFocus(Qt::TabFocusReason);
+      pressKey(more, Qt::Key_Space);
+      EXPECT_EQ(rowIds(), firstIds(2 * perPage));
+      EXPECT_TRUE(more->hasFocus());
+    } else if (n > perPage) {
+      // The last page by the button: the focus goes on to its first row.
+      auto* more = find<QPushButton>(QStringLiteral("dayReport.more"), screen);
+      QApplication::setActiveWindow(screen->window());
+      more->setFocus(Qt::TabFocusReason);
+      pressKey(more, Qt::Key_Space);
+      EXPECT_EQ(rowIds(), firstIds(n));
+      EXPECT_FALSE(exists(QStringLiteral("dayReport.more"), screen));
+      EXPECT_EQ(QApplication::focusWidget(),
+                find(QStringLiteral("dayReport.trx.d-%1").arg(perPage), screen));
+    }
+    // Scrolling to the end brings the rest, in order, each once.
+    auto* bar = find<QScrollArea>(QStringLiteral("dayReport.scroll"), screen)->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] {
+      bar->setValue(bar->maximum());
+      return findAll<QWidget>(QStringLiteral("dayReport.trx."), screen).size() >= n;
+    }));
+    pump();
+    EXPECT_EQ(rowIds(), firstIds(n));
+    EXPECT_FALSE(exists(QStringLiteral("dayReport.more"), screen));
+
+    // The shared picture: every row, whatever the page shows.
+    bar->setValue(0);
+    tap(QStringLiteral("dayReport.share"));
+    ASSERT_TRUE(waitFor(QStringLiteral("share.preview")));
+    QWidget* preview = find(QStringLiteral("share.preview"));
+    EXPECT_EQ(findAll<QWidget>(QStringLiteral("dayReport.trx."), preview).size(), n);
+    EXPECT_EQ(find<MoneyText>(QStringLiteral("dayReport.sales"), preview)->amount(), sales);
+    tap(QStringLiteral("share.close"));
+    ASSERT_TRUE(waitUntil([] { return !exists(QStringLiteral("share.preview")); }));
+  }
 }
 
 class ReportScreensTest : public DashboardScreensTest {
