@@ -29,6 +29,11 @@ class SettingsScreenTest : public AccountAppTest {
     go("/settings");
     ASSERT_EQ(location(), "/settings");
     ASSERT_TRUE(waitUntil([&] { return exists("settings.server"); }));
+    if (settings().selectedBusinessId()) waitForBusinessRows();
+  }
+  // The business card's rows of the selected business (all the cases below show its invoices).
+  void waitForBusinessRows() {
+    waitUntil([&] { return exists("settings.invoices"); }, 60s);
   }
   // The keys of kBusinessRows shown now.
   QStringList businessRows() {
@@ -41,7 +46,8 @@ class SettingsScreenTest : public AccountAppTest {
   }
   void select(const std::string& id) {
     update([id](const AppSettings& s) { return s.withSelectedBusinessId(id); });
-    waitUntil([&] { return exists("settings.invoices"); }, 60s);
+    // Elsewhere the rows are awaited when the settings page opens.
+    if (location() == "/settings") waitForBusinessRows();
     pump();
   }
   // A device owner with a device-mode business selected (the settings need a business).
