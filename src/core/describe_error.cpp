@@ -19,7 +19,7 @@ struct Row {
 
 // In the order in which the codes are tested; "validation_failed" whose field errors name the
 // current password is tested before all of them.
-const std::array<Row, 38> kRows{{
+const std::array<Row, 48> kRows{{
     {"network", e::network},
     {"no_server", e::noServer},
     {"last_owner", e::lastOwner},
@@ -58,6 +58,16 @@ const std::array<Row, 38> kRows{{
     {"invalid_refresh_token", e::sessionEnded},
     {"refresh_token_expired", e::sessionEnded},
     {"device_not_authorized", e::sessionEnded},
+    {"business_not_found", e::businessNotFound},
+    {"party_not_found", e::recordNotFound},
+    {"transaction_not_found", e::transactionNotFound},
+    {"category_not_found", e::categoryNotFound},
+    {"cash_account_not_found", e::cashAccountNotFound},
+    {"item_not_found", e::itemNotFound},
+    {"not_posted", e::notPosted},
+    {"cannot_reverse_reversal", e::cannotReverseReversal},
+    {"currency_locked", e::currencyLocked},
+    {"supplier_already_linked", e::supplierAlreadyLinked},
 }};
 
 std::string asciiLower(std::string_view text) {

@@ -85,8 +85,7 @@ FieldValidator amountValidator(const AppLocalizations& l10n, AmountRule rule) {
 std::string balanceLabel(const AppLocalizations& l10n, PartyKind kind, const Decimal& balance) {
   if (balance.isZero()) return tr(l10n, texts::ledger::settled);
   if (balance.isNegative()) return tr(l10n, texts::ledger::advance);
-  return tr(l10n, kind == PartyKind::customer ? texts::ledger::receivable
-                                              : texts::ledger::payable);
+  return tr(l10n, kind == PartyKind::customer ? texts::ledger::receivable : texts::ledger::payable);
 }
 
 std::optional<MoneyTone> balanceTone(const Decimal& balance) {
@@ -119,6 +118,25 @@ std::string saleKindLabel(const AppLocalizations& l10n, std::string_view saleKin
 std::string transactionLabel(const AppLocalizations& l10n, const TransactionSummary& summary) {
   if (summary.type == "Sale" && summary.saleKind) return saleKindLabel(l10n, *summary.saleKind);
   return transactionTypeLabel(l10n, summary.type);
+}
+
+std::string shownDescription(const AppLocalizations& l10n, std::string_view type,
+                             const std::optional<std::string>& description) {
+  if (!description) return {};
+  // The words the books write, in English whatever the language (they are stored and synced).
+  constexpr std::string_view kOpening = "Opening balance \u2014 ";
+  const std::string_view text = *description;
+  if (type == "OpeningBalance" && text.size() > kOpening.size() && text.starts_with(kOpening)) {
+    return transactionTypeLabel(l10n, type) + " \u2014 " +
+           std::string(text.substr(kOpening.size()));
+  }
+  return *description;
+}
+
+std::string titleOrLabel(const AppLocalizations& l10n, std::string_view type,
+                         const std::optional<std::string>& description, std::string fallback) {
+  std::string shown = shownDescription(l10n, type, description);
+  return shown.empty() ? std::move(fallback) : shown;
 }
 
 }  // namespace quenvar

@@ -59,4 +59,13 @@ std::string saleKindLabel(const AppLocalizations& l10n, std::string_view saleKin
 // A sale with a sale kind reads as its kind; anything else as its type.
 std::string transactionLabel(const AppLocalizations& l10n, const TransactionSummary& summary);
 
+// A transaction's description as it reads in the interface language: the one the books write on
+// an opening entry ("Opening balance — " and the name) with its words in that language, any other
+// as it was written; nothing for none or an empty one. The stored text stays as it is.
+std::string shownDescription(const AppLocalizations& l10n, std::string_view type,
+                             const std::optional<std::string>& description);
+// The line a list shows for a transaction: its shown description, else `fallback`.
+std::string titleOrLabel(const AppLocalizations& l10n, std::string_view type,
+                         const std::optional<std::string>& description, std::string fallback);
+
 }  // namespace quenvar

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,16 +61,18 @@ TEST(AmountValidator, RefusesWhatIsNoAmountAboveZeroUnlessTheRuleAllowsIt) {
   const AmountRule optional{.optional = true};
   const AmountRule anyNumber{.allowZero = true, .optional = true};
   const Case cases[] = {
-      {plain, std::nullopt, false},   {plain, "", false},        {plain, "abc", false},
-      {plain, "0", false},            {plain, "-3", false},      {plain, "12.5", true},
-      {plain, "۱۲٫۵", true},          {plain, "1,250", true},    {optional, "", true},
-      {optional, "   ", true},        {optional, "0", false},    {optional, "-5", false},
-      {anyNumber, "0", true},         {anyNumber, "-150", true}, {anyNumber, "abc", false},
-      {anyNumber, std::nullopt, true},
+      {plain, std::nullopt, false}, {plain, "", false},
+      {plain, "abc", false},        {plain, "0", false},
+      {plain, "-3", false},         {plain, "12.5", true},
+      {plain, "۱۲٫۵", true},        {plain, "1,250", true},
+      {optional, "", true},         {optional, "   ", true},
+      {optional, "0", false},       {optional, "-5", false},
+      {anyNumber, "0", true},       {anyNumber, "-150", true},
+      {anyNumber, "abc", false},    {anyNumber, std::nullopt, true},
   };
   for (const Case& c : cases) {
-    const auto message = amountValidator(en, c.rule)(
-        c.text ? std::optional<std::string_view>(*c.text) : std::nullopt);
+    const auto message = amountValidator(
+        en, c.rule)(c.text ? std::optional<std::string_view>(*c.text) : std::nullopt);
     EXPECT_EQ(!message.has_value(), c.ok) << c.text.value_or("<none>");
     if (message) EXPECT_EQ(*message, refused);
   }
@@ -121,6 +124,35 @@ TEST(TransactionLooks, TypesKindsAndTheirFallbacks) {
   EXPECT_EQ(transactionLabel(en, income), "Income");
 }
 
+// The opening entry's words read in the interface language; what a user wrote stays as written.
+TEST(ShownDescription, TheBooksOpeningWordsInTheLanguageAnythingElseAsWritten) {
+  const std::string opening = "Opening balance \u2014 \u0627\u062d\u0645\u062f Karimi";
+  struct Case {
+    const char* label;
+    const char* type;
+    std::optional<std::string> description;
+    std::string english;
+    std::string dari;
+  };
+  const Case cases[] = {
+      {"opening entry", "OpeningBalance", opening, opening,
+       "\u0628\u06cc\u0644\u0627\u0646\u0633 \u0627\u0641\u062a\u062a\u0627\u062d\u06cc\u0647"
+       " \u2014 \u0627\u062d\u0645\u062f Karimi"},
+      {"the words on another type", "Income", opening, opening, opening},
+      {"the words alone, no name", "OpeningBalance", "Opening balance \u2014 ",
+       "Opening balance \u2014 ", "Opening balance \u2014 "},
+      {"typed by the user", "OpeningBalance", "Stock count", "Stock count", "Stock count"},
+      {"none", "OpeningBalance", std::nullopt, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(shownDescription(en, c.type, c.description), c.english);
+    EXPECT_EQ(shownDescription(fa, c.type, c.description), c.dari);
+  }
+  EXPECT_EQ(titleOrLabel(fa, "Income", std::string(), "fallback"), "fallback");
+  EXPECT_EQ(titleOrLabel(fa, "Income", "Rent", "fallback"), "Rent");
+}
+
 TEST(SaleBreakdownRows, ByKindAndReader) {
   auto details = [](const char* type, std::optional<std::string> kind,
                     std::vector<std::pair<const char*, const char*>> credits) {
@@ -143,12 +175,15 @@ TEST(SaleBreakdownRows, ByKindAndReader) {
     Rows expected;
   };
   const Case cases[] = {
-      {details("Sale", "Transfer", {{"4910", "30"}, {"1100", "5"}}), false,
+      {details("Sale", "Transfer", {{"4910", "30"}, {"1100", "5"}}),
+       false,
        {{"Sent", d("970")}, {"Fee", d("30")}, {"Total", d("1000")}}},
       {details("Sale", "Transfer", {}), true, {{"Sent", d("1000")}, {"Total", d("1000")}}},
-      {details("Sale", "Cash", {{"4910", "10"}, {"4910", "5"}}), true,
+      {details("Sale", "Cash", {{"4910", "10"}, {"4910", "5"}}),
+       true,
        {{"Paid out", d("985")}, {"Fee", d("15")}, {"Total", d("1000")}}},
-      {details("Sale", "Goods", {{"2100", "600"}}), false,
+      {details("Sale", "Goods", {{"2100", "600"}}),
+       false,
        {{"Supplier's share", d("600")}, {"Profit", d("400")}, {"Total", d("1000")}}},
       {details("Sale", "Goods", {{"2100", "600"}}), true, {}},
       {details("Sale", "Goods", {}), false, {}},
@@ -179,16 +214,11 @@ TEST(WhatsAppNumber, DigitsForTheLinkOrNone) {
     std::optional<std::string> expected;
   };
   const Case cases[] = {
-      {"0791 234 567", "93791234567"},
-      {"+93 79 123 4567", "93791234567"},
-      {"0093791234567", "93791234567"},
-      {"۰۷۹۱۲۳۴۵۶۷", "93791234567"},
-      {"0501234567", "966501234567"},
-      {"(079) 123-4567 ext", "93791234567"},
-      {"+1 2+02 555 0100", "12025550100"},
-      {"12345", std::nullopt},
-      {"+1234567890123456", std::nullopt},
-      {"", std::nullopt},
+      {"0791 234 567", "93791234567"},     {"+93 79 123 4567", "93791234567"},
+      {"0093791234567", "93791234567"},    {"۰۷۹۱۲۳۴۵۶۷", "93791234567"},
+      {"0501234567", "966501234567"},      {"(079) 123-4567 ext", "93791234567"},
+      {"+1 2+02 555 0100", "12025550100"}, {"12345", std::nullopt},
+      {"+1234567890123456", std::nullopt}, {"", std::nullopt},
       {std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -213,15 +243,17 @@ TEST(PickerRanking, NewestUseFirstThenByName) {
     t.supplierId = std::move(supplier);
     return t;
   };
-  const std::vector<Party> parties{party("z", "Zarmina"), party("b", "Bashir"),
-                                   party("a", "Ahmad"), party("k", "Karim"), party("m", "Mina")};
+  const std::vector<Party> parties{party("z", "Zarmina"), party("b", "Bashir"), party("a", "Ahmad"),
+                                   party("k", "Karim"), party("m", "Mina")};
   const std::vector<TransactionSummary> newest{sale("k"), sale(std::nullopt, "a"), sale("m"),
                                                sale("k"), sale("z")};
   std::vector<std::string> order;
-  for (const Party& p : rankByRecentUse(parties, newest, PartyKind::customer)) order.push_back(p.id);
+  for (const Party& p : rankByRecentUse(parties, newest, PartyKind::customer))
+    order.push_back(p.id);
   EXPECT_EQ(order, (std::vector<std::string>{"k", "m", "z", "a", "b"}));
   order.clear();
-  for (const Party& p : rankByRecentUse(parties, newest, PartyKind::supplier)) order.push_back(p.id);
+  for (const Party& p : rankByRecentUse(parties, newest, PartyKind::supplier))
+    order.push_back(p.id);
   EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "k", "m", "z"}));
 }
 

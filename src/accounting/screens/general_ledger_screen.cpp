@@ -73,9 +73,8 @@ QWidget* GeneralLedgerScreen::buildList(const LedgerData& ledger) {
     const StatementLine& line = *it;
     auto* tile = new ListTile;
     tile->setObjectName(QStringLiteral("gl.line.") + QString::number(n));
-    tile->title()->setText(line.description && !line.description->empty()
-                               ? qs(*line.description)
-                               : qs(transactionTypeLabel(l10n, line.type)));
+    tile->title()->setText(
+        qs(titleOrLabel(l10n, line.type, line.description, transactionTypeLabel(l10n, line.type))));
     tile->setSubtitle(formatDate(this, line.date) + partSeparator(this) +
                       (line.number ? isolateLtr(qs(*line.number)) : QString()));
 

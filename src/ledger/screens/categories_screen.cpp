@@ -5,10 +5,12 @@
 #include "administration/screens/admin_widgets.h"
 #include "app/screens/app_language.h"
 #include "app/screens/bidi_text.h"
+#include "app/screens/busy_action_binding.h"
 #include "app/screens/dialog_result.h"
 #include "app/screens/display_prefs.h"
 #include "app/screens/quenvar_theme.h"
 #include "app/screens/show_message.h"
+#include "authentication/validators.h"
 #include "core/describe_error.h"
 #include "ledger/ledger_api.h"
 #include "ledger/ledger_families.h"
@@ -111,9 +113,21 @@ QWidget* CategoriesScreen::buildList(const BusinessSummary& business,
   return list;
 }
 
+namespace {
+
+// Saves the category and has the list read again; a refusal is the caller's to show.
+QCoro::Task<void> storeCategory(StateContainer* container, std::string businessId,
+                                CategoryInput input) {
+  std::shared_ptr<LedgerApi> ledger = container->read(ledgerRepositoryProvider);
+  auto saving = ledger->saveCategory(businessId, std::move(input));
+  co_await std::move(saving);
+  container->invalidate(categoriesProvider(businessId));
+}
+
+}  // namespace
+
 QCoro::Task<void> CategoriesScreen::edit(std::string businessId,
                                          std::optional<CategoryInfo> existing) {
-  QPointer<CategoriesScreen> self(this);
   StateContainer* container = &container_;
   auto* dialog = new AdminDialog(
       textFor(this, existing ? categoryTexts::edit : categoryTexts::newCategory), 360, this);
@@ -135,8 +149,9 @@ QCoro::Task<void> CategoriesScreen::edit(std::string businessId,
   kind->button(existing && !existing->isIncome ? 1 : 0)->setChecked(true);
   dialog->column()->addWidget(kindRow);
   auto* name = new QLineEdit(existing ? qs(existing->name) : QString());
-  addField(dialog->column(), textFor(this, texts::cashAccounts::name), name,
-           QStringLiteral("category.name"));
+  const FieldRow nameField = addField(dialog->column(), textFor(this, texts::cashAccounts::name),
+                                      name, QStringLiteral("category.name"));
+  connect(name, &QLineEdit::textChanged, dialog, [nameField] { nameField.setError(std::nullopt); });
   QCheckBox* active = nullptr;
   if (existing) {
     active = new QCheckBox(textFor(this, categoryTexts::active));
@@ -144,13 +159,15 @@ QCoro::Task<void> CategoriesScreen::edit(std::string businessId,
     active->setChecked(existing->isActive);
     dialog->column()->addWidget(active);
   }
-  dialog->addCancel();
-  QPushButton* save =
-      dialog->addSubmit(textFor(this, texts::parties::save), QStringLiteral("category.save"));
-  connect(save, &QPushButton::clicked, dialog, &QDialog::accept);
-  dialog->setFirstFocus(name);
-  CategoryInput input;
-  connect(dialog, &QDialog::accepted, dialog, [&input, kind, name, active, &existing] {
+  // The dialog stays open until the category is saved: a refusal is said over it, with what was
+  // typed still there to correct.
+  QPointer<AdminDialog> shown(dialog);
+  auto busy = std::make_shared<QPointer<BusyActionBinding>>();
+  *busy = addSaveButtons(dialog, QStringLiteral("category.save"), [=] {
+    if (!shown || !*busy || (*busy)->busy()) return;
+    const Validators validators(languageOf(shown));
+    if (!nameField.setError(validators.required(name->text().toStdString()))) return;
+    CategoryInput input;
     input.isIncome = kind->checkedId() == 0;
     input.name = name->text().toStdString();
     input.isActive = active == nullptr || active->isChecked();
@@ -158,20 +175,21 @@ QCoro::Task<void> CategoriesScreen::edit(std::string businessId,
       input.id = existing->id;
       input.rowVersion = existing->rowVersion;
     }
+    QCoro::Task<void> saving = [](QPointer<AdminDialog> dialog, QPointer<BusyActionBinding> binding,
+                                  StateContainer* container, std::string businessId,
+                                  CategoryInput input) -> QCoro::Task<void> {
+      auto running = binding->run([container, businessId, input]() -> QCoro::Task<void> {
+        return storeCategory(container, businessId, input);
+      });
+      const bool saved = co_await std::move(running);
+      if (saved && dialog) dialog->accept();
+    }(shown, *busy, container, businessId, std::move(input));
+    Q_UNUSED(saving);
   });
+  dialog->setFirstFocus(name);
   dialog->open();
   const std::optional<int> result = co_await dialogResult(dialog);
-  if (!result || *result != QDialog::Accepted) co_return;
-  if (QString::fromStdString(input.name).trimmed().isEmpty()) co_return;
-  std::shared_ptr<LedgerApi> ledger = container->read(ledgerRepositoryProvider);
-  try {
-    auto saving = ledger->saveCategory(businessId, input);
-    co_await std::move(saving);
-  } catch (const std::exception& error) {
-    if (self) showMessage(self, qs(describeError(l10nOf(self), error)), true);
-    co_return;
-  }
-  container->invalidate(categoriesProvider(businessId));
+  Q_UNUSED(result);
 }
 
 }  // namespace quenvar

@@ -326,8 +326,9 @@ void TransactionTile::refresh() {
   wash.setAlphaF(0.12);
   badge_->setPixmap(lineIcon(transactionGlyph(t.type), color, 20).pixmap(20, 20));
   static_cast<RoundBadge*>(badge_)->setWash(wash);
-  const QString label = qs(transactionLabel(l10n, t));
-  const QString full = t.description && !t.description->empty() ? qs(*t.description) : label;
+  const std::string kind = transactionLabel(l10n, t);
+  const QString label = qs(kind);
+  const QString full = qs(titleOrLabel(l10n, t.type, t.description, kind));
   title_->setText(
       title_->fontMetrics().elidedText(full, Qt::ElideRight, std::max(40, title_->width())));
   title_->setToolTip(full);

@@ -137,10 +137,9 @@ PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, 
   });
   edit_->setToolTip(textFor(this, texts::parties::edit));
   archive_->setToolTip(textFor(this, d::archive));
-  page_ = new AdminPage(QString(), partyView_,
-                        {.floatingActionButton = nullptr,
-                         .actions = {edit_, archive_},
-                         .router = &router_});
+  page_ = new AdminPage(
+      QString(), partyView_,
+      {.floatingActionButton = nullptr, .actions = {edit_, archive_}, .router = &router_});
   stack_->addWidget(page_);
   edit_->setVisible(false);
   archive_->setVisible(false);
@@ -213,16 +212,16 @@ void PartyDetailScreen::rebuildHeader() {
         actionButton("party.charge", "tonal",
                      lineIcon(customer ? LineGlyph::receipt : LineGlyph::cart, iconColor));
     charge->setText(textFor(this, customer ? d::customerTransaction : d::purchaseOnCredit));
-    const QString target = base + (customer ? QStringLiteral("/sale") : QStringLiteral("/purchase"));
+    const QString target =
+        base + (customer ? QStringLiteral("/sale") : QStringLiteral("/purchase"));
     connect(charge, &QPushButton::clicked, this, [this, target] { router_.go(target); });
     buttons.push_back(charge);
     if (customer) {
       auto* invoice =
           actionButton("party.invoice", "tonal", lineIcon(LineGlyph::pointOfSale, iconColor));
       invoice->setText(textFor(this, d::newInvoice));
-      connect(invoice, &QPushButton::clicked, this, [this] {
-        router_.go(QStringLiteral("/transactions/invoice?customer=") + qs(id_));
-      });
+      connect(invoice, &QPushButton::clicked, this,
+              [this] { router_.go(QStringLiteral("/transactions/invoice?customer=") + qs(id_)); });
       buttons.push_back(invoice);
     }
   }
@@ -231,10 +230,10 @@ void PartyDetailScreen::rebuildHeader() {
     auto* statement =
         actionButton("party.statement", "outlined", lineIcon(LineGlyph::print, iconColor));
     statement->setText(textFor(this, texts::ledgerShare::statement));
-    const QString target = QStringLiteral("/reports/") +
-                           (customer ? QStringLiteral("CustomerLedger")
-                                     : QStringLiteral("SupplierLedger")) +
-                           QStringLiteral("?party=") + qs(id_);
+    const QString target =
+        QStringLiteral("/reports/") +
+        (customer ? QStringLiteral("CustomerLedger") : QStringLiteral("SupplierLedger")) +
+        QStringLiteral("?party=") + qs(id_);
     connect(statement, &QPushButton::clicked, this, [this, target] { router_.go(target); });
     buttons.push_back(statement);
   } else if (can("reports.view") && statementShown_) {
@@ -400,8 +399,7 @@ QWidget* PartyDetailScreen::statementRow(const std::string& currencyCode,
   const QString typeLabel = qs(transactionTypeLabel(l10n, line.type));
   auto* text = new QVBoxLayout;
   text->setSpacing(2);
-  auto* title = styled(line.description && !line.description->empty() ? qs(*line.description)
-                                                                      : typeLabel,
+  auto* title = styled(qs(titleOrLabel(l10n, line.type, line.description, typeLabel.toStdString())),
                        "bodyLarge");
   title->setObjectName(QStringLiteral("ledger.title"));
   if (line.isReversed) {
@@ -499,8 +497,8 @@ QCoro::Task<void> PartyDetailScreen::archive() {
   const std::string businessId = business_->id;
   const PartyKind kind = kind_;
   const std::string id = id_;
-  QCoro::Task<bool> asking = confirmAction(this, textFor(this, d::archiveQuestion),
-                                           textFor(this, d::archive));
+  QCoro::Task<bool> asking =
+      confirmAction(this, textFor(this, d::archiveQuestion), textFor(this, d::archive));
   if (!co_await std::move(asking) || !self) co_return;
   std::shared_ptr<LedgerApi> ledger = container->read(ledgerRepositoryProvider);
   try {
@@ -558,7 +556,7 @@ void PartyDetailScreen::remind() {
       formatMoney(this, amountOwed(*party_), party_->currencyCode).toStdString();
   const std::string text =
       quenvar::tr(l10nOf(this), d::reminderText,
-         {{"name", party_->name}, {"business", business_->name}, {"amount", amount}});
+                  {{"name", party_->name}, {"business", business_->name}, {"amount", amount}});
   sendWhatsAppMessage(*channels, text, party_->phone);
 }
 

@@ -59,12 +59,14 @@ class Paper {
     return shown;
   }
   QString date(std::chrono::year_month_day day) const { return qs(formatDate(options_, day)); }
+  // Between the parts of a line ("date، number").
+  QString separator() const { return qs(partSeparator(options_.language)); }
   QFrame* divider(int thickness = 1) const {
     auto* line = new QFrame;
     line->setProperty("role", QStringLiteral("divider"));
     line->setFixedHeight(thickness);
-    line->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, %1);")
-                            .arg(thickness > 1 ? 138 : 31));
+    line->setStyleSheet(
+        QStringLiteral("background: rgba(0, 0, 0, %1);").arg(thickness > 1 ? 138 : 31));
     return line;
   }
   QColor errorColor() const { return theme_.scheme.error; }
@@ -103,9 +105,9 @@ void addStatement(QVBoxLayout* layout, const Paper& paper, const BusinessSummary
                   std::chrono::year_month_day today) {
   const std::string& code = statement.currencyCode;
   layout->addWidget(paper.label(qs(business.name), TextRole::titleLarge, Qt::AlignCenter));
-  layout->addWidget(paper.label(qs(tr(paper.l10n(), s::statement)) + QStringLiteral(" · ") +
-                                    qs(party.name),
-                                TextRole::titleMedium, Qt::AlignCenter));
+  layout->addWidget(
+      paper.label(qs(tr(paper.l10n(), s::statement)) + paper.separator() + qs(party.name),
+                  TextRole::titleMedium, Qt::AlignCenter));
   layout->addWidget(paper.label(paper.date(today), TextRole::bodySmall, Qt::AlignCenter));
   layout->addWidget(paper.divider());
   auto* opening = new QHBoxLayout;
@@ -123,8 +125,8 @@ void addStatement(QVBoxLayout* layout, const Paper& paper, const BusinessSummary
   for (const StatementLine& line : statement.lines) {
     auto* first = new QVBoxLayout;
     first->setSpacing(0);
-    QLabel* type = paper.label(qs(transactionTypeLabel(paper.l10n(), line.type)),
-                               TextRole::bodyMedium);
+    QLabel* type =
+        paper.label(qs(transactionTypeLabel(paper.l10n(), line.type)), TextRole::bodyMedium);
     type->setFixedWidth(5 * kUnit);
     if (line.isReversed) {
       QFont struck = type->font();
@@ -132,7 +134,7 @@ void addStatement(QVBoxLayout* layout, const Paper& paper, const BusinessSummary
       type->setFont(struck);
     }
     QString when = paper.date(line.date);
-    if (line.number) when += QStringLiteral(" · ") + isolateLtr(qs(*line.number));
+    if (line.number) when += paper.separator() + isolateLtr(qs(*line.number));
     first->addWidget(type);
     QLabel* whenLabel = paper.label(when, TextRole::bodySmall);
     whenLabel->setFixedWidth(5 * kUnit);
@@ -150,10 +152,10 @@ void addStatement(QVBoxLayout* layout, const Paper& paper, const BusinessSummary
   layout->addLayout(rows);
   layout->addWidget(paper.divider());
   auto* closing = new QHBoxLayout;
-  closing->addWidget(paper.label(qs(balanceLabel(paper.l10n(), party.kind,
-                                                 statement.closingBalance)),
-                                 TextRole::bodyMedium, {}, true),
-                     1);
+  closing->addWidget(
+      paper.label(qs(balanceLabel(paper.l10n(), party.kind, statement.closingBalance)),
+                  TextRole::bodyMedium, {}, true),
+      1);
   closing->addWidget(paper.money(statement.closingBalance, code, TextRole::titleMedium));
   layout->addLayout(closing);
 }
@@ -161,8 +163,8 @@ void addStatement(QVBoxLayout* layout, const Paper& paper, const BusinessSummary
 }  // namespace
 
 ReceiptContent::ReceiptContent(const DisplayOptions& options, const BusinessSummary& business,
-                               const TransactionSummary& t,
-                               std::optional<SaleBreakdown> breakdown, QWidget* parent)
+                               const TransactionSummary& t, std::optional<SaleBreakdown> breakdown,
+                               QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("share.receipt"));
   const Paper paper(options);
@@ -171,10 +173,10 @@ ReceiptContent::ReceiptContent(const DisplayOptions& options, const BusinessSumm
   layout->addWidget(paper.label(qs(business.name), TextRole::titleLarge));
   layout->addWidget(paper.text(s::receipt, TextRole::titleMedium));
   layout->addWidget(paper.divider());
-  layout->addWidget(paper.money(t.amount, t.currencyCode, TextRole::headlineSmall, false,
-                                Qt::AlignCenter));
-  layout->addWidget(paper.label(qs(transactionLabel(l10n, t)), TextRole::bodyMedium,
-                                Qt::AlignCenter));
+  layout->addWidget(
+      paper.money(t.amount, t.currencyCode, TextRole::headlineSmall, false, Qt::AlignCenter));
+  layout->addWidget(
+      paper.label(qs(transactionLabel(l10n, t)), TextRole::bodyMedium, Qt::AlignCenter));
   if (t.isReversed()) {
     QLabel* reversed = paper.text(texts::ledger::reversed, TextRole::bodyMedium, Qt::AlignCenter);
     QFont font = reversed->font();
@@ -193,16 +195,15 @@ ReceiptContent::ReceiptContent(const DisplayOptions& options, const BusinessSumm
   }
   addLine(layout, paper, s::category, optional(t.categoryName));
   addLine(layout, paper, s::cashAccount, optional(t.cashAccountName));
-  addLine(layout, paper, s::description, optional(t.description));
+  addLine(layout, paper, s::description, qs(shownDescription(paper.l10n(), t.type, t.description)));
   if (breakdown) {
     for (const auto& [label, amount] : saleBreakdownRows(l10n, t, *breakdown, true)) {
       auto* row = new QHBoxLayout;
       QLabel* caption = paper.label(qs(label), TextRole::bodySmall);
       caption->setFixedWidth(110);
       row->addWidget(caption, 0, Qt::AlignTop);
-      row->addWidget(paper.money(amount, t.currencyCode, TextRole::bodyMedium, false,
-                                 Qt::AlignLeading),
-                     1);
+      row->addWidget(
+          paper.money(amount, t.currencyCode, TextRole::bodyMedium, false, Qt::AlignLeading), 1);
       layout->addLayout(row);
     }
   }
@@ -235,9 +236,8 @@ BothSidesContent::BothSidesContent(const DisplayOptions& options, const Business
     layout->addWidget(paper.divider(2));
     const Decimal net = customer.balance - supplier.balance;
     const std::string amount = formatMoney(options, net.abs(), customer.currencyCode);
-    QLabel* line = paper.label(
-        qs(netSentence(paper.l10n(), net, "\u2066" + amount + "\u2069")), TextRole::titleMedium,
-        Qt::AlignCenter);
+    QLabel* line = paper.label(qs(netSentence(paper.l10n(), net, "\u2066" + amount + "\u2069")),
+                               TextRole::titleMedium, Qt::AlignCenter);
     line->setObjectName(QStringLiteral("share.net"));
     layout->addWidget(line);
   }
@@ -250,7 +250,8 @@ QCoro::Task<void> shareReceipt(QWidget* context, std::shared_ptr<const ChannelRe
       qs(pictureFileName(PictureKind::receipt, transaction.number.value_or(transaction.id)));
   auto* content = new ReceiptContent(DisplayPrefs::optionsOf(context), business, transaction,
                                      std::move(breakdown));
-  co_await showSharePreview(context, std::move(channels), content, fileName, texts::ledgerShare::receipt);
+  co_await showSharePreview(context, std::move(channels), content, fileName,
+                            texts::ledgerShare::receipt);
 }
 
 }  // namespace quenvar

@@ -222,9 +222,12 @@ QWidget* TransactionDetailScreen::mainCard(const BusinessSummary& business,
       card->addRow(row);
     }
   }
-  if (summary.description) card->addRow(plainLabel(qs(*summary.description)));
+  if (summary.description) {
+    card->addRow(plainLabel(qs(shownDescription(l10nOf(this), summary.type, summary.description))));
+  }
   if (summary.currencyCode != business.baseCurrencyCode && !business.baseCurrencyCode.empty()) {
-    const QString one = quenvar::isRightToLeft(languageOf(this)) ? QString(QChar(0x06F1)) : QStringLiteral("1");
+    const QString one =
+        quenvar::isRightToLeft(languageOf(this)) ? QString(QChar(0x06F1)) : QStringLiteral("1");
     auto* rate = plainLabel(isolateLtr(one + QLatin1Char(' ') + qs(summary.currencyCode) +
                                        QStringLiteral(" = ") + qs(summary.exchangeRate.toString()) +
                                        QLatin1Char(' ') + qs(business.baseCurrencyCode)));
@@ -277,7 +280,8 @@ QWidget* TransactionDetailScreen::actions(const BusinessSummary& business,
     }
     auto* button = actionButton(this, transactionTexts::remove, QStringLiteral("trx.delete"),
                                 lineIcon(LineGlyph::deleteBin, theme.scheme.error));
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(cssColor(theme.scheme.error)));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; }").arg(cssColor(theme.scheme.error)));
     connect(button, &QPushButton::clicked, this, [this, summary] {
       QCoro::Task<void> removing = remove(summary);
       Q_UNUSED(removing);
@@ -396,7 +400,8 @@ QCoro::Task<void> TransactionDetailScreen::attachFile(QString path) {
 
 QCoro::Task<void> TransactionDetailScreen::share(TransactionDetails details) {
   std::shared_ptr<const ChannelRegistry> channels = container_.read(channelRegistryProvider);
-  auto sharing = shareReceipt(this, channels, business_, details.summary, SaleBreakdown::of(details));
+  auto sharing =
+      shareReceipt(this, channels, business_, details.summary, SaleBreakdown::of(details));
   co_await std::move(sharing);
 }
 

@@ -129,4 +129,27 @@ QUENVAR_TEXT(sessionEnded, "Your session has ended. Please sign in again.",
              "نشست شما پایان یافته است. لطفاً دوباره وارد شوید.",
              "ستاسو ناسته پای ته ورسېده. مهرباني وکړئ بیا ننوځئ.");
 
+// Refusals of the device's own books (device mode, and a server business's replica offline).
+QUENVAR_TEXT(businessNotFound, "Business not found.", "کسب‌وکار پیدا نشد.",
+             "کاروبار ونه موندل شو.");
+QUENVAR_TEXT(recordNotFound, "Record not found.", "این مورد پیدا نشد.", "دا ریکارډ ونه موندل شو.");
+QUENVAR_TEXT(transactionNotFound, "Transaction not found.", "معامله پیدا نشد.",
+             "معامله ونه موندل شوه.");
+QUENVAR_TEXT(categoryNotFound, "Category not found.", "کتگوری پیدا نشد.", "کټګوري ونه موندل شوه.");
+QUENVAR_TEXT(cashAccountNotFound, "Cash or bank account not found.", "حساب نقد یا بانک پیدا نشد.",
+             "نغد یا بانکي حساب ونه موندل شو.");
+QUENVAR_TEXT(itemNotFound, "Item not found.", "کالا پیدا نشد.", "توکی ونه موندل شو.");
+QUENVAR_TEXT(notPosted, "Only posted transactions can be reversed.",
+             "تنها معاملات ثبت‌شده را می‌توان برگشت داد.",
+             "یوازې ثبت شوې معاملې بېرته ګرځول کېدای شي.");
+QUENVAR_TEXT(cannotReverseReversal, "A reversal cannot itself be reversed.",
+             "معاملهٔ برگشتی را نمی‌توان دوباره برگشت داد.",
+             "بېرته ګرځول شوې معامله بیا نشي بېرته ګرځول کېدای.");
+QUENVAR_TEXT(currencyLocked, "The currency cannot change after transactions were recorded.",
+             "پس از ثبت معاملات، واحد پول قابل تغییر نیست.",
+             "د معاملو له ثبتولو وروسته اسعار نشي بدلېدای.");
+QUENVAR_TEXT(supplierAlreadyLinked, "This supplier is already linked to another customer.",
+             "این فروشنده از قبل به مشتری دیگری وصل است.",
+             "دا پلورونکی دمخه له بل پېرودونکي سره تړل شوی دی.");
+
 }  // namespace quenvar::texts::errors

@@ -71,10 +71,16 @@ TEST_F(SettingsListsTest, CategoriesAreCreatedAndChangedAndARefusalIsSaid) {
   ASSERT_TRUE(waitUntil([] { return exists(QStringLiteral("category.Fuel and oil")); }));
   EXPECT_TRUE(subtitleOf(QStringLiteral("category.Fuel and oil")).contains("Inactive"));
 
-  // A blank name saves nothing.
+  // A blank name saves nothing: the dialog says the name is required and stays; Esc closes it.
   tap("category.new");
   ASSERT_TRUE(waitUntil([] { return exists(QStringLiteral("category.save")); }));
+  typeText("category.name", "   ");
   tap("category.save");
+  ASSERT_TRUE(waitUntil([] { return showsText(QStringLiteral("This field is required")); }));
+  EXPECT_TRUE(exists(QStringLiteral("categoryDialog")));
+  typeText("category.name", "T");
+  EXPECT_FALSE(showsText(QStringLiteral("This field is required")));
+  pressKey(find<QDialog>(QStringLiteral("categoryDialog")), Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([] { return !exists(QStringLiteral("categoryDialog")); }));
   EXPECT_EQ(runToCompletion(ledger()->categories(businessId_)).size(), categories.size());
 
@@ -88,8 +94,14 @@ TEST_F(SettingsListsTest, CategoriesAreCreatedAndChangedAndARefusalIsSaid) {
   }));
   typeText("category.name", "Shop rent");
   tap("category.save");
-  ASSERT_TRUE(waitUntil([&] { return !message().isEmpty(); }));
-  EXPECT_TRUE(currentSnackBar(router())->isError());
+  // Said over the dialog, which stays open with what was typed.
+  auto* dialog = find<QDialog>(QStringLiteral("categoryDialog"));
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return !message(dialog).isEmpty(); }));
+  EXPECT_EQ(message(dialog), QStringLiteral("Category not found."));
+  EXPECT_TRUE(currentSnackBar(dialog)->isError());
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(textOf("category.name"), "Shop rent");
   EXPECT_FALSE(exists(QStringLiteral("category.Shop rent")));
 }
 

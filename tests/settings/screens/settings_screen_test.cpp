@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "app/account_providers.h"
 #include "app/screens/quenvar_app.h"
 #include "settings/screens/settings_rows.h"
 #include "support/screens/account_app_test.h"
@@ -29,11 +30,6 @@ class SettingsScreenTest : public AccountAppTest {
     go("/settings");
     ASSERT_EQ(location(), "/settings");
     ASSERT_TRUE(waitUntil([&] { return exists("settings.server"); }));
-    if (settings().selectedBusinessId()) waitForBusinessRows();
-  }
-  // The business card's rows of the selected business (all the cases below show its invoices).
-  void waitForBusinessRows() {
-    waitUntil([&] { return exists("settings.invoices"); }, 60s);
   }
   // The keys of kBusinessRows shown now.
   QStringList businessRows() {
@@ -46,8 +42,10 @@ class SettingsScreenTest : public AccountAppTest {
   }
   void select(const std::string& id) {
     update([id](const AppSettings& s) { return s.withSelectedBusinessId(id); });
-    // Elsewhere the rows are awaited when the settings page opens.
-    if (location() == "/settings") waitForBusinessRows();
+    ASSERT_TRUE(waitUntil([&] {
+      const std::optional<BusinessSummary> selected = container().read(selectedBusinessProvider);
+      return selected && selected->id == id;
+    }));
     pump();
   }
   // A device owner with a device-mode business selected (the settings need a business).
