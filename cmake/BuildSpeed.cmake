@@ -72,10 +72,36 @@ set(QUENVAR_PCH_TESTS ${QUENVAR_PCH_CORE}
 # The application library and the screen tests: Qt Widgets and Gui.
 set(QUENVAR_PCH_WIDGETS <QtWidgets/QtWidgets> <QtGui/QtGui>)
 
+# The widget targets (the application library and the screen tests) in the sanitizer build
+# compile faster without one: their header (Qt Widgets and Gui whole, 357 MB) took longer to load
+# than the headers a batch of screens includes itself (a batch of sixteen screen files: 65 CPU
+# seconds without it, 76-87 with it; sixteen screen test files: 63 against 81), and it costs a
+# compile of its own on top.
+if(QUENVAR_SANITIZE)
+  set(_quenvar_pch_gui_default OFF)
+else()
+  set(_quenvar_pch_gui_default ON)
+endif()
+option(QUENVAR_PCH_GUI "Precompiled headers for the application library and the screen tests"
+  ${_quenvar_pch_gui_default})
+
 # quenvar_precompile(TARGET HEADERS...): a precompiled header of its own for TARGET.
 function(quenvar_precompile target)
   if(QUENVAR_PCH)
     target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
+# quenvar_precompile_gui(TARGET HEADERS...), quenvar_reuse_precompiled_gui(TARGET FROM): the same
+# for a widget target, as QUENVAR_PCH_GUI says.
+function(quenvar_precompile_gui target)
+  if(QUENVAR_PCH_GUI)
+    quenvar_precompile(${target} ${ARGN})
+  endif()
+endfunction()
+function(quenvar_reuse_precompiled_gui target from)
+  if(QUENVAR_PCH_GUI)
+    quenvar_reuse_precompiled(${target} ${from})
   endif()
 endfunction()
 
@@ -94,9 +120,14 @@ endfunction()
 # Batches never mix folders, so a batch's files share their texts and helpers' names; names private
 # to a file (an anonymous namespace) must not clash with a neighbour's: give the texts alias or the
 # constant a name of its own, or move a helper two files repeat into a shared header.
-# An edit recompiles its whole batch: set QUENVAR_UNITY=OFF for a long edit session of one file.
+# The larger the batch, the less the build costs: the headers, inline functions and template
+# instances the files share are compiled once per batch. Sixteen screen files in one batch took 65
+# CPU seconds against 106 in two batches of eight, and 26 files 53 against 66 in batches of 16,
+# so every folder is one batch (the largest has 27 files).
+# An edit recompiles its whole batch: for a long edit session of one file set QUENVAR_UNITY=OFF, or
+# QUENVAR_UNITY_BATCH=8 (a screen file's batch then recompiles in about 40 s).
 option(QUENVAR_UNITY "Compile each folder's sources in batches" ${QUENVAR_SANITIZE})
-set(QUENVAR_UNITY_BATCH 8 CACHE STRING "Most source files in one batch of a unity build")
+set(QUENVAR_UNITY_BATCH 32 CACHE STRING "Most source files in one batch of a unity build")
 
 # quenvar_unity(TARGET): TARGET's C++ sources in batches of at most QUENVAR_UNITY_BATCH files of
 # one folder each. The batch files are our own (CMake's hold absolute paths): each includes its

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QProgressBar;
@@ -105,7 +106,7 @@ class QUENVAR_APP_EXPORT EditMemberDialog final : public AdminDialog {
   BusinessSummary business_;
   Member member_;
   RoleDropdown* role_ = nullptr;
-  class QCheckBox* active_ = nullptr;
+  QCheckBox* active_ = nullptr;
   BusyActionBinding* busy_ = nullptr;
 };
 

@@ -17,6 +17,7 @@
 
 class QLabel;
 class QPainter;
+class QTimer;
 
 namespace quenvar {
 
@@ -74,7 +75,7 @@ class QUENVAR_APP_EXPORT CircularProgress final : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
-  class QTimer* timer_;
+  QTimer* timer_;
   int step_ = 45;  // starts with a long arc
 };
 

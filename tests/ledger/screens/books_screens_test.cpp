@@ -15,6 +15,7 @@
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "platform/uuid.h"
+#include "support/test_values.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -29,7 +30,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Decimal d(const char* text) { return Decimal::parse(text); }
 class BooksScreenTest : public LedgerScreenTest {
  protected:
   CashAccountInfo cashBox() {
@@ -45,7 +45,7 @@ class BooksScreenTest : public LedgerScreenTest {
       movement.cashAccountId = account;
       movement.clientRequestId = uuid::v4();
       movement.date = today;
-      movement.amount = d(amount);
+      movement.amount = dec(amount);
       runToCompletion(ledger()->recordCashMovement(businessId_, movement));
     }
   }
@@ -155,7 +155,7 @@ TEST_F(BooksScreenTest, AnOverdraftKeepsItsMinusSignEverywhere) {
   start();
   move("Withdrawal", "50");
   const CashAccountInfo box = cashBox();
-  ASSERT_EQ(box.balance, d("-50"));
+  ASSERT_EQ(box.balance, dec("-50"));
   go("/settings/cash-accounts");
   ASSERT_TRUE(waitUntil([&] { return exists("cash." + qs(box.name)); }));
   auto* listed = find<MoneyText>("cash.balance", find<QWidget>("cash." + qs(box.name)));
@@ -222,10 +222,10 @@ TEST_F(BooksScreenTest, ACorrectionPostsTheDifferenceAndNothingWhenTheBalanceIsR
       continue;
     }
     ASSERT_TRUE(waitUntil([] { return findOfType<CashMovementDialog>() == nullptr; }));
-    EXPECT_EQ(cashBox().balance, d(*c.balanceAfter));
+    EXPECT_EQ(cashBox().balance, dec(*c.balanceAfter));
     const LedgerData statement = runToCompletion(ledger()->cashLedger(businessId_, box.id));
     ASSERT_EQ(statement.lines.size(), lines + 1);
-    EXPECT_EQ(statement.lines.back().debit, d("20"));
+    EXPECT_EQ(statement.lines.back().debit, dec("20"));
     ASSERT_TRUE(waitUntil([] { return textOf("cash.balance") == isolateLtr("120.00 AFN"); }));
   }
 }
@@ -241,7 +241,7 @@ TEST_F(BooksScreenTest, TypingFiveFindsFivePointZeroByAmount) {
   ASSERT_TRUE(waitUntil([] { return !findAllOfType<TransactionTile>().isEmpty(); }));
   const auto tiles = findAllOfType<TransactionTile>();
   ASSERT_EQ(tiles.size(), 1);
-  EXPECT_EQ(tiles.front()->transaction().amount, d("5"));
+  EXPECT_EQ(tiles.front()->transaction().amount, dec("5"));
 
   // Persian digits search the same amount; a text that matches nothing says so.
   typeText("search.query", QString::fromUtf8("۵۰"));

@@ -13,6 +13,7 @@
 #include "localization/texts/ledger_share_texts.h"
 #include "platform/async.h"
 #include "platform/uuid.h"
+#include "support/test_values.h"
 
 #include <nlohmann/json.hpp>
 
@@ -32,8 +33,6 @@ using Json = nlohmann::ordered_json;
 using std::chrono::year_month_day;
 
 constexpr year_month_day kToday{std::chrono::year{2024}, std::chrono::month{5}, std::chrono::day{10}};
-
-Decimal d(const char* text) { return Decimal::parse(text); }
 
 // A registry whose share and printing channels record what they were asked.
 struct RecordingChannels {
@@ -58,14 +57,14 @@ Party customer(const char* code) {
   p.code = code;
   p.name = "کریم";
   p.currencyCode = "AFN";
-  p.balance = d("300");
+  p.balance = dec("300");
   return p;
 }
 
 LedgerData statement() {
   LedgerData data;
   data.currencyCode = "AFN";
-  data.openingBalance = d("0");
+  data.openingBalance = dec("0");
   auto line = [](const char* id, std::optional<std::string> number, const char* type,
                  const char* debit, const char* credit, const char* balance, bool reversed) {
     StatementLine l;
@@ -73,9 +72,9 @@ LedgerData statement() {
     l.transactionId = id;
     l.number = std::move(number);
     l.type = type;
-    l.debit = d(debit);
-    l.credit = d(credit);
-    l.balance = d(balance);
+    l.debit = dec(debit);
+    l.credit = dec(credit);
+    l.balance = dec(balance);
     l.isReversed = reversed;
     return l;
   };
@@ -83,7 +82,7 @@ LedgerData statement() {
   const StatementLine paid = line("t2", "P-1", "CustomerPayment", "0", "50.5", "300", false);
   const StatementLine cancelled = line("t3", std::nullopt, "Sale", "10", "0", "300", true);
   data.lines = {sale, paid, cancelled};
-  data.closingBalance = d("300");
+  data.closingBalance = dec("300");
   return data;
 }
 
@@ -104,7 +103,7 @@ TEST_F(ShareScreensTest, ADariStatementIsSharedAsOnePngAt2point5PerPress) {
   // Right to left, with each amount inside a left-to-right isolate, struck through when reversed.
   EXPECT_EQ(content->layoutDirection(), Qt::RightToLeft);
   const QStringList shown = textsIn(content);
-  EXPECT_TRUE(shown.contains(isolateLtr(qs(formatMoney(fa, d("-50.5"), "AFN", true)))));
+  EXPECT_TRUE(shown.contains(isolateLtr(qs(formatMoney(fa, dec("-50.5"), "AFN", true)))));
   EXPECT_TRUE(shown.contains(isolateLtr("۳۵۰٫۵۰ AFN")));
   int struck = 0;
   for (QLabel* label : findAllOfType<QLabel>(content)) struck += label->font().strikeOut() ? 1 : 0;
@@ -149,11 +148,11 @@ TEST_F(ShareScreensTest, ReceiptLinesAndBothSides) {
   sale.saleKind = "Goods";
   sale.date = kToday;
   sale.currencyCode = "AFN";
-  sale.amount = d("1000");
+  sale.amount = dec("1000");
   sale.customerName = "Karim";
   sale.supplierName = "Wholesale";
   auto* receipt = window.setContent(
-      new ReceiptContent(en, shop(), sale, SaleBreakdown{d("1000"), d("0"), d("600")}));
+      new ReceiptContent(en, shop(), sale, SaleBreakdown{dec("1000"), dec("0"), dec("600")}));
   QStringList shown = textsIn(receipt);
   EXPECT_TRUE(shown.contains("Reversed"));
   EXPECT_TRUE(shown.contains("Customer"));
@@ -167,7 +166,7 @@ TEST_F(ShareScreensTest, ReceiptLinesAndBothSides) {
   Party supplierSide = karim;
   supplierSide.id = "s1";
   supplierSide.kind = PartyKind::supplier;
-  supplierSide.balance = d("300");
+  supplierSide.balance = dec("300");
   auto* both = window.setContent(new BothSidesContent(en, shop(), karim, supplierSide, statement(),
                                                       statement(), kToday));
   EXPECT_EQ(textOf("share.net", both), "Net: nothing to pay");
@@ -233,7 +232,7 @@ TEST_F(ShareScreensTest, PickerRanksByRecentUseAndWaitsForAPauseInTyping) {
   for (const char* name : {"Zarmina", "Karim", "Zarmina"}) {  // Zarmina is the newest
     OperationBodyArgs sale{};
     sale.date = kToday;
-    sale.amount = d("100");
+    sale.amount = dec("100");
     sale.categoryId = income;
     sale.customerId = idOf(name);
     sale.clientRequestId = uuid::v4();
