@@ -354,15 +354,18 @@ constexpr std::string_view kComputedPartyEntries =
     "SELECT " QUENVAR_ENTRY("l", "t", "supplier", "supplier_id")
     " FROM ledger_lines l JOIN ledger_transactions t ON t.id = l.transaction_id "
     "WHERE l.supplier_id IS NOT NULL";
-// The entries of the lines whose rowids lie in ?1 .. ?2.
-constexpr std::string_view kFillPartyEntries =
-    "INSERT INTO ledger_party_entries "
-    "SELECT " QUENVAR_ENTRY("l", "t", "customer", "customer_id")
-    " FROM ledger_lines l JOIN ledger_transactions t ON t.id = l.transaction_id "
-    "WHERE l.rowid BETWEEN ?1 AND ?2 AND l.customer_id IS NOT NULL UNION ALL "
-    "SELECT " QUENVAR_ENTRY("l", "t", "supplier", "supplier_id")
-    " FROM ledger_lines l JOIN ledger_transactions t ON t.id = l.transaction_id "
-    "WHERE l.rowid BETWEEN ?1 AND ?2 AND l.supplier_id IS NOT NULL";
+// The entries of one side of the lines whose (business, party) lies after (?1, ?2) ("{after}":
+// ">" or ">=") and up to (?3, ?4) when "{upto}" asks for it, in the order of the table's key:
+// filled a party range after another, the table grows at its end instead of at random places (at
+// 1,000,000 transactions that is 9 s instead of 45 s, the page cache being small).
+#define QUENVAR_FILL_ENTRIES(side, column) \
+  "INSERT INTO ledger_party_entries SELECT " QUENVAR_ENTRY("l", "t", side, column)             \
+  " FROM ledger_lines l JOIN ledger_transactions t ON t.id = l.transaction_id WHERE l." column \
+  " IS NOT NULL AND (l.business_id, l." column ") {after} (?1, ?2){upto} "                     \
+  "ORDER BY 1, 2, 3, 4, 5, 6, 7, 8"
+constexpr std::string_view kFillCustomerEntries = QUENVAR_FILL_ENTRIES("customer", "customer_id");
+constexpr std::string_view kFillSupplierEntries = QUENVAR_FILL_ENTRIES("supplier", "supplier_id");
+#undef QUENVAR_FILL_ENTRIES
 
 #undef QUENVAR_TRANSACTION_ENTRY_KEYS
 #undef QUENVAR_TRANSACTION_ENTRIES
@@ -403,16 +406,20 @@ void addTriggers(std::vector<Derived>& out, const std::string& prefix, const std
 
 // One statement of a part's fill: it reads the rows of `source` whose rowids lie in ?1 .. ?2.
 // `cost` weighs a row of the source against the rows of the other fills, for the progress.
+// A fill by party (partyColumn given) reads instead the lines that name a party in that column,
+// a range of parties after another, in key order (kFillCustomerEntries).
 struct Fill {
   std::string source;
   std::string statement;
   double cost = 1;
+  std::string partyColumn;
 };
 
 // A part of the derived objects: objects that are made, filled and dropped together, and that
 // nothing outside the part depends on. Its version is raised whenever its definition or the way
-// it is filled changes; a file whose part has another version, or misses one of its objects, or
-// holds one of another definition, has that part made again (and only that part).
+// it is filled changes (and its heldSinceSetVersion becomes kLastSetVersion + 1: no file of the
+// earlier state holds the new form); a file whose part has another version, or misses one of its
+// objects, or holds one of another definition, has that part made again (and only that part).
 struct Part {
   std::string name;  // its row in ledger_derived_state
   int version;
@@ -431,8 +438,8 @@ struct Part {
 const std::vector<Part>& parts() {
   static const std::vector<Part>* const all = new std::vector<Part>([] {
     std::vector<Part> out;
-    // The relative costs per source row were measured on generated books (a line names a party
-    // about half the time; a transaction has about three lines).
+    // The costs per row read, relative to a line summed into a balance (about 2 microseconds),
+    // were measured on a generated book of 100,000 transactions and 215,000 lines.
     Part balances{"balances", 1, 1, {}, {}, {}, 0};
     balances.objects = {
         {"table", "ledger_account_balances", std::string(kAccountBalancesTable)},
@@ -440,18 +447,18 @@ const std::vector<Part>& parts() {
     };
     addTriggers(balances.objects, "ledger_lines_derived", "ledger_lines", "", std::string(kAddLine),
                 std::string(kRemoveLine));
-    balances.fills = {{"ledger_lines", std::string(kFillAccountBalances), 1},
-                      {"ledger_lines", std::string(kFillPartyBalances), 1}};
+    balances.fills = {{"ledger_lines", std::string(kFillAccountBalances), 1, {}},
+                      {"ledger_lines", std::string(kFillPartyBalances), 1, {}}};
     out.push_back(std::move(balances));
 
     Part days{"transaction_days", 1, 1, {}, {}, {}, 0};
     days.objects = {{"table", "ledger_transaction_days", std::string(kDaysTable)}};
     addTriggers(days.objects, "ledger_transactions_days", "ledger_transactions",
                 "business_id, date, type", std::string(kAddDay), std::string(kRemoveDay));
-    days.fills = {{"ledger_transactions", std::string(kFillDays), 1}};
+    days.fills = {{"ledger_transactions", std::string(kFillDays), 0.7, {}}};
     out.push_back(std::move(days));
 
-    Part statement{"transactions_statement", 1, 2, {}, {}, "ledger_transactions", 2};
+    Part statement{"transactions_statement", 1, 2, {}, {}, "ledger_transactions", 1.2};
     statement.objects = {{"index", "ledger_transactions_statement", std::string(kStatementIndex)}};
     out.push_back(std::move(statement));
 
@@ -464,7 +471,8 @@ const std::vector<Part>& parts() {
     addTriggers(entries.objects, "ledger_transactions_entries", "ledger_transactions",
                 "id, date, created_at", std::string(kAddTransactionEntries),
                 std::string(kRemoveTransactionEntries));
-    entries.fills = {{"ledger_lines", std::string(kFillPartyEntries), 1}};
+    entries.fills = {{"ledger_lines", std::string(kFillCustomerEntries), 1.5, "customer_id"},
+                     {"ledger_lines", std::string(kFillSupplierEntries), 1.5, "supplier_id"}};
     out.push_back(std::move(entries));
 
     for (const SearchIndex& index : searchIndexes()) {
@@ -480,7 +488,8 @@ const std::vector<Part>& parts() {
                            loweredValues(index, index.table) + " FROM " + index.table +
                            " WHERE rowid BETWEEN ?1 AND ?2" +
                            (condition.empty() ? "" : " AND" + condition.substr(6)),
-                       1}};
+                       1.3 * static_cast<double>(index.columns.size()),
+                       {}}};
       out.push_back(std::move(search));
     }
     return out;
@@ -596,8 +605,55 @@ void stopWhenAsked(const std::atomic<bool>* stop) {
   if (stop && stop->load()) throw SqlError(SQLITE_INTERRUPT, "interrupted");
 }
 
+std::string replaced(std::string text, std::string_view marker, std::string_view by) {
+  const auto at = text.find(marker);
+  if (at != std::string::npos) text.replace(at, marker.size(), by);
+  return text;
+}
+
+// A fill by party: the parties (business and party) in the order of the column's index, about
+// kRangeRows lines at a time (a party's lines are never split), and the share of the lines done.
+void fillByParty(Sql& sql, const Fill& fill, ProgressReport& report, double base, double units,
+                 const std::atomic<bool>* stop) {
+  const std::string& column = fill.partyColumn;
+  const double lines = static_cast<double>(
+      sql.selectSingle("SELECT COUNT(*) AS n FROM ledger_lines WHERE " + column + " IS NOT NULL")
+          .integer("n"));
+  const std::string next = "SELECT business_id AS b, " + column + " AS p FROM ledger_lines WHERE " +
+                           column + " IS NOT NULL AND (business_id, " + column +
+                           ") {after} (?1, ?2) ORDER BY business_id, " + column +
+                           " LIMIT 1 OFFSET ?3";
+  SqlValue business = std::string(), party = std::string();
+  std::string after = ">=";  // the first range takes the least party as well
+  double done = 0;
+  for (;;) {
+    stopWhenAsked(stop);
+    const auto upto =
+        sql.selectOptional(replaced(next, "{after}", after), {business, party, kRangeRows - 1});
+    const std::string statement =
+        replaced(replaced(fill.statement, "{after}", after), "{upto}",
+                 upto ? " AND (l.business_id, l." + column + ") <= (?3, ?4)" : "");
+    const std::int64_t before = sql.totalChanges();
+    if (upto) {
+      sql.execute(statement, {business, party, (*upto)[0], (*upto)[1]});
+    } else {
+      sql.execute(statement, {business, party});
+    }
+    done += static_cast<double>(sql.totalChanges() - before);
+    report.at(base, units, lines > 0 ? std::min(1.0, done / lines) : 1.0);
+    if (!upto) return;
+    business = (*upto)[0];
+    party = (*upto)[1];
+    after = ">";
+  }
+}
+
 void fillInRanges(Sql& sql, const Fill& fill, ProgressReport& report, double base, double units,
                   const std::atomic<bool>* stop) {
+  if (!fill.partyColumn.empty()) {
+    fillByParty(sql, fill, report, base, units, stop);
+    return;
+  }
   const auto bounds =
       sql.selectSingle("SELECT min(rowid) AS low, max(rowid) AS high FROM " + fill.source);
   const auto low = bounds.optionalInteger("low");

@@ -4,11 +4,8 @@
 // files with a few hundred postings made by the posting engine.
 #include "database/app_database.h"
 #include "database/derived_tables.h"
-#include "ledger/ledger_api.h"
-#include "ledger/local/local_posting_engine.h"
 #include "platform/async.h"
-#include "platform/clock.h"
-#include "support/test_values.h"
+#include "support/posted_book.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,7 +15,6 @@
 #include <QTemporaryDir>
 
 #include <atomic>
-#include <chrono>
 #include <map>
 #include <set>
 #include <string>
@@ -26,18 +22,6 @@
 
 namespace quenvar::testing {
 namespace {
-
-// What the build before the party entries left: every other object as it is today, and one
-// version for every object, 2.
-constexpr const char* kEarlierBuild =
-    "DROP TABLE ledger_party_entries; "
-    "DROP TRIGGER ledger_lines_entries_insert; DROP TRIGGER ledger_lines_entries_delete; "
-    "DROP TRIGGER ledger_lines_entries_update; DROP TRIGGER ledger_transactions_entries_insert; "
-    "DROP TRIGGER ledger_transactions_entries_delete; "
-    "DROP TRIGGER ledger_transactions_entries_update; "
-    "DROP TABLE ledger_derived_state; "
-    "CREATE TABLE ledger_derived_state (version INTEGER NOT NULL); "
-    "INSERT INTO ledger_derived_state VALUES (2)";
 
 const std::vector<std::string> kEntries = {"ledger_party_entries",
                                            "ledger_lines_entries_insert",
@@ -69,19 +53,7 @@ class DerivedPartsTest : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     path_ = dir_.filePath("book.sqlite").toStdString();
     reopen();
-    business_ = engine_.createBusiness(sql(), "Shop", "AFN", 1);
-    sales_ = category("Sales");
-    purchases_ = category("Purchases");
-    cash_ = sql()
-                .selectSingle(
-                    "SELECT c.id FROM ledger_cash_accounts c JOIN ledger_accounts a ON a.id = "
-                    "c.ledger_account_id WHERE c.business_id = ? AND a.code = '1101'",
-                    {business_})
-                .text("id");
-    for (int i = 0; i < 4; ++i) {
-      customers_.push_back(party(LocalPartyKind::customer, i == 3 ? "USD" : "AFN"));
-      suppliers_.push_back(party(LocalPartyKind::supplier, "AFN"));
-    }
+    book_ = std::make_unique<PostedBook>(sql());
     post(240);
   }
 
@@ -107,58 +79,7 @@ class DerivedPartsTest : public ::testing::Test {
     sql_->setStatementHook({});
   }
 
-  std::string category(const char* name) {
-    return sql()
-        .selectSingle("SELECT id FROM ledger_categories WHERE business_id = ? AND name = ?",
-                      {business_, name})
-        .text("id");
-  }
-
-  std::string party(LocalPartyKind kind, const std::string& currency) {
-    PartyInput in;
-    in.name = "Party " + std::to_string(++requests_);
-    in.currencyCode = currency;
-    in.phone = "0700 123 456";
-    return engine_.createParty(sql(), business_, kind, "party-" + std::to_string(requests_), in);
-  }
-
-  // Sales to customers (some with a supplier's share, one customer in dollars), purchases and
-  // expenses, over several months.
-  void post(int count) {
-    for (int i = 0; i < count; ++i) {
-      MoneyInput in;
-      in.date =
-          std::chrono::year{2024} / std::chrono::month(1 + i % 6) / std::chrono::day(1 + i % 27);
-      in.amount = dec(std::to_string(100 + i).c_str());
-      in.clientRequestId = "request-" + std::to_string(++requests_);
-      in.description = i % 5 == 0 ? "Cement bags" : "Rice";
-      switch (i % 4) {
-        case 0:
-        case 1: {
-          in.customerId = customers_[i % customers_.size()];
-          in.categoryId = sales_;
-          if (in.customerId == customers_.back()) in.exchangeRate = dec("70");
-          if (i % 8 == 1) {
-            in.supplierId = suppliers_[i % suppliers_.size()];
-            in.supplierShare = dec("40");
-          }
-          engine_.recordSale(sql(), business_, in);
-          break;
-        }
-        case 2:
-          in.supplierId = suppliers_[i % suppliers_.size()];
-          in.categoryId = purchases_;
-          engine_.recordPurchase(sql(), business_, in);
-          break;
-        default:
-          in.categoryId = category("Rent");
-          in.cashAccountId = cash_;
-          engine_.recordExpense(sql(), business_, in);
-          break;
-      }
-      clock_.advance(std::chrono::minutes(7));
-    }
-  }
+  void post(int count) { book_->post(sql(), count); }
 
   std::vector<std::vector<SqlValue>> rows(const std::string& query) {
     std::vector<std::vector<SqlValue>> out;
@@ -177,13 +98,7 @@ class DerivedPartsTest : public ::testing::Test {
   QTemporaryDir dir_;
   std::string path_;
   std::unique_ptr<Sql> sql_;
-  int owner_ = 0;
-  DatabaseTables tables_{&owner_};
-  FakeClock clock_{std::chrono::sys_days{std::chrono::year{2024} / 1 / 1} + std::chrono::hours{8}};
-  LocalPostingEngine engine_{tables_, clock_};
-  std::string business_, sales_, purchases_, cash_;
-  std::vector<std::string> customers_, suppliers_;
-  int requests_ = 0;
+  std::unique_ptr<PostedBook> book_;
   std::set<std::string> made_;
 };
 
@@ -199,7 +114,7 @@ TEST_F(DerivedPartsTest, AnOpenMakesAgainOnlyThePartsTheFileLacksOrHoldsInAnothe
     std::set<std::string> made;
   };
   const std::vector<Case> cases = {
-      {"a file of the build before the party entries", kEarlierBuild, joined({kEntries})},
+      {"a file of the build before the party entries", kEarlierBuildScript, joined({kEntries})},
       {"a file of the first build (one version, 1, for every object)",
        "DROP TABLE ledger_derived_state; "
        "CREATE TABLE ledger_derived_state (version INTEGER NOT NULL); "
@@ -292,7 +207,7 @@ TEST_F(DerivedPartsTest, AnOpenMakesAgainOnlyThePartsTheFileLacksOrHoldsInAnothe
 }
 
 TEST_F(DerivedPartsTest, AnOpenStoppedHalfWayLeavesTheFileAsItWas) {
-  sql().executeScript(kEarlierBuild);
+  sql().executeScript(kEarlierBuildScript);
   const auto schema = rows("SELECT type, name, sql FROM sqlite_master ORDER BY name");
   const auto days = rows("SELECT * FROM ledger_transaction_days ORDER BY 1, 2, 3");
   // A full rebuild, stopped once a share of it is done.
@@ -325,7 +240,7 @@ TEST_F(DerivedPartsTest, AnOpenStoppedHalfWayLeavesTheFileAsItWas) {
 }
 
 TEST_F(DerivedPartsTest, TheDatabaseReportsItsPreparingAndCanBeStoppedWhileItPrepares) {
-  sql().executeScript(kEarlierBuild);
+  sql().executeScript(kEarlierBuildScript);
   sql_.reset();
   {
     // Told on the thread that listens, rising to 1, before the first job's answer.
@@ -358,7 +273,7 @@ TEST_F(DerivedPartsTest, TheDatabaseReportsItsPreparingAndCanBeStoppedWhileItPre
   }
   {
     Sql file(path_);
-    file.executeScript(kEarlierBuild);
+    file.executeScript(kEarlierBuildScript);
   }
   {
     // Stopped from the worker as soon as it reports: the open fails, the jobs with it.
