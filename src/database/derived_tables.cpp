@@ -238,34 +238,32 @@ constexpr std::string_view kComputedDays =
     "SELECT business_id, date, type, COUNT(*) FROM ledger_transactions "
     "GROUP BY business_id, date, type";
 
-// The same sums over the lines (transactions) whose rowids lie in ?1 .. ?2, added to the stored
-// rows: the fills of a rebuild, one range of rows at a time.
-#define QUENVAR_ADD_SUMS                                                          \
-  " DO UPDATE SET debit_minor = debit_minor + excluded.debit_minor, "             \
-  "credit_minor = credit_minor + excluded.credit_minor, "                         \
-  "foreign_debit_minor = foreign_debit_minor + excluded.foreign_debit_minor, "    \
-  "foreign_credit_minor = foreign_credit_minor + excluded.foreign_credit_minor, " \
-  "line_count = line_count + excluded.line_count"
+// The same sums over the lines whose (business, account) - or (business, party) on a side - lies
+// after (?1, ?2) and up to (?3, ?4) (see kFillCustomerEntries): read from the indexes that lead
+// with those columns, a range of keys after another; a key's lines are never split, so each
+// group is whole in its range.
+#define QUENVAR_FILL_PARTY_BALANCES(side, column)                                 \
+  "INSERT INTO ledger_party_balances SELECT l.business_id, '" side "', l." column \
+  ", l.currency_code, " QUENVAR_SUMS " FROM ledger_lines l WHERE l." column       \
+  " IS NOT NULL AND "                                                             \
+  "(l.business_id, l." column                                                     \
+  ") {after} (?1, ?2){upto} "                                                     \
+  "GROUP BY l.business_id, l." column ", l.currency_code"
 constexpr std::string_view kFillAccountBalances =
-    "INSERT INTO ledger_account_balances SELECT business_id, account_id, " QUENVAR_SUMS
-    " FROM ledger_lines WHERE rowid BETWEEN ?1 AND ?2 GROUP BY business_id, account_id "
-    "ON CONFLICT (business_id, account_id)" QUENVAR_ADD_SUMS;
-constexpr std::string_view kFillPartyBalances =
-    "INSERT INTO ledger_party_balances SELECT * FROM ("
-    "SELECT business_id, 'customer', customer_id, currency_code, " QUENVAR_SUMS
-    " FROM ledger_lines WHERE rowid BETWEEN ?1 AND ?2 AND customer_id IS NOT NULL "
-    "GROUP BY business_id, customer_id, currency_code UNION ALL "
-    "SELECT business_id, 'supplier', supplier_id, currency_code, " QUENVAR_SUMS
-    " FROM ledger_lines WHERE rowid BETWEEN ?1 AND ?2 AND supplier_id IS NOT NULL "
-    "GROUP BY business_id, supplier_id, currency_code) WHERE true "
-    "ON CONFLICT (business_id, side, party_id, currency_code)" QUENVAR_ADD_SUMS;
+    "INSERT INTO ledger_account_balances SELECT l.business_id, l.account_id, " QUENVAR_SUMS
+    " FROM ledger_lines l WHERE l.account_id IS NOT NULL AND "
+    "(l.business_id, l.account_id) {after} (?1, ?2){upto} GROUP BY l.business_id, l.account_id";
+constexpr std::string_view kFillCustomerBalances =
+    QUENVAR_FILL_PARTY_BALANCES("customer", "customer_id");
+constexpr std::string_view kFillSupplierBalances =
+    QUENVAR_FILL_PARTY_BALANCES("supplier", "supplier_id");
+#undef QUENVAR_FILL_PARTY_BALANCES
 constexpr std::string_view kFillDays =
     "INSERT INTO ledger_transaction_days SELECT business_id, date, type, COUNT(*) "
     "FROM ledger_transactions WHERE rowid BETWEEN ?1 AND ?2 GROUP BY business_id, date, type "
     "ON CONFLICT (business_id, date, type) DO UPDATE SET "
     "transaction_count = transaction_count + excluded.transaction_count";
 
-#undef QUENVAR_ADD_SUMS
 #undef QUENVAR_SUMS
 #undef QUENVAR_REMOVE_LINE
 #undef QUENVAR_PARTY_KEY
@@ -406,13 +404,14 @@ void addTriggers(std::vector<Derived>& out, const std::string& prefix, const std
 
 // One statement of a part's fill: it reads the rows of `source` whose rowids lie in ?1 .. ?2.
 // `cost` weighs a row of the source against the rows of the other fills, for the progress.
-// A fill by party (partyColumn given) reads instead the lines that name a party in that column,
-// a range of parties after another, in key order (kFillCustomerEntries).
+// A fill by key (keyColumn given) reads instead the lines whose column is not null, by ranges of
+// (business_id, column) in the order of the index of the lines that leads with them
+// (kFillCustomerEntries).
 struct Fill {
   std::string source;
   std::string statement;
   double cost = 1;
-  std::string partyColumn;
+  std::string keyColumn;
 };
 
 // A part of the derived objects: objects that are made, filled and dropped together, and that
@@ -447,8 +446,9 @@ const std::vector<Part>& parts() {
     };
     addTriggers(balances.objects, "ledger_lines_derived", "ledger_lines", "", std::string(kAddLine),
                 std::string(kRemoveLine));
-    balances.fills = {{"ledger_lines", std::string(kFillAccountBalances), 1, {}},
-                      {"ledger_lines", std::string(kFillPartyBalances), 1, {}}};
+    balances.fills = {{"ledger_lines", std::string(kFillAccountBalances), 0.5, "account_id"},
+                      {"ledger_lines", std::string(kFillCustomerBalances), 0.25, "customer_id"},
+                      {"ledger_lines", std::string(kFillSupplierBalances), 0.25, "supplier_id"}};
     out.push_back(std::move(balances));
 
     Part days{"transaction_days", 1, 1, {}, {}, {}, 0};
@@ -611,11 +611,11 @@ std::string replaced(std::string text, std::string_view marker, std::string_view
   return text;
 }
 
-// A fill by party: the parties (business and party) in the order of the column's index, about
-// kRangeRows lines at a time (a party's lines are never split), and the share of the lines done.
-void fillByParty(Sql& sql, const Fill& fill, ProgressReport& report, double base, double units,
-                 const std::atomic<bool>* stop) {
-  const std::string& column = fill.partyColumn;
+// A fill by key: the keys (business and the column) in the order of the column's index, about
+// kRangeRows lines at a time (a key's lines are never split), and the share of the lines done.
+void fillByKey(Sql& sql, const Fill& fill, ProgressReport& report, double base, double units,
+               const std::atomic<bool>* stop) {
+  const std::string& column = fill.keyColumn;
   const double lines = static_cast<double>(
       sql.selectSingle("SELECT COUNT(*) AS n FROM ledger_lines WHERE " + column + " IS NOT NULL")
           .integer("n"));
@@ -633,15 +633,16 @@ void fillByParty(Sql& sql, const Fill& fill, ProgressReport& report, double base
     const std::string statement =
         replaced(replaced(fill.statement, "{after}", after), "{upto}",
                  upto ? " AND (l.business_id, l." + column + ") <= (?3, ?4)" : "");
-    const std::int64_t before = sql.totalChanges();
     if (upto) {
       sql.execute(statement, {business, party, (*upto)[0], (*upto)[1]});
     } else {
       sql.execute(statement, {business, party});
+      report.at(base, units, 1.0);
+      return;
     }
-    done += static_cast<double>(sql.totalChanges() - before);
+    // At least kRangeRows lines: those up to the boundary, and the boundary's others.
+    done += static_cast<double>(kRangeRows);
     report.at(base, units, lines > 0 ? std::min(1.0, done / lines) : 1.0);
-    if (!upto) return;
     business = (*upto)[0];
     party = (*upto)[1];
     after = ">";
@@ -650,8 +651,8 @@ void fillByParty(Sql& sql, const Fill& fill, ProgressReport& report, double base
 
 void fillInRanges(Sql& sql, const Fill& fill, ProgressReport& report, double base, double units,
                   const std::atomic<bool>* stop) {
-  if (!fill.partyColumn.empty()) {
-    fillByParty(sql, fill, report, base, units, stop);
+  if (!fill.keyColumn.empty()) {
+    fillByKey(sql, fill, report, base, units, stop);
     return;
   }
   const auto bounds =
