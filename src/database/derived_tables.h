@@ -38,12 +38,13 @@
 // together and that depend on nothing but the ledger's rows. ledger_derived_state holds the
 // version of each part the file holds. On every open (ensureDerivedTables, called by
 // AppDatabase::migrate) a part that the file lacks, holds in another version, or misses one of
-// its objects of (or holds one of another definition) is dropped, made again and filled from
+// its objects (or holds one of another definition) is dropped, made again and filled from
 // the rows; the other parts are kept as they are. All of it is one transaction: an open that is
 // stopped or fails leaves the file as it was. A file of an earlier build (one version for every
 // object) keeps the parts that build already held as they are today. The fills read their rows
-// a range of rowids at a time and report the share done (DerivedTablesProgress), so that a
-// start-up that rebuilds a large book can show how far it is. The file keeps schema version 6
+// a range at a time (of rowids, or of keys of the lines' indexes: the party entries then grow at
+// the end of their table) and report the share done (DerivedTablesProgress), so that a start-up
+// that rebuilds a large book can show how far it is. The file keeps schema version 6
 // and its tables: an application of that version opens it, and its writes keep the figures too.
 //
 // Merging: the full-text indexes keep the rows of each commit as a new segment and merge none in
