@@ -26,13 +26,15 @@
 // startApplication, the root made by the application library and its view in a 1280x800 window
 // on the offscreen platform) over a working copy of the cached book of engine_book.h, whose
 // business is selected and whose owner is named, in Dari unless --lang says otherwise; the app
-// lock reads an empty secure storage kept in memory (off). With "--earlier" a further process
-// measures the start-up of the same book as an earlier build left it: without its stored figures,
-// which the first open builds.
+// lock reads an empty secure storage kept in memory (off). With "--earlier" two further processes
+// measure the start-up of the same book as an earlier build left it (the cached book as it is:
+// the parts of the stored figures that build did not know are built by the first open) and
+// without any stored figures (a restored backup: all of them are built), each with the share
+// of preparing the book told and the longest wait between two turns of the event loop meanwhile.
 //
 //   bench_app_large_book                           10k and 100k
 //   bench_app_large_book --size=1000000            one size (repeat, or a list: --size=10000,1e6)
-//   bench_app_large_book --lang=en --earlier       English pages; an earlier build's book as well
+//   bench_app_large_book --lang=en --earlier       English pages; the books to prepare as well
 //   bench_app_large_book --without-customer-page   the other steps without that page's widgets
 //
 // Books are written on first use into the temporary folder (TMPDIR) and kept: 1,000,000 takes
@@ -252,7 +254,33 @@ class BookRun {
     applyLanguage(AppLanguage::dari);
     applyTheme(buildTheme(AppLanguage::dari, Brightness::light));
     begin();
-    AppStartup startup = runToCompletion(startApplication(book_.path));
+    // While the book opens: what it tells of its preparing, and the longest wait between two
+    // turns of the event loop (a timer asks for a turn every millisecond).
+    auto database = std::make_shared<AppDatabase>(book_.path);
+    int told = 0;
+    double lastShare = -1;
+    QObject::connect(database.get(), &AppDatabase::derivedTablesProgress, database.get(),
+                     [&](double share) {
+                       ++told;
+                       lastShare = share;
+                     });
+    QElapsedTimer sinceTurn;
+    sinceTurn.start();
+    qint64 longestGapNs = 0;
+    int lateTurns = 0;  // later than a frame (16 ms)
+    QTimer turns;
+    turns.setInterval(1);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+      const qint64 gap = sinceTurn.nsecsElapsed();
+      longestGapNs = std::max(longestGapNs, gap);
+      if (gap > 16'000'000) ++lateTurns;
+      sinceTurn.restart();
+    });
+    turns.start();
+    AppStartup startup = runToCompletion(startApplication(database));
+    turns.stop();
+    longestGapNs = std::max(longestGapNs, sinceTurn.nsecsElapsed());
+    QObject::disconnect(database.get(), &AppDatabase::derivedTablesProgress, nullptr, nullptr);
     const double opened = static_cast<double>(timer_.nsecsElapsed()) / 1e6;
     AppRootState::Options options;
     options.databasePath = book_.path;
@@ -280,8 +308,12 @@ class BookRun {
                                                      (covered() ? ", covered" : "") +
                                                      (pageBusy(window_.get()) ? ", busy" : ""));
     }
-    char note[96];
-    std::snprintf(note, sizeof note, "book open and settings read: %.0f ms", opened);
+    char note[224];
+    std::snprintf(note, sizeof note,
+                  "book open and settings read: %.0f ms; preparing told %d times (last %.0f%%); "
+                  "event loop while opening: longest wait %.1f ms, %d waits over 16 ms",
+                  opened, told, told > 0 ? lastShare * 100 : 0.0,
+                  static_cast<double>(longestGapNs) / 1e6, lateTurns);
     row("start-up to the dashboard", painted(), note);
     return true;
   }
@@ -419,30 +451,52 @@ class BookRun {
 
 // The run of one size in this process: the book made ready, the steps, one line per row on
 // standard output ("row<TAB>step<TAB>ms<TAB>rss<TAB>anon<TAB>file<TAB>peak<TAB>note").
-int runOneSize(int size, AppLanguage language, bool earlier, bool withCustomerPage) {
+// The book as the start-up finds it: with its stored figures as this build keeps them; as the
+// earlier build that wrote the cached book left it (the cached file as it is, which lacks the
+// parts that build did not know); without any stored figures (a restored backup carries none).
+enum class BookState { current, earlier, bare };
+
+constexpr std::string_view kEarlierSuffix = ", earlier build's book";
+constexpr std::string_view kBareSuffix = ", no stored figures";
+
+// A start-up row of a book to prepare.
+bool isPreparedStart(const std::string& step) {
+  return step.ends_with(kEarlierSuffix) || step.ends_with(kBareSuffix);
+}
+
+int runOneSize(int size, AppLanguage language, BookState state, bool withCustomerPage) {
   const bench::Book book = bench::workingCopy(bench::cachedBook(size));
-  {
+  const AppSettings settings = AppSettings()
+                                   .withLanguage(language)
+                                   .withServerUrl(std::string())
+                                   .withDeviceOwnerName(std::string("Owner"))
+                                   .withSelectedBusinessId(book.businessId);
+  if (state == BookState::earlier) {
+    // The settings written into their table alone: an open would bring the figures up to date.
+    Sql sql(book.path);
+    sql.transaction([&] { SettingsRepository::write(sql, settings); });
+  } else {
     auto db = std::make_shared<AppDatabase>(book.path);
-    runToCompletion(SettingsRepository(db).save(AppSettings()
-                                                    .withLanguage(language)
-                                                    .withServerUrl(std::string())
-                                                    .withDeviceOwnerName(std::string("Owner"))
-                                                    .withSelectedBusinessId(book.businessId)));
+    runToCompletion(SettingsRepository(db).save(settings));
     db->close();
   }
-  if (earlier) {
-    // As an earlier build left it: the ledger's rows without the figures stored beside them.
+  if (state == BookState::bare) {
     Sql sql(book.path);
     dropDerivedTables(sql);
   }
   std::vector<Row> rows;
   {
     BookRun run(book);
-    run.all(earlier, withCustomerPage);
+    run.all(state != BookState::current, withCustomerPage);
     rows = run.rows;
   }
   for (Row& row : rows) {
-    if (earlier && row.step.rfind("start-up", 0) == 0) row.step += ", earlier build's book";
+    if (row.step.rfind("start-up", 0) == 0 && state == BookState::earlier) {
+      row.step += kEarlierSuffix;
+    }
+    if (row.step.rfind("start-up", 0) == 0 && state == BookState::bare) {
+      row.step += kBareSuffix;
+    }
     std::printf("row\t%s\t%.2f\t%ld\t%ld\t%ld\t%ld\t%s\t%ld\n", row.step.c_str(), row.ms,
                 row.memory.rssKb, row.memory.anonKb, row.memory.fileKb, row.memory.peakKb,
                 row.note.c_str(), row.widgets);
@@ -570,7 +624,7 @@ void printGoals(const std::vector<SizeRun>& runs) {
   std::string slowestStep;
   long lastRss = 0;
   for (const Row& row : largest->rows) {
-    if (row.step.find("earlier") != std::string::npos) {
+    if (isPreparedStart(row.step)) {
       std::printf("  (%s: %.1f ms)\n", row.step.c_str(), row.ms);
       continue;
     }
@@ -588,7 +642,7 @@ void printGoals(const std::vector<SizeRun>& runs) {
   if (smallest != largest) {
     long smallRss = 0;
     for (const Row& row : smallest->rows) {
-      if (row.step.find("earlier") == std::string::npos) {
+      if (!isPreparedStart(row.step)) {
         smallRss = std::max(smallRss, row.memory.rssKb);
       }
     }
@@ -622,6 +676,7 @@ int main(int argc, char** argv) {
   AppLanguage language = AppLanguage::dari;
   QString languageTag = QStringLiteral("fa");
   bool earlier = false;
+  BookState state = BookState::current;
   bool withCustomerPage = true;
   std::optional<int> childSize;
   for (const QString& argument : QCoreApplication::arguments().mid(1)) {
@@ -647,6 +702,10 @@ int main(int argc, char** argv) {
       language = languageFromTag(value.toStdString());
     } else if (argument == QLatin1String("--earlier")) {
       earlier = true;
+    } else if (argument == QLatin1String("--child-earlier")) {
+      state = BookState::earlier;
+    } else if (argument == QLatin1String("--child-bare")) {
+      state = BookState::bare;
     } else if (argument == QLatin1String("--without-customer-page")) {
       withCustomerPage = false;
     } else if (argument.startsWith(QLatin1String("--benchmark_filter="))) {
@@ -662,7 +721,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (childSize) return runOneSize(*childSize, language, earlier, withCustomerPage);
+  if (childSize) return runOneSize(*childSize, language, state, withCustomerPage);
 
   if (sizes.empty()) sizes = {10000, 100000};
   std::vector<SizeRun> runs;
@@ -675,13 +734,17 @@ int main(int argc, char** argv) {
   }
   if (earlier) {
     for (int size : sizes) {
-      std::fprintf(stderr, "book of %s as an earlier build left it ...\n", sizeName(size).c_str());
-      SizeRun run = runChild(program, size, extra + QStringList{QStringLiteral("--earlier")});
-      // Shown beside the same size's full run.
-      for (SizeRun& full : runs) {
-        if (full.size != size) continue;
-        for (const Row& row : run.rows) {
-          if (row.step.find("earlier") != std::string::npos) full.rows.push_back(row);
+      for (const char* variant : {"--child-earlier", "--child-bare"}) {
+        std::fprintf(stderr, "book of %s %s ...\n", sizeName(size).c_str(),
+                     std::string_view(variant) == "--child-bare" ? "without stored figures"
+                                                                 : "as an earlier build left it");
+        SizeRun run = runChild(program, size, extra + QStringList{QString::fromLatin1(variant)});
+        // Shown beside the same size's full run.
+        for (SizeRun& full : runs) {
+          if (full.size != size) continue;
+          for (const Row& row : run.rows) {
+            if (isPreparedStart(row.step)) full.rows.push_back(row);
+          }
         }
       }
     }

@@ -71,8 +71,14 @@ std::string runningApplicationVersion() {
 }
 
 QCoro::Task<AppStartup> startApplication(std::string databasePath) {
+  QCoro::Task<AppStartup> starting =
+      startApplication(std::make_shared<AppDatabase>(resolvedPath(databasePath)));
+  co_return co_await starting;
+}
+
+QCoro::Task<AppStartup> startApplication(std::shared_ptr<AppDatabase> database) {
   AppStartup startup;
-  startup.database = std::make_shared<AppDatabase>(resolvedPath(databasePath));
+  startup.database = std::move(database);
   SettingsRepository repository(startup.database);
   QCoro::Task<AppSettings> loading = repository.load();
   startup.settings = co_await loading;

@@ -77,6 +77,8 @@ struct AppStartup {
 // Opens the database over `databasePath` (empty: "quenvar.sqlite" in the application-support
 // folder), loads the settings and takes the version. A failure reaches the caller.
 QCoro::Task<AppStartup> startApplication(std::string databasePath = {});
+// The same over a database made by the caller (who may listen to its preparing first).
+QCoro::Task<AppStartup> startApplication(std::shared_ptr<AppDatabase> database);
 
 // The bytes given to a restore are not a database file, or the file could not be replaced.
 class DatabaseReplaceError : public std::runtime_error {

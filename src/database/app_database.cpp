@@ -104,7 +104,13 @@ AppDatabase::AppDatabase(Options options, QObject* parent)
     : QObject(parent),
       DatabaseTables(this),
       worker_(std::make_unique<SqlWorker>(
-          [options = std::move(options)] { return openConnection(options); },
+          // The worker ends (close) before this object does.
+          [this, options = std::move(options), stop = stopOpening_] {
+            DerivedTablesProgress progress;
+            progress.onProgress = [this](double share) { Q_EMIT derivedTablesProgress(share); };
+            progress.stop = stop.get();
+            return openConnection(options, progress);
+          },
           &AppDatabase::maintain)) {
   connect(worker_.get(), &SqlWorker::tablesChanged, this, &AppDatabase::tablesChanged);
 }
@@ -136,7 +142,8 @@ std::string AppDatabase::defaultPath() {
   return QDir::toNativeSeparators(QDir(folder).filePath(kFileName)).toStdString();
 }
 
-std::unique_ptr<Sql> AppDatabase::openConnection(const Options& options) {
+std::unique_ptr<Sql> AppDatabase::openConnection(const Options& options,
+                                                 const DerivedTablesProgress& progress) {
   setTemporaryFolderOnce();
   std::string path = options.path.empty() ? defaultPath() : options.path;
   if (path != ":memory:") {
@@ -157,11 +164,11 @@ std::unique_ptr<Sql> AppDatabase::openConnection(const Options& options) {
   }
   auto sql = std::make_unique<Sql>(path, Sql::OpenMode::readWriteCreate);
   if (options.onConnectionOpened) options.onConnectionOpened(*sql);
-  migrate(*sql);
+  migrate(*sql, progress);
   return sql;
 }
 
-void AppDatabase::migrate(Sql& sql) {
+void AppDatabase::migrate(Sql& sql, const DerivedTablesProgress& progress) {
   // Refuse a later version before anything is written to the file.
   int stored = sql.userVersion();
   if (stored > kSchemaVersion) throw SchemaVersionError(stored, kSchemaVersion);
@@ -207,7 +214,7 @@ void AppDatabase::migrate(Sql& sql) {
     ensureIndexes(sql);
   }
   // Tables derived from the ledger's rows: made and filled when missing or of another definition.
-  ensureDerivedTables(sql);
+  ensureDerivedTables(sql, progress);
   // Outside any transaction: the pragma does nothing inside one.
   sql.execute("PRAGMA foreign_keys = ON");
 }
@@ -238,6 +245,8 @@ bool AppDatabase::maintain(Sql& sql) {
   }
   return false;
 }
+
+void AppDatabase::interruptOpening() { stopOpening_->store(true); }
 
 void AppDatabase::close() { worker_->close(); }
 

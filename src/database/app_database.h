@@ -17,6 +17,12 @@
 // - close() lets the jobs already given finish, then closes the file; later jobs fail with
 //   DatabaseClosedError.
 //
+// Preparing: when an open makes derived tables again from a book's rows (a file of an earlier
+// build, a restored backup), derivedTablesProgress reports the share done, from the worker thread
+// (queued to receivers on other threads); a start-up shows it. interruptOpening() stops such an
+// open: its transaction rolls back, the file stays as it was, and the open fails (with every job
+// given) - for a window closed while the program starts.
+//
 // Schema steps (migrate): schema version 6 is kept in user_version. A new file (version 0) gets
 // every table; an older file is upgraded step by step; both inside one transaction that also
 // writes the version, so an interrupted upgrade leaves the file as it was and the next open starts
@@ -31,6 +37,7 @@
 // posting pays for either; idleWorkDone is emitted on the worker when it is done.
 #pragma once
 
+#include "database/derived_tables.h"
 #include "database/tables.h"
 #include "platform/sql.h"
 #include "platform/sql_worker.h"
@@ -38,6 +45,7 @@
 #include <QCoroTask>
 #include <QObject>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -109,8 +117,11 @@ class AppDatabase : public QObject, public DatabaseTables {
   bool isClosed() const;
   SqlWorker& worker() { return *worker_; }
 
+  // Stops an open that is still preparing the derived tables (see above); nothing once it is open.
+  void interruptOpening();
+
   // The schema steps, on a connection of the caller's (the worker runs them on open).
-  static void migrate(Sql& sql);
+  static void migrate(Sql& sql, const DerivedTablesProgress& progress = {});
 
   // The write-ahead log's size, in pages, at which a commit folds it back into the file itself.
   static constexpr int kLogPagesBound = 10000;
@@ -121,9 +132,15 @@ class AppDatabase : public QObject, public DatabaseTables {
 
  Q_SIGNALS:
   void tablesChanged(const quenvar::TableSet& tables);
+  // The share (0 to 1) of the derived tables made again so far by the open; emitted on the
+  // worker thread, only when an open rebuilds rows.
+  void derivedTablesProgress(double share);
 
  private:
-  static std::unique_ptr<Sql> openConnection(const Options& options);
+  static std::unique_ptr<Sql> openConnection(const Options& options,
+                                             const DerivedTablesProgress& progress);
+
+  std::shared_ptr<std::atomic<bool>> stopOpening_ = std::make_shared<std::atomic<bool>>(false);
 
   std::unique_ptr<SqlWorker> worker_;
 };

@@ -2,7 +2,13 @@
 
 #include "platform/sql.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,12 +16,6 @@
 namespace quenvar {
 
 namespace {
-
-// Raised whenever a definition below changes: a file with another version is rebuilt on open.
-constexpr int kDerivedVersion = 3;
-
-constexpr std::string_view kStateTable =
-    "CREATE TABLE ledger_derived_state (version INTEGER NOT NULL)";
 
 constexpr std::string_view kAccountBalancesTable =
     "CREATE TABLE ledger_account_balances (business_id TEXT NOT NULL, account_id TEXT NOT NULL, "
@@ -63,7 +63,7 @@ struct SearchIndex {
 };
 
 const std::vector<SearchIndex>& searchIndexes() {
-  // Never destroyed, like derivedObjects below.
+  // Never destroyed, like parts below.
   static const std::vector<SearchIndex>* const indexes = new std::vector<SearchIndex>{
       {"ledger_transactions_search",
        "ledger_transactions",
@@ -111,8 +111,8 @@ std::string searchKeyCondition(const SearchIndex& index, const std::string& row)
 
 std::string searchInsert(const SearchIndex& index, const char* row) {
   return "INSERT INTO " + std::string(index.name) + " (rowid" + columnList(index) + ") SELECT " +
-         searchKey(index, row) + ", " + loweredValues(index, row) +
-         searchKeyCondition(index, row) + "; ";
+         searchKey(index, row) + ", " + loweredValues(index, row) + searchKeyCondition(index, row) +
+         "; ";
 }
 
 std::string searchDelete(const SearchIndex& index, const char* row) {
@@ -167,33 +167,43 @@ void configureSearchIndexes(Sql& sql) {
 // The four amounts of a line `r`, and the upsert that adds them to a balance row.
 #define QUENVAR_AMOUNTS(r) \
   r ".debit_minor, " r ".credit_minor, " r ".foreign_debit_minor, " r ".foreign_credit_minor"
-#define QUENVAR_ADD_AMOUNTS                                                                   \
-  "DO UPDATE SET debit_minor = debit_minor + excluded.debit_minor, "                          \
-  "credit_minor = credit_minor + excluded.credit_minor, "                                     \
-  "foreign_debit_minor = foreign_debit_minor + excluded.foreign_debit_minor, "                \
-  "foreign_credit_minor = foreign_credit_minor + excluded.foreign_credit_minor, "             \
+#define QUENVAR_ADD_AMOUNTS                                                       \
+  "DO UPDATE SET debit_minor = debit_minor + excluded.debit_minor, "              \
+  "credit_minor = credit_minor + excluded.credit_minor, "                         \
+  "foreign_debit_minor = foreign_debit_minor + excluded.foreign_debit_minor, "    \
+  "foreign_credit_minor = foreign_credit_minor + excluded.foreign_credit_minor, " \
   "line_count = line_count + 1; "
-#define QUENVAR_SUBTRACT_AMOUNTS(r)                                                            \
-  "SET debit_minor = debit_minor - " r ".debit_minor, "                                        \
-  "credit_minor = credit_minor - " r ".credit_minor, "                                         \
-  "foreign_debit_minor = foreign_debit_minor - " r ".foreign_debit_minor, "                    \
-  "foreign_credit_minor = foreign_credit_minor - " r ".foreign_credit_minor, "                 \
+#define QUENVAR_SUBTRACT_AMOUNTS(r)                  \
+  "SET debit_minor = debit_minor - " r               \
+  ".debit_minor, "                                   \
+  "credit_minor = credit_minor - " r                 \
+  ".credit_minor, "                                  \
+  "foreign_debit_minor = foreign_debit_minor - " r   \
+  ".foreign_debit_minor, "                           \
+  "foreign_credit_minor = foreign_credit_minor - " r \
+  ".foreign_credit_minor, "                          \
   "line_count = line_count - 1 "
 
-#define QUENVAR_ADD_LINE(r)                                                                    \
-  "INSERT INTO ledger_account_balances VALUES (" r ".business_id, " r ".account_id, "          \
-  QUENVAR_AMOUNTS(r) ", 1) ON CONFLICT (business_id, account_id) " QUENVAR_ADD_AMOUNTS        \
-  "INSERT INTO ledger_party_balances SELECT " r ".business_id, 'customer', " r ".customer_id, " \
-  r ".currency_code, " QUENVAR_AMOUNTS(r) ", 1 WHERE " r ".customer_id IS NOT NULL "          \
-  "ON CONFLICT (business_id, side, party_id, currency_code) " QUENVAR_ADD_AMOUNTS             \
-  "INSERT INTO ledger_party_balances SELECT " r ".business_id, 'supplier', " r ".supplier_id, " \
-  r ".currency_code, " QUENVAR_AMOUNTS(r) ", 1 WHERE " r ".supplier_id IS NOT NULL "          \
-  "ON CONFLICT (business_id, side, party_id, currency_code) " QUENVAR_ADD_AMOUNTS
+#define QUENVAR_ADD_LINE(r)                                                                        \
+  "INSERT INTO ledger_account_balances VALUES (" r ".business_id, " r                              \
+  ".account_id, " QUENVAR_AMOUNTS(                                                                 \
+      r) ", 1) ON CONFLICT (business_id, account_id) " QUENVAR_ADD_AMOUNTS                         \
+         "INSERT INTO ledger_party_balances SELECT " r ".business_id, 'customer', " r              \
+         ".customer_id, " r ".currency_code, " QUENVAR_AMOUNTS(                                    \
+             r) ", 1 WHERE " r                                                                     \
+                ".customer_id IS NOT NULL "                                                        \
+                "ON CONFLICT (business_id, side, party_id, currency_code) " QUENVAR_ADD_AMOUNTS    \
+                "INSERT INTO ledger_party_balances SELECT " r ".business_id, 'supplier', " r       \
+                ".supplier_id, " r                                                                 \
+                ".currency_code, " QUENVAR_AMOUNTS(r) ", 1 WHERE " r                               \
+                                                      ".supplier_id IS NOT NULL "                  \
+                                                      "ON CONFLICT (business_id, side, party_id, " \
+                                                      "currency_code) " QUENVAR_ADD_AMOUNTS
 
-#define QUENVAR_PARTY_KEY(r, side, column)                                             \
-  "WHERE business_id = " r ".business_id AND side = '" side "' AND party_id = " r "." \
-  column " AND currency_code = " r ".currency_code"
-#define QUENVAR_REMOVE_LINE(r)                                                                   \
+#define QUENVAR_PARTY_KEY(r, side, column)                                                   \
+  "WHERE business_id = " r ".business_id AND side = '" side "' AND party_id = " r "." column \
+  " AND currency_code = " r ".currency_code"
+#define QUENVAR_REMOVE_LINE(r) \
   "UPDATE ledger_account_balances " QUENVAR_SUBTRACT_AMOUNTS(r)                                  \
   "WHERE business_id = " r ".business_id AND account_id = " r ".account_id; "                    \
   "DELETE FROM ledger_account_balances WHERE business_id = " r ".business_id AND account_id = " \
@@ -211,8 +221,8 @@ constexpr std::string_view kAddLine = QUENVAR_ADD_LINE("new");
 constexpr std::string_view kRemoveLine = QUENVAR_REMOVE_LINE("old");
 
 // The balances computed from the lines, in the columns of the stored tables.
-#define QUENVAR_SUMS                                                                     \
-  "SUM(debit_minor), SUM(credit_minor), SUM(foreign_debit_minor), "                      \
+#define QUENVAR_SUMS                                                \
+  "SUM(debit_minor), SUM(credit_minor), SUM(foreign_debit_minor), " \
   "SUM(foreign_credit_minor), COUNT(*)"
 constexpr std::string_view kComputedAccountBalances =
     "SELECT business_id, account_id, " QUENVAR_SUMS
@@ -228,6 +238,32 @@ constexpr std::string_view kComputedDays =
     "SELECT business_id, date, type, COUNT(*) FROM ledger_transactions "
     "GROUP BY business_id, date, type";
 
+// The same sums over the lines whose (business, account) - or (business, party) on a side - lies
+// after (?1, ?2) and up to (?3, ?4) (see kFillCustomerEntries): read from the indexes that lead
+// with those columns, a range of keys after another; a key's lines are never split, so each
+// group is whole in its range.
+#define QUENVAR_FILL_PARTY_BALANCES(side, column)                                 \
+  "INSERT INTO ledger_party_balances SELECT l.business_id, '" side "', l." column \
+  ", l.currency_code, " QUENVAR_SUMS " FROM ledger_lines l WHERE l." column       \
+  " IS NOT NULL AND "                                                             \
+  "(l.business_id, l." column                                                     \
+  ") {after} (?1, ?2){upto} "                                                     \
+  "GROUP BY l.business_id, l." column ", l.currency_code"
+constexpr std::string_view kFillAccountBalances =
+    "INSERT INTO ledger_account_balances SELECT l.business_id, l.account_id, " QUENVAR_SUMS
+    " FROM ledger_lines l WHERE l.account_id IS NOT NULL AND "
+    "(l.business_id, l.account_id) {after} (?1, ?2){upto} GROUP BY l.business_id, l.account_id";
+constexpr std::string_view kFillCustomerBalances =
+    QUENVAR_FILL_PARTY_BALANCES("customer", "customer_id");
+constexpr std::string_view kFillSupplierBalances =
+    QUENVAR_FILL_PARTY_BALANCES("supplier", "supplier_id");
+#undef QUENVAR_FILL_PARTY_BALANCES
+constexpr std::string_view kFillDays =
+    "INSERT INTO ledger_transaction_days SELECT business_id, date, type, COUNT(*) "
+    "FROM ledger_transactions WHERE rowid BETWEEN ?1 AND ?2 GROUP BY business_id, date, type "
+    "ON CONFLICT (business_id, date, type) DO UPDATE SET "
+    "transaction_count = transaction_count + excluded.transaction_count";
+
 #undef QUENVAR_SUMS
 #undef QUENVAR_REMOVE_LINE
 #undef QUENVAR_PARTY_KEY
@@ -238,14 +274,16 @@ constexpr std::string_view kComputedDays =
 
 // ---- the days ----
 
-#define QUENVAR_ADD_DAY(r)                                                                    \
-  "INSERT INTO ledger_transaction_days VALUES (" r ".business_id, " r ".date, " r ".type, 1) " \
-  "ON CONFLICT (business_id, date, type) DO UPDATE SET "                                      \
+#define QUENVAR_ADD_DAY(r)                                                        \
+  "INSERT INTO ledger_transaction_days VALUES (" r ".business_id, " r ".date, " r \
+  ".type, 1) "                                                                    \
+  "ON CONFLICT (business_id, date, type) DO UPDATE SET "                          \
   "transaction_count = transaction_count + 1; "
-#define QUENVAR_REMOVE_DAY(r)                                                                   \
-  "UPDATE ledger_transaction_days SET transaction_count = transaction_count - 1 "               \
-  "WHERE business_id = " r ".business_id AND date = " r ".date AND type = " r ".type; "         \
-  "DELETE FROM ledger_transaction_days WHERE business_id = " r ".business_id AND date = " r     \
+#define QUENVAR_REMOVE_DAY(r)                                                               \
+  "UPDATE ledger_transaction_days SET transaction_count = transaction_count - 1 "           \
+  "WHERE business_id = " r ".business_id AND date = " r ".date AND type = " r               \
+  ".type; "                                                                                 \
+  "DELETE FROM ledger_transaction_days WHERE business_id = " r ".business_id AND date = " r \
   ".date AND type = " r ".type AND transaction_count = 0; "
 
 constexpr std::string_view kAddDay = QUENVAR_ADD_DAY("new");
@@ -314,6 +352,18 @@ constexpr std::string_view kComputedPartyEntries =
     "SELECT " QUENVAR_ENTRY("l", "t", "supplier", "supplier_id")
     " FROM ledger_lines l JOIN ledger_transactions t ON t.id = l.transaction_id "
     "WHERE l.supplier_id IS NOT NULL";
+// The entries of one side of the lines whose (business, party) lies after (?1, ?2) ("{after}":
+// ">" or ">=") and up to (?3, ?4) when "{upto}" asks for it, in the order of the table's key:
+// filled a party range after another, the table grows at its end instead of at random places (at
+// 1,000,000 transactions that is 9 s instead of 45 s, the page cache being small).
+#define QUENVAR_FILL_ENTRIES(side, column) \
+  "INSERT INTO ledger_party_entries SELECT " QUENVAR_ENTRY("l", "t", side, column)             \
+  " FROM ledger_lines l JOIN ledger_transactions t ON t.id = l.transaction_id WHERE l." column \
+  " IS NOT NULL AND (l.business_id, l." column ") {after} (?1, ?2){upto} "                     \
+  "ORDER BY 1, 2, 3, 4, 5, 6, 7, 8"
+constexpr std::string_view kFillCustomerEntries = QUENVAR_FILL_ENTRIES("customer", "customer_id");
+constexpr std::string_view kFillSupplierEntries = QUENVAR_FILL_ENTRIES("supplier", "supplier_id");
+#undef QUENVAR_FILL_ENTRIES
 
 #undef QUENVAR_TRANSACTION_ENTRY_KEYS
 #undef QUENVAR_TRANSACTION_ENTRIES
@@ -343,69 +393,355 @@ void addTriggers(std::vector<Derived>& out, const std::string& prefix, const std
   const auto trigger = [&](const std::string& suffix, const std::string& event,
                            const std::string& body) {
     const std::string name = prefix + "_" + suffix;
-    out.push_back({"trigger", name,
-                   "CREATE TRIGGER " + name + " AFTER " + event + " ON " + table + " BEGIN " +
-                       body + "END"});
+    out.push_back(
+        {"trigger", name,
+         "CREATE TRIGGER " + name + " AFTER " + event + " ON " + table + " BEGIN " + body + "END"});
   };
   trigger("insert", "INSERT", addNew);
   trigger("delete", "DELETE", removeOld);
   trigger("update", updateOf.empty() ? "UPDATE" : "UPDATE OF " + updateOf, removeOld + addNew);
 }
 
-// Every derived object in the order it is made; dropped in the reverse order. Never destroyed: a
-// database worker may still open a file while the program's statics are being torn down.
-const std::vector<Derived>& derivedObjects() {
-  static const std::vector<Derived>* const objects = new std::vector<Derived>([] {
-    std::vector<Derived> out = {
-        {"table", "ledger_derived_state", std::string(kStateTable)},
+// One statement of a part's fill: it reads the rows of `source` whose rowids lie in ?1 .. ?2.
+// `cost` weighs a row of the source against the rows of the other fills, for the progress.
+// A fill by key (keyColumn given) reads instead the lines whose column is not null, by ranges of
+// (business_id, column) in the order of the index of the lines that leads with them
+// (kFillCustomerEntries).
+struct Fill {
+  std::string source;
+  std::string statement;
+  double cost = 1;
+  std::string keyColumn;
+};
+
+// A part of the derived objects: objects that are made, filled and dropped together, and that
+// nothing outside the part depends on. Its version is raised whenever its definition or the way
+// it is filled changes (and its heldSinceSetVersion becomes kLastSetVersion + 1: no file of the
+// earlier state holds the new form); a file whose part has another version, or misses one of its
+// objects, or holds one of another definition, has that part made again (and only that part).
+struct Part {
+  std::string name;  // its row in ledger_derived_state
+  int version;
+  // The first version of the earlier state (one version for every object) whose files hold this
+  // part exactly as it is: such a file keeps it.
+  int heldSinceSetVersion;
+  std::vector<Derived> objects;  // in the order they are made; dropped in the reverse order
+  std::vector<Fill> fills;
+  // A source whose rows the making of the objects reads (an index fills itself), and its cost.
+  std::string madeFrom;
+  double makeCost = 0;
+};
+
+// Every part in the order it is made. Never destroyed: a database worker may still open a file
+// while the program's statics are being torn down.
+const std::vector<Part>& parts() {
+  static const std::vector<Part>* const all = new std::vector<Part>([] {
+    std::vector<Part> out;
+    // The costs per row read, relative to a line summed into a balance (about 2 microseconds),
+    // were measured on a generated book of 100,000 transactions and 215,000 lines.
+    Part balances{"balances", 1, 1, {}, {}, {}, 0};
+    balances.objects = {
         {"table", "ledger_account_balances", std::string(kAccountBalancesTable)},
         {"table", "ledger_party_balances", std::string(kPartyBalancesTable)},
-        {"table", "ledger_transaction_days", std::string(kDaysTable)},
-        {"table", "ledger_party_entries", std::string(kPartyEntriesTable)},
-        {"index", "ledger_transactions_statement", std::string(kStatementIndex)},
     };
-    addTriggers(out, "ledger_lines_derived", "ledger_lines", "", std::string(kAddLine),
+    addTriggers(balances.objects, "ledger_lines_derived", "ledger_lines", "", std::string(kAddLine),
                 std::string(kRemoveLine));
-    addTriggers(out, "ledger_transactions_days", "ledger_transactions", "business_id, date, type",
-                std::string(kAddDay), std::string(kRemoveDay));
-    addTriggers(out, "ledger_lines_entries", "ledger_lines",
+    balances.fills = {{"ledger_lines", std::string(kFillAccountBalances), 0.5, "account_id"},
+                      {"ledger_lines", std::string(kFillCustomerBalances), 0.25, "customer_id"},
+                      {"ledger_lines", std::string(kFillSupplierBalances), 0.25, "supplier_id"}};
+    out.push_back(std::move(balances));
+
+    Part days{"transaction_days", 1, 1, {}, {}, {}, 0};
+    days.objects = {{"table", "ledger_transaction_days", std::string(kDaysTable)}};
+    addTriggers(days.objects, "ledger_transactions_days", "ledger_transactions",
+                "business_id, date, type", std::string(kAddDay), std::string(kRemoveDay));
+    days.fills = {{"ledger_transactions", std::string(kFillDays), 0.7, {}}};
+    out.push_back(std::move(days));
+
+    Part statement{"transactions_statement", 1, 2, {}, {}, "ledger_transactions", 1.2};
+    statement.objects = {{"index", "ledger_transactions_statement", std::string(kStatementIndex)}};
+    out.push_back(std::move(statement));
+
+    Part entries{"party_entries", 1, 3, {}, {}, {}, 0};
+    entries.objects = {{"table", "ledger_party_entries", std::string(kPartyEntriesTable)}};
+    addTriggers(entries.objects, "ledger_lines_entries", "ledger_lines",
                 "transaction_id, business_id, currency_code, foreign_debit_minor, "
                 "foreign_credit_minor, customer_id, supplier_id",
                 std::string(kAddLineEntries), std::string(kRemoveLineEntries));
-    addTriggers(out, "ledger_transactions_entries", "ledger_transactions", "id, date, created_at",
-                std::string(kAddTransactionEntries), std::string(kRemoveTransactionEntries));
+    addTriggers(entries.objects, "ledger_transactions_entries", "ledger_transactions",
+                "id, date, created_at", std::string(kAddTransactionEntries),
+                std::string(kRemoveTransactionEntries));
+    entries.fills = {{"ledger_lines", std::string(kFillCustomerEntries), 1.5, "customer_id"},
+                     {"ledger_lines", std::string(kFillSupplierEntries), 1.5, "supplier_id"}};
+    out.push_back(std::move(entries));
+
     for (const SearchIndex& index : searchIndexes()) {
-      out.push_back({"table", index.name, searchTableStatement(index)});
-      addTriggers(out, index.name, index.table, searchUpdateColumns(index),
+      // The transactions' index took its keys in version 2 of the earlier state.
+      Part search{index.name, 1, index.dateKeyed ? 2 : 1, {}, {}, {}, 0};
+      search.objects = {{"table", index.name, searchTableStatement(index)}};
+      addTriggers(search.objects, index.name, index.table, searchUpdateColumns(index),
                   searchInsert(index, "new"), searchDelete(index, "old"));
+      const std::string condition = searchKeyCondition(index, index.table);
+      search.fills = {{index.table,
+                       "INSERT INTO " + std::string(index.name) + " (rowid" + columnList(index) +
+                           ") SELECT " + searchKey(index, index.table) + ", " +
+                           loweredValues(index, index.table) + " FROM " + index.table +
+                           " WHERE rowid BETWEEN ?1 AND ?2" +
+                           (condition.empty() ? "" : " AND" + condition.substr(6)),
+                       1.3 * static_cast<double>(index.columns.size()),
+                       {}}};
+      out.push_back(std::move(search));
     }
     return out;
   }());
-  return *objects;
+  return *all;
 }
 
-bool derivedTablesCurrent(Sql& sql) {
-  for (const Derived& object : derivedObjects()) {
-    auto row = sql.selectOptional("SELECT sql FROM sqlite_master WHERE type = ? AND name = ?",
-                                  {object.type, object.name});
-    if (!row || row->text("sql") != object.create) return false;
-  }
-  auto state = sql.select("SELECT version FROM ledger_derived_state");
-  return state.size() == 1 && state.front().integer("version") == kDerivedVersion;
+// The state: one row per part with the version of the part the file holds. Files of earlier
+// builds hold one version for every object (kSetStateTable); the last of those versions is
+// kLastSetVersion, and a part is held by such a file when the file's version is at least the
+// part's heldSinceSetVersion. An earlier build that opens a later file drops and makes again
+// every object it knows, the state table with them, so a file with the earlier state was last
+// brought up to date by an earlier build, whatever rows a later one left.
+constexpr std::string_view kStateTable =
+    "CREATE TABLE ledger_derived_state (part TEXT NOT NULL PRIMARY KEY, "
+    "version INTEGER NOT NULL) WITHOUT ROWID";
+constexpr std::string_view kSetStateTable =
+    "CREATE TABLE ledger_derived_state (version INTEGER NOT NULL)";
+constexpr int kLastSetVersion = 3;
+
+const Derived& stateTable() {
+  static const Derived* const table =
+      new Derived{"table", "ledger_derived_state", std::string(kStateTable)};
+  return *table;
 }
 
-void fill(Sql& sql) {
-  sql.execute("INSERT INTO ledger_account_balances " + std::string(kComputedAccountBalances));
-  sql.execute("INSERT INTO ledger_party_balances " + std::string(kComputedPartyBalances));
-  sql.execute("INSERT INTO ledger_transaction_days " + std::string(kComputedDays));
-  sql.execute("INSERT INTO ledger_party_entries " + std::string(kComputedPartyEntries));
-  for (const SearchIndex& index : searchIndexes()) {
-    sql.execute("INSERT INTO " + std::string(index.name) + " (rowid" + columnList(index) +
-                ") SELECT " + searchKey(index, index.table) + ", " +
-                loweredValues(index, index.table) + " FROM " + index.table +
-                searchKeyCondition(index, index.table));
+std::string dropStatement(const Derived& object) {
+  const std::string_view type = object.type;
+  return std::string("DROP ") +
+         (type == "table"   ? "TABLE"
+          : type == "index" ? "INDEX"
+                            : "TRIGGER") +
+         " IF EXISTS \"" + object.name + "\"";
+}
+
+std::optional<std::string> storedDefinition(Sql& sql, const Derived& object) {
+  auto row = sql.selectOptional("SELECT sql FROM sqlite_master WHERE type = ? AND name = ?",
+                                {object.type, object.name});
+  if (!row) return std::nullopt;
+  return row->optionalText("sql");
+}
+
+// The version of each part the file holds (none for a part it does not hold), and whether the
+// state is kept in this build's form.
+struct StoredState {
+  std::map<std::string, std::int64_t> versions;
+  bool current = false;
+};
+
+StoredState storedState(Sql& sql) {
+  StoredState state;
+  const auto definition = storedDefinition(sql, stateTable());
+  if (definition == kStateTable) {
+    state.current = true;
+    sql.forEach("SELECT part, version FROM ledger_derived_state", {}, [&](const SqlRow& row) {
+      if (auto version = row.optionalInteger("version")) {
+        state.versions[row.text("part")] = *version;
+      }
+    });
+  } else if (definition == kSetStateTable) {
+    const auto rows = sql.select("SELECT version FROM ledger_derived_state");
+    const auto version = rows.size() == 1 ? rows.front().optionalInteger("version") : std::nullopt;
+    if (version && *version <= kLastSetVersion) {
+      for (const Part& part : parts()) {
+        if (*version >= part.heldSinceSetVersion) state.versions[part.name] = part.version;
+      }
+    }
   }
-  sql.execute("INSERT INTO ledger_derived_state (version) VALUES (?)", {kDerivedVersion});
+  return state;
+}
+
+bool partCurrent(Sql& sql, const Part& part, const StoredState& state) {
+  const auto stored = state.versions.find(part.name);
+  if (stored == state.versions.end() || stored->second != part.version) return false;
+  for (const Derived& object : part.objects) {
+    if (storedDefinition(sql, object) != object.create) return false;
+  }
+  return true;
+}
+
+// The share of a rebuild done, handed to the caller's callback as it rises.
+class ProgressReport {
+ public:
+  ProgressReport(const std::function<void(double)>& onProgress, double total)
+      : onProgress_(onProgress), total_(total) {
+    tell(0);
+  }
+  // The work of a step of `units` units, of which `share` is done.
+  void at(double base, double units, double share) { tell(base + units * share); }
+  void finish() { tell(total_); }
+
+ private:
+  void tell(double done) {
+    if (!onProgress_ || total_ <= 0) return;
+    const double share = std::clamp(done / total_, 0.0, 1.0);
+    if (told_ && share <= *told_) return;
+    told_ = share;
+    onProgress_(share);
+  }
+
+  const std::function<void(double)>& onProgress_;
+  double total_;
+  std::optional<double> told_;
+};
+
+// The rows one statement of a fill reads at most: a fraction of a second of work on a large book.
+constexpr std::int64_t kRangeRows = 20000;
+
+// Runs the fill over its source's rows, one range of rowids after another (an empty stretch of
+// rowids is stepped over at once), and reports the share of the rowids passed.
+// The error of a rebuild stopped by its caller, as SQLite raises it from within a statement.
+void stopWhenAsked(const std::atomic<bool>* stop) {
+  if (stop && stop->load()) throw SqlError(SQLITE_INTERRUPT, "interrupted");
+}
+
+std::string replaced(std::string text, std::string_view marker, std::string_view by) {
+  const auto at = text.find(marker);
+  if (at != std::string::npos) text.replace(at, marker.size(), by);
+  return text;
+}
+
+// A fill by key: the keys (business and the column) in the order of the column's index, about
+// kRangeRows lines at a time (a key's lines are never split), and the share of the lines done.
+void fillByKey(Sql& sql, const Fill& fill, ProgressReport& report, double base, double units,
+               const std::atomic<bool>* stop) {
+  const std::string& column = fill.keyColumn;
+  const double lines = static_cast<double>(
+      sql.selectSingle("SELECT COUNT(*) AS n FROM ledger_lines WHERE " + column + " IS NOT NULL")
+          .integer("n"));
+  const std::string next = "SELECT business_id AS b, " + column + " AS p FROM ledger_lines WHERE " +
+                           column + " IS NOT NULL AND (business_id, " + column +
+                           ") {after} (?1, ?2) ORDER BY business_id, " + column +
+                           " LIMIT 1 OFFSET ?3";
+  SqlValue business = std::string(), party = std::string();
+  std::string after = ">=";  // the first range takes the least party as well
+  double done = 0;
+  for (;;) {
+    stopWhenAsked(stop);
+    const auto upto =
+        sql.selectOptional(replaced(next, "{after}", after), {business, party, kRangeRows - 1});
+    const std::string statement =
+        replaced(replaced(fill.statement, "{after}", after), "{upto}",
+                 upto ? " AND (l.business_id, l." + column + ") <= (?3, ?4)" : "");
+    if (upto) {
+      sql.execute(statement, {business, party, (*upto)[0], (*upto)[1]});
+    } else {
+      sql.execute(statement, {business, party});
+      report.at(base, units, 1.0);
+      return;
+    }
+    // At least kRangeRows lines: those up to the boundary, and the boundary's others.
+    done += static_cast<double>(kRangeRows);
+    report.at(base, units, lines > 0 ? std::min(1.0, done / lines) : 1.0);
+    business = (*upto)[0];
+    party = (*upto)[1];
+    after = ">";
+  }
+}
+
+void fillInRanges(Sql& sql, const Fill& fill, ProgressReport& report, double base, double units,
+                  const std::atomic<bool>* stop) {
+  if (!fill.keyColumn.empty()) {
+    fillByKey(sql, fill, report, base, units, stop);
+    return;
+  }
+  const auto bounds =
+      sql.selectSingle("SELECT min(rowid) AS low, max(rowid) AS high FROM " + fill.source);
+  const auto low = bounds.optionalInteger("low");
+  const auto high = bounds.optionalInteger("high");
+  if (!low || !high) return;
+  const long double span = static_cast<long double>(*high) - *low + 1;
+  std::int64_t from = *low;
+  for (;;) {
+    const std::int64_t to = *high - from < kRangeRows ? *high : from + (kRangeRows - 1);
+    stopWhenAsked(stop);
+    sql.execute(fill.statement, {from, to});
+    report.at(base, units, static_cast<double>((static_cast<long double>(to) - *low + 1) / span));
+    if (to == *high) return;
+    from =
+        sql.selectSingle("SELECT min(rowid) AS next FROM " + fill.source + " WHERE rowid > ?", {to})
+            .integer("next");
+  }
+}
+
+// Stops the statements of the connection while *stop reads true (SQLite's progress handler,
+// asked every few thousand steps of its machine), for as long as it lives.
+class StopWhen {
+ public:
+  StopWhen(Sql& sql, const std::atomic<bool>* stop) : sql_(sql), stop_(stop) {
+    if (!stop_) return;
+    sqlite3_progress_handler(
+        sql_.handle(), 4000,
+        [](void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; },
+        const_cast<std::atomic<bool>*>(stop_));
+  }
+  ~StopWhen() {
+    if (stop_) sqlite3_progress_handler(sql_.handle(), 0, nullptr, nullptr);
+  }
+  StopWhen(const StopWhen&) = delete;
+  StopWhen& operator=(const StopWhen&) = delete;
+
+ private:
+  Sql& sql_;
+  const std::atomic<bool>* stop_;
+};
+
+// Makes the parts again from the rows (the others are kept as they are) and writes the state of
+// every part.
+void makeParts(Sql& sql, const std::vector<const Part*>& stale,
+               const DerivedTablesProgress& progress) {
+  for (auto part = stale.rbegin(); part != stale.rend(); ++part) {
+    for (auto it = (*part)->objects.rbegin(); it != (*part)->objects.rend(); ++it) {
+      sql.execute(dropStatement(*it));
+    }
+  }
+  // The work of each step: its source's rows (counted once per table) by its cost.
+  std::map<std::string, double> rows;
+  const auto rowsOf = [&](const std::string& table) {
+    auto [it, added] = rows.try_emplace(table, 0.0);
+    if (added) {
+      it->second =
+          static_cast<double>(sql.selectSingle("SELECT COUNT(*) AS n FROM " + table).integer("n"));
+    }
+    return it->second;
+  };
+  double total = 0;
+  for (const Part* part : stale) {
+    if (!part->madeFrom.empty()) total += rowsOf(part->madeFrom) * part->makeCost;
+    for (const Fill& fill : part->fills) total += rowsOf(fill.source) * fill.cost;
+  }
+  ProgressReport report(progress.onProgress, total);
+  double done = 0;
+  for (const Part* part : stale) {
+    stopWhenAsked(progress.stop);
+    for (const Derived& object : part->objects) sql.execute(object.create);
+    if (!part->madeFrom.empty()) {
+      done += rowsOf(part->madeFrom) * part->makeCost;
+      report.at(done, 0, 0);
+    }
+    for (const Fill& fill : part->fills) {
+      const double units = rowsOf(fill.source) * fill.cost;
+      fillInRanges(sql, fill, report, done, units, progress.stop);
+      done += units;
+    }
+  }
+  report.finish();
+  sql.execute(dropStatement(stateTable()));
+  sql.execute(stateTable().create);
+  for (const Part& part : parts()) {
+    sql.execute("INSERT INTO ledger_derived_state (part, version) VALUES (?, ?)",
+                {part.name, part.version});
+  }
 }
 
 // The rows of one query missing from the other's, each as a text.
@@ -414,8 +750,7 @@ void differencesOf(Sql& sql, const std::string& what, std::string_view stored,
   const auto describe = [&](const char* side, std::string_view first, std::string_view second) {
     sql.forEach("SELECT * FROM (" + std::string(first) + ") EXCEPT SELECT * FROM (" +
                     std::string(second) + ")",
-                {},
-                [&](const SqlRow& row) {
+                {}, [&](const SqlRow& row) {
                   std::string text = what + ": " + side;
                   for (std::size_t i = 0; i < row.size(); ++i) text += " " + row[i].debugText();
                   out.push_back(std::move(text));
@@ -439,40 +774,47 @@ std::string transactionSearchKey(std::string_view row) {
 }
 
 bool isDerivedObject(std::string_view type, std::string_view name, std::string_view sql) {
-  for (const Derived& object : derivedObjects()) {
-    if (type == object.type && name == object.name && sql == object.create) return true;
+  const auto is = [&](const Derived& object) {
+    return type == object.type && name == object.name && sql == object.create;
+  };
+  if (is(stateTable())) return true;
+  for (const Part& part : parts()) {
+    if (std::any_of(part.objects.begin(), part.objects.end(), is)) return true;
   }
   return false;
 }
 
 void dropDerivedTables(Sql& sql) {
   sql.transaction([&sql] {
-    const auto& objects = derivedObjects();
-    for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
-      const std::string_view type = it->type;
-      sql.execute(std::string("DROP ") +
-                  (type == "table" ? "TABLE" : type == "index" ? "INDEX" : "TRIGGER") +
-                  " IF EXISTS \"" + it->name + "\"");
+    const auto& all = parts();
+    for (auto part = all.rbegin(); part != all.rend(); ++part) {
+      for (auto it = part->objects.rbegin(); it != part->objects.rend(); ++it) {
+        sql.execute(dropStatement(*it));
+      }
     }
+    sql.execute(dropStatement(stateTable()));
   });
 }
 
-void rebuildDerivedTables(Sql& sql) {
-  sql.transaction([&sql] {
+void rebuildDerivedTables(Sql& sql, const DerivedTablesProgress& progress) {
+  sql.transaction([&] {
     dropDerivedTables(sql);
-    for (const Derived& object : derivedObjects()) sql.execute(object.create);
-    fill(sql);
+    ensureDerivedTables(sql, progress);
+  });
+}
+
+void ensureDerivedTables(Sql& sql, const DerivedTablesProgress& progress) {
+  const StoredState state = storedState(sql);
+  std::vector<const Part*> stale;
+  for (const Part& part : parts()) {
+    if (!partCurrent(sql, part, state)) stale.push_back(&part);
+  }
+  StopWhen stopping(sql, progress.stop);
+  sql.transaction([&] {
+    if (!stale.empty() || !state.current) makeParts(sql, stale, progress);
+    // A file made by an earlier build has the indexes merging in every commit.
     configureSearchIndexes(sql);
   });
-}
-
-void ensureDerivedTables(Sql& sql) {
-  if (!derivedTablesCurrent(sql)) {
-    rebuildDerivedTables(sql);
-    return;
-  }
-  // A file made by an earlier build has the indexes merging in every commit.
-  sql.transaction([&sql] { configureSearchIndexes(sql); });
 }
 
 bool mergeSearchIndexes(Sql& sql) {

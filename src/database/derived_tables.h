@@ -33,11 +33,19 @@
 // the 64-bit range fails its write (a CHECK on the stored type) instead of turning into a
 // floating-point number.
 //
-// Missing or stale: the objects carry a definition version in ledger_derived_state. On every open
-// (ensureDerivedTables, called by AppDatabase::migrate) a file without them - an older file, a
-// restored backup - or with another version, or with one of them gone, has every derived object
-// dropped, made again and filled from the rows, in one transaction. The file keeps schema version
-// 6 and its tables: an application of that version opens it, and its writes keep the figures too.
+// Missing or stale: the objects come in parts (the balances with their triggers, the days, the
+// statement index, the party entries, each search index) that are made, filled and dropped
+// together and that depend on nothing but the ledger's rows. ledger_derived_state holds the
+// version of each part the file holds. On every open (ensureDerivedTables, called by
+// AppDatabase::migrate) a part that the file lacks, holds in another version, or misses one of
+// its objects (or holds one of another definition) is dropped, made again and filled from
+// the rows; the other parts are kept as they are. All of it is one transaction: an open that is
+// stopped or fails leaves the file as it was. A file of an earlier build (one version for every
+// object) keeps the parts that build already held as they are today. The fills read their rows
+// a range at a time (of rowids, or of keys of the lines' indexes: the party entries then grow at
+// the end of their table) and report the share done (DerivedTablesProgress), so that a start-up
+// that rebuilds a large book can show how far it is. The file keeps schema version 6
+// and its tables: an application of that version opens it, and its writes keep the figures too.
 //
 // Merging: the full-text indexes keep the rows of each commit as a new segment and merge none in
 // the commits (automerge 0, stored in each index's settings); mergeSearchIndexes merges them a
@@ -50,7 +58,9 @@
 // refuses any other. Such a copy brings figures that were kept with its rows.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,9 +79,21 @@ inline constexpr std::int64_t kSearchKeyRowSpan = std::int64_t{1} << 38;
 // The key as an SQL expression over the row `row` ("new", "old" or a table's alias).
 std::string transactionSearchKey(std::string_view row);
 
-// Makes the derived objects when they are missing or of another definition, and fills them.
-// Runs in a transaction of its own (nested in the caller's when there is one).
-void ensureDerivedTables(Sql& sql);
+// How a rebuild of derived objects tells how far it is, and how it is stopped.
+struct DerivedTablesProgress {
+  // The share of the rebuild's work done, from 0 to 1, rising: 0 when it starts filling, 1 when
+  // the last range is filled (before the commit). Not called when nothing is rebuilt or the
+  // rebuilt parts have no rows to read (a new book). Called on the thread that rebuilds.
+  std::function<void(double share)> onProgress;
+  // Read while the rebuild runs (every few thousand steps of SQLite's machine): once true, the
+  // statement running fails with SqlError (SQLITE_INTERRUPT) and the transaction rolls back.
+  const std::atomic<bool>* stop = nullptr;
+};
+
+// Makes the parts of the derived objects that are missing or of another definition, and fills
+// them; keeps the others. Runs in a transaction of its own (nested in the caller's when there
+// is one).
+void ensureDerivedTables(Sql& sql, const DerivedTablesProgress& progress = {});
 
 // One bounded step of merging the full-text indexes' segments (no commit merges them: see
 // derived_tables.cpp), in a transaction of its own. Returns whether it merged anything: false
@@ -87,7 +109,7 @@ void dropDerivedTables(Sql& sql);
 bool isDerivedObject(std::string_view type, std::string_view name, std::string_view sql);
 
 // Drops, makes and fills every derived object, whatever its state.
-void rebuildDerivedTables(Sql& sql);
+void rebuildDerivedTables(Sql& sql, const DerivedTablesProgress& progress = {});
 
 // The differences between the stored figures and the figures recomputed from the rows, one text
 // per difference ("account_balances b1/a3: stored ..., computed ..."); empty when they agree. The

@@ -4,8 +4,8 @@
 // figure equals the figure recomputed from the rows, and each search index finds exactly what
 // LIKE finds. A file without them, or with a stale definition, gets them on open; a backup copy
 // carries none of them; a sum that would overflow fails its write and leaves the rest as it was.
-#include "database/app_database.h"
 #include "database/derived_tables.h"
+#include "database/app_database.h"
 #include "old_schemas.h"
 #include "platform/async.h"
 
@@ -26,8 +26,9 @@ namespace {
 // Texts of the generated rows: mixed case, Dari and Pashto, and letters outside ASCII whose
 // case LIKE does not fold (the search must not fold them either).
 const std::vector<std::string> kWords = {
-    "Cement", "CEMENT bags", "cement", "آرد و برنج", "چای سبز", "د غنمو اوړه", "Çimento",
-    "ÄBC wholesale", "äbc retail", "Rent 100%", "under_score", "K\u212Aelvin", "tea"};
+    "Cement",  "CEMENT bags",   "cement",     "آرد و برنج", "چای سبز",     "د غنمو اوړه",
+    "Çimento", "ÄBC wholesale", "äbc retail", "Rent 100%",  "under_score", "K\u212Aelvin",
+    "tea"};
 
 class DerivedTablesTest : public ::testing::Test {
  protected:
@@ -45,8 +46,7 @@ class DerivedTablesTest : public ::testing::Test {
         sql().execute(
             "INSERT INTO ledger_accounts (id, business_id, code, name, type) "
             "VALUES (?, ?, ?, 'Account', 'Asset')",
-            {std::string(business) + "-a" + std::to_string(a), business,
-             std::to_string(1000 + a)});
+            {std::string(business) + "-a" + std::to_string(a), business, std::to_string(1000 + a)});
       }
     }
   }
@@ -54,7 +54,9 @@ class DerivedTablesTest : public ::testing::Test {
   Sql& sql() { return *sql_; }
   std::vector<std::string> differences() { return derivedTableDifferences(sql()); }
   std::string word() { return kWords[pick(kWords.size())]; }
-  std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_); }
+  std::size_t pick(std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_);
+  }
   SqlValue maybe(const std::string& text) { return pick(4) == 0 ? SqlValue() : SqlValue(text); }
 
   void insertLine(Sql& on, const std::string& transactionId, const std::string& business, int n) {
@@ -126,10 +128,11 @@ class DerivedTablesTest : public ::testing::Test {
       const char* table;
       const char* column;
     };
-    for (const Column& c : {Column{"ledger_transactions_search", "ledger_transactions", "description"},
-                            Column{"ledger_transactions_search", "ledger_transactions", "number"},
-                            Column{"ledger_invoice_lines_search", "ledger_invoice_lines", "passenger"},
-                            Column{"ledger_invoices_search", "ledger_invoices", "walk_in_name"}}) {
+    for (const Column& c :
+         {Column{"ledger_transactions_search", "ledger_transactions", "description"},
+          Column{"ledger_transactions_search", "ledger_transactions", "number"},
+          Column{"ledger_invoice_lines_search", "ledger_invoice_lines", "passenger"},
+          Column{"ledger_invoices_search", "ledger_invoices", "walk_in_name"}}) {
       for (const char* text : {"cem", "CEMENT", "äbc", "ÄBC", "برنج", "اوړه", "kel", "\u212Ael",
                                "100%", "r_s", "INV-1"}) {
         std::set<std::int64_t> found, liked;
@@ -143,8 +146,7 @@ class DerivedTablesTest : public ::testing::Test {
                                     : std::string("t.rowid");
         sql().forEach("SELECT " + key + " AS k FROM " + c.table + " t WHERE " + c.column +
                           " LIKE ? ESCAPE '\\'",
-                      {likeContaining(text)},
-                      [&](const SqlRow& row) {
+                      {likeContaining(text)}, [&](const SqlRow& row) {
                         // A row beyond the keyed range has no key and is not indexed.
                         if (auto k = row.optionalInteger("k")) liked.insert(*k);
                       });
@@ -179,7 +181,10 @@ TEST_F(DerivedTablesTest, StoredFiguresEqualTheRowsAfterRandomWritesOfEveryKind)
            for (int n = 1; n <= 2; ++n) insertLine(sql(), id, businessOf(id), n);
          });
        }},
-      {"a transaction deleted", [&] { if (ids_.size() > 5) deleteTransaction(anyTransaction()); }},
+      {"a transaction deleted",
+       [&] {
+         if (ids_.size() > 5) deleteTransaction(anyTransaction());
+       }},
       {"a line's amounts updated",
        [&] {
          sql().execute(
@@ -305,7 +310,8 @@ TEST_F(DerivedTablesTest, StoredFiguresEqualTheRowsAfterRandomWritesOfEveryKind)
   EXPECT_GT(balances.integer("n"), 3);  // the mix reached party balances
   sql().execute("DELETE FROM ledger_lines");
   EXPECT_THAT(differences(), ::testing::IsEmpty());
-  EXPECT_EQ(sql().selectSingle("SELECT COUNT(*) AS n FROM ledger_account_balances").integer("n"), 0);
+  EXPECT_EQ(sql().selectSingle("SELECT COUNT(*) AS n FROM ledger_account_balances").integer("n"),
+            0);
 }
 
 TEST_F(DerivedTablesTest, MissingOrStaleDerivedTablesAreMadeAgainOnOpen) {
@@ -326,8 +332,9 @@ TEST_F(DerivedTablesTest, MissingOrStaleDerivedTablesAreMadeAgainOnOpen) {
            Damage{"the statement index dropped", "DROP INDEX ledger_transactions_statement"},
            Damage{"a party entry trigger dropped",
                   "DROP TRIGGER ledger_transactions_entries_update"},
-           // What the build before the party entries left: the rest as it is today, its
-           // version 2, and rows written since that build (below) that the entries must hold.
+           // What the build before the party entries left: the rest as it is today, one
+           // version (2) for every object, and rows written since that build (below) that the
+           // entries must hold.
            Damage{"a file of the build before the party entries",
                   "DROP TABLE ledger_party_entries; "
                   "DROP TRIGGER ledger_lines_entries_insert; "
@@ -336,7 +343,9 @@ TEST_F(DerivedTablesTest, MissingOrStaleDerivedTablesAreMadeAgainOnOpen) {
                   "DROP TRIGGER ledger_transactions_entries_insert; "
                   "DROP TRIGGER ledger_transactions_entries_delete; "
                   "DROP TRIGGER ledger_transactions_entries_update; "
-                  "UPDATE ledger_derived_state SET version = 2"},
+                  "DROP TABLE ledger_derived_state; "
+                  "CREATE TABLE ledger_derived_state (version INTEGER NOT NULL); "
+                  "INSERT INTO ledger_derived_state VALUES (2)"},
        }) {
     SCOPED_TRACE(damage.name);
     if (damage.statement) {
@@ -350,7 +359,11 @@ TEST_F(DerivedTablesTest, MissingOrStaleDerivedTablesAreMadeAgainOnOpen) {
     AppDatabase::migrate(sql());
     EXPECT_THAT(differences(), ::testing::IsEmpty());
     EXPECT_GE(balances(), expected);
-    EXPECT_EQ(sql().selectSingle("SELECT version FROM ledger_derived_state").integer("version"), 3);
+    // The state of each of the seven parts.
+    EXPECT_EQ(sql()
+                  .selectSingle("SELECT COUNT(DISTINCT part) AS n FROM ledger_derived_state")
+                  .integer("n"),
+              7);
     EXPECT_GT(sql().selectSingle("SELECT COUNT(*) AS n FROM ledger_party_entries").integer("n"), 0);
   }
   expectSearchEqualsLike("after the rebuilds");
@@ -407,11 +420,12 @@ TEST_F(DerivedTablesTest, ASumLeavingTheIntegerRangeFailsItsWriteAndKeepsTheFigu
   const std::string id = insertTransaction(sql());
   const auto figures = [&] {
     std::vector<std::vector<SqlValue>> rows;
-    sql().forEach("SELECT * FROM ledger_account_balances ORDER BY 1, 2", {}, [&](const SqlRow& row) {
-      std::vector<SqlValue> values;
-      for (std::size_t i = 0; i < row.size(); ++i) values.push_back(row[i]);
-      rows.push_back(std::move(values));
-    });
+    sql().forEach("SELECT * FROM ledger_account_balances ORDER BY 1, 2", {},
+                  [&](const SqlRow& row) {
+                    std::vector<SqlValue> values;
+                    for (std::size_t i = 0; i < row.size(); ++i) values.push_back(row[i]);
+                    rows.push_back(std::move(values));
+                  });
     return rows;
   };
   const auto before = figures();

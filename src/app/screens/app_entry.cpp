@@ -6,6 +6,7 @@
 #include "app/screens/app_root_view.h"
 #include "app/screens/quenvar_brand.h"
 #include "app/screens/quenvar_theme.h"
+#include "database/app_database.h"
 #include "localization/texts/app_frame_texts.h"
 #include "platform/channels.h"
 
@@ -38,19 +39,32 @@ QString describeStartFailure(std::exception_ptr error) {
 }
 
 // Opens the database, loads the settings, then hands the window to the application root. The
-// root state and its view are children of the window and live as long as it does.
-QCoro::Task<void> startInWindow(QPointer<QWidget> window, QPointer<QWidget> placeholder,
+// root state and its view are children of the window and live as long as it does. While the
+// database prepares the book (it builds stored figures the file lacks), the splash shows how far
+// it is; a window closed meanwhile stops the preparing (it rolls back: the book stays as it was)
+// and ends the database before the program does.
+QCoro::Task<void> startInWindow(QPointer<QWidget> window, QPointer<SplashScreen> splash,
                                 std::shared_ptr<const ChannelRegistry> channels) {
   std::exception_ptr failure;
   std::optional<AppStartup> startup;
+  QMetaObject::Connection closing;
   try {
-    QCoro::Task<AppStartup> starting = startApplication();
+    auto database = std::make_shared<AppDatabase>(AppDatabase::defaultPath());
+    // Told on the database's worker, shown on this thread (a queued connection).
+    QObject::connect(database.get(), &AppDatabase::derivedTablesProgress, splash.data(),
+                     &SplashScreen::showPreparing);
+    closing = QObject::connect(splash.data(), &QObject::destroyed, [database] {
+      database->interruptOpening();
+      database->close();
+    });
+    QCoro::Task<AppStartup> starting = startApplication(std::move(database));
     startup.emplace(co_await starting);
   } catch (...) {
     failure = std::current_exception();
   }
+  QObject::disconnect(closing);
   if (!window) co_return;
-  delete placeholder.data();
+  delete splash.data();
   if (failure) {
     auto* message = new QLabel(textFor(kStartLanguage, texts::app_frame::startFailed,
                                        {{"error", describeStartFailure(failure).toStdString()}}),

@@ -1,6 +1,7 @@
 #include "app/screens/quenvar_brand.h"
 
 #include "app/screens/app_language.h"
+#include "app/screens/display_prefs.h"
 #include "app/screens/quenvar_theme.h"
 #include "localization/texts/app_texts.h"
 
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quenvar {
@@ -156,7 +158,36 @@ SplashScreen::SplashScreen(QWidget* parent) : QWidget(parent) {
   auto* progress = new CircularProgress(this);
   progress->setObjectName(QStringLiteral("splash.progress"));
   layout->addWidget(progress, 0, Qt::AlignHCenter);
+  layout->addSpacing(16);
+  preparing_ = new QLabel(this);
+  preparing_->setObjectName(QStringLiteral("splash.preparing"));
+  preparing_->setAlignment(Qt::AlignCenter);
+  preparing_->setProperty("textStyle", QStringLiteral("bodyMedium"));
+  preparing_->setProperty("tone", QStringLiteral("muted"));
+  preparing_->hide();
+  layout->addWidget(preparing_, 0, Qt::AlignHCenter);
   layout->addStretch(1);
+}
+
+void SplashScreen::showPreparing(double share) {
+  const int percent = static_cast<int>(std::floor(std::clamp(share, 0.0, 1.0) * 100));
+  if (percent == percent_ && preparing_->isVisible()) return;
+  percent_ = percent;
+  showPercent();
+  preparing_->show();
+}
+
+void SplashScreen::showPercent() {
+  if (percent_ < 0) return;
+  const QString digits = displayDigits(this, QString::number(percent_));
+  preparing_->setText(
+      textFor(this, texts::app::preparingBooks, {{"percent", digits.toStdString()}}));
+}
+
+void SplashScreen::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The line follows the language of the window it is shown in.
+  if (event->type() == QEvent::LocaleChange) showPercent();
 }
 
 }  // namespace quenvar

@@ -80,11 +80,26 @@ class QUENVAR_APP_EXPORT CircularProgress final : public QWidget {
 };
 
 // The page of the route "/": on a plain page, centred, the brand block without subtitle, a gap of
-// 24 and a circular progress indicator. Keys: "splash", "splash.progress".
+// 24 and a circular progress indicator. While the start-up builds the stored figures of the
+// book it opens (showPreparing), a line under the indicator says how far it is ("Preparing your
+// books... 37%", in the interface's digits); a start that builds nothing never shows it. Keys:
+// "splash", "splash.progress", "splash.preparing".
 class QUENVAR_APP_EXPORT SplashScreen final : public QWidget {
   Q_OBJECT
  public:
   explicit SplashScreen(QWidget* parent = nullptr);
+
+  // Shows the line with the share done (0 to 1), as a whole percentage.
+  void showPreparing(double share);
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void showPercent();
+
+  class QLabel* preparing_;
+  int percent_ = -1;  // none shown yet
 };
 
 }  // namespace quenvar

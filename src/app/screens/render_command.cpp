@@ -326,7 +326,12 @@ QImage renderTarget(const RenderRequest& request) {
   const year_month_day last{sys_days{clock.today()} + days{365}};
 
   if (target == QLatin1String("splash")) {
-    layout->addWidget(new SplashScreen(&window));
+    auto* splash = new SplashScreen(&window);
+    // A share given: the book being prepared, that far.
+    bool isShare = false;
+    const double share = request.text.toDouble(&isShare);
+    if (isShare) splash->showPreparing(share);
+    layout->addWidget(splash);
     window.show();
     return grabOf(&window);
   }
@@ -401,7 +406,7 @@ QString renderUsage() {
       "Draws a page of the application to a PNG without a display.\n"
       "\n"
       "Targets:\n"
-      "  splash            the splash page\n"
+      "  splash            the splash page (--text 0.37: while 37 % of the book is prepared)\n"
       "  brand             the brand block (--text: its subtitle)\n"
       "  logo              the logo, as large as the smaller edge of --size\n"
       "  date-picker       the date picker of --calendar, open on --date\n"

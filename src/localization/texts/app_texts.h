@@ -8,6 +8,12 @@ namespace quenvar::texts::app {
 // The application's display name: the window title and the brand block.
 QUENVAR_TEXT(displayName, "Tolumbra", "تولمبرا", "تولمبرا");
 
+// The splash page while the opening book's stored figures are built (a book of an earlier
+// version, a restored backup); {percent} is the share done, in the interface's digits.
+QUENVAR_TEXT(preparingBooks, "Preparing your books… {percent}%",
+             "در حال آماده‌سازی دفترهای شما… {percent}٪",
+             "ستاسو کتابونه چمتو کېږي… {percent}٪");
+
 // The date pickers.
 QUENVAR_TEXT(today, "Today", "امروز", "نن");
 QUENVAR_TEXT(ok, "OK", "تأیید", "سمه ده");

@@ -86,5 +86,38 @@ TEST(SplashTest, CentresTheBrandOverAProgressIndicatorWithoutControls) {
   }
 }
 
+TEST(SplashTest, SaysHowFarThePreparingOfTheBookIsOnlyWhenItIsPrepared) {
+  struct Case {
+    AppLanguage language;
+    const char* text;
+  };
+  for (const Case& c : {Case{AppLanguage::english, "Preparing your books… 37%"},
+                        Case{AppLanguage::dari,
+                             "در حال آماده‌سازی دفترهای شما… ۳۷٪"},
+                        Case{AppLanguage::pashto, "ستاسو کتابونه چمتو کېږي… ۳۷٪"}}) {
+    ScreenWindow window(c.language, Brightness::light, {840, 600});
+    auto* splash = window.setContent(new SplashScreen);
+    auto* line = splash->findChild<QLabel*>(QStringLiteral("splash.preparing"));
+    ASSERT_TRUE(line);
+    // A start that prepares nothing shows nothing more than the indicator.
+    EXPECT_FALSE(line->isVisible());
+    splash->showPreparing(0.374);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->text(), QString::fromUtf8(c.text));
+    // Centred under the indicator, whole.
+    auto* progress = find("splash.progress", splash);
+    const QRect lineBox(line->mapTo(splash, QPoint()), line->size());
+    const QRect progressBox(progress->mapTo(splash, QPoint()), progress->size());
+    EXPECT_GT(lineBox.top(), progressBox.bottom());
+    EXPECT_NEAR(lineBox.center().x(), 420, 2);
+    EXPECT_GE(line->width(), line->sizeHint().width());
+    // Whole percentages, never past 100.
+    splash->showPreparing(0.999);
+    EXPECT_TRUE(line->text().contains(c.language == AppLanguage::english ? "99" : "۹۹"));
+    splash->showPreparing(1.5);
+    EXPECT_TRUE(line->text().contains(c.language == AppLanguage::english ? "100" : "۱۰۰"));
+  }
+}
+
 }  // namespace
 }  // namespace quenvar
