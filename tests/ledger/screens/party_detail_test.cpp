@@ -106,7 +106,8 @@ TEST_F(PartyDetailTest, ActionsFollowTheKindAndTheStatementShowsSignsAndMenus) {
   EXPECT_FALSE(exists("party.invoice"));
   EXPECT_FALSE(exists("party.remind"));
   EXPECT_EQ(textOf("party.charge"), "Purchase on credit");
-  EXPECT_TRUE(showsText("No transactions yet"));
+  // The statement's first page is read after the page is shown.
+  EXPECT_TRUE(waitUntil([] { return showsText("No transactions yet"); }));
   tap("party.archive");
   tap("confirmAction.confirm");
   ASSERT_TRUE(waitUntil([&] { return router()->currentLocation() == "/suppliers"; }));
