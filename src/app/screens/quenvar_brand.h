@@ -98,7 +98,7 @@ class QUENVAR_APP_EXPORT SplashScreen final : public QWidget {
  private:
   void showPercent();
 
-  class QLabel* preparing_;
+  QLabel* preparing_;
   int percent_ = -1;  // none shown yet
 };
 
