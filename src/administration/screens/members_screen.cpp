@@ -4,6 +4,7 @@
 #include "administration/screens/admin_widgets.h"
 #include "app/account_providers.h"
 #include "app/screens/app_language.h"
+#include "app/screens/bidi_text.h"
 #include "app/screens/busy_action_binding.h"
 #include "app/screens/quenvar_theme.h"
 #include "app/screens/show_message.h"
@@ -36,7 +37,6 @@ const QColor kActiveAvatar(0x0B, 0x1F, 0x3A);
 const QColor kInactiveAvatar(0x9E, 0x9E, 0x9E);
 
 // Left-to-right text inside text of either direction.
-QString leftToRight(const QString& text) { return QChar(0x2066) + text + QChar(0x2069); }
 
 QString firstCharacter(const QString& text) {
   const QString trimmed = text.trimmed();
@@ -92,9 +92,10 @@ QWidget* memberTile(const Member& member, QWidget* context, std::function<void()
   if (!member.isActive) {
     tile->addTitleChip(new StatusChip(t::inactive, themeOf(context).scheme.error));
   }
+  // The user name is a left-to-right run; the role reads in the interface's language.
   tile->setSubtitle(
-      leftToRight(QString::fromStdString(member.userName) + QStringLiteral(" · ") +
-                  QString::fromStdString(roleLabel(l10nOf(context), member.roleName))));
+      joinParts(context, {isolateLtr(QString::fromStdString(member.userName)),
+                          QString::fromStdString(roleLabel(l10nOf(context), member.roleName))}));
   if (!member.isCurrentUser) {
     tile->addTrailing(lineIconLabel(LineGlyph::edit, context));
     tile->setClickable(true);
@@ -306,7 +307,7 @@ EditMemberDialog::EditMemberDialog(StateContainer& container, BusinessSummary bu
   name->setTextFormat(Qt::PlainText);
   name->setProperty("textStyle", QStringLiteral("titleMedium"));
   column()->addWidget(name);
-  auto* userName = new QLabel(leftToRight(QString::fromStdString(member_.userName)), this);
+  auto* userName = new QLabel(isolateLtr(QString::fromStdString(member_.userName)), this);
   userName->setTextFormat(Qt::PlainText);
   userName->setProperty("tone", QStringLiteral("muted"));
   column()->addWidget(userName);

@@ -66,8 +66,10 @@ TEST_F(MembersScreenTest, ListsMembersAndAddsAnExistingAndANewUser) {
   tap("member.owner");
   EXPECT_FALSE(exists("editMemberDialog"));
   EXPECT_EQ(chipsOf(find("member.idle")), QStringList{"Inactive"});
+  // The user name is a left-to-right run of its own; the role stands outside it, in the
+  // interface's direction.
   EXPECT_TRUE(textsIn(find("member.idle"))
-                  .contains(QString(QChar(0x2066)) + "idle · Cashier" + QChar(0x2069)));
+                  .contains(QString(QChar(0x2066)) + "idle" + QChar(0x2069) + " · Cashier"));
 
   // An existing user by name.
   QDialog* dialog = openAdd();
