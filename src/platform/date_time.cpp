@@ -62,14 +62,44 @@ Parts partsOf(std::int64_t micros) {
 // "2025-01-02", separator, "03:04:05.678" (".678123" when there are microseconds).
 std::string formatParts(const Parts& p, char separator) {
   char buf[64];
-  if (p.micro % 1000 == 0) {
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u%c%02u:%02u:%02u.%03u", p.year, p.month, p.day,
-                  separator, p.hour, p.minute, p.second, p.micro / 1000);
-  } else {
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u%c%02u:%02u:%02u.%06u", p.year, p.month, p.day,
-                  separator, p.hour, p.minute, p.second, p.micro);
+  if (p.year < 0 || p.year > 9999) {
+    if (p.micro % 1000 == 0) {
+      std::snprintf(buf, sizeof buf, "%04d-%02u-%02u%c%02u:%02u:%02u.%03u", p.year, p.month, p.day,
+                    separator, p.hour, p.minute, p.second, p.micro / 1000);
+    } else {
+      std::snprintf(buf, sizeof buf, "%04d-%02u-%02u%c%02u:%02u:%02u.%06u", p.year, p.month, p.day,
+                    separator, p.hour, p.minute, p.second, p.micro);
+    }
+    return buf;
   }
-  return buf;
+  // The years of four digits, written digit by digit: every row a pull writes formats its times,
+  // and snprintf took a tenth of the row's upsert.
+  char* out = buf;
+  const auto put = [&out](unsigned value, int digits) {
+    for (int i = digits - 1; i >= 0; --i) {
+      out[i] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    }
+    out += digits;
+  };
+  put(static_cast<unsigned>(p.year), 4);
+  *out++ = '-';
+  put(p.month, 2);
+  *out++ = '-';
+  put(p.day, 2);
+  *out++ = separator;
+  put(p.hour, 2);
+  *out++ = ':';
+  put(p.minute, 2);
+  *out++ = ':';
+  put(p.second, 2);
+  *out++ = '.';
+  if (p.micro % 1000 == 0) {
+    put(p.micro / 1000, 3);
+  } else {
+    put(p.micro, 6);
+  }
+  return std::string(buf, out);
 }
 
 [[noreturn]] void bad(std::string_view text, const char* why) {

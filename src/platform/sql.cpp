@@ -292,7 +292,9 @@ std::string_view SqlCursor::text(std::string_view column) const {
 }
 
 Sql::Sql(const std::string& path, OpenMode mode) : path_(path) {
-  int flags = SQLITE_OPEN_FULLMUTEX;
+  // A connection is used by one thread at a time (see sql.h): SQLite need not take its mutex
+  // around every call, which cost a pull several per cent of its time.
+  int flags = SQLITE_OPEN_NOMUTEX;
   switch (mode) {
     case OpenMode::readWriteCreate:
       flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
@@ -430,6 +432,8 @@ void Sql::run(Prepared& p, const SqlArgs& args, const std::function<void(const S
                        std::to_string(args.size()) + " given",
                    p.text);
   }
+  // Texts and blobs are bound in place, not copied: the arguments outlive the run, and the
+  // lease resets the statement and clears its bindings before the caller gets them back.
   for (int i = 0; i < expected; ++i) {
     const SqlValue& value = args[static_cast<std::size_t>(i)];
     int rc = SQLITE_OK;
@@ -445,12 +449,12 @@ void Sql::run(Prepared& p, const SqlArgs& args, const std::function<void(const S
         break;
       case 3: {
         const auto& s = std::get<std::string>(value.variant());
-        rc = sqlite3_bind_text64(st, i + 1, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        rc = sqlite3_bind_text64(st, i + 1, s.data(), s.size(), SQLITE_STATIC, SQLITE_UTF8);
         break;
       }
       default: {
         const auto& b = std::get<SqlValue::Blob>(value.variant());
-        rc = sqlite3_bind_blob64(st, i + 1, b.data(), b.size(), SQLITE_TRANSIENT);
+        rc = sqlite3_bind_blob64(st, i + 1, b.data(), b.size(), SQLITE_STATIC);
         break;
       }
     }
@@ -550,6 +554,31 @@ SqlRow Sql::selectSingle(std::string_view sql, const SqlArgs& args) {
 std::int64_t Sql::lastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
 
 std::int64_t Sql::totalChanges() const { return sqlite3_total_changes64(db_); }
+
+// SQLite sets the flag while it compiles the pragma; running it also marks every prepared
+// statement of the connection as due to be compiled again (as any flag pragma does), which a
+// caller that defers the checks of each transaction it writes would pay for every time. So the
+// pragma is compiled and not run, and run only when compiling it did not set the flag. Asking
+// for the flag compiles its value into the statement: that statement is never kept.
+void Sql::deferForeignKeys() {
+  constexpr const char* kQuery = "PRAGMA defer_foreign_keys";
+  constexpr const char* kSet = "PRAGMA defer_foreign_keys = ON";
+  const auto deferred = [this, kQuery] {
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(db_, kQuery, -1, &statement, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(statement);
+    const bool on = rc == SQLITE_ROW && sqlite3_column_int(statement, 0) != 0;
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_ROW) fail(rc, kQuery);
+    return on;
+  };
+  if (deferred()) return;
+  sqlite3_stmt* statement = nullptr;
+  const int rc = sqlite3_prepare_v2(db_, kSet, -1, &statement, nullptr);
+  sqlite3_finalize(statement);
+  if (rc != SQLITE_OK) fail(rc, kSet);
+  if (!deferred()) execute(kSet);
+}
 
 bool Sql::checkpoint() {
   int logFrames = -1;

@@ -215,6 +215,10 @@ class Sql {
   bool checkpoint();
   // SQLite's user_version of the main database.
   int userVersion();
+  // Defers the foreign-key checks of the open transaction to its commit (PRAGMA
+  // defer_foreign_keys = ON, which the commit or rollback turns off again), without making the
+  // connection's prepared statements compile again as running that pragma does.
+  void deferForeignKeys();
 
   // Runs body (called with this Sql, or with no argument) in a transaction; see the top of this
   // file. Returns what body returns.

@@ -108,6 +108,20 @@ void SqlWorker::flushChanges(Sql& sql) {
       Qt::QueuedConnection);
 }
 
+IdleWorkHold::IdleWorkHold(SqlWorker* worker) : worker_(worker) {
+  if (worker) worker->changeIdleHolds(1);
+}
+
+IdleWorkHold::~IdleWorkHold() {
+  if (worker_) worker_->changeIdleHolds(-1);
+}
+
+void SqlWorker::changeIdleHolds(int by) {
+  std::lock_guard lock(mutex_);
+  idleHolds_ += by;
+  if (idleHolds_ == 0) wake_.notify_one();
+}
+
 bool SqlWorker::idleStep(Sql& sql) {
   bool more = false;
   try {
@@ -138,14 +152,16 @@ void SqlWorker::threadMain() {
     sqljob::RawJob job;
     {
       std::unique_lock lock(mutex_);
-      if (idleDue && queue_.empty() && !closed_) {
+      const auto idleReady = [&] { return idleDue && idleHolds_ == 0; };
+      if (idleReady() && queue_.empty() && !closed_) {
         lock.unlock();
         idleDue = idleStep(*sql);
         if (!idleDue) changesAtRest = sql->totalChanges();
         continue;
       }
-      wake_.wait(lock, [this] { return !queue_.empty() || closed_; });
-      if (queue_.empty()) break;  // closed and drained
+      wake_.wait(lock, [&] { return !queue_.empty() || closed_ || idleReady(); });
+      if (queue_.empty() && !closed_) continue;  // the last hold went: the idle work is due
+      if (queue_.empty()) break;                 // closed and drained
       job = std::move(queue_.front());
       queue_.pop_front();
     }

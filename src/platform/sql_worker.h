@@ -19,6 +19,9 @@
 //   the work is done (or a step fails: it is tried again after the next write) idleWorkDone is
 //   emitted. It does not run once close() was called, nor for a connection that failed to open.
 //   Its writes are the database's own upkeep: no tablesChanged is emitted for them.
+//   holdIdleWork() keeps it from starting while the hold lives (a step under way ends first): a
+//   run of jobs given one after another, with little else between them, is not interleaved with
+//   upkeep that each gap would otherwise start. It starts when the last hold goes, if due.
 #pragma once
 
 #include "platform/async.h"
@@ -132,6 +135,24 @@ class QueryWatch : public QObject {
   bool dirty_ = false;
 };
 
+// Keeps a worker's idle work from starting while it lives (see SqlWorker::holdIdleWork). Made
+// and dropped on the worker object's thread; nothing once the worker is gone.
+class IdleWorkHold {
+ public:
+  IdleWorkHold() = default;
+  explicit IdleWorkHold(SqlWorker* worker);
+  ~IdleWorkHold();
+  IdleWorkHold(IdleWorkHold&& other) noexcept : worker_(std::move(other.worker_)) {
+    other.worker_.clear();
+  }
+  IdleWorkHold& operator=(IdleWorkHold&&) = delete;
+  IdleWorkHold(const IdleWorkHold&) = delete;
+  IdleWorkHold& operator=(const IdleWorkHold&) = delete;
+
+ private:
+  QPointer<SqlWorker> worker_;
+};
+
 class SqlWorker : public QObject {
   Q_OBJECT
  public:
@@ -163,6 +184,9 @@ class SqlWorker : public QObject {
   // on the calling thread with null and DatabaseClosedError.
   void post(sqljob::RawJob job);
 
+  // Holds the idle work back until the hold is dropped (see the top of this file).
+  IdleWorkHold holdIdleWork() { return IdleWorkHold(this); }
+
   // Runs the jobs already given, then closes the connection and ends the thread. Must not be
   // called from a job.
   void close();
@@ -179,7 +203,9 @@ class SqlWorker : public QObject {
   void idleWorkDone();
 
  private:
+  friend class IdleWorkHold;
   void threadMain();
+  void changeIdleHolds(int by);
   // Runs one step of the idle work; returns whether more is left.
   bool idleStep(Sql& sql);
 
@@ -191,6 +217,7 @@ class SqlWorker : public QObject {
   std::thread thread_;
   std::thread::id threadId_;
   bool closed_ = false;
+  int idleHolds_ = 0;
 };
 
 template <typename F>

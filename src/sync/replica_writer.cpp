@@ -228,27 +228,72 @@ void removeTransaction(Sql& sql, const std::string& transactionId) {
 
 // ---- ownership ---------------------------------------------------------------------------------
 
-// The statement that finds the business of a replica row, per entity type.
-std::optional<std::string_view> ownerQuery(std::string_view entityType) {
-  if (entityType == "Account") return "SELECT business_id FROM ledger_accounts WHERE id = ?";
-  if (entityType == "CashAccount") {
-    return "SELECT business_id FROM ledger_cash_accounts WHERE id = ?";
-  }
-  if (entityType == "Item") return "SELECT business_id FROM ledger_items WHERE id = ?";
-  if (entityType == "Category") return "SELECT business_id FROM ledger_categories WHERE id = ?";
-  if (entityType == "Customer" || entityType == "Supplier") {
-    return "SELECT business_id FROM ledger_parties WHERE id = ?";
-  }
-  if (entityType == "FiscalYear") {
-    return "SELECT business_id FROM ledger_fiscal_years WHERE id = ?";
-  }
-  if (entityType == "FinancialTransaction") {
-    return "SELECT business_id FROM ledger_transactions WHERE id = ?";
-  }
-  return std::nullopt;
+// The statements that find the business of a replica row, per entity type: of one row by its id,
+// and the rows among a list of ids (a JSON array) that belong to another business.
+struct OwnerStatements {
+  std::string one;
+  std::string foreignAmong;
+};
+
+const OwnerStatements* ownerStatements(std::string_view entityType) {
+  // Never destroyed, like the other constant tables of the program.
+  static const auto* const byType = [] {
+    auto* made = new std::unordered_map<std::string_view, OwnerStatements>();
+    const auto add = [made](std::string_view type, const std::string& table) {
+      (*made)[type] = {"SELECT business_id FROM " + table + " WHERE id = ?",
+                       "SELECT t.id AS id FROM json_each(?) AS j CROSS JOIN " + table +
+                           " AS t ON t.id = j.value WHERE t.business_id <> ?"};
+    };
+    add("Account", "ledger_accounts");
+    add("CashAccount", "ledger_cash_accounts");
+    add("Item", "ledger_items");
+    add("Category", "ledger_categories");
+    add("Customer", "ledger_parties");
+    add("Supplier", "ledger_parties");
+    add("FiscalYear", "ledger_fiscal_years");
+    add("FinancialTransaction", "ledger_transactions");
+    return made;
+  }();
+  auto found = byType->find(entityType);
+  return found == byType->end() ? nullptr : &found->second;
 }
 
-// Asked for every change of a pull: the row is read in place, not copied.
+// The rows of another business that a page's changes name, found before the page is applied
+// with one query per table instead of one per change. A page writes its own business into every
+// row it writes, so a change whose row is not among them names no row of another business when
+// its turn comes either; one whose row is among them is asked about again then (a change before
+// it may have removed the row).
+class ForeignCandidates {
+ public:
+  ForeignCandidates(Sql& sql, const std::string& businessId, const Json& changes) {
+    std::unordered_map<const OwnerStatements*, Json> idsByStatement;
+    for (const Json& change : changes) {
+      if (!change.is_object()) continue;
+      auto type = change.find("entityType");
+      auto id = change.find("entityId");
+      if (type == change.end() || !type->is_string() || id == change.end() || !id->is_string()) {
+        continue;
+      }
+      if (const OwnerStatements* statements =
+              ownerStatements(type->get_ref<const std::string&>())) {
+        auto& ids = idsByStatement[statements];
+        if (ids.is_null()) ids = Json::array();
+        ids.push_back(*id);
+      }
+    }
+    for (const auto& [statements, ids] : idsByStatement) {
+      sql.forEachInPlace(statements->foreignAmong, {ids.dump(), businessId},
+                         [&](const SqlCursor& row) { ids_.emplace(row.text("id")); });
+    }
+  }
+  // Whether the row may belong to another business (rows of two tables may share an id).
+  bool mayBeForeign(const std::string& entityId) const { return ids_.count(entityId) != 0; }
+
+ private:
+  std::unordered_set<std::string> ids_;
+};
+
+// The business of one row, when another than `businessId`; the row is read in place, not copied.
 std::optional<std::string> otherOwner(Sql& sql, std::string_view statement, const std::string& id,
                                       const std::string& businessId) {
   std::optional<std::string> owner;
@@ -261,16 +306,20 @@ std::optional<std::string> otherOwner(Sql& sql, std::string_view statement, cons
 }
 
 // The business that owns the row a change names, when that is not `businessId`.
+// `candidates`, when given, holds every row of another business the change may name.
 std::optional<std::string> foreignOwner(Sql& sql, const std::string& businessId,
                                         const std::string& entityType, const std::string& entityId,
-                                        const Json& data) {
+                                        const Json& data,
+                                        const ForeignCandidates* candidates = nullptr) {
   if (entityType == "Business") {
     if (entityId != businessId) return entityId;
     return std::nullopt;
   }
-  auto statement = ownerQuery(entityType);
-  if (!statement) return std::nullopt;
-  if (auto owner = otherOwner(sql, *statement, entityId, businessId)) return owner;
+  const OwnerStatements* statements = ownerStatements(entityType);
+  if (!statements) return std::nullopt;
+  if (!candidates || candidates->mayBeForeign(entityId)) {
+    if (auto owner = otherOwner(sql, statements->one, entityId, businessId)) return owner;
+  }
   if (entityType != "FinancialTransaction" || !data.is_object()) return std::nullopt;
   auto payment = data.find("payment");
   if (payment == data.end() || !payment->is_object()) return std::nullopt;
@@ -662,9 +711,10 @@ PageResult applyPageWith(Sql& sql, const Clock& clock, const std::string& busine
     throw ReplicaApplyError("page", businessId, "the changes are not a list");
   }
   return sql.transaction([&](Sql& s) {
-    s.execute("PRAGMA defer_foreign_keys = ON");
+    s.deferForeignKeys();
     const auto pendingList = ReplicaWriter::pendingEntityIds(s, businessId);
     const std::unordered_set<std::string> pending(pendingList.begin(), pendingList.end());
+    const ForeignCandidates candidates(s, businessId, changes);
     Applier applier(s, businessId, syncTimestamp(clock));
     PageResult result;
     result.received = changes.size();
@@ -689,7 +739,7 @@ PageResult applyPageWith(Sql& sql, const Clock& clock, const std::string& busine
       });
       const Json& data = change.at("data");
       asChange(entityType, entityId, [&] {
-        if (auto owner = foreignOwner(s, businessId, entityType, entityId, data)) {
+        if (auto owner = foreignOwner(s, businessId, entityType, entityId, data, &candidates)) {
           result.foreign.push_back({entityType, entityId, *owner});
           return;
         }
@@ -705,7 +755,7 @@ bool applyOneWith(Sql& sql, const Clock& clock, const std::string& businessId,
                   const std::string& entityType, const std::string& entityId, const Json& record) {
   const bool nested = sql.inTransaction();
   return sql.transaction([&](Sql& s) {
-    s.execute("PRAGMA defer_foreign_keys = ON");
+    s.deferForeignKeys();
     const bool unresolvedBefore = nested && foreignKeysUnresolved(s);
     bool applied = false;
     asChange(entityType, entityId, [&] {

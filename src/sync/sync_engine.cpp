@@ -275,6 +275,9 @@ void requireCoveredByPage(std::int64_t cursor, std::int64_t lastSequence, std::s
 QCoro::Task<void> pullInto(std::shared_ptr<Shared> s, std::string businessId,
                            PullResult* progress) {
   const ReplicaWriter* writer = &s->writer;
+  // The pages come one after another: the log is folded back into the file once they are all
+  // in, not between every two of them (each time a copy of the pages just written and two syncs).
+  const IdleWorkHold upkeepAfterThePull = s->database().worker().holdIdleWork();
   for (;;) {
     auto reading = s->database().run([businessId](Sql& sql) { return cursorOf(sql, businessId); });
     const std::int64_t cursor = co_await reading;

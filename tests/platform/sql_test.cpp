@@ -208,6 +208,35 @@ TEST_F(SqlTest, FailedCommitRollsBackAndThrows) {
   EXPECT_EQ(count("u"), 1);
 }
 
+// Deferring the checks is done for every page of a pull: it must not make the connection's kept
+// statements compile again (running the pragma would), and it lasts until its transaction ends.
+TEST_F(SqlTest, DeferredForeignKeysLastTheTransactionAndKeepStatementsCompiled) {
+  const auto recompiled = [this] {
+    int total = 0;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(sql_->handle(), nullptr); s;
+         s = sqlite3_next_stmt(sql_->handle(), s)) {
+      total += sqlite3_stmt_status(s, SQLITE_STMTSTATUS_REPREPARE, 0);
+    }
+    return total;
+  };
+  const auto insertChild = [](Sql& s, int id, int parent) {
+    s.execute("INSERT INTO u (id, t_id) VALUES (?, ?)", {id, parent});
+  };
+  for (int round = 1; round <= 2; ++round) {
+    sql_->transaction([&](Sql& s) {
+      s.deferForeignKeys();
+      s.deferForeignKeys();               // a second call in the same transaction changes nothing
+      insertChild(s, round, 10 + round);  // the parent comes later in the transaction
+      s.execute("INSERT INTO t (id, name) VALUES (?, ?)", {10 + round, std::to_string(round)});
+    });
+  }
+  EXPECT_EQ(count("u"), 2);
+  EXPECT_EQ(recompiled(), 0);
+  // The commit ended the deferral: a key pointing nowhere fails at its statement.
+  EXPECT_THROW(sql_->transaction([&](Sql& s) { insertChild(s, 3, 99); }), SqlError);
+  EXPECT_EQ(count("u"), 2);
+}
+
 // SQLite rolls a whole transaction back by itself after some errors (an interrupted write, some
 // I/O and disk-full errors). A caller that catches that statement's error and goes on must not
 // run the rest of its unit in autocommit: every later statement and savepoint of it fails, and

@@ -279,6 +279,30 @@ TEST(SqlWorker, IdleWorkRunsAStepAtATimeAfterWritesOnlyAndAnnouncesNothing) {
   EXPECT_EQ(idle.otherRows(), 6);
 }
 
+// A run of writes given one after another under a hold (a pull's pages) is not interleaved with
+// the idle work: it starts once, after the last of them, when the hold goes.
+TEST(SqlWorker, IdleWorkWaitsForTheHoldAndStartsWhenItGoes) {
+  std::vector<std::int64_t> seen;  // the rows of t each step found
+  IdleWorker idle([&seen](Sql& sql) {
+    seen.push_back(countRows(sql));
+    return false;
+  });
+  SqlWorker* worker = idle.worker.get();
+  {
+    const IdleWorkHold hold = worker->holdIdleWork();
+    for (const char* name : {"a", "b", "c"}) runToCompletion(insertName(worker, "t", name));
+    EXPECT_EQ(runToCompletion(countTask(worker)), 3);
+  }
+  idle.waitForRounds(1);
+  EXPECT_EQ(seen, (std::vector<std::int64_t>{3}));
+  // A hold that goes with nothing written since the last round starts none.
+  { const IdleWorkHold hold = worker->holdIdleWork(); }
+  runToCompletion(insertName(worker, "t", "d"));
+  idle.waitForRounds(2);
+  EXPECT_EQ(seen, (std::vector<std::int64_t>{3, 4}));
+  EXPECT_EQ(idle.done.load(), 2);
+}
+
 TEST(SqlWorker, AFailingIdleStepEndsTheRoundAndIsTriedAgainAfterTheNextWrite) {
   std::atomic<int> steps{0};
   IdleWorker idle([&steps](Sql& sql) -> bool {
