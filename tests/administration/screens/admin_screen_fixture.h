@@ -20,6 +20,7 @@
 #include "support/fake_admin_server.h"
 #include "support/in_memory_secure_storage.h"
 #include "support/screens/screen_harness.h"
+#include "support/screens/started_app.h"
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,7 @@ class AdminScreenTest : public ::testing::Test {
     AppRootState::Options options;
     options.databasePath = path();
     options.channels = channels_;
+    options.extraOverrides.push_back(withoutAutomaticBackup());
     root_ = makeAppRoot(std::move(startup), std::move(options));
     window_ = std::make_unique<ScreenWindow>(stored.language(), Brightness::light, size);
     view_ = window_->setContent(new AppRootView(*root_));

@@ -48,8 +48,7 @@ class BackupScreenTest : public ::testing::Test {
     // The application's own daily copy waits for the test that asks for it: it starts neither
     // on the runner's real-time timer nor when a window becomes active, however long the start
     // takes on a loaded machine.
-    StartedApp app = startApp(path("quenvar.sqlite").toStdString(), stored, QSize(900, 700),
-                              {autoBackupEnabledProvider.overrideWithValue(false)});
+    StartedApp app = startApp(path("quenvar.sqlite").toStdString(), stored, QSize(900, 700));
     root_ = std::move(app.root);
     appWindow_ = std::move(app.window);
     runToCompletion(createAppLocalBusiness(*root_->container(), "AFN", 1, "Alpha Shop"));
@@ -76,17 +75,15 @@ class BackupScreenTest : public ::testing::Test {
     platform.pickFile = [this](QWidget*, QString) { return giveValue(pickAnswer_); };
     platform.shareFile = [](QWidget*, QByteArray, QString, QString) { return nothing(); };
     // Tall enough that a daily copy joining the list never pushes a card out of view.
-    window_ = std::make_unique<ScreenWindow>(AppLanguage::english, Brightness::light,
-                                             QSize(900, 1600));
+    window_ =
+        std::make_unique<ScreenWindow>(AppLanguage::english, Brightness::light, QSize(900, 1600));
     Router& router = *qobject_cast<AppRootView*>(appWindowContent())->app()->router();
-    auto* screen = window_->setContent(
-        new BackupScreen(*root_->container(), router, std::move(platform)));
+    auto* screen =
+        window_->setContent(new BackupScreen(*root_->container(), router, std::move(platform)));
     pump();
     return screen;
   }
-  QWidget* appWindowContent() {
-    return appWindow_->window()->findChild<AppRootView*>();
-  }
+  QWidget* appWindowContent() { return appWindow_->window()->findChild<AppRootView*>(); }
   bool waitIdle(BackupScreen* screen) {
     return waitUntil([screen] { return !screen->busy(); }, std::chrono::seconds(60));
   }
@@ -138,8 +135,8 @@ TEST_F(BackupScreenTest, SavesPlainAndEncryptedBackupsAndChecksThePassword) {
   };
   for (const Case& c : cases) {
     savedName_.clear();
-    for (auto [key, text] : {std::pair{"backup.password", c.password},
-                             std::pair{"backup.passwordRepeat", c.repeat}}) {
+    for (auto [key, text] :
+         {std::pair{"backup.password", c.password}, std::pair{"backup.passwordRepeat", c.repeat}}) {
       auto* field = find<QLineEdit>(key, window_->window());
       field->clear();
       typeText(field, text);
@@ -287,7 +284,8 @@ TEST_F(BackupScreenTest, AChangeWaitingForTheServerStopsEveryRestore) {
         "INSERT INTO ledger_businesses (id, name, base_currency_code, fiscal_year_start_month, "
         "mode, created_at) VALUES ('b-1', 'Cloud', 'AFN', 1, 'cloud', '2024-01-01 00:00:00Z')");
     SyncQueueRepository(*db, SystemClock::instance())
-        .enqueue(sql, {"b-1", "p-1", "Customer", "customer.create"}, nlohmann::ordered_json::object());
+        .enqueue(sql, {"b-1", "p-1", "Customer", "customer.create"},
+                 nlohmann::ordered_json::object());
   }));
   pickAnswer_ = path("plain.sqlite");
   tapAfterSnack("backup.restoreFile");
@@ -339,12 +337,12 @@ TEST_F(BackupScreenTest, ListsTheBackupsOfThisDevice) {
 TEST_F(BackupScreenTest, TheSystemShareWritesTheCopyIntoTheProgramsOwnShareFolder) {
   auto registry = std::make_shared<ChannelRegistry>();
   std::vector<nlohmann::ordered_json> shared;
-  registry->registerChannel(channels::kShare, [&](const std::string& method,
-                                                  const nlohmann::ordered_json& args) {
-    EXPECT_EQ(method, "shareFiles");
-    shared.push_back(args);
-    return nlohmann::ordered_json{{"status", "success"}};
-  });
+  registry->registerChannel(channels::kShare,
+                            [&](const std::string& method, const nlohmann::ordered_json& args) {
+                              EXPECT_EQ(method, "shareFiles");
+                              shared.push_back(args);
+                              return nlohmann::ordered_json{{"status", "success"}};
+                            });
   const BackupPlatform platform = BackupPlatform::system(registry);
   const QByteArray bytes("the whole of the books");
   runToCompletion(platform.shareFile(nullptr, bytes, "quenvar backup/../2025.sqlite",

@@ -80,8 +80,10 @@ class AppLockAppTest : public ::testing::Test {
     AppRootState::Options options;
     options.databasePath = path;
     options.channels = channels_;
+    options.extraOverrides.push_back(withoutAutomaticBackup());
     root_ = makeAppRoot(runToCompletion(startApplication(path)), std::move(options));
-    window_ = std::make_unique<ScreenWindow>(AppLanguage::english, Brightness::light, QSize(1000, 800));
+    window_ =
+        std::make_unique<ScreenWindow>(AppLanguage::english, Brightness::light, QSize(1000, 800));
     view_ = window_->setContent(new AppRootView(*root_));
     pump();
     waitForAppLock(window_->window());
@@ -96,9 +98,8 @@ class AppLockAppTest : public ::testing::Test {
   void openSettings() {
     const std::string id =
         runToCompletion(createAppLocalBusiness(*root_->container(), "AFN", 1, "Corner Shop"));
-    runToCompletion(updateAppSettings(*root_->container(), [id](const AppSettings& s) {
-      return s.withSelectedBusinessId(id);
-    }));
+    runToCompletion(updateAppSettings(
+        *root_->container(), [id](const AppSettings& s) { return s.withSelectedBusinessId(id); }));
     pump();
     router()->go("/settings");
     ASSERT_TRUE(waitUntil([&] { return exists("settings.appLock"); }));

@@ -198,8 +198,13 @@ class Checker {
 
   void checkDigits(const QWidget* w, const QString& text) {
     if (!options_.persianDigits || qobject_cast<const QLineEdit*>(w) != nullptr) return;
+    // The longest typed texts go first: a short one ("123") may be part of a longer one (a server
+    // address whose port holds those digits) and would leave the rest of it behind.
+    QStringList typedTexts = options_.typedTexts;
+    std::stable_sort(typedTexts.begin(), typedTexts.end(),
+                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
     QString rest = text;
-    for (const QString& typed : options_.typedTexts) rest.remove(typed);
+    for (const QString& typed : typedTexts) rest.remove(typed);
     if (!options_.latinIdentifiers.pattern().isEmpty()) rest.remove(options_.latinIdentifiers);
     for (const QChar c : rest) {
       if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {

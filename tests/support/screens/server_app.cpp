@@ -1,10 +1,10 @@
 #include "support/screens/server_app.h"
 
-#include "support/screens/started_app.h"
 #include "app/screens/quenvar_app.h"
 #include "database/app_database.h"
 #include "platform/async.h"
 #include "settings/settings_repository.h"
+#include "support/screens/started_app.h"
 
 #include <nlohmann/json.hpp>
 
@@ -30,15 +30,15 @@ ServerApp startServerApp(const std::string& path, const AppSettings& stored, QSi
       });
   app.online = std::make_shared<bool>(online);
   auto reported = app.online;
-  app.channels->registerChannel(channels::kConnectivity,
-                                [reported](const std::string&, const nlohmann::ordered_json&) {
-                                  return nlohmann::ordered_json{
-                                      {"status", *reported ? "online" : "none"}};
-                                });
+  app.channels->registerChannel(
+      channels::kConnectivity, [reported](const std::string&, const nlohmann::ordered_json&) {
+        return nlohmann::ordered_json{{"status", *reported ? "online" : "none"}};
+      });
   AppStartup startup = runToCompletion(startApplication(path));
   AppRootState::Options options;
   options.databasePath = path;
   options.channels = app.channels;
+  options.extraOverrides.push_back(withoutAutomaticBackup());
   app.root = makeAppRoot(std::move(startup), std::move(options));
   app.window = std::make_unique<ScreenWindow>(stored.language(), Brightness::light, size);
   app.view = app.window->setContent(new AppRootView(*app.root));

@@ -1,6 +1,7 @@
 #include "support/screens/started_app.h"
 
 #include "app/screens/quenvar_app.h"
+#include "backup/backup_service.h"
 #include "database/app_database.h"
 #include "platform/async.h"
 #include "security/screens/lock_screen.h"
@@ -20,6 +21,7 @@ StartedApp startApp(const std::string& path, const AppSettings& stored, QSize si
   AppRootState::Options options;
   options.databasePath = path;
   options.extraOverrides = std::move(overrides);
+  options.extraOverrides.push_back(withoutAutomaticBackup());
   StartedApp app;
   auto channels = std::make_shared<ChannelRegistry>();
   app.storage = InMemorySecureStorage::install(*channels);
@@ -33,6 +35,8 @@ StartedApp startApp(const std::string& path, const AppSettings& stored, QSize si
   waitForAppLock(app.window->window());
   return app;
 }
+
+Override withoutAutomaticBackup() { return autoBackupEnabledProvider.overrideWithValue(false); }
 
 void waitForAppLock(QObject* scope) {
   waitUntil(

@@ -36,9 +36,8 @@ struct StartedApp {
 // Starts over the database file at `path` with `stored` saved first, with an in-memory secure
 // storage on its channels (given to `prepare` before the root is made, when there is one); the
 // window takes the settings' language. Pending events have run and the app lock's state has been
-// read when it returns. `overrides` join every generation's container (a clock, say;
-// autoBackupEnabledProvider false: no daily copy starts by itself, on a real-time timer or when the
-// window becomes active, while the test runs).
+// read when it returns. `overrides` join every generation's container (a clock, say). No daily
+// copy starts by itself (see withoutAutomaticBackup).
 StartedApp startApp(const std::string& path, const AppSettings& stored, QSize size,
                     std::vector<Override> overrides,
                     const std::function<void(InMemorySecureStorage&)>& prepare);
@@ -50,6 +49,12 @@ inline StartedApp startApp(const std::string& path, const AppSettings& stored, Q
                            const std::function<void(InMemorySecureStorage&)>& prepare) {
   return startApp(path, stored, size, {}, prepare);
 }
+
+// The override every started application gets: no daily copy starts by itself, on a real-time
+// timer or when the window becomes active. One that started near a test's end would be left
+// waiting for the database's answer when the application goes, and its frames reported as
+// leaked. A test of the daily copy starts the runner's timer itself.
+Override withoutAutomaticBackup();
 
 // Waits (up to 5 s) until every app lock gate in `scope` has read the lock's state, so that the
 // loading cover no longer holds the application's input.
