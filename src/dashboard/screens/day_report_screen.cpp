@@ -12,6 +12,7 @@
 #include "app/screens/quenvar_theme.h"
 #include "app/screens/scroll_paging.h"
 #include "app/screens/text_binding.h"
+#include "app/screens/wrapped_label.h"
 #include "app/shared_providers.h"
 #include "dashboard/dashboard_providers.h"
 #include "dashboard/screens/dashboard_widgets.h"
@@ -167,9 +168,10 @@ QWidget* DayReportContent::row(const TransactionSummary& trx) {
   auto* icon = new QLabel;
   icon->setPixmap(lineIcon(transactionGlyph(trx.type), color, 18).pixmap(18));
   layout->addWidget(icon);
-  QLabel* text = styledLabel(QString(), "bodyMedium");
+  // Word-wrapped, as a long party or category name needs; the layout asks its height often.
+  auto* text = new WrappedLabel;
+  setStyleRole(text, "textStyle", QStringLiteral("bodyMedium"));
   text->setObjectName(QStringLiteral("text"));
-  text->setWordWrap(true);
   QFont font = text->font();
   font.setStrikeOut(trx.isReversed());
   text->setFont(font);
