@@ -1,6 +1,7 @@
 #include "administration/screens/admin_list.h"
 
 #include "app/screens/quenvar_theme.h"
+#include "app/screens/wrapped_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -132,8 +133,7 @@ void ListTile::addTitleChip(QWidget* chip) {
 
 QLabel* ListTile::setSubtitle(const QString& text, int maxLines) {
   if (subtitle_ == nullptr) {
-    subtitle_ = new QLabel(this);
-    subtitle_->setTextFormat(Qt::PlainText);
+    subtitle_ = new WrappedLabel(QString(), this);
     subtitle_->setProperty("textStyle", QStringLiteral("bodyMedium"));
     subtitle_->setProperty("tone", QStringLiteral("muted"));
     text_->insertWidget(1, subtitle_);

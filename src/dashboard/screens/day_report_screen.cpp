@@ -12,6 +12,7 @@
 #include "app/screens/quenvar_theme.h"
 #include "app/screens/scroll_paging.h"
 #include "app/screens/text_binding.h"
+#include "app/screens/wrapped_label.h"
 #include "app/shared_providers.h"
 #include "dashboard/dashboard_providers.h"
 #include "dashboard/screens/dashboard_widgets.h"
@@ -157,19 +158,22 @@ void DayReportContent::showMore() {
 }
 
 QWidget* DayReportContent::row(const TransactionSummary& trx) {
-  auto* row = new TappableFrame;
+  // Each widget is made inside its parent: one put into a parent later takes the parent's style
+  // again, with every widget under it.
+  auto* row = new TappableFrame(this);
   row->setObjectName(QStringLiteral("dayReport.trx.") + QString::fromStdString(trx.id));
   if (!open_) row->setFocusPolicy(Qt::NoFocus);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 4, 0, 4);
   layout->setSpacing(8);
   const QColor color = transactionColor(this, trx.type);
-  auto* icon = new QLabel;
+  auto* icon = new QLabel(row);
   icon->setPixmap(lineIcon(transactionGlyph(trx.type), color, 18).pixmap(18));
   layout->addWidget(icon);
-  QLabel* text = styledLabel(QString(), "bodyMedium");
+  // Word-wrapped, as a long party or category name needs; the layout asks its height often.
+  auto* text = new WrappedLabel(QString(), row);
+  setStyleRole(text, "textStyle", QStringLiteral("bodyMedium"));
   text->setObjectName(QStringLiteral("text"));
-  text->setWordWrap(true);
   QFont font = text->font();
   font.setStrikeOut(trx.isReversed());
   text->setFont(font);
@@ -185,7 +189,7 @@ QWidget* DayReportContent::row(const TransactionSummary& trx) {
   MoneyStyle style;
   style.color = color;
   style.role = TextRole::bodyMedium;
-  auto* amount = new MoneyText(trx.amount, trx.currencyCode, style);
+  auto* amount = new MoneyText(trx.amount, trx.currencyCode, style, row);
   amount->setObjectName(QStringLiteral("amount"));
   layout->addWidget(amount);
   if (open_) {
@@ -274,17 +278,19 @@ void DayReportScreen::build(const std::optional<BusinessSummary>& business) {
   scroll->setFrameShape(QFrame::NoFrame);
   view_ = new AsyncView<DaySummary>(
       [this](const DaySummary& summary) {
+        // Made from the outside in, each widget inside its parent (see DayReportContent::row).
+        auto* holder = new QWidget;
+        auto* holderLayout = new QVBoxLayout(holder);
+        holderLayout->setContentsMargins(0, 0, 0, 0);
         QFrame* card = homeCard(QStringLiteral("dayReport.card"));
+        card->setParent(holder);
         auto* inner = new QVBoxLayout(card);
         inner->setContentsMargins(16, 16, 16, 16);
         content_ = new DayReportContent(
             *business_, summary,
             [this](const std::string& id) { router_.go(transactionRoute(id)); },
-            kDayReportRowsPerPage);
+            kDayReportRowsPerPage, card);
         inner->addWidget(content_);
-        auto* holder = new QWidget;
-        auto* holderLayout = new QVBoxLayout(holder);
-        holderLayout->setContentsMargins(0, 0, 0, 0);
         holderLayout->addWidget(card);
         holderLayout->addStretch(1);
         return holder;
