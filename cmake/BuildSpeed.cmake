@@ -193,3 +193,39 @@ function(quenvar_unity target)
   # nothing here.
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
 endfunction()
+
+# ---- moc ---------------------------------------------------------------------------------------
+# AUTOMOC gives moc every include folder of its target, Qt's among them; moc then reads each Qt
+# header a project header includes, for every header it runs on (the application library's moc
+# step took about 125 CPU seconds, nearly all of it in Qt's headers; with the project's folders
+# alone, 0.03 s a header, the same code). CMake 4.1 says which folders moc gets
+# (AUTOMOC_INCLUDE_DIRECTORIES); Debian 12's CMake 3.25 does not, so every AUTOMOC target runs moc
+# through a wrapper that passes on only the folders under the source and build trees.
+option(QUENVAR_MOC_PROJECT_INCLUDES "Run moc with the project's own include folders only" ON)
+
+# quenvar_moc_project_includes(): for every target of the project that AUTOMOC covers.
+function(quenvar_moc_project_includes)
+  if(NOT QUENVAR_MOC_PROJECT_INCLUDES OR NOT TARGET Qt6::moc)
+    return()
+  endif()
+  get_target_property(QUENVAR_MOC_PROGRAM Qt6::moc IMPORTED_LOCATION)
+  set(_wrapper "${PROJECT_BINARY_DIR}/moc-project-includes.sh")
+  configure_file("${PROJECT_SOURCE_DIR}/cmake/moc-project-includes.sh.in" "${_wrapper}" @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+    WORLD_EXECUTE)
+  set(_dirs "${PROJECT_SOURCE_DIR}")
+  while(_dirs)
+    list(POP_FRONT _dirs _dir)
+    get_property(_subdirs DIRECTORY "${_dir}" PROPERTY SUBDIRECTORIES)
+    list(APPEND _dirs ${_subdirs})
+    get_property(_targets DIRECTORY "${_dir}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(_target IN LISTS _targets)
+      get_target_property(_automoc ${_target} AUTOMOC)
+      if(_automoc)
+        set_target_properties(${_target} PROPERTIES AUTOMOC_EXECUTABLE "${_wrapper}")
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
+# At the end of the top folder, when every target exists.
+cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL quenvar_moc_project_includes)

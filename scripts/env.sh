@@ -5,6 +5,10 @@ JOBS="${JOBS:-$(nproc)}"
 export CCACHE_BASEDIR="$ROOT"
 export CCACHE_NOHASHDIR=true
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+# Depend mode: on a miss ccache compiles straight away and learns the headers from the compiler's
+# dependency file (CMake's Ninja builds pass -MD) instead of running the preprocessor first (about
+# 70 CPU seconds of a cold test build); hits, also a clone's at another path, stay as they were.
+export CCACHE_DEPEND="${CCACHE_DEPEND:-1}"
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 
 configure() {  # configure BUILD_DIR [cmake args...]

@@ -28,7 +28,7 @@ namespace quenvar::runner {
 namespace {
 
 using Json = nlohmann::ordered_json;
-namespace t = texts::printing;
+namespace printTexts = texts::printing;
 
 constexpr double kMaxRenderDpi = 300.0;
 constexpr double kMaxRenderPixels = 32.0 * 1000 * 1000;
@@ -43,8 +43,8 @@ void tellNoPrinter(QWidget* parent) {
   QMessageBox box(parent);
   box.setObjectName(QStringLiteral("printing.noPrinter"));
   box.setIcon(QMessageBox::Information);
-  box.setWindowTitle(pluginText(t::title));
-  box.setText(pluginText(t::noPrinter));
+  box.setWindowTitle(pluginText(printTexts::title));
+  box.setText(pluginText(printTexts::noPrinter));
   box.setLayoutDirection(QGuiApplication::layoutDirection());
   QPushButton* ok = box.addButton(pluginText(texts::app::ok), QMessageBox::AcceptRole);
   ok->setObjectName(QStringLiteral("printing.noPrinter.ok"));
@@ -166,7 +166,7 @@ ChannelHandler printingHandler(PrintDesktop desktop) {
     desktop.choosePrinter = [](QWidget* parent, QPrinter& printer, int pageCount) {
       QPrintDialog dialog(&printer, parent);
       dialog.setObjectName(QStringLiteral("printing.dialog"));
-      dialog.setWindowTitle(pluginText(t::title));
+      dialog.setWindowTitle(pluginText(printTexts::title));
       dialog.setLayoutDirection(QGuiApplication::layoutDirection());
       dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
                         QAbstractPrintDialog::PrintCollateCopies |

@@ -31,7 +31,7 @@ namespace quenvar::runner {
 namespace {
 
 using Json = nlohmann::ordered_json;
-namespace t = texts::shareSheet;
+namespace shareTexts = texts::shareSheet;
 
 QString text(const Text& text) { return pluginText(text); }
 
@@ -83,7 +83,7 @@ std::optional<QString> ask(const QString& heading, QWidget* body,
                            const std::vector<std::pair<const char*, const Text*>>& actions) {
   QDialog sheet(dialogParent());
   sheet.setObjectName(QStringLiteral("shareSheet"));
-  sheet.setWindowTitle(text(t::title));
+  sheet.setWindowTitle(text(shareTexts::title));
   sheet.setLayoutDirection(QGuiApplication::layoutDirection());
   auto* column = new QVBoxLayout(&sheet);
   auto* title = new QLabel(heading, &sheet);
@@ -115,14 +115,14 @@ Json dismissed() { return Json{{"status", "dismissed"}}; }
 
 Json shareFiles(const ShareDesktop& desktop, const Json& args) {
   const SharedFile file = fileOf(args);
-  const std::optional<QString> action =
-      ask(file.name, nullptr, {{"save", &t::saveAs}, {"copy", &t::copy}, {"open", &t::open}});
+  const std::optional<QString> action = ask(
+      file.name, nullptr,
+      {{"save", &shareTexts::saveAs}, {"copy", &shareTexts::copy}, {"open", &shareTexts::open}});
   if (!action) return dismissed();
   if (*action == QLatin1String("save")) {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    const QString target =
-        desktop.chooseSavePath(dialogParent(), QDir(folder.isEmpty() ? QDir::homePath() : folder)
-                                                   .filePath(file.name));
+    const QString target = desktop.chooseSavePath(
+        dialogParent(), QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(file.name));
     if (target.isEmpty()) return dismissed();
     if (QFileInfo(target) == QFileInfo(file.path)) return success("save");
     // The save dialog asked before replacing a file; the copy goes to a temporary name first.
@@ -159,7 +159,7 @@ Json shareText(const Json& args) {
   auto* shown = new QPlainTextEdit(message);
   shown->setObjectName(QStringLiteral("shareSheet.text"));
   shown->setReadOnly(true);
-  if (!ask(text(t::title), shown, {{"copy", &t::copyText}})) return dismissed();
+  if (!ask(text(shareTexts::title), shown, {{"copy", &shareTexts::copyText}})) return dismissed();
   QGuiApplication::clipboard()->setText(message);
   return success("copy");
 }
@@ -169,10 +169,11 @@ Json shareText(const Json& args) {
 ChannelHandler shareHandler(ShareDesktop desktop) {
   if (!desktop.chooseSavePath) {
     desktop.chooseSavePath = [](QWidget* parent, const QString& suggested) {
-      return QFileDialog::getSaveFileName(parent, text(t::saveAs), suggested);
+      return QFileDialog::getSaveFileName(parent, text(shareTexts::saveAs), suggested);
     };
   }
-  if (!desktop.openUrl) desktop.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  if (!desktop.openUrl)
+    desktop.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
   return [desktop](const std::string& method, const Json& args) -> Json {
     if (method == "shareFiles") return shareFiles(desktop, args);
     if (method == "shareText") return shareText(args);
