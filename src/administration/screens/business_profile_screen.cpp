@@ -26,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -93,9 +94,9 @@ std::vector<std::pair<QString, QString>> profileCurrencyEntries(
   if (catalogue) {
     for (const CurrencyOption& option : *catalogue) {
       const QString code = QString::fromStdString(option.code);
-      const QString shown = option.name == option.code
-                                ? code
-                                : code + QStringLiteral(" — ") + QString::fromStdString(option.name);
+      const QString shown = option.name == option.code ? code
+                                                       : code + QStringLiteral(" — ") +
+                                                             QString::fromStdString(option.name);
       entries.emplace_back(code, shown);
       hasCurrent = hasCurrent || option.code == current;
     }
@@ -178,9 +179,8 @@ BusinessProfileForm::BusinessProfileForm(StateContainer& container, const Busine
 
   currencyCombo_ = new QComboBox;
   currencyCombo_->setObjectName(QStringLiteral("profile.currency"));
-  connect(currencyCombo_, &QComboBox::activated, this, [this] {
-    currency_ = currencyCombo_->currentData().toString().toStdString();
-  });
+  connect(currencyCombo_, &QComboBox::activated, this,
+          [this] { currency_ = currencyCombo_->currentData().toString().toStdString(); });
   form->addWidget(new FormField(currencyCombo_, texts::businesses::baseCurrency, this));
   currencyLock_ = lockLine(QStringLiteral("profile.locked.currency"), this);
   form->addWidget(currencyLock_);
@@ -208,7 +208,7 @@ BusinessProfileForm::BusinessProfileForm(StateContainer& container, const Busine
   form->addWidget(address_);
   tax_ = textField("profile.tax", texts::businesses::taxNumber, details.taxNumber, true);
   registration_ = textField("profile.registration", texts::businesses::registrationNumber,
-                           details.registrationNumber, true);
+                            details.registrationNumber, true);
   if (canManage_) {
     save_ = new BusyButton(QStringLiteral("profile.save"), this);
     bindText(save_, texts::businesses::save);
@@ -292,9 +292,9 @@ QCoro::Task<void> BusinessProfileForm::save() {
   change.registrationNumber = registration_->text().toStdString();
   StateContainer* container = &container_;
   const std::string id = businessId_;
-  QCoro::Task<bool> running = busy_->run(
-      [container, id, change] { return saveProfile(container, id, change); },
-      textFor(this, texts::businesses::saved));
+  QCoro::Task<bool> running =
+      busy_->run([container, id, change] { return saveProfile(container, id, change); },
+                 textFor(this, texts::businesses::saved));
   co_await std::move(running);
 }
 
@@ -339,9 +339,9 @@ QCoro::Task<void> BusinessProfileForm::uploadPicked(QByteArray bytes, QString fi
   StateContainer* container = &container_;
   const std::string id = businessId_;
   const std::string name = fileName.toStdString();
-  QCoro::Task<bool> running = busy_->run(
-      [container, id, bytes, name] { return sendLogo(container, id, bytes, name); },
-      textFor(this, texts::businesses::saved));
+  QCoro::Task<bool> running =
+      busy_->run([container, id, bytes, name] { return sendLogo(container, id, bytes, name); },
+                 textFor(this, texts::businesses::saved));
   co_await std::move(running);
 }
 

@@ -10,11 +10,12 @@
 #include "ledger/share_rules.h"
 #include "localization/texts/ledger_share_texts.h"
 
-#include <QCoroTimer>
 #include <QBuffer>
+#include <QCoroTimer>
 #include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -52,7 +53,8 @@ QImage capture(QWidget* widget, double ratio) {
                QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(ratio);
   image.fill(Qt::white);
-  widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::DrawWindowBackground);
+  widget->render(&image, QPoint(), QRegion(),
+                 QWidget::DrawChildren | QWidget::DrawWindowBackground);
   return image;
 }
 

@@ -7,6 +7,7 @@
 #include "app/shared_providers.h"
 #include "ledger/ledger_bodies.h"
 #include "platform/async.h"
+#include "platform/clock.h"
 #include "platform/uuid.h"
 
 #include <nlohmann/json.hpp>

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -13,16 +14,18 @@
 #include "settings/screens/settings_rows.h"
 #include "support/screens/account_app_test.h"
 
+#include <nlohmann/json.hpp>
+
 namespace quenvar::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
 const QStringList kBusinessRows = {
-    "settings.business",   "settings.members",      "settings.roles",   "settings.currencies",
-    "settings.cash",       "settings.categories",   "settings.items",   "settings.invoices",
-    "settings.activity",   "settings.migration",    "settings.accounts", "settings.trialBalance",
-    "settings.journal",    "settings.fiscalYears"};
+    "settings.business", "settings.members",    "settings.roles",    "settings.currencies",
+    "settings.cash",     "settings.categories", "settings.items",    "settings.invoices",
+    "settings.activity", "settings.migration",  "settings.accounts", "settings.trialBalance",
+    "settings.journal",  "settings.fiscalYears"};
 
 class SettingsScreenTest : public AccountAppTest {
  protected:
@@ -57,7 +60,8 @@ class SettingsScreenTest : public AccountAppTest {
 
 TEST_F(SettingsScreenTest, BusinessRowsFollowTheModeAndThePermissions) {
   using B = FakeAccountsServer;
-  accounts_.addAccount({.id = "u-1", .userName = "sara", .fullName = "Sara Ahmadi"}, "Secret-Pass-1");
+  accounts_.addAccount({.id = "u-1", .userName = "sara", .fullName = "Sara Ahmadi"},
+                       "Secret-Pass-1");
   accounts_.setBusinesses({
       B::business("b-read", "Reader", "AFN", "Viewer", {"business.read"}),
       B::business("b-admin", "Admin", "AFN", "Manager",
@@ -98,8 +102,7 @@ TEST_F(SettingsScreenTest, BusinessRowsFollowTheModeAndThePermissions) {
       {"b-admin",
        {"settings.business", "settings.members", "settings.roles", "settings.currencies",
         "settings.cash", "settings.categories", "settings.items", "settings.invoices",
-        "settings.activity", "settings.accounts", "settings.trialBalance",
-        "settings.fiscalYears"}},
+        "settings.activity", "settings.accounts", "settings.trialBalance", "settings.fiscalYears"}},
       {"b-acct",
        {"settings.business", "settings.currencies", "settings.invoices", "settings.accounts",
         "settings.trialBalance", "settings.journal", "settings.fiscalYears"}},
@@ -134,15 +137,16 @@ TEST_F(SettingsScreenTest, BusinessRowsFollowTheModeAndThePermissions) {
 }
 
 TEST_F(SettingsScreenTest, AccountRowsFollowTheSessionAndTheServer) {
-  accounts_.addAccount({.id = "u-1", .userName = "sara", .fullName = "Sara Ahmadi"}, "Secret-Pass-1");
+  accounts_.addAccount({.id = "u-1", .userName = "sara", .fullName = "Sara Ahmadi"},
+                       "Secret-Pass-1");
   // Signed out with a server: the sign-in row goes to the sign-in page.
   startAsOwner(english());
   openSettings();
   EXPECT_EQ(textOf(find<SettingsRow>("settings.ownerProfile")->title()), "Karim");
   EXPECT_EQ(textOf(find<SettingsRow>("settings.signIn")->title()), "Sign in to the server");
   EXPECT_FALSE(exists("settings.signOut"));
-  EXPECT_TRUE(textOf(find<SettingsRow>("settings.server")->subtitle()).contains(
-      QString::fromStdString(server_.url())));
+  EXPECT_TRUE(textOf(find<SettingsRow>("settings.server")->subtitle())
+                  .contains(QString::fromStdString(server_.url())));
   tap("settings.signIn");
   pump();
   EXPECT_EQ(location(), "/login");
