@@ -79,7 +79,7 @@ QCoro::Task<DaySummary> loadDaySummary(std::shared_ptr<LedgerApi> ledger, std::s
     if (read.items.empty()) break;
   }
   std::vector<CashAccountInfo> accounts = co_await ledger->cashAccounts(businessId);
-  co_return DaySummary::from(date, std::move(currency), pager.items(), accounts);
+  co_return DaySummary::from(date, std::move(currency), pager.takeItems(), accounts);
 }
 
 Decimal owedAmount(const Party& customer) {

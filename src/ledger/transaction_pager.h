@@ -33,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace quenvar {
@@ -43,7 +44,7 @@ class TransactionPager {
  public:
   struct Query {
     std::string businessId;
-    std::optional<std::string> type;  // none: every type
+    std::optional<std::string> type;                    // none: every type
     std::optional<std::chrono::year_month_day> from{};  // none: from the first day
     std::optional<std::chrono::year_month_day> to{};    // none: to the last day
     int pageSize = kTransactionPageSize;
@@ -67,6 +68,8 @@ class TransactionPager {
 
   const Query& query() const { return query_; }
   const std::vector<TransactionSummary>& items() const { return items_; }
+  // The rows read, moved out for an owner that is done with the pager; it is left empty.
+  std::vector<TransactionSummary> takeItems() { return std::exchange(items_, {}); }
   int loadedPage() const { return loadedPage_; }
   bool moreAvailable() const { return more_; }
   bool loading() const { return loading_; }

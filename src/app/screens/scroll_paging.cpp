@@ -7,11 +7,15 @@
 #include <QScrollBar>
 
 namespace quenvar {
+namespace {
 
+// Whether the end of `scroll`'s content is within a screen of view.
 bool isNearTheEnd(const QScrollArea& scroll) {
   const QScrollBar* bar = scroll.verticalScrollBar();
   return bar->value() >= bar->maximum() - scroll.viewport()->height();
 }
+
+}  // namespace
 
 void followListEnd(QScrollArea* scroll, QObject* context, std::function<void()> next) {
   const auto check = [scroll, next = std::move(next)] {

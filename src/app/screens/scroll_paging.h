@@ -26,9 +26,6 @@ class QScrollArea;
 
 namespace quenvar {
 
-// Whether the end of `scroll`'s content is within a screen of view.
-QUENVAR_APP_EXPORT bool isNearTheEnd(const QScrollArea& scroll);
-
 QUENVAR_APP_EXPORT void followListEnd(QScrollArea* scroll, QObject* context,
                                       std::function<void()> next);
 
