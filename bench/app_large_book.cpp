@@ -45,12 +45,9 @@
 #include "engine_book.h"
 
 #include "app/app_root.h"
-#include "app/screens/app_fonts.h"
-#include "app/screens/app_language.h"
 #include "app/screens/app_root_view.h"
 #include "app/screens/page_readiness.h"
 #include "app/screens/quenvar_app.h"
-#include "app/screens/quenvar_theme.h"
 #include "dashboard/screens/dashboard_screen.h"
 #include "dashboard/screens/day_report_screen.h"
 #include "database/derived_tables.h"
@@ -61,9 +58,12 @@
 #include "ledger/screens/transactions_screen.h"
 #include "platform/async.h"
 #include "platform/channels.h"
-#include "platform/screens/router.h"
-#include "settings/settings_repository.h"
+#include "services/settings_repository.h"
 #include "support/in_memory_secure_storage.h"
+#include "ui/app_fonts.h"
+#include "ui/app_language.h"
+#include "ui/quenvar_theme.h"
+#include "ui/router.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

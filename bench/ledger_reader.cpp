@@ -61,7 +61,7 @@
 #include "engine_book.h"
 #include "ledger_cli.h"
 
-#include "ledger/ledger_families.h"
+#include "books/ledger_families.h"
 #include "ledger/local/local_ledger_reader.h"
 
 #include <QCoreApplication>

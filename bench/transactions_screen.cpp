@@ -27,8 +27,8 @@
 #include "app/screens/quenvar_app.h"
 #include "ledger/screens/transactions_screen.h"
 #include "platform/async.h"
-#include "platform/screens/router.h"
-#include "settings/settings_repository.h"
+#include "services/settings_repository.h"
+#include "ui/router.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

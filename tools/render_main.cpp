@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/screens/render_command.h"
 #include "onboarding/screens/welcome_screen.h"
+#include "tools/render_command.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "accounting/accounting_providers.h"
 
-#include "app/shared_providers.h"
+#include "services/shared_providers.h"
 
 namespace quenvar::accounting_builders {
 namespace {

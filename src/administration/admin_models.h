@@ -2,13 +2,13 @@
 // and of a business's currencies and exchange rates, in both modes. Each is a plain value read
 // strictly from the server's JSON: a missing key or a value of another type fails the read with
 // json::JsonReadError, also for keys the record does not keep ("email", "appVersion", "id",
-// "entityId", "decimalPlaces"). Pages of a longer list are Paged (administration/paged.h).
+// "entityId", "decimalPlaces"). Pages of a longer list are Paged (platform/paged.h).
 #pragma once
 
-#include "administration/paged.h"
 #include "platform/date_time.h"
 #include "platform/decimal.h"
 #include "platform/json_read.h"
+#include "platform/paged.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "administration/admin_repository.h"
 
-#include "ledger/ledger_bodies.h"
 #include "platform/clock.h"
+#include "platform/trim_text.h"
 
 #include <nlohmann/json.hpp>
 

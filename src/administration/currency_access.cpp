@@ -2,10 +2,10 @@
 
 #include "businesses/business_repository.h"
 #include "database/app_database.h"
-#include "ledger/ledger_bodies.h"
 #include "onboarding/device_ledger.h"
 #include "platform/async.h"
 #include "platform/clock.h"
+#include "platform/trim_text.h"
 
 #include <nlohmann/json.hpp>
 

@@ -39,7 +39,7 @@
 
 #include "administration/admin_models.h"
 #include "administration/admin_repository.h"
-#include "businesses/business_summary.h"
+#include "core/business_summary.h"
 
 #include <QCoroTask>
 

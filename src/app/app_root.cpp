@@ -5,7 +5,7 @@
 #include "database/app_database.h"
 #include "platform/async.h"
 #include "platform/channels.h"
-#include "settings/settings_repository.h"
+#include "services/settings_repository.h"
 
 #include <QCoroTimer>
 #include <QFileInfo>

@@ -39,9 +39,9 @@
 // not capture the database itself (its last owner would then end on the worker thread).
 #pragma once
 
-#include "app/shared_providers.h"
 #include "platform/state_container.h"
-#include "settings/app_settings.h"
+#include "services/app_settings.h"
+#include "services/shared_providers.h"
 
 #include <QByteArray>
 #include <QCoroTask>

@@ -253,6 +253,10 @@ const std::vector<const Route*>& allRoutes() {
   return routes;
 }
 
+RouteTable appRouteTable() {
+  return RouteTable{&allRoutes(), &shellBranches(), &matchLocation, &parentLocation};
+}
+
 OperationKind operationKindForNewTransaction(std::string_view pathKind) {
   return pathKind == "expense" ? OperationKind::expense : OperationKind::income;
 }

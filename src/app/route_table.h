@@ -18,7 +18,7 @@
 //   match->route->partyKind               // PartyKind::customer
 #pragma once
 
-#include "ledger/ledger_types.h"
+#include "core/route.h"
 
 #include <map>
 #include <optional>
@@ -28,31 +28,6 @@
 
 namespace quenvar {
 
-// Routes outside the tab shell have no branch.
-inline constexpr int kNoBranch = -1;
-
-struct Route {
-  std::string path;    // the pattern, e.g. "/customers/:id/sale"
-  std::string screen;  // e.g. "OperationFormScreen"
-  int branch = kNoBranch;
-  std::vector<std::string> queryParameters;
-  std::optional<PartyKind> partyKind;          // the party routes but the operation route
-  std::optional<OperationKind> operationKind;  // "/customers/:id/sale", "/suppliers/:id/purchase"
-  std::optional<bool> forced;                  // the two password-change routes
-
-  // The names of the pattern's ":name" segments, in order.
-  std::vector<std::string> pathParameters() const;
-};
-
-struct ShellBranch {
-  int index;
-  std::string name;  // "dashboard", "customers", ...
-  std::vector<Route> routes;
-};
-
-// The screens that wrap the tab shell, outermost first.
-inline constexpr std::string_view kShellScreens[] = {"SyncScheduler", "AppShell"};
-
 // The top-level routes, in order.
 const std::vector<Route>& topLevelRoutes();
 // The six branches of the tab shell, in order.
@@ -60,13 +35,8 @@ const std::vector<ShellBranch>& shellBranches();
 // Every route: the top-level ones, then each branch's, in order. Matching tries them in this order.
 const std::vector<const Route*>& allRoutes();
 
-struct RouteMatch {
-  const Route* route = nullptr;
-  std::map<std::string, std::string> pathParameters;   // decoded
-  std::map<std::string, std::string> queryParameters;  // decoded; only those the route reads
-  // The route's operation kind, or the one "/transactions/new/:kind" derives from its path.
-  std::optional<OperationKind> operationKind;
-};
+// The table as the router receives it (allRoutes, shellBranches, matchLocation, parentLocation).
+RouteTable appRouteTable();
 
 // The route of a location (a path with an optional query and fragment), or none when no route
 // matches: an unknown path, a path not beginning with "/", an empty segment, or a malformed

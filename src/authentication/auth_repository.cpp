@@ -2,8 +2,8 @@
 
 #include "core/device_identity.h"
 #include "core/secure_store.h"
-#include "ledger/ledger_bodies.h"
 #include "platform/clock.h"
+#include "platform/trim_text.h"
 
 #include <nlohmann/json.hpp>
 

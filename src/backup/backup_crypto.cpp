@@ -1,8 +1,8 @@
 #include "backup/backup_crypto.h"
 
 #include "backup/backup_errors.h"
+#include "core/pbkdf2.h"
 #include "platform/async.h"
-#include "security/pbkdf2.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>

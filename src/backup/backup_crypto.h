@@ -17,7 +17,7 @@
 //
 // All members are pure functions and thread-safe. encryptInBackground and decryptInBackground run
 // them on a short-lived worker and resume on the caller's thread with the result or the same
-// exception. key() derives through pbkdf2Sha256 (security/pbkdf2.h), the one PBKDF2 routine of
+// exception. key() derives through pbkdf2Sha256 (core/pbkdf2.h), the one PBKDF2 routine of
 // the program, which the app lock also hashes its PIN with.
 #pragma once
 

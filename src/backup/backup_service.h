@@ -14,9 +14,9 @@
 //   anything else                                   describeError (the generic text)
 #pragma once
 
-#include "app/shared_providers.h"
 #include "backup/backup_files_io.h"
 #include "platform/state_container.h"
+#include "services/shared_providers.h"
 
 #include <QByteArray>
 #include <QCoroTask>

@@ -1,8 +1,8 @@
 #include "backup/kelvo_import.h"
 
-#include "app/date_display.h"
-#include "authentication/validators.h"
+#include "core/date_display.h"
 #include "core/shamsi_date.h"
+#include "core/validators.h"
 #include "ledger/ledger_api.h"
 #include "platform/uuid.h"
 

@@ -1,9 +1,9 @@
 #include "businesses/business_repository.h"
 
 #include "database/app_database.h"
-#include "ledger/ledger_bodies.h"
 #include "platform/clock.h"
 #include "platform/date_time.h"
+#include "platform/trim_text.h"
 
 #include <nlohmann/json.hpp>
 

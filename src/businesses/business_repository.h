@@ -32,8 +32,8 @@
 // outlive the repository.
 #pragma once
 
-#include "businesses/business_summary.h"
 #include "core/api_client.h"
+#include "core/business_summary.h"
 #include "platform/json_read.h"
 
 #include <QByteArray>

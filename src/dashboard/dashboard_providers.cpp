@@ -1,12 +1,12 @@
 #include "dashboard/dashboard_providers.h"
 
-#include "app/shared_providers.h"
+#include "books/ledger_families.h"
+#include "books/ledger_providers.h"
+#include "books/sync_providers.h"
 #include "database/app_database.h"
 #include "ledger/ledger_api.h"
-#include "ledger/ledger_families.h"
-#include "ledger/ledger_providers.h"
+#include "services/shared_providers.h"
 #include "sync/sync_engine.h"
-#include "sync/sync_providers.h"
 #include "sync/sync_queue_repository.h"
 
 #include <utility>

@@ -1,6 +1,6 @@
 #include "dashboard/home_figures.h"
 
-#include "app/date_display.h"
+#include "core/date_display.h"
 #include "ledger/ledger_api.h"
 #include "ledger/ledger_display.h"
 #include "ledger/local/minor.h"

@@ -26,7 +26,7 @@
 #include "ledger/ledger_records.h"
 #include "ledger/local/local_posting_engine.h"
 #include "platform/decimal.h"
-#include "settings/app_enums.h"
+#include "services/app_enums.h"
 
 #include <QCoroTask>
 

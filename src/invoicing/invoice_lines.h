@@ -23,7 +23,7 @@
 #include "ledger/ledger_records.h"
 #include "localization/text.h"
 #include "platform/decimal.h"
-#include "settings/app_enums.h"
+#include "services/app_enums.h"
 
 #include <chrono>
 #include <map>

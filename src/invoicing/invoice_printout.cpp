@@ -1,9 +1,9 @@
 #include "invoicing/invoice_printout.h"
 
-#include "businesses/business_summary.h"
+#include "books/ledger_providers.h"
+#include "core/business_summary.h"
 #include "ledger/ledger_api.h"
 #include "ledger/ledger_display.h"
-#include "ledger/ledger_providers.h"
 #include "localization/app_localizations.h"
 #include "localization/texts/invoicing_texts.h"
 

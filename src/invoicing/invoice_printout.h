@@ -14,7 +14,7 @@
 // - Supplier costs and names are never printed.
 #pragma once
 
-#include "app/date_display.h"
+#include "core/date_display.h"
 #include "invoicing/invoice_settings.h"
 #include "ledger/ledger_records.h"
 

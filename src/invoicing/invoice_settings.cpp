@@ -1,7 +1,7 @@
 #include "invoicing/invoice_settings.h"
 
-#include "app/shared_providers.h"
 #include "database/app_database.h"
+#include "services/shared_providers.h"
 
 #include <QByteArray>
 

@@ -1,8 +1,8 @@
 #include "invoicing/item_sales.h"
 
+#include "books/ledger_families.h"
+#include "books/ledger_providers.h"
 #include "ledger/ledger_api.h"
-#include "ledger/ledger_families.h"
-#include "ledger/ledger_providers.h"
 
 namespace quenvar::item_sales_builders {
 

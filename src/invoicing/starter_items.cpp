@@ -1,11 +1,11 @@
 #include "invoicing/starter_items.h"
 
-#include "app/shared_providers.h"
+#include "books/ledger_families.h"
+#include "books/ledger_providers.h"
 #include "invoicing/invoice_lines.h"
 #include "ledger/ledger_api.h"
-#include "ledger/ledger_families.h"
-#include "ledger/ledger_providers.h"
 #include "platform/uuid.h"
+#include "services/shared_providers.h"
 
 #include <algorithm>
 

@@ -12,7 +12,7 @@
 #include "invoicing/invoice_settings.h"
 #include "ledger/ledger_inputs.h"
 #include "ledger/ledger_records.h"
-#include "settings/app_enums.h"
+#include "services/app_enums.h"
 
 #include <QCoroTask>
 

@@ -19,12 +19,12 @@
 //   Paged<Party> page = co_await std::move(loading);
 #pragma once
 
-#include "administration/paged.h"
 #include "ledger/ledger_bodies.h"
 #include "ledger/ledger_inputs.h"
 #include "ledger/ledger_records.h"
 #include "ledger/ledger_types.h"
 #include "platform/decimal.h"
+#include "platform/paged.h"
 
 #include <QByteArray>
 #include <QCoroTask>

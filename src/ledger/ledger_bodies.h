@@ -22,6 +22,7 @@
 #include "ledger/ledger_records.h"
 #include "ledger/ledger_types.h"
 #include "platform/decimal.h"
+#include "platform/trim_text.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -36,8 +37,6 @@ namespace quenvar {
 
 // --- Value forms ---
 
-// The text without Unicode white space at either end.
-std::string trimText(std::string_view text);
 // The trimmed text, or none when the text is absent or blank.
 std::optional<std::string> blankText(const std::optional<std::string>& text);
 std::string decimalText(const Decimal& value);

@@ -2,7 +2,7 @@
 
 #include "core/decimal_format.h"
 #include "localization/texts/ledger_texts.h"
-#include "settings/app_enums.h"
+#include "services/app_enums.h"
 
 #include <array>
 #include <utility>

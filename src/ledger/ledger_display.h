@@ -12,8 +12,8 @@
 //   check("abc")                                  // "Enter an amount greater than zero"
 #pragma once
 
-#include "app/date_display.h"
-#include "app/line_glyph.h"
+#include "core/date_display.h"
+#include "core/line_glyph.h"
 #include "ledger/ledger_records.h"
 #include "ledger/ledger_types.h"
 #include "localization/app_localizations.h"

@@ -11,7 +11,7 @@
 // The requests run one after another in that order; a failure of any fails the whole search.
 #pragma once
 
-#include "businesses/business_summary.h"
+#include "core/business_summary.h"
 #include "ledger/ledger_api.h"
 
 #include <QCoroTask>

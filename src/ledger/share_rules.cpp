@@ -1,7 +1,7 @@
 #include "ledger/share_rules.h"
 
-#include "app/date_display.h"
-#include "authentication/validators.h"
+#include "core/date_display.h"
+#include "core/validators.h"
 
 #include <cstddef>
 

@@ -24,9 +24,9 @@
 //   }
 #pragma once
 
-#include "administration/paged.h"
 #include "ledger/ledger_bodies.h"
 #include "ledger/ledger_records.h"
+#include "platform/paged.h"
 
 #include <chrono>
 #include <exception>

@@ -6,8 +6,8 @@
 // instance of each serves the whole program (`lookupAppLocalizations`).
 #pragma once
 
+#include "localization/language.h"
 #include "localization/text.h"
-#include "settings/app_enums.h"
 
 #include <initializer_list>
 #include <string>

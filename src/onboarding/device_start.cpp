@@ -1,6 +1,6 @@
 #include "onboarding/device_start.h"
 
-#include "ledger/ledger_bodies.h"
+#include "platform/trim_text.h"
 
 #include <stdexcept>
 #include <utility>

@@ -1,6 +1,6 @@
 #include "reports/reports_providers.h"
 
-#include "app/shared_providers.h"
+#include "services/shared_providers.h"
 
 #include <utility>
 

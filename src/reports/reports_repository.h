@@ -27,7 +27,7 @@
 #include "ledger/ledger_records.h"
 #include "ledger/ledger_types.h"
 #include "platform/decimal.h"
-#include "settings/app_enums.h"
+#include "services/app_enums.h"
 
 #include <QByteArray>
 #include <QCoroTask>

@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <charconv>
 
+#include "core/pbkdf2.h"
 #include "core/secure_store.h"
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "platform/date_time.h"
 #include "platform/json_read.h"
-#include "security/pbkdf2.h"
 
 namespace quenvar {
 

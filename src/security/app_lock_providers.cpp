@@ -1,9 +1,9 @@
 #include "security/app_lock_providers.h"
 
-#include "app/shared_providers.h"
 #include "platform/clock.h"
 #include "platform/state_providers.h"
 #include "security/platform_biometric_unlock.h"
+#include "services/shared_providers.h"
 
 namespace quenvar {
 
@@ -11,7 +11,8 @@ QUENVAR_INSTANTIATE_PROVIDER(std::shared_ptr<AppLockService>);
 QUENVAR_INSTANTIATE_PROVIDER(std::shared_ptr<BiometricUnlock>);
 QUENVAR_INSTANTIATE_PROVIDER(std::shared_ptr<AppLockController>);
 QUENVAR_INSTANTIATE_PROVIDER(std::chrono::seconds);
-// FutureProvider<bool> is compiled with the shared providers (app/shared_provider_instances.cpp).
+// FutureProvider<bool> is compiled with the shared providers
+// (services/shared_provider_instances.cpp).
 
 namespace app_lock_builders {
 

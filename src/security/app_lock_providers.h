@@ -1,4 +1,4 @@
-// The app lock's providers, built on the shared providers (app/shared_providers.h).
+// The app lock's providers, built on the shared providers (services/shared_providers.h).
 //
 //   appLockServiceProvider      AppLockService over secureStoreProvider and clockProvider, with
 //                               120000 iterations

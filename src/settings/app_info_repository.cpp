@@ -1,7 +1,7 @@
 #include "settings/app_info_repository.h"
 
-#include "app/shared_providers.h"
 #include "platform/json_read.h"
+#include "services/shared_providers.h"
 
 #include <QUrl>
 

@@ -63,6 +63,9 @@
 
 namespace quenvar {
 
+// The error code of a run that failed on this device for a reason other than the server.
+inline constexpr const char* kSyncFailedCode = "sync_failed";
+
 // The counts of one push call.
 struct PushResult {
   int applied = 0;

@@ -4,7 +4,6 @@
 #include "core/describe_error.h"
 #include "localization/texts/sync_texts.h"
 #include "sync/sync_engine.h"
-#include "sync/sync_providers.h"
 
 namespace quenvar {
 

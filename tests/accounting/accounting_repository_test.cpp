@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "accounting/fake_accounting_server.h"
-#include "app/shared_providers.h"
 #include "platform/async.h"
+#include "services/shared_providers.h"
 #include "support/test_server.h"
 
 using namespace quenvar;

@@ -4,7 +4,7 @@
 #include "database/app_database.h"
 #include "platform/async.h"
 #include "platform/channels.h"
-#include "settings/settings_repository.h"
+#include "services/settings_repository.h"
 #include "support/in_memory_secure_storage.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 #include "backup/kelvo_import.h"
 
 #include "backup_fixture.h"
+#include "books/offline_ledger_repository.h"
 #include "core/api_client.h"
 #include "core/api_exception.h"
 #include "ledger/ledger_repository.h"
 #include "ledger/local/local_ledger_reader.h"
-#include "ledger/offline_ledger_repository.h"
 #include "platform/uuid.h"
 #include "sync/sync_engine.h"
 #include "sync/sync_queue_repository.h"

@@ -3,7 +3,7 @@
 // figures of a trial balance and the day report's picture name.
 #include "dashboard/home_figures.h"
 
-#include "app/date_display.h"
+#include "core/date_display.h"
 #include "ledger/ledger_repository.h"
 #include "platform/async.h"
 #include "support/test_server.h"

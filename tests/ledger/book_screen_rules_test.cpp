@@ -2,9 +2,9 @@
 // 50, "Load more" by the page arithmetic, and pages of an older query dropped), the attachment
 // file checks made before an upload, the size of an attachment in KB, the correcting form of each
 // transaction type, and the cash movement each dialog mode posts.
+#include "books/corrections.h"
 #include "ledger/attachment_file.h"
 #include "ledger/cash_movement_plan.h"
-#include "ledger/corrections.h"
 #include "ledger/ledger_search.h"
 #include "ledger/transaction_pager.h"
 

@@ -4,11 +4,11 @@
 #include "reports/reports_providers.h"
 #include "reports/reports_repository.h"
 
-#include "app/shared_providers.h"
 #include "core/api_exception.h"
 #include "platform/async.h"
 #include "platform/decimal.h"
 #include "platform/json_read.h"
+#include "services/shared_providers.h"
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "support/fake_business_profiles.h"
 
-#include "businesses/business_summary.h"
+#include "core/business_summary.h"
 
 #include <nlohmann/json.hpp>
 

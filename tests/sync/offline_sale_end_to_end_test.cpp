@@ -5,12 +5,12 @@
 // nothing is posted twice; a change the server's engine refuses, and an edit that meets another.
 #include "sync_fixture.h"
 
+#include "books/offline_ledger_repository.h"
 #include "ledger/ledger_api.h"
 #include "ledger/ledger_bodies.h"
 #include "ledger/ledger_repository.h"
 #include "ledger/local/local_ledger_reader.h"
 #include "ledger/local/local_posting_engine.h"
-#include "ledger/offline_ledger_repository.h"
 #include "platform/uuid.h"
 #include "support/fake_server_books.h"
 

@@ -1,12 +1,12 @@
 // runSync and SyncScheduler over a real database file and the loopback sync server, inside a
 // state container whose selected business and connectivity the test sets. The scheduler's period
 // is driven by hand through a ticker; nothing waits for real time.
-#include "app/account_providers.h"
-#include "app/shared_providers.h"
-#include "ledger/ledger_families.h"
+#include "accounts/account_providers.h"
+#include "books/ledger_families.h"
+#include "books/sync_providers.h"
+#include "services/shared_providers.h"
 #include "support/fake_sync_server.h"
 #include "sync/sync_fixture.h"
-#include "sync/sync_providers.h"
 
 #include <gtest/gtest.h>
 

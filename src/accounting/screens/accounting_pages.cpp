@@ -6,11 +6,12 @@
 #include "accounting/screens/general_ledger_screen.h"
 #include "accounting/screens/journal_form_screen.h"
 #include "accounting/screens/trial_balance_screen.h"
-#include "administration/screens/admin_form.h"
-#include "app/account_providers.h"
-#include "app/screens/page_registry.h"
-#include "app/shared_providers.h"
-#include "platform/screens/router.h"
+#include "accounts/account_providers.h"
+#include "businesses/screens/selected_business_view.h"
+#include "services/shared_providers.h"
+#include "ui/dialog_frame.h"
+#include "ui/page_registry.h"
+#include "ui/router.h"
 
 #include <utility>
 #include <vector>

@@ -5,10 +5,10 @@
 // business and the clock are given.
 #pragma once
 
-#include "app/screens/app_export.h"
-#include "businesses/business_summary.h"
+#include "core/business_summary.h"
 #include "platform/clock.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
 
 #include <memory>
 #include <optional>

@@ -1,15 +1,15 @@
 #include "accounting/screens/accounting_widgets.h"
 
-#include "app/screens/bidi_text.h"
-#include "app/screens/quenvar_theme.h"
+#include "ui/bidi_text.h"
+#include "ui/quenvar_theme.h"
 
 #include <QVBoxLayout>
 
 namespace quenvar {
 
-AdminPage* fillWithPage(QWidget* screen, const Text& title, QWidget* body,
-                        AdminPage::Options options) {
-  auto* page = new AdminPage(title, body, std::move(options));
+PageFrame* fillWithPage(QWidget* screen, const Text& title, QWidget* body,
+                        PageFrame::Options options) {
+  auto* page = new PageFrame(title, body, std::move(options));
   auto* outer = new QVBoxLayout(screen);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(page);

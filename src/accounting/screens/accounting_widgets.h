@@ -6,9 +6,9 @@
 // MoneyText (ledger/screens/ledger_widgets.h), and dates the ledger's DateField.
 #pragma once
 
-#include "administration/screens/admin_widgets.h"
-#include "businesses/business_summary.h"
+#include "core/business_summary.h"
 #include "platform/state_container.h"
+#include "ui/page_frame.h"
 
 #include <QEvent>
 #include <QIcon>
@@ -25,12 +25,12 @@ struct Text;
 
 // Fills `screen` with the shared page frame around `body` (a back arrow when `options.router` is
 // given); gives the frame.
-AdminPage* fillWithPage(QWidget* screen, const Text& title, QWidget* body,
-                        AdminPage::Options options);
-inline AdminPage* fillWithPage(QWidget* screen, const Text& title, QWidget* body, Router* router) {
+PageFrame* fillWithPage(QWidget* screen, const Text& title, QWidget* body,
+                        PageFrame::Options options);
+inline PageFrame* fillWithPage(QWidget* screen, const Text& title, QWidget* body, Router* router) {
   return fillWithPage(
       screen, title, body,
-      AdminPage::Options{.floatingActionButton = nullptr, .actions = {}, .router = router});
+      PageFrame::Options{.floatingActionButton = nullptr, .actions = {}, .router = router});
 }
 
 // A page body holding only a centred progress indicator (no business is selected yet).

@@ -4,14 +4,14 @@
 #include "accounting/accounting_providers.h"
 #include "accounting/screens/accounting_widgets.h"
 #include "accounting/screens/new_account_dialog.h"
-#include "administration/screens/admin_list.h"
-#include "administration/screens/admin_widgets.h"
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/quenvar_theme.h"
+#include "accounts/account_providers.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/accounting_texts.h"
-#include "platform/screens/router.h"
+#include "ui/app_language.h"
+#include "ui/card_list.h"
+#include "ui/page_frame.h"
+#include "ui/quenvar_theme.h"
+#include "ui/router.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -46,7 +46,7 @@ ChartOfAccountsScreen::ChartOfAccountsScreen(StateContainer& container, Router* 
     : QWidget(parent), container_(container), router_(router) {
   const std::optional<BusinessSummary> business = container.read(selectedBusinessProvider);
   QWidget* body = nullptr;
-  AdminPage::Options options{.floatingActionButton = nullptr, .actions = {}, .router = router};
+  PageFrame::Options options{.floatingActionButton = nullptr, .actions = {}, .router = router};
   if (!business) {
     body = waitingBody();
   } else {

@@ -18,8 +18,8 @@
 #include <QCoroTask>
 
 #include "accounting/accounting_records.h"
-#include "app/screens/app_export.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -2,22 +2,22 @@
 
 #include "accounting/accounting_providers.h"
 #include "accounting/screens/accounting_widgets.h"
-#include "administration/screens/admin_list.h"
-#include "administration/screens/admin_widgets.h"
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/bidi_text.h"
-#include "app/screens/confirm_action.h"
-#include "app/screens/dialog_result.h"
-#include "app/screens/display_prefs.h"
-#include "app/screens/form_field.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/screens/show_message.h"
-#include "ledger/ledger_families.h"
+#include "accounts/account_providers.h"
+#include "books/ledger_families.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/accounting_texts.h"
 #include "localization/texts/localization_texts.h"
 #include "platform/clock.h"
+#include "ui/app_language.h"
+#include "ui/bidi_text.h"
+#include "ui/card_list.h"
+#include "ui/confirm_action.h"
+#include "ui/dialog_result.h"
+#include "ui/display_prefs.h"
+#include "ui/form_field.h"
+#include "ui/page_frame.h"
+#include "ui/quenvar_theme.h"
+#include "ui/show_message.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -35,7 +35,7 @@ RevaluationDialog::RevaluationDialog(const std::vector<std::string>& currencies,
                                      std::chrono::year_month_day today,
                                      std::shared_ptr<std::optional<RevaluationChoice>> choice,
                                      QWidget* context)
-    : AdminDialog(textFor(context, t::revaluationTitle), 360, context), choice_(std::move(choice)) {
+    : DialogFrame(textFor(context, t::revaluationTitle), 360, context), choice_(std::move(choice)) {
   setObjectName(QStringLiteral("revaluationDialog"));
   currency_ = new QComboBox;
   currency_->setLayoutDirection(Qt::LeftToRight);
@@ -71,7 +71,7 @@ FiscalYearsScreen::FiscalYearsScreen(StateContainer& container, Router* router, 
   view_ = new AsyncView<std::vector<FiscalYearInfo2>>(
       [this](const std::vector<FiscalYearInfo2>& years) { return buildList(years); },
       [this] { container_.invalidate(fiscalYearsProvider(business_->id)); });
-  AdminPage::Options options{.floatingActionButton = nullptr, .actions = {}, .router = router};
+  PageFrame::Options options{.floatingActionButton = nullptr, .actions = {}, .router = router};
   if (mayDo(business_, "currencies.manage")) {
     revalue_ = new QPushButton(lineIcon(LineGlyph::swap, themeOf(this).scheme.primary, 20),
                                textFor(this, t::revalue));

@@ -26,10 +26,10 @@
 #include <QCoroTask>
 
 #include "accounting/accounting_records.h"
-#include "administration/screens/admin_form.h"
-#include "app/screens/app_export.h"
-#include "businesses/business_summary.h"
+#include "core/business_summary.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
+#include "ui/dialog_frame.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -45,7 +45,7 @@ class QPushButton;
 
 namespace quenvar {
 
-class AdminPage;
+class PageFrame;
 template <typename T>
 class AsyncView;
 class DateField;
@@ -57,7 +57,7 @@ struct RevaluationChoice {
   std::chrono::year_month_day date;
 };
 
-class RevaluationDialog final : public AdminDialog {
+class RevaluationDialog final : public DialogFrame {
   Q_OBJECT
  public:
   // `choice` receives the currency and date when "Revalue" is pressed; it stays empty otherwise.

@@ -2,15 +2,15 @@
 
 #include "accounting/accounting_providers.h"
 #include "accounting/screens/accounting_widgets.h"
-#include "administration/screens/admin_list.h"
-#include "administration/screens/admin_widgets.h"
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/bidi_text.h"
-#include "app/screens/display_prefs.h"
+#include "accounts/account_providers.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/accounting_texts.h"
-#include "platform/screens/router.h"
+#include "ui/app_language.h"
+#include "ui/bidi_text.h"
+#include "ui/card_list.h"
+#include "ui/display_prefs.h"
+#include "ui/page_frame.h"
+#include "ui/router.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -20,9 +20,9 @@
 // QCoro first: Qt's moc reads <concepts> only after it.
 #include <QCoroTask>
 
-#include "app/screens/app_export.h"
 #include "ledger/ledger_records.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -31,7 +31,7 @@
 
 namespace quenvar {
 
-class AdminPage;
+class PageFrame;
 template <typename T>
 class AsyncView;
 class Router;
@@ -54,7 +54,7 @@ class QUENVAR_APP_EXPORT GeneralLedgerScreen final : public QWidget {
   std::string accountId_;
   std::string businessId_;
   std::string baseCurrencyCode_;
-  AdminPage* page_ = nullptr;
+  PageFrame* page_ = nullptr;
   AsyncView<LedgerData>* view_ = nullptr;
   Subscription chart_;
 };

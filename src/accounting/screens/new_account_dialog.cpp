@@ -2,12 +2,12 @@
 
 #include "accounting/accounting_providers.h"
 #include "accounting/screens/accounting_widgets.h"
-#include "app/screens/app_language.h"
-#include "app/screens/busy_action_binding.h"
-#include "app/screens/show_message.h"
 #include "localization/texts/accounting_texts.h"
 #include "localization/texts/administration_texts.h"
 #include "localization/texts/validators_texts.h"
+#include "ui/app_language.h"
+#include "ui/busy_action_binding.h"
+#include "ui/show_message.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,7 +33,7 @@ QCoro::Task<void> createAccount(std::shared_ptr<AccountingRepository> books, std
 
 NewAccountDialog::NewAccountDialog(StateContainer& container, std::string businessId,
                                    QWidget* context)
-    : AdminDialog(textFor(context, t::newAccount), 400, context),
+    : DialogFrame(textFor(context, t::newAccount), 400, context),
       container_(container),
       businessId_(std::move(businessId)) {
   setObjectName(QStringLiteral("newAccountDialog"));

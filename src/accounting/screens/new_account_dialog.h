@@ -16,8 +16,8 @@
 // QCoro first: Qt's moc reads <concepts> only after it.
 #include <QCoroTask>
 
-#include "administration/screens/admin_form.h"
 #include "platform/state_container.h"
+#include "ui/dialog_frame.h"
 
 #include <string>
 
@@ -28,7 +28,7 @@ namespace quenvar {
 
 class BusyActionBinding;
 
-class NewAccountDialog final : public AdminDialog {
+class NewAccountDialog final : public DialogFrame {
   Q_OBJECT
  public:
   NewAccountDialog(StateContainer& container, std::string businessId, QWidget* context);

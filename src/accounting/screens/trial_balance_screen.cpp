@@ -2,13 +2,13 @@
 
 #include "accounting/accounting_providers.h"
 #include "accounting/screens/accounting_widgets.h"
-#include "administration/screens/admin_widgets.h"
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/quenvar_theme.h"
+#include "accounts/account_providers.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/accounting_texts.h"
 #include "platform/clock.h"
+#include "ui/app_language.h"
+#include "ui/page_frame.h"
+#include "ui/quenvar_theme.h"
 
 #include <QEvent>
 #include <QFrame>

@@ -1,16 +1,17 @@
 #include "administration/screens/activity_screen.h"
 
-#include "administration/screens/admin_form.h"
-#include "administration/screens/admin_list.h"
-#include "administration/screens/admin_widgets.h"
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/bidi_text.h"
-#include "app/screens/display_prefs.h"
-#include "app/screens/quenvar_theme.h"
+#include "accounts/account_providers.h"
+#include "businesses/screens/selected_business_view.h"
 #include "localization/texts/administration_texts.h"
 #include "platform/clock.h"
-#include "platform/screens/router.h"
+#include "ui/app_language.h"
+#include "ui/bidi_text.h"
+#include "ui/card_list.h"
+#include "ui/dialog_frame.h"
+#include "ui/display_prefs.h"
+#include "ui/page_frame.h"
+#include "ui/quenvar_theme.h"
+#include "ui/router.h"
 
 #include <QFontDatabase>
 #include <QLabel>
@@ -101,9 +102,9 @@ ActivityScreen::ActivityScreen(StateContainer& container, Router& router, QWidge
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new AdminPage(
+  layout->addWidget(new PageFrame(
       t::activityTitle, body,
-      AdminPage::Options{.floatingActionButton = nullptr, .actions = {}, .router = &router}));
+      PageFrame::Options{.floatingActionButton = nullptr, .actions = {}, .router = &router}));
   loading_ = true;  // until the business is known
   refresh();
   waiting_ = whenBusinessSelected(container, [this](const BusinessSummary& business) {

@@ -22,9 +22,9 @@
 #include <QCoroTask>
 
 #include "administration/admin_models.h"
-#include "app/screens/app_export.h"
-#include "businesses/business_summary.h"
+#include "core/business_summary.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -8,8 +8,8 @@
 #include "administration/screens/exchange_rates_screen.h"
 #include "administration/screens/members_screen.h"
 #include "administration/screens/roles_screen.h"
-#include "app/screens/page_registry.h"
-#include "platform/screens/router.h"
+#include "ui/page_registry.h"
+#include "ui/router.h"
 
 namespace quenvar {
 namespace {

@@ -1,7 +1,7 @@
 // The page of the business profile, "/settings/business".
 #include "administration/screens/business_profile_screen.h"
-#include "app/screens/page_registry.h"
-#include "platform/screens/router.h"
+#include "ui/page_registry.h"
+#include "ui/router.h"
 
 namespace quenvar {
 namespace {

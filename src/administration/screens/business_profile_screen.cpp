@@ -1,21 +1,21 @@
 #include "administration/screens/business_profile_screen.h"
 
-#include "administration/screens/admin_widgets.h"
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/busy_action_binding.h"
-#include "app/screens/dialog_result.h"
-#include "app/screens/form_field.h"
-#include "app/screens/line_icons.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/screens/show_message.h"
-#include "app/screens/text_binding.h"
-#include "app/shared_providers.h"
+#include "accounts/account_providers.h"
 #include "authentication/screens/change_password_screen.h"
 #include "businesses/screens/create_business_screen.h"
 #include "localization/texts/businesses_texts.h"
 #include "localization/texts/core_texts.h"
-#include "platform/screens/router.h"
+#include "services/shared_providers.h"
+#include "ui/app_language.h"
+#include "ui/busy_action_binding.h"
+#include "ui/dialog_result.h"
+#include "ui/form_field.h"
+#include "ui/line_icons.h"
+#include "ui/page_frame.h"
+#include "ui/quenvar_theme.h"
+#include "ui/router.h"
+#include "ui/show_message.h"
+#include "ui/text_binding.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -354,10 +354,10 @@ BusinessProfileScreen::BusinessProfileScreen(StateContainer& container, Router& 
   body_ = new QWidget;
   auto* bodyLayout = new QVBoxLayout(body_);
   bodyLayout->setContentsMargins(0, 0, 0, 0);
-  AdminPage::Options options;
+  PageFrame::Options options;
   options.router = &router;
   const std::function<void()> onBack = [this] { popOrGo(router_, QStringLiteral("/settings")); };
-  auto* page = new AdminPage(texts::businesses::profileTitle, body_, options, this);
+  auto* page = new PageFrame(texts::businesses::profileTitle, body_, options, this);
   page->setBackAction(onBack);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

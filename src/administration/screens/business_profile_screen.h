@@ -2,7 +2,7 @@
 // "/settings/business"): name, base currency, fiscal year start month, phone, e-mail, address,
 // tax and registration numbers, and the logo.
 //
-// An AdminPage titled "Business profile" (back: the page below, or "/settings"). With no business
+// An PageFrame titled "Business profile" (back: the page below, or "/settings"). With no business
 // selected it shows a progress ring; otherwise the details of the business (progress, the
 // described failure with Retry, or the form). The form is made once per business: reloading the
 // same business's details keeps what was typed and follows only the lock and the logo; selecting
@@ -33,9 +33,9 @@
 // QCoro first: Qt's moc reads <concepts> only after it.
 #include <QCoroTask>
 
-#include "app/screens/app_export.h"
 #include "businesses/business_repository.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
 
 #include <QByteArray>
 #include <QPointer>

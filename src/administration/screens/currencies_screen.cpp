@@ -1,20 +1,21 @@
 #include "administration/screens/currencies_screen.h"
 
-#include "administration/screens/admin_list.h"
-#include "administration/screens/admin_widgets.h"
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/bidi_text.h"
-#include "app/screens/busy_action_binding.h"
-#include "app/screens/display_prefs.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/screens/show_message.h"
-#include "authentication/validators.h"
+#include "accounts/account_providers.h"
+#include "businesses/screens/selected_business_view.h"
 #include "core/decimal_format.h"
 #include "core/describe_error.h"
+#include "core/validators.h"
 #include "localization/texts/administration_texts.h"
 #include "localization/texts/validators_texts.h"
-#include "platform/screens/router.h"
+#include "ui/app_language.h"
+#include "ui/bidi_text.h"
+#include "ui/busy_action_binding.h"
+#include "ui/card_list.h"
+#include "ui/display_prefs.h"
+#include "ui/page_frame.h"
+#include "ui/quenvar_theme.h"
+#include "ui/router.h"
+#include "ui/show_message.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -74,7 +75,7 @@ QString formatRate(const QWidget* context, const ExchangeRateInfo& rate) {
 
 AddCurrencyDialog::AddCurrencyDialog(StateContainer& container, BusinessSummary business,
                                      std::vector<BusinessCurrencyInfo> existing, QWidget* context)
-    : AdminDialog(textFor(context, t::addCurrency), 400, context),
+    : DialogFrame(textFor(context, t::addCurrency), 400, context),
       container_(container),
       business_(std::move(business)),
       existing_(std::move(existing)) {
@@ -265,9 +266,9 @@ QWidget* CurrenciesScreen::pageFor(const BusinessSummary& business) {
     });
     fab = add;
   }
-  return new AdminPage(
+  return new PageFrame(
       t::currenciesTitle, view,
-      AdminPage::Options{.floatingActionButton = fab, .actions = {}, .router = &router_});
+      PageFrame::Options{.floatingActionButton = fab, .actions = {}, .router = &router_});
 }
 
 QCoro::Task<void> CurrenciesScreen::setActive(BusinessSummary business, std::string code,

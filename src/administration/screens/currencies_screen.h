@@ -20,10 +20,10 @@
 #include <QCoroTask>
 
 #include "administration/admin_models.h"
-#include "administration/screens/admin_form.h"
-#include "app/screens/app_export.h"
-#include "businesses/business_summary.h"
+#include "core/business_summary.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
+#include "ui/dialog_frame.h"
 
 #include <QString>
 #include <QWidget>
@@ -41,7 +41,7 @@ class Router;
 // separators ("۱ USD = ۷۰٫۵ AFN" in Dari and Pashto, kept left to right).
 QUENVAR_APP_EXPORT QString formatRate(const QWidget* context, const ExchangeRateInfo& rate);
 
-class QUENVAR_APP_EXPORT AddCurrencyDialog final : public AdminDialog {
+class QUENVAR_APP_EXPORT AddCurrencyDialog final : public DialogFrame {
   Q_OBJECT
  public:
   static constexpr const char* kOther = "__other__";

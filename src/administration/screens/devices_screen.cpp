@@ -1,16 +1,16 @@
 #include "administration/screens/devices_screen.h"
 
-#include "administration/screens/admin_widgets.h"
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/confirm_action.h"
-#include "app/screens/display_prefs.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/screens/show_message.h"
+#include "accounts/account_providers.h"
 #include "core/describe_error.h"
 #include "localization/texts/administration_texts.h"
 #include "platform/clock.h"
-#include "platform/screens/router.h"
+#include "ui/app_language.h"
+#include "ui/confirm_action.h"
+#include "ui/display_prefs.h"
+#include "ui/page_frame.h"
+#include "ui/quenvar_theme.h"
+#include "ui/router.h"
+#include "ui/show_message.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -81,9 +81,9 @@ DevicesScreen::DevicesScreen(StateContainer& container, Router& router, QWidget*
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new AdminPage(
+  layout->addWidget(new PageFrame(
       t::devicesTitle, view,
-      AdminPage::Options{.floatingActionButton = nullptr, .actions = {}, .router = &router}));
+      PageFrame::Options{.floatingActionButton = nullptr, .actions = {}, .router = &router}));
 }
 
 QCoro::Task<void> DevicesScreen::revoke(DeviceEntry device) {

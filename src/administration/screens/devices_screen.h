@@ -18,9 +18,9 @@
 #include <QCoroTask>
 
 #include "administration/admin_models.h"
-#include "administration/screens/admin_list.h"
-#include "app/screens/app_export.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
+#include "ui/card_list.h"
 
 #include <QWidget>
 

@@ -1,20 +1,21 @@
 #include "administration/screens/exchange_rates_screen.h"
 
-#include "administration/screens/admin_list.h"
-#include "administration/screens/admin_widgets.h"
+#include "accounts/account_providers.h"
 #include "administration/screens/currencies_screen.h"
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/bidi_text.h"
-#include "app/screens/busy_action_binding.h"
-#include "app/screens/date_picker.h"
-#include "app/screens/dialog_result.h"
-#include "app/screens/display_prefs.h"
-#include "app/screens/quenvar_theme.h"
+#include "businesses/screens/selected_business_view.h"
 #include "core/decimal_format.h"
 #include "localization/texts/administration_texts.h"
 #include "platform/clock.h"
-#include "platform/screens/router.h"
+#include "ui/app_language.h"
+#include "ui/bidi_text.h"
+#include "ui/busy_action_binding.h"
+#include "ui/card_list.h"
+#include "ui/date_picker.h"
+#include "ui/dialog_result.h"
+#include "ui/display_prefs.h"
+#include "ui/page_frame.h"
+#include "ui/quenvar_theme.h"
+#include "ui/router.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -41,7 +42,7 @@ QCoro::Task<void> saveRate(std::shared_ptr<CurrencyAccess> access, BusinessSumma
 
 AddRateDialog::AddRateDialog(StateContainer& container, BusinessSummary business, std::string code,
                              QWidget* context)
-    : AdminDialog(textFor(context, t::addRateTitle, {{"code", code}}), 380, context),
+    : DialogFrame(textFor(context, t::addRateTitle, {{"code", code}}), 380, context),
       container_(container),
       business_(std::move(business)),
       code_(std::move(code)),
@@ -127,9 +128,9 @@ ExchangeRatesScreen::ExchangeRatesScreen(StateContainer& container, Router& rout
   fab_ = fab;
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new AdminPage(
+  layout->addWidget(new PageFrame(
       textFor(this, t::exchangeRatesTitle, {{"code", code_}}), body,
-      AdminPage::Options{.floatingActionButton = fab, .actions = {}, .router = &router}));
+      PageFrame::Options{.floatingActionButton = fab, .actions = {}, .router = &router}));
   fab_->setVisible(false);
   loading_ = true;  // until the business is known
   refresh();

@@ -20,10 +20,10 @@
 #include <QCoroTask>
 
 #include "administration/admin_models.h"
-#include "administration/screens/admin_form.h"
-#include "app/screens/app_export.h"
-#include "businesses/business_summary.h"
+#include "core/business_summary.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
+#include "ui/dialog_frame.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -44,7 +44,7 @@ class BusyActionBinding;
 class CardList;
 class Router;
 
-class QUENVAR_APP_EXPORT AddRateDialog final : public AdminDialog {
+class QUENVAR_APP_EXPORT AddRateDialog final : public DialogFrame {
   Q_OBJECT
  public:
   AddRateDialog(StateContainer& container, BusinessSummary business, std::string code,

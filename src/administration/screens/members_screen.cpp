@@ -1,18 +1,19 @@
 #include "administration/screens/members_screen.h"
 
-#include "administration/screens/admin_list.h"
-#include "administration/screens/admin_widgets.h"
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/bidi_text.h"
-#include "app/screens/busy_action_binding.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/screens/show_message.h"
-#include "authentication/validators.h"
+#include "accounts/account_providers.h"
+#include "businesses/screens/selected_business_view.h"
+#include "core/validators.h"
 #include "localization/permission_labels.h"
 #include "localization/texts/administration_texts.h"
 #include "localization/texts/validators_texts.h"
-#include "platform/screens/router.h"
+#include "ui/app_language.h"
+#include "ui/bidi_text.h"
+#include "ui/busy_action_binding.h"
+#include "ui/card_list.h"
+#include "ui/page_frame.h"
+#include "ui/quenvar_theme.h"
+#include "ui/router.h"
+#include "ui/show_message.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -182,7 +183,7 @@ bool RoleDropdown::validate() {
 
 AddMemberDialog::AddMemberDialog(StateContainer& container, BusinessSummary business,
                                  QWidget* context)
-    : AdminDialog(textFor(context, t::addMember), 420, context),
+    : DialogFrame(textFor(context, t::addMember), 420, context),
       container_(container),
       business_(std::move(business)) {
   setObjectName(QStringLiteral("addMemberDialog"));
@@ -298,7 +299,7 @@ QCoro::Task<void> AddMemberDialog::submit() {
 
 EditMemberDialog::EditMemberDialog(StateContainer& container, BusinessSummary business,
                                    Member member, QWidget* context)
-    : AdminDialog(textFor(context, t::editMember), 420, context),
+    : DialogFrame(textFor(context, t::editMember), 420, context),
       container_(container),
       business_(std::move(business)),
       member_(std::move(member)) {
@@ -393,9 +394,9 @@ QWidget* MembersScreen::pageFor(const BusinessSummary& business) {
   connect(add, &QPushButton::clicked, this, [this, container, business] {
     (new AddMemberDialog(*container, business, this))->open();
   });
-  return new AdminPage(
+  return new PageFrame(
       t::membersTitle, view,
-      AdminPage::Options{.floatingActionButton = add, .actions = {}, .router = &router_});
+      PageFrame::Options{.floatingActionButton = add, .actions = {}, .router = &router_});
 }
 
 }  // namespace quenvar

@@ -21,10 +21,10 @@
 #include <QCoroTask>
 
 #include "administration/admin_models.h"
-#include "administration/screens/admin_form.h"
-#include "app/screens/app_export.h"
-#include "businesses/business_summary.h"
+#include "core/business_summary.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
+#include "ui/dialog_frame.h"
 
 #include <QWidget>
 
@@ -74,7 +74,7 @@ class QUENVAR_APP_EXPORT RoleDropdown final : public QWidget {
   Subscription subscription_;
 };
 
-class QUENVAR_APP_EXPORT AddMemberDialog final : public AdminDialog {
+class QUENVAR_APP_EXPORT AddMemberDialog final : public DialogFrame {
   Q_OBJECT
  public:
   AddMemberDialog(StateContainer& container, BusinessSummary business, QWidget* context);
@@ -93,7 +93,7 @@ class QUENVAR_APP_EXPORT AddMemberDialog final : public AdminDialog {
   BusyActionBinding* busy_;
 };
 
-class QUENVAR_APP_EXPORT EditMemberDialog final : public AdminDialog {
+class QUENVAR_APP_EXPORT EditMemberDialog final : public DialogFrame {
   Q_OBJECT
  public:
   EditMemberDialog(StateContainer& container, BusinessSummary business, Member member,

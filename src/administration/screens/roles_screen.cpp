@@ -1,18 +1,19 @@
 #include "administration/screens/roles_screen.h"
 
-#include "administration/screens/admin_list.h"
-#include "administration/screens/admin_widgets.h"
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/busy_action_binding.h"
-#include "app/screens/confirm_action.h"
-#include "app/screens/display_prefs.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/screens/show_message.h"
-#include "authentication/validators.h"
+#include "accounts/account_providers.h"
+#include "businesses/screens/selected_business_view.h"
+#include "core/validators.h"
 #include "localization/permission_labels.h"
 #include "localization/texts/administration_texts.h"
-#include "platform/screens/router.h"
+#include "ui/app_language.h"
+#include "ui/busy_action_binding.h"
+#include "ui/card_list.h"
+#include "ui/confirm_action.h"
+#include "ui/display_prefs.h"
+#include "ui/page_frame.h"
+#include "ui/quenvar_theme.h"
+#include "ui/router.h"
+#include "ui/show_message.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -121,9 +122,9 @@ QWidget* RolesScreen::pageFor(const BusinessSummary& business) {
     });
     fab = add;
   }
-  return new AdminPage(
+  return new PageFrame(
       t::rolesTitle, view,
-      AdminPage::Options{.floatingActionButton = fab, .actions = {}, .router = &router_});
+      PageFrame::Options{.floatingActionButton = fab, .actions = {}, .router = &router_});
 }
 
 // ---- RoleForm ----------------------------------------------------------------------------------
@@ -322,9 +323,9 @@ QWidget* RoleEditorScreen::pageFor(const BusinessSummary& business) {
       },
       retryRoles);
   view->follow(container_, rolesProvider(businessId));
-  return new AdminPage(
+  return new PageFrame(
       isNew ? t::newRole : t::editRole, view,
-      AdminPage::Options{.floatingActionButton = nullptr, .actions = {}, .router = &router_});
+      PageFrame::Options{.floatingActionButton = nullptr, .actions = {}, .router = &router_});
 }
 
 }  // namespace quenvar

@@ -22,10 +22,10 @@
 #include <QCoroTask>
 
 #include "administration/admin_models.h"
-#include "administration/screens/admin_form.h"
-#include "app/screens/app_export.h"
-#include "businesses/business_summary.h"
+#include "core/business_summary.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
+#include "ui/dialog_frame.h"
 
 #include <QWidget>
 

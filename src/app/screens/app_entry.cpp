@@ -1,14 +1,14 @@
 #include "app/screens/app_entry.h"
 
 #include "app/app_root.h"
-#include "app/screens/app_fonts.h"
-#include "app/screens/app_language.h"
 #include "app/screens/app_root_view.h"
-#include "app/screens/quenvar_brand.h"
-#include "app/screens/quenvar_theme.h"
 #include "database/app_database.h"
 #include "localization/texts/app_frame_texts.h"
 #include "platform/channels.h"
+#include "ui/app_fonts.h"
+#include "ui/app_language.h"
+#include "ui/quenvar_brand.h"
+#include "ui/quenvar_theme.h"
 
 #include <QCoroTask>
 #include <QLabel>

@@ -9,8 +9,8 @@
 // Keys: "app.root", "app.restoring" (the progress view), "app" (the current app).
 #pragma once
 
-#include "app/screens/app_export.h"
 #include "app/screens/quenvar_app.h"
+#include "ui/app_export.h"
 
 #include <QPointer>
 #include <QWidget>

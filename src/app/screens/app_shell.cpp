@@ -1,17 +1,19 @@
 #include "app/screens/app_shell.h"
 
-#include "app/screens/app_language.h"
-#include "app/screens/bidi_text.h"
-#include "app/screens/line_icons.h"
-#include "app/screens/quenvar_brand.h"
-#include "app/screens/quenvar_style.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/screens/show_message.h"
-#include "app/shared_providers.h"
+#include "app/route_table.h"
+
 #include "core/describe_error.h"
 #include "localization/permission_labels.h"
 #include "localization/texts/administration_widgets_texts.h"
 #include "localization/texts/app_frame_texts.h"
+#include "services/shared_providers.h"
+#include "ui/app_language.h"
+#include "ui/bidi_text.h"
+#include "ui/line_icons.h"
+#include "ui/quenvar_brand.h"
+#include "ui/quenvar_style.h"
+#include "ui/quenvar_theme.h"
+#include "ui/show_message.h"
 
 #include <QEvent>
 #include <QFontMetrics>

@@ -40,10 +40,10 @@
 // never inside a navigation or a provider's notification.
 #pragma once
 
-#include "app/screens/app_export.h"
-#include "businesses/business_summary.h"
-#include "platform/screens/router.h"
+#include "core/business_summary.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
+#include "ui/router.h"
 
 #include <QCoroTask>
 #include <QPointer>

@@ -14,9 +14,9 @@
 
 #include <string>
 
-#include "app/screens/app_export.h"
 #include "platform/channels.h"
 #include "runner/portable/engine_api.h"
+#include "ui/app_export.h"
 
 extern "C" QUENVAR_APP_EXPORT const QuenvarEngineApi* quenvar_engine_api(void);
 

@@ -1,6 +1,6 @@
 #include "app/screens/page_readiness.h"
 
-#include "administration/screens/admin_widgets.h"
+#include "ui/page_frame.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -8,7 +8,7 @@
 //   waitForPageData(window, 10s);  // false when the page was still busy at the limit
 #pragma once
 
-#include "app/screens/app_export.h"
+#include "ui/app_export.h"
 
 #include <chrono>
 

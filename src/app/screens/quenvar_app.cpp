@@ -1,16 +1,18 @@
 #include "app/screens/quenvar_app.h"
 
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/display_prefs.h"
-#include "app/screens/page_registry.h"
-#include "app/screens/quenvar_brand.h"
-#include "app/shared_providers.h"
+#include "app/route_table.h"
+
+#include "accounts/account_providers.h"
 #include "backup/screens/auto_backup_runner.h"
+#include "books/sync_providers.h"
 #include "onboarding/screens/welcome_screen.h"
 #include "security/app_lock_providers.h"
 #include "security/screens/lock_screen.h"
-#include "sync/sync_providers.h"
+#include "services/shared_providers.h"
+#include "ui/app_language.h"
+#include "ui/display_prefs.h"
+#include "ui/page_registry.h"
+#include "ui/quenvar_brand.h"
 
 #include <QGuiApplication>
 #include <QStyleHints>
@@ -139,7 +141,7 @@ Brightness brightnessOf(ThemeMode mode) {
 QuenvarApp::QuenvarApp(StateContainer& container, QWidget* parent)
     : QWidget(parent),
       container_(container),
-      router_(new Router(this)),
+      router_(new Router(appRouteTable(), this)),
       displayPrefs_(DisplayPrefs::install(this)),
       appLock_(container.read(appLockProvider)) {
   setObjectName(QStringLiteral("app"));

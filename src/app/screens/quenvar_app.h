@@ -20,12 +20,12 @@
 
 #include "app/app_root.h"
 #include "app/redirect.h"
-#include "app/screens/app_export.h"
 #include "app/screens/app_shell.h"
-#include "app/screens/quenvar_theme.h"
-#include "platform/screens/router.h"
 #include "platform/state_container.h"
-#include "settings/app_settings.h"
+#include "services/app_settings.h"
+#include "ui/app_export.h"
+#include "ui/quenvar_theme.h"
+#include "ui/router.h"
 
 #include <QWidget>
 

@@ -1,12 +1,12 @@
 // The pages of the sign-in and account screens: "/login", "/register", the forced password
 // change at "/change-password" and, in the settings branch, "/settings/password" and
 // "/settings/delete-account".
-#include "app/screens/page_registry.h"
 #include "authentication/screens/change_password_screen.h"
 #include "authentication/screens/delete_account_screen.h"
 #include "authentication/screens/login_screen.h"
 #include "authentication/screens/register_screen.h"
-#include "platform/screens/router.h"
+#include "ui/page_registry.h"
+#include "ui/router.h"
 
 namespace quenvar {
 namespace {

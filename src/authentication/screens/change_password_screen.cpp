@@ -1,15 +1,15 @@
 #include "authentication/screens/change_password_screen.h"
 
-#include "administration/screens/admin_widgets.h"
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/form_field.h"
-#include "app/screens/show_message.h"
-#include "app/screens/text_binding.h"
+#include "accounts/account_providers.h"
 #include "authentication/screens/register_screen.h"
 #include "localization/texts/authentication_texts.h"
 #include "localization/texts/core_texts.h"
-#include "platform/screens/router.h"
+#include "ui/app_language.h"
+#include "ui/form_field.h"
+#include "ui/page_frame.h"
+#include "ui/router.h"
+#include "ui/show_message.h"
+#include "ui/text_binding.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -78,7 +78,7 @@ ChangePasswordScreen::ChangePasswordScreen(StateContainer& container, Router& ro
   connect(submit_, &QPushButton::clicked, this, [this] { submit(); });
   form->addWidget(submit_);
 
-  AdminPage::Options options;
+  PageFrame::Options options;
   if (forced) {
     auto* signOut = new QPushButton;
     signOut->setObjectName(QStringLiteral("password.signOut"));
@@ -91,7 +91,7 @@ ChangePasswordScreen::ChangePasswordScreen(StateContainer& container, Router& ro
     options.router = &router;
   }
   auto* page =
-      new AdminPage(texts::auth::changePasswordTitle, centredCardPage(card), options, this);
+      new PageFrame(texts::auth::changePasswordTitle, centredCardPage(card), options, this);
   if (!forced) page->setBackAction([this] { popOrGo(router_, QStringLiteral("/settings")); });
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -1,19 +1,19 @@
 #include "authentication/screens/delete_account_screen.h"
 
-#include "administration/screens/admin_widgets.h"
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/form_field.h"
-#include "app/screens/line_icons.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/screens/show_message.h"
-#include "app/screens/text_binding.h"
-#include "app/shared_providers.h"
+#include "accounts/account_providers.h"
 #include "authentication/screens/change_password_screen.h"
 #include "core/api_exception.h"
 #include "localization/texts/authentication_texts.h"
 #include "platform/channels.h"
-#include "platform/screens/router.h"
+#include "services/shared_providers.h"
+#include "ui/app_language.h"
+#include "ui/form_field.h"
+#include "ui/line_icons.h"
+#include "ui/page_frame.h"
+#include "ui/quenvar_theme.h"
+#include "ui/router.h"
+#include "ui/show_message.h"
+#include "ui/text_binding.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -207,10 +207,10 @@ DeleteAccountScreen::DeleteAccountScreen(StateContainer& container, Router& rout
     if (submit_->isEnabled()) submit();
   });
 
-  AdminPage::Options options;
+  PageFrame::Options options;
   options.router = &router;
   const std::function<void()> onBack = [this] { popOrGo(router_, QStringLiteral("/settings")); };
-  auto* page = new AdminPage(texts::auth::deleteTitle, centredCardPage(column), options, this);
+  auto* page = new PageFrame(texts::auth::deleteTitle, centredCardPage(column), options, this);
   page->setBackAction(onBack);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -25,9 +25,9 @@
 // QCoro first: Qt's moc reads <concepts> only after it.
 #include <QCoroTask>
 
-#include "app/screens/app_export.h"
 #include "platform/state_container.h"
-#include "settings/app_enums.h"
+#include "services/app_enums.h"
+#include "ui/app_export.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,10 +1,10 @@
 #include "authentication/screens/language_menu.h"
 
-#include "app/screens/app_language.h"
-#include "app/screens/line_icons.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/shared_providers.h"
 #include "localization/texts/authentication_language_texts.h"
+#include "services/shared_providers.h"
+#include "ui/app_language.h"
+#include "ui/line_icons.h"
+#include "ui/quenvar_theme.h"
 
 #include <QAction>
 #include <QActionGroup>

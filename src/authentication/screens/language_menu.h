@@ -15,10 +15,10 @@
 // QCoro first: Qt's moc reads <concepts> only after it.
 #include <QCoroTask>
 
-#include "app/screens/app_export.h"
-#include "app/screens/quenvar_style.h"
 #include "platform/state_container.h"
-#include "settings/app_enums.h"
+#include "services/app_enums.h"
+#include "ui/app_export.h"
+#include "ui/quenvar_style.h"
 
 #include <QString>
 

@@ -1,14 +1,14 @@
 #include "authentication/screens/register_screen.h"
 
-#include "administration/screens/admin_widgets.h"
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/form_field.h"
-#include "app/screens/text_binding.h"
-#include "app/shared_providers.h"
+#include "accounts/account_providers.h"
 #include "authentication/screens/language_menu.h"
 #include "localization/texts/authentication_texts.h"
-#include "platform/screens/router.h"
+#include "services/shared_providers.h"
+#include "ui/app_language.h"
+#include "ui/form_field.h"
+#include "ui/page_frame.h"
+#include "ui/router.h"
+#include "ui/text_binding.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -82,13 +82,13 @@ RegisterScreen::RegisterScreen(StateContainer& container, Router& router, QWidge
   });
   form->addWidget(signIn_, 0, Qt::AlignHCenter);
 
-  AdminPage::Options options;
+  PageFrame::Options options;
   options.router = &router;
   options.actions = {new LanguageMenu(container_)};
   const std::function<void()> onBack = [this] {
     if (router_) router_->go(QStringLiteral("/login"));
   };
-  auto* page = new AdminPage(texts::auth::registerTitle, centredCardPage(card), options, this);
+  auto* page = new PageFrame(texts::auth::registerTitle, centredCardPage(card), options, this);
   page->setBackAction(onBack);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -1,7 +1,7 @@
 #include "backup/screens/auto_backup_runner.h"
 
-#include "app/shared_providers.h"
 #include "backup/backup_service.h"
+#include "services/shared_providers.h"
 
 #include <QDebug>
 #include <QGuiApplication>

@@ -1,9 +1,9 @@
 #include "backup/screens/backup_page.h"
 
-#include "administration/screens/admin_widgets.h"
-#include "app/screens/line_icons.h"
-#include "app/screens/quenvar_theme.h"
-#include "platform/screens/router.h"
+#include "ui/line_icons.h"
+#include "ui/page_frame.h"
+#include "ui/quenvar_theme.h"
+#include "ui/router.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -27,9 +27,9 @@ BackupPage::BackupPage(Router& router, const Text& title, QWidget* parent) : QWi
   bodyLayout_->setContentsMargins(16, 16, 16, 24);
   bodyLayout_->setSpacing(16);
   scroll->setWidget(body_);
-  AdminPageOptions options;
+  PageFrameOptions options;
   options.router = &router;
-  layout->addWidget(new AdminPage(title, scroll, options, this));
+  layout->addWidget(new PageFrame(title, scroll, options, this));
 }
 
 CardRow::CardRow(LineGlyph icon, bool chevron, QWidget* parent) : QFrame(parent) {

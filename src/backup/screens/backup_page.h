@@ -1,13 +1,13 @@
 // The page frame of the backup and import screens and their clickable card rows.
 //
-// BackupPage: the shared page frame (AdminPage: back arrow, title, body at most 860 units wide)
+// BackupPage: the shared page frame (PageFrame: back arrow, title, body at most 860 units wide)
 // around a scrolling column. CardRow: a card with an icon, a title, a
 // text and an optional chevron that acts as one button (click, Enter or Space; focusable).
 #pragma once
 
-#include "app/line_glyph.h"
-#include "app/screens/app_export.h"
+#include "core/line_glyph.h"
 #include "localization/text.h"
+#include "ui/app_export.h"
 
 #include <QFrame>
 #include <QStyle>

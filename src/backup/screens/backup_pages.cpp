@@ -1,10 +1,10 @@
 // The pages of the backup feature: "/settings/backup" and "/settings/kelvo-import", with the
 // system's save dialog, file picker and sharing channel.
-#include "app/screens/page_registry.h"
-#include "app/shared_providers.h"
 #include "backup/screens/backup_screen.h"
 #include "backup/screens/kelvo_import_screen.h"
-#include "platform/screens/router.h"
+#include "services/shared_providers.h"
+#include "ui/page_registry.h"
+#include "ui/router.h"
 
 namespace quenvar {
 namespace {

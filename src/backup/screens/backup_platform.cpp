@@ -1,10 +1,10 @@
 #include "backup/screens/backup_platform.h"
 
-#include "app/screens/app_language.h"
-#include "app/screens/dialog_result.h"
 #include "ledger/screens/share_preview.h"
 #include "ledger/share_rules.h"
 #include "platform/channels.h"
+#include "ui/app_language.h"
+#include "ui/dialog_result.h"
 
 #include <QDir>
 #include <QFileDialog>

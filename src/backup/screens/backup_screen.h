@@ -31,10 +31,10 @@
 // QCoro first: Qt's moc reads <concepts> only after it.
 #include <QCoroTask>
 
-#include "app/screens/app_export.h"
 #include "backup/backup_files_io.h"
 #include "backup/screens/backup_platform.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
 
 #include <QByteArray>
 #include <QWidget>

@@ -1,9 +1,9 @@
 // The pages of the business screens: "/businesses", "/businesses/new" and "/businesses/hidden".
-#include "app/screens/page_registry.h"
 #include "businesses/screens/business_selection_screen.h"
 #include "businesses/screens/create_business_screen.h"
 #include "businesses/screens/hidden_businesses.h"
-#include "platform/screens/router.h"
+#include "ui/page_registry.h"
+#include "ui/router.h"
 
 namespace quenvar {
 namespace {

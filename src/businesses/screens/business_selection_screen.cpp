@@ -1,19 +1,19 @@
 #include "businesses/screens/business_selection_screen.h"
 
-#include "administration/screens/admin_widgets.h"
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/display_prefs.h"
-#include "app/screens/line_icons.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/screens/text_binding.h"
-#include "app/shared_providers.h"
+#include "accounts/account_providers.h"
 #include "authentication/screens/language_menu.h"
 #include "businesses/business_repository.h"
 #include "businesses/screens/business_tile.h"
 #include "businesses/screens/hidden_businesses.h"
 #include "localization/texts/businesses_texts.h"
-#include "platform/screens/router.h"
+#include "services/shared_providers.h"
+#include "ui/app_language.h"
+#include "ui/display_prefs.h"
+#include "ui/line_icons.h"
+#include "ui/page_frame.h"
+#include "ui/quenvar_theme.h"
+#include "ui/router.h"
+#include "ui/text_binding.h"
 
 #include <QAction>
 #include <QFrame>
@@ -92,10 +92,10 @@ BusinessSelectionScreen::BusinessSelectionScreen(StateContainer& container, Rout
       },
       [c] { c->invalidate(businessListProvider); });
 
-  AdminPage::Options options;
+  PageFrame::Options options;
   options.actions = {new LanguageMenu(container_), signIn_, signOut_, gap};
   options.floatingActionButton = create;
-  page_ = new AdminPage(texts::businesses::selectTitle, view, options, this);
+  page_ = new PageFrame(texts::businesses::selectTitle, view, options, this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(page_);

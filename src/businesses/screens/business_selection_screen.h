@@ -21,9 +21,9 @@
 // QCoro first: Qt's moc reads <concepts> only after it.
 #include <QCoroTask>
 
-#include "app/screens/app_export.h"
-#include "businesses/business_summary.h"
+#include "core/business_summary.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -36,7 +36,7 @@ class QToolButton;
 
 namespace quenvar {
 
-class AdminPage;
+class PageFrame;
 class Router;
 
 class QUENVAR_APP_EXPORT BusinessSelectionScreen final : public QWidget {
@@ -56,7 +56,7 @@ class QUENVAR_APP_EXPORT BusinessSelectionScreen final : public QWidget {
 
   StateContainer& container_;
   QPointer<Router> router_;
-  AdminPage* page_ = nullptr;
+  PageFrame* page_ = nullptr;
   QPushButton* signIn_ = nullptr;
   QToolButton* signOut_ = nullptr;
   QWidget* rows_ = nullptr;

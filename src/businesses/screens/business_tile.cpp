@@ -1,11 +1,12 @@
 #include "businesses/screens/business_tile.h"
 
-#include "app/screens/app_language.h"
-#include "app/screens/bidi_text.h"
-#include "app/screens/text_binding.h"
 #include "localization/permission_labels.h"
 #include "localization/texts/businesses_texts.h"
 #include "onboarding/screens/owner_name_field.h"
+#include "ui/app_language.h"
+#include "ui/bidi_text.h"
+#include "ui/text_binding.h"
+#include "ui/transparent_scroll_area.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

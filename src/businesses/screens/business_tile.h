@@ -8,9 +8,9 @@
 // Keys: the tile carries the key given; its name "<key>.name", its subtitle "<key>.subtitle".
 #pragma once
 
-#include "app/screens/app_export.h"
-#include "businesses/business_summary.h"
-#include "settings/app_enums.h"
+#include "core/business_summary.h"
+#include "services/app_enums.h"
+#include "ui/app_export.h"
 
 #include <QFrame>
 #include <QString>

@@ -1,15 +1,15 @@
 #include "businesses/screens/create_business_screen.h"
 
-#include "administration/screens/admin_widgets.h"
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/form_field.h"
-#include "app/screens/text_binding.h"
-#include "app/shared_providers.h"
+#include "accounts/account_providers.h"
 #include "businesses/business_repository.h"
 #include "core/api_exception.h"
 #include "localization/texts/businesses_texts.h"
-#include "platform/screens/router.h"
+#include "services/shared_providers.h"
+#include "ui/app_language.h"
+#include "ui/form_field.h"
+#include "ui/page_frame.h"
+#include "ui/router.h"
+#include "ui/text_binding.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -174,10 +174,10 @@ CreateBusinessScreen::CreateBusinessScreen(StateContainer& container, Router& ro
   buttons->addWidget(cancel_, 1);
   form->addLayout(buttons);
 
-  AdminPage::Options options;
+  PageFrame::Options options;
   options.router = &router;
   const std::function<void()> onBack = toList;
-  auto* page = new AdminPage(texts::businesses::createTitle, centredCardPage(card), options, this);
+  auto* page = new PageFrame(texts::businesses::createTitle, centredCardPage(card), options, this);
   page->setBackAction(onBack);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

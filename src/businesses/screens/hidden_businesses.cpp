@@ -1,17 +1,17 @@
 #include "businesses/screens/hidden_businesses.h"
 
-#include "administration/screens/admin_widgets.h"
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/confirm_action.h"
-#include "app/screens/line_icons.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/screens/show_message.h"
-#include "app/screens/text_binding.h"
-#include "app/shared_providers.h"
+#include "accounts/account_providers.h"
 #include "businesses/screens/business_tile.h"
 #include "localization/texts/businesses_texts.h"
-#include "platform/screens/router.h"
+#include "services/shared_providers.h"
+#include "ui/app_language.h"
+#include "ui/confirm_action.h"
+#include "ui/line_icons.h"
+#include "ui/page_frame.h"
+#include "ui/quenvar_theme.h"
+#include "ui/router.h"
+#include "ui/show_message.h"
+#include "ui/text_binding.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -68,7 +68,7 @@ HiddenBusinessesScreen::HiddenBusinessesScreen(StateContainer& container, Router
   rows->setSpacing(8);
   column->addWidget(rows_);
 
-  AdminPage::Options options;
+  PageFrame::Options options;
   options.router = &router;
   const std::function<void()> onBack = [this] {
     if (!router_) return;
@@ -78,7 +78,7 @@ HiddenBusinessesScreen::HiddenBusinessesScreen(StateContainer& container, Router
       router_->go(QStringLiteral("/businesses"));
     }
   };
-  auto* page = new AdminPage(texts::businesses::hiddenTitle,
+  auto* page = new PageFrame(texts::businesses::hiddenTitle,
                              topAlignedList(content, kHiddenListWidth, 16), options, this);
   page->setBackAction(onBack);
   auto* layout = new QVBoxLayout(this);

@@ -1,9 +1,9 @@
 // The pages of the home tab, registered with the router (page_registry.h): the dashboard and the
 // day report.
-#include "app/screens/page_registry.h"
 #include "dashboard/screens/dashboard_screen.h"
 #include "dashboard/screens/day_report_screen.h"
-#include "platform/screens/router.h"
+#include "ui/page_registry.h"
+#include "ui/router.h"
 
 namespace quenvar {
 namespace {

@@ -1,12 +1,12 @@
 #include "dashboard/screens/dashboard_widgets.h"
 
 #include "accounting/screens/accounting_widgets.h"
-#include "app/screens/app_language.h"
-#include "app/screens/display_prefs.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/screens/text_binding.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/dashboard_texts.h"
+#include "ui/app_language.h"
+#include "ui/display_prefs.h"
+#include "ui/quenvar_theme.h"
+#include "ui/text_binding.h"
 
 #include <QDate>
 #include <QGridLayout>

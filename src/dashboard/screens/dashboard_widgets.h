@@ -20,9 +20,9 @@
 // QCoro first: Qt's moc reads <concepts> only after it.
 #include <QCoroTask>
 
-#include "app/screens/app_export.h"
 #include "localization/text.h"
 #include "reports/reports_repository.h"
+#include "ui/app_export.h"
 
 #include <QFrame>
 #include <QLayout>

@@ -1,19 +1,7 @@
 #include "dashboard/screens/day_report_screen.h"
 
 #include "accounting/screens/accounting_widgets.h"
-#include "administration/screens/admin_list.h"
-#include "administration/screens/admin_widgets.h"
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/bidi_text.h"
-#include "app/screens/date_picker.h"
-#include "app/screens/display_prefs.h"
-#include "app/screens/line_icons.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/screens/scroll_paging.h"
-#include "app/screens/text_binding.h"
-#include "app/screens/wrapped_label.h"
-#include "app/shared_providers.h"
+#include "accounts/account_providers.h"
 #include "dashboard/dashboard_providers.h"
 #include "dashboard/screens/dashboard_widgets.h"
 #include "ledger/ledger_display.h"
@@ -22,7 +10,19 @@
 #include "localization/app_localizations.h"
 #include "localization/texts/dashboard_texts.h"
 #include "platform/clock.h"
-#include "platform/screens/router.h"
+#include "services/shared_providers.h"
+#include "ui/app_language.h"
+#include "ui/bidi_text.h"
+#include "ui/card_list.h"
+#include "ui/date_picker.h"
+#include "ui/display_prefs.h"
+#include "ui/line_icons.h"
+#include "ui/page_frame.h"
+#include "ui/quenvar_theme.h"
+#include "ui/router.h"
+#include "ui/scroll_paging.h"
+#include "ui/text_binding.h"
+#include "ui/wrapped_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -220,10 +220,10 @@ DayReportScreen::DayReportScreen(StateContainer& container, Router& router, QWid
   bindToolTip(share_, t::share);
   share_->hide();
   connect(share_, &QToolButton::clicked, this, [this] { share(); });
-  AdminPage::Options options;
+  PageFrame::Options options;
   options.router = &router;
   options.actions.append(share_);
-  auto* page = new AdminPage(t::dayReport, body, options);
+  auto* page = new PageFrame(t::dayReport, body, options);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(page);

@@ -25,10 +25,10 @@
 // QCoro first: Qt's moc reads <concepts> only after it.
 #include <QCoroTask>
 
-#include "app/screens/app_export.h"
-#include "businesses/business_summary.h"
+#include "core/business_summary.h"
 #include "dashboard/home_figures.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,14 +1,6 @@
 #include "dashboard/screens/home_cards.h"
 
 #include "accounting/screens/accounting_widgets.h"
-#include "app/screens/app_language.h"
-#include "app/screens/bidi_text.h"
-#include "app/screens/display_prefs.h"
-#include "app/screens/line_icons.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/screens/show_message.h"
-#include "app/screens/text_binding.h"
-#include "app/shared_providers.h"
 #include "businesses/screens/business_tile.h"
 #include "core/describe_error.h"
 #include "dashboard/dashboard_providers.h"
@@ -19,7 +11,15 @@
 #include "localization/app_localizations.h"
 #include "localization/texts/dashboard_texts.h"
 #include "platform/clock.h"
-#include "platform/screens/router.h"
+#include "services/shared_providers.h"
+#include "ui/app_language.h"
+#include "ui/bidi_text.h"
+#include "ui/display_prefs.h"
+#include "ui/line_icons.h"
+#include "ui/quenvar_theme.h"
+#include "ui/router.h"
+#include "ui/show_message.h"
+#include "ui/text_binding.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,10 +1,6 @@
 #include "dashboard/screens/local_views.h"
 
 #include "accounting/screens/accounting_widgets.h"
-#include "app/screens/display_prefs.h"
-#include "app/screens/line_icons.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/screens/text_binding.h"
 #include "dashboard/dashboard_providers.h"
 #include "dashboard/screens/dashboard_widgets.h"
 #include "dashboard/screens/home_cards.h"
@@ -12,7 +8,11 @@
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/accounting_texts.h"
 #include "localization/texts/dashboard_texts.h"
-#include "platform/screens/router.h"
+#include "ui/display_prefs.h"
+#include "ui/line_icons.h"
+#include "ui/quenvar_theme.h"
+#include "ui/router.h"
+#include "ui/text_binding.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,13 +1,13 @@
 #include "invoicing/screens/invoice_dialogs.h"
 
-#include "app/screens/app_language.h"
-#include "app/screens/bidi_text.h"
-#include "app/screens/dialog_result.h"
-#include "app/screens/quenvar_theme.h"
 #include "core/decimal_format.h"
 #include "ledger/screens/ledger_field.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/invoicing_texts.h"
+#include "ui/app_language.h"
+#include "ui/bidi_text.h"
+#include "ui/dialog_result.h"
+#include "ui/quenvar_theme.h"
 
 #include <nlohmann/json.hpp>
 

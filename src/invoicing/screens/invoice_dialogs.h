@@ -22,10 +22,10 @@
 // QCoro first: Qt's moc reads <concepts> only after it.
 #include <QCoroTask>
 
-#include "app/screens/app_export.h"
 #include "invoicing/barcode_entry.h"
 #include "ledger/ledger_records.h"
 #include "platform/channels.h"
+#include "ui/app_export.h"
 
 #include <QDialog>
 #include <QString>

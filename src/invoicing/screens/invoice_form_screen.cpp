@@ -1,29 +1,29 @@
 #include "invoicing/screens/invoice_form_screen.h"
 
-#include "administration/screens/admin_list.h"
-#include "administration/screens/admin_widgets.h"
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/bidi_text.h"
-#include "app/screens/busy_action_binding.h"
-#include "app/screens/dialog_result.h"
-#include "app/screens/line_icons.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/screens/show_message.h"
-#include "app/shared_providers.h"
+#include "accounts/account_providers.h"
+#include "books/ledger_families.h"
+#include "books/ledger_providers.h"
 #include "core/describe_error.h"
 #include "invoicing/item_sales.h"
 #include "invoicing/screens/invoice_dialogs.h"
 #include "ledger/ledger_api.h"
-#include "ledger/ledger_families.h"
-#include "ledger/ledger_providers.h"
 #include "ledger/screens/ledger_field.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/quick_entry.h"
 #include "localization/texts/invoicing_texts.h"
 #include "platform/clock.h"
-#include "platform/screens/router.h"
 #include "platform/uuid.h"
+#include "services/shared_providers.h"
+#include "ui/app_language.h"
+#include "ui/bidi_text.h"
+#include "ui/busy_action_binding.h"
+#include "ui/card_list.h"
+#include "ui/dialog_result.h"
+#include "ui/line_icons.h"
+#include "ui/page_frame.h"
+#include "ui/quenvar_theme.h"
+#include "ui/router.h"
+#include "ui/show_message.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -322,7 +322,8 @@ void InvoiceFormScreen::build() {
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidget(form);
-  page_ = new AdminPage(txt::newInvoice, scroll, {.floatingActionButton = nullptr, .actions = {}, .router = &router_});
+  page_ = new PageFrame(txt::newInvoice, scroll,
+                        {.floatingActionButton = nullptr, .actions = {}, .router = &router_});
   outer->addWidget(page_);
   rebuildLines();
 }

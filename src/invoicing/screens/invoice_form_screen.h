@@ -1,7 +1,7 @@
 // InvoiceFormScreen: records one sale invoice ("/transactions/invoice", optional query
 // "customer=<party id>") with item lines, an invoice discount, tax and an optional payment now.
 //
-// Shows, in an AdminPage titled "New invoice" (with " · <customer>" once a customer is set): the
+// Shows, in an PageFrame titled "New invoice" (with " · <customer>" once a customer is set): the
 // customer and walk-in chips ("invoice.customer", "invoice.walkIn"; absent when the route named a
 // customer), the walk-in name ("invoice.walkInName"), the date, one card per line
 // ("invoice.line.<n>" with ".description", ".qty", ".price", ".discount", ".category",
@@ -25,12 +25,12 @@
 // QCoro first: Qt's moc reads <concepts> only after it.
 #include <QCoroTask>
 
-#include "app/screens/app_export.h"
-#include "businesses/business_summary.h"
+#include "core/business_summary.h"
 #include "invoicing/barcode_entry.h"
 #include "invoicing/invoice_lines.h"
 #include "invoicing/invoice_settings.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
 
 #include <QWidget>
 
@@ -123,7 +123,7 @@ class QUENVAR_APP_EXPORT InvoiceFormScreen final : public QWidget {
   QLineEdit* description_ = nullptr;
   QPushButton* save_ = nullptr;
   BusyActionBinding* busy_ = nullptr;
-  class AdminPage* page_ = nullptr;
+  class PageFrame* page_ = nullptr;
 };
 
 }  // namespace quenvar

@@ -1,17 +1,17 @@
 #include "invoicing/screens/invoice_lines_card.h"
 
-#include "app/screens/app_language.h"
-#include "app/screens/bidi_text.h"
-#include "app/screens/display_prefs.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/screens/show_message.h"
-#include "app/shared_providers.h"
 #include "core/describe_error.h"
 #include "invoicing/invoice_printout.h"
 #include "invoicing/screens/invoice_pdf.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/share_preview.h"
 #include "localization/texts/invoicing_texts.h"
+#include "services/shared_providers.h"
+#include "ui/app_language.h"
+#include "ui/bidi_text.h"
+#include "ui/display_prefs.h"
+#include "ui/quenvar_theme.h"
+#include "ui/show_message.h"
 
 #include <nlohmann/json.hpp>
 

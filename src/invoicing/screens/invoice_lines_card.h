@@ -17,10 +17,10 @@
 // QCoro first: Qt's moc reads <concepts> only after it.
 #include <QCoroTask>
 
-#include "app/screens/app_export.h"
-#include "businesses/business_summary.h"
+#include "core/business_summary.h"
 #include "ledger/ledger_records.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
 
 #include <QFrame>
 #include <QWidget>

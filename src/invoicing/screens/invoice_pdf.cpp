@@ -1,6 +1,6 @@
 #include "invoicing/screens/invoice_pdf.h"
 
-#include "app/screens/app_fonts.h"
+#include "ui/app_fonts.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>

@@ -15,9 +15,9 @@
 // - The document information: title = the printout's title, author = its business name.
 #pragma once
 
-#include "app/screens/app_export.h"
 #include "invoicing/invoice_printout.h"
 #include "invoicing/invoice_settings.h"
+#include "ui/app_export.h"
 
 #include <QByteArray>
 #include <QSizeF>

@@ -1,18 +1,18 @@
 #include "invoicing/screens/invoice_settings_screen.h"
 
-#include "administration/screens/admin_widgets.h"
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/busy_action_binding.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/screens/show_message.h"
-#include "app/shared_providers.h"
+#include "accounts/account_providers.h"
 #include "core/decimal_format.h"
 #include "database/app_database.h"
 #include "invoicing/invoice_lines.h"
 #include "ledger/screens/ledger_field.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/invoicing_texts.h"
+#include "services/shared_providers.h"
+#include "ui/app_language.h"
+#include "ui/busy_action_binding.h"
+#include "ui/page_frame.h"
+#include "ui/quenvar_theme.h"
+#include "ui/show_message.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -255,8 +255,9 @@ InvoiceSettingsScreen::InvoiceSettingsScreen(StateContainer& container, Router& 
     view_->follow(container, invoiceSettingsProvider(id));
     body = view_;
   }
-  outer->addWidget(new AdminPage(txt::settingsTitle, body,
-                                 {.floatingActionButton = nullptr, .actions = {}, .router = &router}));
+  outer->addWidget(
+      new PageFrame(txt::settingsTitle, body,
+                    {.floatingActionButton = nullptr, .actions = {}, .router = &router}));
 }
 
 }  // namespace quenvar

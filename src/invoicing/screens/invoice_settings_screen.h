@@ -1,10 +1,10 @@
 // InvoiceSettingsScreen: "Invoices and printing" ("/settings/invoices"), the invoice settings of
 // the selected business on this device.
 //
-// Shows an AdminPage with, through AsyncView of invoiceSettingsProvider (Retry invalidates the
-// member): the type of business ("invoiceSettings.type.shop|travel|service", one always chosen) with
-// its note, the paper ("invoiceSettings.paper"), the address and phone on invoices, the note at the
-// bottom ("invoiceSettings.footer"), the logo (48 px high when set; "Choose picture",
+// Shows an PageFrame with, through AsyncView of invoiceSettingsProvider (Retry invalidates the
+// member): the type of business ("invoiceSettings.type.shop|travel|service", one always chosen)
+// with its note, the paper ("invoiceSettings.paper"), the address and phone on invoices, the note
+// at the bottom ("invoiceSettings.footer"), the logo (48 px high when set; "Choose picture",
 // "invoiceSettings.logo"; "Remove" only with a picture), the tax switch ("invoiceSettings.tax") and
 // the usual rate ("invoiceSettings.taxRate", shown while the switch is on) and Save
 // ("invoiceSettings.save", disabled while saving).
@@ -19,9 +19,9 @@
 // QCoro first: Qt's moc reads <concepts> only after it.
 #include <QCoroTask>
 
-#include "app/screens/app_export.h"
 #include "invoicing/invoice_settings.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
 
 #include <QWidget>
 

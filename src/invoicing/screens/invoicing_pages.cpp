@@ -1,10 +1,10 @@
 // The pages of the invoicing screens, registered with the router.
-#include "app/screens/page_registry.h"
 #include "invoicing/screens/invoice_form_screen.h"
 #include "invoicing/screens/invoice_settings_screen.h"
 #include "invoicing/screens/item_sales_screen.h"
 #include "invoicing/screens/items_screen.h"
-#include "platform/screens/router.h"
+#include "ui/page_registry.h"
+#include "ui/router.h"
 
 namespace quenvar {
 namespace {

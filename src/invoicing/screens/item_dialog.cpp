@@ -1,23 +1,15 @@
 #include "invoicing/screens/item_dialog.h"
 
-#include "administration/screens/admin_list.h"
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/busy_action_binding.h"
-#include "app/screens/line_icons.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/screens/show_message.h"
-#include "app/screens/text_binding.h"
-#include "app/shared_providers.h"
-#include "authentication/validators.h"
+#include "accounts/account_providers.h"
+#include "books/ledger_families.h"
+#include "books/ledger_providers.h"
 #include "core/api_exception.h"
 #include "core/decimal_format.h"
+#include "core/validators.h"
 #include "invoicing/barcode_entry.h"
 #include "invoicing/invoice_lines.h"
 #include "invoicing/screens/invoice_dialogs.h"
 #include "ledger/ledger_api.h"
-#include "ledger/ledger_families.h"
-#include "ledger/ledger_providers.h"
 #include "ledger/screens/book_rows.h"
 #include "ledger/screens/ledger_field.h"
 #include "ledger/screens/ledger_widgets.h"
@@ -25,6 +17,14 @@
 #include "localization/texts/core_texts.h"
 #include "localization/texts/invoicing_texts.h"
 #include "platform/uuid.h"
+#include "services/shared_providers.h"
+#include "ui/app_language.h"
+#include "ui/busy_action_binding.h"
+#include "ui/card_list.h"
+#include "ui/line_icons.h"
+#include "ui/quenvar_theme.h"
+#include "ui/show_message.h"
+#include "ui/text_binding.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -128,7 +128,7 @@ QCoro::Task<void> storeItem(StateContainer* container, std::string businessId, I
 
 ItemDialog::ItemDialog(StateContainer& container, Router& router, BusinessSummary business,
                        std::optional<ItemInfo> item, QWidget* context)
-    : AdminDialog(textFor(context, item ? txt::editItem : txt::newItem), 440, context),
+    : DialogFrame(textFor(context, item ? txt::editItem : txt::newItem), 440, context),
       container_(container),
       router_(router),
       business_(std::move(business)),
@@ -316,7 +316,7 @@ void ItemDialog::markKind() {
 }
 
 void ItemDialog::showEvent(QShowEvent* event) {
-  AdminDialog::showEvent(event);
+  DialogFrame::showEvent(event);
   fitHeight();
 }
 
@@ -472,7 +472,7 @@ QCoro::Task<void> ItemDialog::save() {
 
 void ItemDialog::reject() {
   if (busy_ != nullptr && busy_->busy()) return;  // Cancel is disabled meanwhile; Escape too
-  AdminDialog::reject();
+  DialogFrame::reject();
 }
 
 }  // namespace quenvar

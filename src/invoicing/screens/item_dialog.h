@@ -34,12 +34,12 @@
 // QCoro first: Qt's moc reads <concepts> only after it.
 #include <QCoroTask>
 
-#include "administration/screens/admin_form.h"
-#include "app/screens/app_export.h"
-#include "businesses/business_summary.h"
+#include "core/business_summary.h"
 #include "ledger/ledger_inputs.h"
 #include "ledger/ledger_records.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
+#include "ui/dialog_frame.h"
 
 #include <optional>
 #include <string>
@@ -58,7 +58,7 @@ class BusyActionBinding;
 class LedgerField;
 class Router;
 
-class QUENVAR_APP_EXPORT ItemDialog final : public AdminDialog {
+class QUENVAR_APP_EXPORT ItemDialog final : public DialogFrame {
   Q_OBJECT
  public:
   ItemDialog(StateContainer& container, Router& router, BusinessSummary business,

@@ -1,14 +1,14 @@
 #include "invoicing/screens/item_sales_screen.h"
 
-#include "administration/screens/admin_widgets.h"
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/bidi_text.h"
-#include "app/screens/display_prefs.h"
-#include "app/screens/quenvar_theme.h"
+#include "accounts/account_providers.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/invoicing_texts.h"
 #include "platform/clock.h"
+#include "ui/app_language.h"
+#include "ui/bidi_text.h"
+#include "ui/display_prefs.h"
+#include "ui/page_frame.h"
+#include "ui/quenvar_theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -52,8 +52,8 @@ ItemSalesScreen::ItemSalesScreen(StateContainer& container, Router& router, QWid
     column->addWidget(view_, 1);
     follow();
   }
-  outer->addWidget(new AdminPage(txt::salesByItem, body,
-                                 {.floatingActionButton = nullptr, .actions = {}, .router = &router}));
+  outer->addWidget(new PageFrame(
+      txt::salesByItem, body, {.floatingActionButton = nullptr, .actions = {}, .router = &router}));
 }
 
 void ItemSalesScreen::setRange(std::chrono::year_month_day from, std::chrono::year_month_day to) {

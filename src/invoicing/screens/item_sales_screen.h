@@ -11,9 +11,9 @@
 // QCoro first: Qt's moc reads <concepts> only after it.
 #include <QCoroTask>
 
-#include "app/screens/app_export.h"
 #include "invoicing/item_sales.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
 
 #include <QWidget>
 

@@ -1,22 +1,23 @@
 #include "invoicing/screens/items_screen.h"
 
-#include "administration/screens/admin_form.h"
-#include "administration/screens/admin_list.h"
-#include "administration/screens/admin_widgets.h"
-#include "app/screens/app_language.h"
-#include "app/screens/bidi_text.h"
-#include "app/screens/dialog_result.h"
-#include "app/screens/form_field.h"
-#include "app/screens/line_icons.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/screens/show_message.h"
-#include "app/screens/text_binding.h"
+#include "books/ledger_families.h"
+#include "businesses/screens/selected_business_view.h"
 #include "invoicing/screens/item_dialog.h"
 #include "invoicing/screens/starter_dialog.h"
 #include "invoicing/starter_items.h"
-#include "ledger/ledger_families.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/invoicing_texts.h"
+#include "ui/app_language.h"
+#include "ui/bidi_text.h"
+#include "ui/card_list.h"
+#include "ui/dialog_frame.h"
+#include "ui/dialog_result.h"
+#include "ui/form_field.h"
+#include "ui/line_icons.h"
+#include "ui/page_frame.h"
+#include "ui/quenvar_theme.h"
+#include "ui/show_message.h"
+#include "ui/text_binding.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -68,7 +69,7 @@ ItemsPage::ItemsPage(StateContainer& container, Router& router, BusinessSummary 
       [c, id] { c->invalidate(itemsProvider(id)); });
   view->follow(container_, itemsProvider(id));
 
-  AdminPage::Options options{.floatingActionButton = nullptr, .actions = {}, .router = &router_};
+  PageFrame::Options options{.floatingActionButton = nullptr, .actions = {}, .router = &router_};
   if (canManage_) {
     auto* starter = new QToolButton;
     starter->setObjectName(QStringLiteral("items.starter"));
@@ -93,7 +94,7 @@ ItemsPage::ItemsPage(StateContainer& container, Router& router, BusinessSummary 
   }
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new AdminPage(txt::itemsTitle, view, options));
+  layout->addWidget(new PageFrame(txt::itemsTitle, view, options));
 }
 
 QWidget* ItemsPage::buildList(const std::vector<ItemInfo>& items) {

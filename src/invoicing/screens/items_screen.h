@@ -1,6 +1,6 @@
 // ItemsScreen ("/settings/items"): the price list of goods and services of the selected business.
 //
-// Shows an AdminPage "Goods and services" (a progress indicator while no business is selected) over
+// Shows an PageFrame "Goods and services" (a progress indicator while no business is selected) over
 // an AsyncView of itemsProvider (Retry invalidates the member). One card per item in the order the
 // ledger gives, inactive items included ("item.<name>"; a second item of the same name is
 // "item.<name>#2", a third "#3", ...): a box (goods) or handshake (service), the name (in the
@@ -21,10 +21,10 @@
 // QCoro first: Qt's moc reads <concepts> only after it.
 #include <QCoroTask>
 
-#include "app/screens/app_export.h"
-#include "businesses/business_summary.h"
+#include "core/business_summary.h"
 #include "ledger/ledger_records.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
 
 #include <QList>
 #include <QPointer>

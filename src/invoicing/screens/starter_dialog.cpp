@@ -1,13 +1,13 @@
 #include "invoicing/screens/starter_dialog.h"
 
-#include "administration/screens/admin_list.h"
-#include "app/screens/app_language.h"
-#include "app/screens/dialog_result.h"
-#include "app/screens/line_icons.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/screens/text_binding.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/invoicing_texts.h"
+#include "ui/app_language.h"
+#include "ui/card_list.h"
+#include "ui/dialog_result.h"
+#include "ui/line_icons.h"
+#include "ui/quenvar_theme.h"
+#include "ui/text_binding.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -34,7 +34,7 @@ const StarterOption kOptions[] = {
 }  // namespace
 
 StarterDialog::StarterDialog(QWidget* context)
-    : AdminDialog(textFor(context, txt::loadStarter), 360, context) {
+    : DialogFrame(textFor(context, txt::loadStarter), 360, context) {
   setObjectName(QStringLiteral("starterDialog"));
   auto* note = new QLabel(textFor(context, txt::starterNote));
   note->setWordWrap(true);

@@ -10,15 +10,15 @@
 // QCoro first: Qt's moc reads <concepts> only after it.
 #include <QCoroTask>
 
-#include "administration/screens/admin_form.h"
-#include "app/screens/app_export.h"
 #include "invoicing/invoice_settings.h"
+#include "ui/app_export.h"
+#include "ui/dialog_frame.h"
 
 #include <optional>
 
 namespace quenvar {
 
-class QUENVAR_APP_EXPORT StarterDialog final : public AdminDialog {
+class QUENVAR_APP_EXPORT StarterDialog final : public DialogFrame {
   Q_OBJECT
  public:
   explicit StarterDialog(QWidget* context);

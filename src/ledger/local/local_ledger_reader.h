@@ -38,11 +38,11 @@
 // business and date, from the indexes on those columns.
 #pragma once
 
-#include "administration/paged.h"
 #include "ledger/ledger_api.h"
 #include "ledger/ledger_bodies.h"
 #include "ledger/ledger_records.h"
 #include "ledger/ledger_types.h"
+#include "platform/paged.h"
 #include "platform/sql.h"
 
 #include <QCoroTask>

@@ -3,7 +3,7 @@
 // and the two lookups the postings and the reader rest on: a party's balance and its open items.
 //
 // Every lookup by id names the business: a party of another business is "Record not found.".
-#include "authentication/validators.h"
+#include "core/validators.h"
 #include "ledger/ledger_api.h"
 #include "ledger/ledger_bodies.h"
 #include "ledger/local/chart_of_accounts.h"

@@ -1,14 +1,14 @@
 #include "ledger/screens/book_rows.h"
 
-#include "administration/screens/admin_form.h"
-#include "app/date_display.h"
-#include "app/screens/app_language.h"
-#include "app/screens/busy_action_binding.h"
-#include "app/screens/display_prefs.h"
-#include "app/screens/quenvar_theme.h"
+#include "core/date_display.h"
 #include "core/decimal_format.h"
 #include "localization/texts/ledger_texts.h"
-#include "settings/app_enums.h"
+#include "services/app_enums.h"
+#include "ui/app_language.h"
+#include "ui/busy_action_binding.h"
+#include "ui/dialog_frame.h"
+#include "ui/display_prefs.h"
+#include "ui/quenvar_theme.h"
 
 #include <QPushButton>
 #include <QScrollArea>
@@ -41,7 +41,7 @@ QScrollArea* paddedScroll(QVBoxLayout*& column) {
   return scroll;
 }
 
-BusyActionBinding* addSaveButtons(AdminDialog* dialog, const QString& key,
+BusyActionBinding* addSaveButtons(DialogFrame* dialog, const QString& key,
                                   std::function<void()> onSave, QPushButton** save) {
   QPushButton* cancel = dialog->addCancel();
   QPushButton* submit = dialog->addSubmit(textFor(dialog, texts::parties::save), key);

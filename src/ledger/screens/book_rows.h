@@ -10,9 +10,9 @@
 //              while the returned binding runs an action; Save calls `onSave`
 #pragma once
 
-#include "app/screens/app_export.h"
 #include "localization/text.h"
 #include "platform/decimal.h"
+#include "ui/app_export.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -26,7 +26,7 @@ class QVBoxLayout;
 
 namespace quenvar {
 
-class AdminDialog;
+class DialogFrame;
 class BusyActionBinding;
 
 QUENVAR_APP_EXPORT QString plainAmount(const QWidget* context, const Decimal& value);
@@ -34,7 +34,7 @@ QUENVAR_APP_EXPORT QLabel* sectionHeading(const QWidget* context, const Text& te
 
 // The scroll area; `column` receives its content's layout.
 QUENVAR_APP_EXPORT QScrollArea* paddedScroll(QVBoxLayout*& column);
-QUENVAR_APP_EXPORT BusyActionBinding* addSaveButtons(AdminDialog* dialog, const QString& key,
+QUENVAR_APP_EXPORT BusyActionBinding* addSaveButtons(DialogFrame* dialog, const QString& key,
                                                      std::function<void()> onSave,
                                                      QPushButton** save = nullptr);
 

@@ -1,22 +1,14 @@
 #include "ledger/screens/cash_accounts_screen.h"
 
-#include "administration/screens/admin_list.h"
-#include "administration/screens/admin_widgets.h"
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/bidi_text.h"
-#include "app/screens/busy_action_binding.h"
-#include "app/screens/display_prefs.h"
-#include "app/screens/line_icons.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/shared_providers.h"
-#include "authentication/validators.h"
+#include "accounts/account_providers.h"
+#include "books/ledger_families.h"
+#include "books/ledger_providers.h"
+#include "businesses/screens/selected_business_view.h"
 #include "core/decimal_format.h"
+#include "core/validators.h"
 #include "database/app_database.h"
 #include "ledger/ledger_api.h"
 #include "ledger/ledger_display.h"
-#include "ledger/ledger_families.h"
-#include "ledger/ledger_providers.h"
 #include "ledger/local/last_rate_store.h"
 #include "ledger/screens/book_rows.h"
 #include "ledger/screens/ledger_field.h"
@@ -24,7 +16,16 @@
 #include "localization/texts/administration_texts.h"
 #include "localization/texts/ledger_books_texts.h"
 #include "localization/texts/ledger_texts.h"
-#include "platform/screens/router.h"
+#include "services/shared_providers.h"
+#include "ui/app_language.h"
+#include "ui/bidi_text.h"
+#include "ui/busy_action_binding.h"
+#include "ui/card_list.h"
+#include "ui/display_prefs.h"
+#include "ui/line_icons.h"
+#include "ui/page_frame.h"
+#include "ui/quenvar_theme.h"
+#include "ui/router.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -108,7 +109,7 @@ QWidget* CashAccountsScreen::buildPage(const BusinessSummary& business) {
     connect(fab, &QPushButton::clicked, this,
             [this, container, id] { (new NewCashAccountDialog(*container, id, this))->open(); });
   }
-  return new AdminPage(cashTexts::title, view,
+  return new PageFrame(cashTexts::title, view,
                        {.floatingActionButton = fab, .actions = {}, .router = &router_});
 }
 
@@ -163,7 +164,7 @@ QWidget* CashAccountsScreen::buildList(const BusinessSummary& business,
 
 NewCashAccountDialog::NewCashAccountDialog(StateContainer& container, std::string businessId,
                                            QWidget* context)
-    : AdminDialog(textFor(context, cashTexts::newAccount), 400, context),
+    : DialogFrame(textFor(context, cashTexts::newAccount), 400, context),
       container_(container),
       businessId_(std::move(businessId)) {
   setObjectName(QStringLiteral("cashNew"));
@@ -320,7 +321,7 @@ QCoro::Task<void> NewCashAccountDialog::save() {
 
 EditCashAccountDialog::EditCashAccountDialog(StateContainer& container, std::string businessId,
                                              CashAccountInfo account, QWidget* context)
-    : AdminDialog(textFor(context, cashTexts::editAccount), 400, context),
+    : DialogFrame(textFor(context, cashTexts::editAccount), 400, context),
       container_(container),
       businessId_(std::move(businessId)),
       account_(std::move(account)) {

@@ -1,7 +1,7 @@
 // CashAccountsScreen ("/settings/cash-accounts"): the cash boxes and bank accounts of the selected
 // business, and the dialogs that create and edit them.
 //
-// Shows: an AdminPage "Cash and bank accounts" over an AsyncView of cashAccountsProvider (Retry
+// Shows: an PageFrame "Cash and bank accounts" over an AsyncView of cashAccountsProvider (Retry
 // invalidates it): with "accounts.manage" the hint ("cash.hint") and the floating "New cash or bank
 // account" ("cash.new"); one row per account ("cash.<name>": icon by kind, name, "code · bank ·
 // Inactive", the balance in the account's currency and, for a foreign currency, the base balance
@@ -12,8 +12,8 @@
 // ("cash.currency", the active currencies), bank name and account number for a bank account,
 // "Opening balance (optional)" ("cash.opening", greater than zero when given) and, for a foreign
 // currency with an opening balance, the rate ("cash.rate"; pre-filled with the last rate of that
-// currency while empty). Save ("cash.save") creates the account, keeps a typed rate as the last rate
-// and refreshes the ledger views; a refusal keeps the dialog open with its entries.
+// currency while empty). Save ("cash.save") creates the account, keeps a typed rate as the last
+// rate and refreshes the ledger views; a refusal keeps the dialog open with its entries.
 // EditCashAccountDialog: "Name" ("cashEdit.name"), bank fields for a bank account, "In use"
 // ("cashEdit.active"), the currency note; Save ("cashEdit.save") updates it. Kind, currency and
 // balance never change here.
@@ -22,11 +22,11 @@
 // QCoro first: Qt's moc reads <concepts> only after it.
 #include <QCoroTask>
 
-#include "administration/screens/admin_form.h"
-#include "app/screens/app_export.h"
-#include "businesses/business_summary.h"
+#include "core/business_summary.h"
 #include "ledger/ledger_records.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
+#include "ui/dialog_frame.h"
 
 #include <QWidget>
 
@@ -59,7 +59,7 @@ class QUENVAR_APP_EXPORT CashAccountsScreen final : public QWidget {
   Router& router_;
 };
 
-class QUENVAR_APP_EXPORT NewCashAccountDialog final : public AdminDialog {
+class QUENVAR_APP_EXPORT NewCashAccountDialog final : public DialogFrame {
   Q_OBJECT
  public:
   NewCashAccountDialog(StateContainer& container, std::string businessId, QWidget* context);
@@ -86,7 +86,7 @@ class QUENVAR_APP_EXPORT NewCashAccountDialog final : public AdminDialog {
   Subscription currencies_;
 };
 
-class QUENVAR_APP_EXPORT EditCashAccountDialog final : public AdminDialog {
+class QUENVAR_APP_EXPORT EditCashAccountDialog final : public DialogFrame {
   Q_OBJECT
  public:
   EditCashAccountDialog(StateContainer& container, std::string businessId, CashAccountInfo account,

@@ -1,22 +1,14 @@
 #include "ledger/screens/cash_ledger_screen.h"
 
-#include "administration/screens/admin_list.h"
-#include "administration/screens/admin_widgets.h"
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/bidi_text.h"
-#include "app/screens/busy_action_binding.h"
-#include "app/screens/display_prefs.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/screens/show_message.h"
-#include "app/shared_providers.h"
-#include "authentication/validators.h"
+#include "accounts/account_providers.h"
+#include "books/ledger_families.h"
+#include "books/ledger_providers.h"
+#include "businesses/screens/selected_business_view.h"
 #include "core/decimal_format.h"
+#include "core/validators.h"
 #include "database/app_database.h"
 #include "ledger/ledger_api.h"
 #include "ledger/ledger_display.h"
-#include "ledger/ledger_families.h"
-#include "ledger/ledger_providers.h"
 #include "ledger/local/last_rate_store.h"
 #include "ledger/screens/book_rows.h"
 #include "ledger/screens/cash_accounts_screen.h"
@@ -26,8 +18,17 @@
 #include "localization/texts/ledger_share_texts.h"
 #include "localization/texts/ledger_texts.h"
 #include "platform/clock.h"
-#include "platform/screens/router.h"
 #include "platform/uuid.h"
+#include "services/shared_providers.h"
+#include "ui/app_language.h"
+#include "ui/bidi_text.h"
+#include "ui/busy_action_binding.h"
+#include "ui/card_list.h"
+#include "ui/display_prefs.h"
+#include "ui/page_frame.h"
+#include "ui/quenvar_theme.h"
+#include "ui/router.h"
+#include "ui/show_message.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -109,7 +110,7 @@ QWidget* CashLedgerScreen::buildPage(const BusinessSummary& business) {
     if (account_) (new EditCashAccountDialog(*container, business.id, *account_, this))->open();
   });
   edit_ = edit;
-  page_ = new AdminPage(cashTexts::statement, view,
+  page_ = new PageFrame(cashTexts::statement, view,
                         {.floatingActionButton = nullptr, .actions = {edit}, .router = &router_});
   refreshStatement_ = [this, view, container, key] {
     view->show(container->read(cashLedgerProvider(key)));
@@ -225,7 +226,7 @@ QWidget* CashLedgerScreen::buildStatement(const BusinessSummary& business,
 
 CashMovementDialog::CashMovementDialog(StateContainer& container, BusinessSummary business,
                                        CashAccountInfo account, MovementMode mode, QWidget* context)
-    : AdminDialog(textFor(context, titleOf(mode)) + partSeparator(context) + qs(account.name), 420,
+    : DialogFrame(textFor(context, titleOf(mode)) + partSeparator(context) + qs(account.name), 420,
                   context),
       container_(container),
       business_(std::move(business)),

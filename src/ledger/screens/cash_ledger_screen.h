@@ -1,7 +1,7 @@
 // CashLedgerScreen ("/settings/cash-accounts/:id"): one cash box or bank account - its balance, its
 // statement newest first, the edit action and the three cash movements.
 //
-// Shows: an AdminPage titled with the account's name ("Statement" while the account is not in the
+// Shows: an PageFrame titled with the account's name ("Statement" while the account is not in the
 // list); with "accounts.manage" the edit action ("cash.edit", EditCashAccountDialog); the header
 // "Balance" with the signed balance (an overdraft keeps its minus sign) and, for "accounts.manage"
 // and "transactions.post" on an active account, "Add / take out" ("cash.ownerMoney"), "Move money"
@@ -24,12 +24,12 @@
 // QCoro first: Qt's moc reads <concepts> only after it.
 #include <QCoroTask>
 
-#include "administration/screens/admin_form.h"
-#include "app/screens/app_export.h"
-#include "businesses/business_summary.h"
+#include "core/business_summary.h"
 #include "ledger/cash_movement_plan.h"
 #include "ledger/ledger_records.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
+#include "ui/dialog_frame.h"
 
 #include <QWidget>
 
@@ -46,7 +46,7 @@ class QRadioButton;
 
 namespace quenvar {
 
-class AdminPage;
+class PageFrame;
 class BusyActionBinding;
 class DateField;
 class LedgerField;
@@ -67,13 +67,13 @@ class QUENVAR_APP_EXPORT CashLedgerScreen final : public QWidget {
   Router& router_;
   std::string accountId_;
   std::optional<CashAccountInfo> account_;
-  AdminPage* page_ = nullptr;
+  PageFrame* page_ = nullptr;
   QWidget* edit_ = nullptr;
   Subscription accounts_;
   std::function<void()> refreshStatement_;
 };
 
-class QUENVAR_APP_EXPORT CashMovementDialog final : public AdminDialog {
+class QUENVAR_APP_EXPORT CashMovementDialog final : public DialogFrame {
   Q_OBJECT
  public:
   CashMovementDialog(StateContainer& container, BusinessSummary business, CashAccountInfo account,

@@ -1,26 +1,27 @@
 #include "ledger/screens/categories_screen.h"
 
-#include "administration/screens/admin_form.h"
-#include "administration/screens/admin_list.h"
-#include "administration/screens/admin_widgets.h"
-#include "app/screens/app_language.h"
-#include "app/screens/bidi_text.h"
-#include "app/screens/busy_action_binding.h"
-#include "app/screens/dialog_result.h"
-#include "app/screens/display_prefs.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/screens/show_message.h"
-#include "authentication/validators.h"
+#include "books/ledger_families.h"
+#include "books/ledger_providers.h"
+#include "businesses/screens/selected_business_view.h"
 #include "core/describe_error.h"
+#include "core/validators.h"
 #include "ledger/ledger_api.h"
-#include "ledger/ledger_families.h"
-#include "ledger/ledger_providers.h"
 #include "ledger/screens/book_rows.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/administration_texts.h"
 #include "localization/texts/ledger_books_texts.h"
 #include "localization/texts/ledger_texts.h"
-#include "platform/screens/router.h"
+#include "ui/app_language.h"
+#include "ui/bidi_text.h"
+#include "ui/busy_action_binding.h"
+#include "ui/card_list.h"
+#include "ui/dialog_frame.h"
+#include "ui/dialog_result.h"
+#include "ui/display_prefs.h"
+#include "ui/page_frame.h"
+#include "ui/quenvar_theme.h"
+#include "ui/router.h"
+#include "ui/show_message.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -65,7 +66,7 @@ QWidget* CategoriesScreen::buildPage(const BusinessSummary& business) {
       Q_UNUSED(editing);
     });
   }
-  return new AdminPage(categoryTexts::title, view,
+  return new PageFrame(categoryTexts::title, view,
                        {.floatingActionButton = fab, .actions = {}, .router = &router_});
 }
 
@@ -129,7 +130,7 @@ QCoro::Task<void> storeCategory(StateContainer* container, std::string businessI
 QCoro::Task<void> CategoriesScreen::edit(std::string businessId,
                                          std::optional<CategoryInfo> existing) {
   StateContainer* container = &container_;
-  auto* dialog = new AdminDialog(
+  auto* dialog = new DialogFrame(
       textFor(this, existing ? categoryTexts::edit : categoryTexts::newCategory), 360, this);
   dialog->setObjectName(QStringLiteral("categoryDialog"));
   auto* kindRow = new QWidget;
@@ -161,7 +162,7 @@ QCoro::Task<void> CategoriesScreen::edit(std::string businessId,
   }
   // The dialog stays open until the category is saved: a refusal is said over it, with what was
   // typed still there to correct.
-  QPointer<AdminDialog> shown(dialog);
+  QPointer<DialogFrame> shown(dialog);
   auto busy = std::make_shared<QPointer<BusyActionBinding>>();
   *busy = addSaveButtons(dialog, QStringLiteral("category.save"), [=] {
     if (!shown || !*busy || (*busy)->busy()) return;
@@ -175,7 +176,7 @@ QCoro::Task<void> CategoriesScreen::edit(std::string businessId,
       input.id = existing->id;
       input.rowVersion = existing->rowVersion;
     }
-    QCoro::Task<void> saving = [](QPointer<AdminDialog> dialog, QPointer<BusyActionBinding> binding,
+    QCoro::Task<void> saving = [](QPointer<DialogFrame> dialog, QPointer<BusyActionBinding> binding,
                                   StateContainer* container, std::string businessId,
                                   CategoryInput input) -> QCoro::Task<void> {
       auto running = binding->run([container, businessId, input]() -> QCoro::Task<void> {

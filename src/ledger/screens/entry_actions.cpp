@@ -1,18 +1,18 @@
 #include "ledger/screens/entry_actions.h"
 
-#include "app/screens/app_language.h"
-#include "app/screens/dialog_result.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/screens/show_message.h"
+#include "books/corrections.h"
+#include "books/ledger_families.h"
+#include "books/ledger_providers.h"
 #include "core/describe_error.h"
-#include "ledger/corrections.h"
 #include "ledger/ledger_api.h"
-#include "ledger/ledger_families.h"
-#include "ledger/ledger_providers.h"
 #include "ledger/screens/ledger_field.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/ledger_forms_texts.h"
 #include "localization/texts/localization_texts.h"
+#include "ui/app_language.h"
+#include "ui/dialog_result.h"
+#include "ui/quenvar_theme.h"
+#include "ui/show_message.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -1,16 +1,16 @@
 #include "ledger/screens/entry_form_parts.h"
 
-#include "app/screens/app_language.h"
+#include "books/ledger_providers.h"
+#include "core/decimal_format.h"
 #include "core/describe_error.h"
 #include "ledger/ledger_api.h"
-#include "ledger/ledger_providers.h"
 #include "ledger/screens/ledger_field.h"
 #include "ledger/screens/ledger_widgets.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/screens/show_message.h"
-#include "core/decimal_format.h"
 #include "localization/texts/ledger_forms_texts.h"
-#include "platform/screens/router.h"
+#include "ui/app_language.h"
+#include "ui/quenvar_theme.h"
+#include "ui/router.h"
+#include "ui/show_message.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -8,10 +8,10 @@
 // QCoro first: Qt's moc reads <concepts> only after it.
 #include <QCoroTask>
 
-#include "app/screens/app_export.h"
 #include "ledger/ledger_records.h"
 #include "platform/decimal.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
 
 #include <QString>
 

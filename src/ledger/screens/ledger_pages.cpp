@@ -5,7 +5,6 @@
 // ("/<word>/:id/payment"), each correcting the entry named by the query "correct" when given; the
 // transaction list and a transaction's details; the cash and bank accounts and an account's
 // statement; the categories; the search.
-#include "app/screens/page_registry.h"
 #include "ledger/screens/cash_accounts_screen.h"
 #include "ledger/screens/cash_ledger_screen.h"
 #include "ledger/screens/categories_screen.h"
@@ -17,7 +16,8 @@
 #include "ledger/screens/search_screen.h"
 #include "ledger/screens/transaction_detail_screen.h"
 #include "ledger/screens/transactions_screen.h"
-#include "platform/screens/router.h"
+#include "ui/page_registry.h"
+#include "ui/router.h"
 
 namespace quenvar {
 namespace {

@@ -1,13 +1,13 @@
 #include "ledger/screens/ledger_widgets.h"
 
-#include "administration/screens/admin_list.h"
-#include "administration/screens/admin_widgets.h"
-#include "app/screens/app_language.h"
-#include "app/screens/bidi_text.h"
-#include "app/screens/date_picker.h"
-#include "app/screens/display_prefs.h"
-#include "app/screens/line_icons.h"
 #include "localization/texts/ledger_texts.h"
+#include "ui/app_language.h"
+#include "ui/bidi_text.h"
+#include "ui/card_list.h"
+#include "ui/date_picker.h"
+#include "ui/display_prefs.h"
+#include "ui/line_icons.h"
+#include "ui/page_frame.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,24 +1,14 @@
 #include "ledger/screens/operation_form_screen.h"
 
-#include "administration/screens/admin_list.h"
-#include "administration/screens/admin_widgets.h"
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/bidi_text.h"
-#include "app/screens/busy_action_binding.h"
-#include "app/screens/display_prefs.h"
-#include "app/screens/line_icons.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/screens/show_message.h"
-#include "app/shared_providers.h"
-#include "authentication/validators.h"
+#include "accounts/account_providers.h"
+#include "books/corrections.h"
+#include "books/ledger_families.h"
+#include "books/ledger_providers.h"
 #include "core/describe_error.h"
+#include "core/validators.h"
 #include "database/app_database.h"
-#include "ledger/corrections.h"
 #include "ledger/ledger_api.h"
 #include "ledger/ledger_display.h"
-#include "ledger/ledger_families.h"
-#include "ledger/ledger_providers.h"
 #include "ledger/local/last_rate_store.h"
 #include "ledger/screens/entry_form_parts.h"
 #include "ledger/screens/ledger_field.h"
@@ -27,8 +17,18 @@
 #include "ledger/screens/quick_entry.h"
 #include "localization/texts/ledger_forms_texts.h"
 #include "platform/clock.h"
-#include "platform/screens/router.h"
 #include "platform/uuid.h"
+#include "services/shared_providers.h"
+#include "ui/app_language.h"
+#include "ui/bidi_text.h"
+#include "ui/busy_action_binding.h"
+#include "ui/card_list.h"
+#include "ui/display_prefs.h"
+#include "ui/line_icons.h"
+#include "ui/page_frame.h"
+#include "ui/quenvar_theme.h"
+#include "ui/router.h"
+#include "ui/show_message.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -297,7 +297,7 @@ OperationFormScreen::OperationFormScreen(StateContainer& container, Router& rout
   reference_ = end.reference;
   save_ = end.save;
   QScrollArea* scroll = scrollingForm(form);
-  page_ = new AdminPage(QString(), scroll,
+  page_ = new PageFrame(QString(), scroll,
                         {.floatingActionButton = nullptr, .actions = {}, .router = &router_});
   stack_->addWidget(page_);
 

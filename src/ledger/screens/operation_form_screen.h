@@ -35,11 +35,11 @@
 // QCoro first: Qt's moc reads <concepts> only after it.
 #include <QCoroTask>
 
-#include "app/screens/app_export.h"
-#include "businesses/business_summary.h"
+#include "core/business_summary.h"
 #include "ledger/ledger_records.h"
 #include "ledger/ledger_types.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
 
 #include <QWidget>
 
@@ -58,7 +58,7 @@ class QToolButton;
 
 namespace quenvar {
 
-class AdminPage;
+class PageFrame;
 class BusyActionBinding;
 class DateField;
 class LedgerField;
@@ -134,7 +134,7 @@ class QUENVAR_APP_EXPORT OperationFormScreen final : public QWidget {
   bool correctionAsked_ = false;
 
   QStackedLayout* stack_ = nullptr;
-  AdminPage* page_ = nullptr;
+  PageFrame* page_ = nullptr;
   QLabel* kindHeading_ = nullptr;
   QWidget* kindChips_ = nullptr;
   std::vector<QPushButton*> chips_;

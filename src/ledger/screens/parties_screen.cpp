@@ -1,19 +1,19 @@
 #include "ledger/screens/parties_screen.h"
 
-#include "administration/screens/admin_widgets.h"
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/line_icons.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/screens/show_message.h"
+#include "accounts/account_providers.h"
+#include "books/ledger_families.h"
+#include "books/ledger_providers.h"
 #include "core/describe_error.h"
 #include "ledger/ledger_api.h"
-#include "ledger/ledger_families.h"
-#include "ledger/ledger_providers.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/party_row.h"
 #include "localization/texts/ledger_texts.h"
-#include "platform/screens/router.h"
+#include "ui/app_language.h"
+#include "ui/line_icons.h"
+#include "ui/page_frame.h"
+#include "ui/quenvar_theme.h"
+#include "ui/router.h"
+#include "ui/show_message.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -83,9 +83,9 @@ PartiesScreen::PartiesScreen(StateContainer& container, Router& router, PartyKin
   fab_->setObjectName(word_ + QStringLiteral(".new"));
   connect(fab_, &QPushButton::clicked, this,
           [this] { router_.go(routeOf(kind_) + QStringLiteral("/new")); });
-  page_ = new AdminPage(kind == PartyKind::customer ? texts::parties::customers
-                                                    : texts::parties::suppliers,
-                        body, {.floatingActionButton = fab_, .actions = {}, .router = nullptr});
+  page_ = new PageFrame(
+      kind == PartyKind::customer ? texts::parties::customers : texts::parties::suppliers, body,
+      {.floatingActionButton = fab_, .actions = {}, .router = nullptr});
   stack_->addWidget(page_);
 
   connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& text) {

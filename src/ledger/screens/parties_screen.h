@@ -19,11 +19,11 @@
 // QCoro first: Qt's moc reads <concepts> only after it.
 #include <QCoroTask>
 
-#include "app/screens/app_export.h"
-#include "businesses/business_summary.h"
+#include "core/business_summary.h"
 #include "ledger/ledger_records.h"
 #include "ledger/ledger_types.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
 
 #include <QString>
 #include <QWidget>
@@ -42,7 +42,7 @@ class QVBoxLayout;
 
 namespace quenvar {
 
-class AdminPage;
+class PageFrame;
 class Router;
 template <typename T>
 class AsyncView;
@@ -77,7 +77,7 @@ class QUENVAR_APP_EXPORT PartiesScreen final : public QWidget {
   bool archived_ = false;
 
   QStackedLayout* stack_ = nullptr;
-  AdminPage* page_ = nullptr;
+  PageFrame* page_ = nullptr;
   QLineEdit* searchField_ = nullptr;
   QAction* searchIcon_ = nullptr;
   QCheckBox* archivedChip_ = nullptr;  // a switch: the list shows archived parties or not

@@ -1,23 +1,12 @@
 #include "ledger/screens/party_detail_screen.h"
 
-#include "administration/screens/admin_list.h"
-#include "administration/screens/admin_widgets.h"
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/bidi_text.h"
-#include "app/screens/confirm_action.h"
-#include "app/screens/display_prefs.h"
-#include "app/screens/line_icons.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/screens/scroll_paging.h"
-#include "app/screens/show_message.h"
-#include "app/shared_providers.h"
+#include "accounts/account_providers.h"
+#include "books/corrections.h"
+#include "books/ledger_families.h"
+#include "books/ledger_providers.h"
 #include "core/describe_error.h"
-#include "ledger/corrections.h"
 #include "ledger/ledger_api.h"
 #include "ledger/ledger_display.h"
-#include "ledger/ledger_families.h"
-#include "ledger/ledger_providers.h"
 #include "ledger/screens/entry_actions.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/linked_party_card.h"
@@ -29,7 +18,18 @@
 #include "localization/texts/ledger_share_texts.h"
 #include "localization/texts/ledger_texts.h"
 #include "platform/clock.h"
-#include "platform/screens/router.h"
+#include "services/shared_providers.h"
+#include "ui/app_language.h"
+#include "ui/bidi_text.h"
+#include "ui/card_list.h"
+#include "ui/confirm_action.h"
+#include "ui/display_prefs.h"
+#include "ui/line_icons.h"
+#include "ui/page_frame.h"
+#include "ui/quenvar_theme.h"
+#include "ui/router.h"
+#include "ui/scroll_paging.h"
+#include "ui/show_message.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -138,7 +138,7 @@ PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, 
   });
   edit_->setToolTip(textFor(this, texts::parties::edit));
   archive_->setToolTip(textFor(this, d::archive));
-  page_ = new AdminPage(
+  page_ = new PageFrame(
       QString(), partyView_,
       {.floatingActionButton = nullptr, .actions = {edit_, archive_}, .router = &router_});
   stack_->addWidget(page_);

@@ -1,7 +1,7 @@
 // PartyDetailScreen: one customer ("/customers/<id>") or supplier ("/suppliers/<id>") with its
 // balance, its actions and its statement.
 //
-// Shows an AdminPage titled with the party's name; for a writer of this kind ("customers.write" /
+// Shows an PageFrame titled with the party's name; for a writer of this kind ("customers.write" /
 // "suppliers.write") the top bar has Edit ("party.edit", to "<base>/<id>/edit") and Archive
 // ("party.archive": asks, archives, refreshes the party lists and goes back to the list; a
 // refusal such as an open balance is shown as describeError and the screen stays). The header
@@ -32,11 +32,11 @@
 // QCoro first: Qt's moc reads <concepts> only after it.
 #include <QCoroTask>
 
-#include "app/screens/app_export.h"
-#include "businesses/business_summary.h"
+#include "core/business_summary.h"
 #include "ledger/ledger_records.h"
 #include "ledger/ledger_types.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -54,7 +54,7 @@ class QVBoxLayout;
 
 namespace quenvar {
 
-class AdminPage;
+class PageFrame;
 class Router;
 template <typename T>
 class AsyncView;
@@ -110,7 +110,7 @@ class QUENVAR_APP_EXPORT PartyDetailScreen final : public QWidget {
   int statementGeneration_ = 0;
 
   QStackedLayout* stack_ = nullptr;
-  AdminPage* page_ = nullptr;
+  PageFrame* page_ = nullptr;
   QToolButton* edit_ = nullptr;
   QToolButton* archive_ = nullptr;
   AsyncView<Party>* partyView_ = nullptr;

@@ -1,21 +1,21 @@
 #include "ledger/screens/party_form_screen.h"
 
-#include "administration/screens/admin_widgets.h"
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/busy_action_binding.h"
-#include "authentication/validators.h"
+#include "accounts/account_providers.h"
+#include "books/ledger_families.h"
+#include "books/ledger_providers.h"
 #include "core/decimal_format.h"
+#include "core/validators.h"
 #include "ledger/ledger_api.h"
 #include "ledger/ledger_display.h"
-#include "ledger/ledger_families.h"
-#include "ledger/ledger_providers.h"
 #include "ledger/screens/ledger_field.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/parties_screen.h"
 #include "localization/texts/ledger_texts.h"
-#include "platform/screens/router.h"
 #include "platform/uuid.h"
+#include "ui/app_language.h"
+#include "ui/busy_action_binding.h"
+#include "ui/page_frame.h"
+#include "ui/router.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -129,7 +129,8 @@ PartyFormScreen::PartyFormScreen(StateContainer& container, Router& router, Part
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidget(form);
   const Text& title = id_ ? p::edit : customer ? p::newCustomer : p::newSupplier;
-  stack_->addWidget(new AdminPage(title, scroll, {.floatingActionButton = nullptr, .actions = {}, .router = &router_}));
+  stack_->addWidget(new PageFrame(
+      title, scroll, {.floatingActionButton = nullptr, .actions = {}, .router = &router_}));
 
   busy_ = new BusyActionBinding(this);
   busy_->bindButton(save_);

@@ -1,7 +1,7 @@
 // PartyFormScreen: creates a customer or supplier ("/customers/new", "/suppliers/new") or edits one
 // ("/<word>/<id>/edit").
 //
-// Shows an AdminPage titled "New customer" / "New supplier" / "Edit": name ("party.name",
+// Shows an PageFrame titled "New customer" / "New supplier" / "Edit": name ("party.name",
 // required), code, phone ("party.phone"; a customer's is a required mobile number, a supplier's is
 // free), email (suppliers), address, currency ("party.currency"), credit limit (customers; empty or
 // above zero), opening balance (new parties, "party.opening"; empty or any number) with its note,
@@ -27,12 +27,12 @@
 #include <QCoroTask>
 
 #include "administration/admin_models.h"
-#include "app/screens/app_export.h"
-#include "businesses/business_summary.h"
+#include "core/business_summary.h"
 #include "ledger/ledger_api.h"
 #include "ledger/ledger_records.h"
 #include "ledger/ledger_types.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
 
 #include <QWidget>
 
@@ -47,7 +47,7 @@ class QStackedLayout;
 
 namespace quenvar {
 
-class AdminPage;
+class PageFrame;
 class BusyActionBinding;
 class LedgerField;
 class Router;

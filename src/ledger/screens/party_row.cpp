@@ -1,8 +1,8 @@
 #include "ledger/screens/party_row.h"
 
-#include "administration/screens/admin_list.h"
-#include "app/screens/quenvar_theme.h"
 #include "ledger/screens/ledger_widgets.h"
+#include "ui/card_list.h"
+#include "ui/quenvar_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

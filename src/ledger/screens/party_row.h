@@ -4,10 +4,10 @@
 // emits tapped(); the key is given by the list ("party.<name>", "picker.<id>").
 #pragma once
 
-#include "app/screens/app_export.h"
 #include "businesses/screens/business_tile.h"  // avatarLetter
 #include "ledger/ledger_records.h"
 #include "ledger/screens/ledger_widgets.h"
+#include "ui/app_export.h"
 
 #include <QFrame>
 #include <QString>

@@ -25,11 +25,11 @@
 // QCoro first: Qt's moc reads <concepts> only after it.
 #include <QCoroTask>
 
-#include "app/screens/app_export.h"
-#include "businesses/business_summary.h"
+#include "core/business_summary.h"
 #include "ledger/ledger_records.h"
 #include "ledger/ledger_types.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
 
 #include <QWidget>
 
@@ -48,7 +48,7 @@ class QVBoxLayout;
 
 namespace quenvar {
 
-class AdminPage;
+class PageFrame;
 class BusyActionBinding;
 class DateField;
 class LedgerField;
@@ -99,7 +99,7 @@ class QUENVAR_APP_EXPORT PaymentFormScreen final : public QWidget {
 
   QStackedLayout* stack_ = nullptr;
   QStackedLayout* bodyStack_ = nullptr;
-  AdminPage* page_ = nullptr;
+  PageFrame* page_ = nullptr;
   QLabel* balance_ = nullptr;
   QWidget* bannerSlot_ = nullptr;
   DateField* date_ = nullptr;

@@ -1,8 +1,5 @@
 #include "ledger/screens/receipts.h"
 
-#include "app/screens/app_language.h"
-#include "app/screens/display_prefs.h"
-#include "app/screens/quenvar_theme.h"
 #include "ledger/ledger_display.h"
 #include "ledger/linked_sides.h"
 #include "ledger/screens/ledger_widgets.h"
@@ -10,6 +7,9 @@
 #include "ledger/share_rules.h"
 #include "localization/texts/ledger_share_texts.h"
 #include "localization/texts/ledger_texts.h"
+#include "ui/app_language.h"
+#include "ui/display_prefs.h"
+#include "ui/quenvar_theme.h"
 
 #include <QFrame>
 #include <QGridLayout>

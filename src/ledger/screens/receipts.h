@@ -22,12 +22,12 @@
 // QCoro first: Qt's moc reads <concepts> only after it.
 #include <QCoroTask>
 
-#include "app/date_display.h"
-#include "app/screens/app_export.h"
-#include "businesses/business_summary.h"
+#include "core/business_summary.h"
+#include "core/date_display.h"
 #include "ledger/ledger_records.h"
 #include "ledger/sale_breakdown.h"
 #include "platform/channels.h"
+#include "ui/app_export.h"
 
 #include <QWidget>
 

@@ -1,19 +1,20 @@
 #include "ledger/screens/search_screen.h"
 
-#include "administration/screens/admin_form.h"
-#include "administration/screens/admin_list.h"
-#include "administration/screens/admin_widgets.h"
-#include "app/screens/app_language.h"
-#include "app/screens/line_icons.h"
-#include "app/screens/quenvar_theme.h"
+#include "books/ledger_providers.h"
+#include "businesses/screens/selected_business_view.h"
 #include "core/describe_error.h"
-#include "ledger/ledger_providers.h"
 #include "ledger/screens/book_rows.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/party_row.h"
 #include "localization/texts/ledger_books_texts.h"
 #include "localization/texts/ledger_texts.h"
-#include "platform/screens/router.h"
+#include "ui/app_language.h"
+#include "ui/card_list.h"
+#include "ui/dialog_frame.h"
+#include "ui/line_icons.h"
+#include "ui/page_frame.h"
+#include "ui/quenvar_theme.h"
+#include "ui/router.h"
 
 #include <QAction>
 #include <QLabel>
@@ -83,7 +84,7 @@ QWidget* SearchScreen::buildPage(const BusinessSummary& business) {
   QTimer::singleShot(0, field_, [field] {
     if (field) field->setFocus();
   });
-  return new AdminPage(searchTexts::title, scroll,
+  return new PageFrame(searchTexts::title, scroll,
                        {.floatingActionButton = nullptr, .actions = {}, .router = &router_});
 }
 

@@ -2,7 +2,7 @@
 // of the selected business (ledger_search.h decides what is asked, in which order, and what an
 // amount matches).
 //
-// Shows: an AdminPage "Search" with the field ("search.query", "Name, mobile, number or amount",
+// Shows: an PageFrame "Search" with the field ("search.query", "Name, mobile, number or amount",
 // focused on opening) and, under it: the described error of a failed search, a progress indicator
 // while the first search after an empty field runs, "Nothing found.", or the sections
 // "Customers", "Suppliers" and "Transactions" (each only when it has rows). A party row goes to
@@ -16,10 +16,10 @@
 // QCoro first: Qt's moc reads <concepts> only after it.
 #include <QCoroTask>
 
-#include "app/screens/app_export.h"
-#include "businesses/business_summary.h"
+#include "core/business_summary.h"
 #include "ledger/ledger_search.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
 
 #include <QWidget>
 

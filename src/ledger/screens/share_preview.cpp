@@ -1,14 +1,14 @@
 #include "ledger/screens/share_preview.h"
 
-#include "app/screens/app_language.h"
-#include "app/screens/dialog_result.h"
-#include "app/screens/line_icons.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/screens/show_message.h"
 #include "core/describe_error.h"
 #include "database/app_database.h"
 #include "ledger/share_rules.h"
 #include "localization/texts/ledger_share_texts.h"
+#include "ui/app_language.h"
+#include "ui/dialog_result.h"
+#include "ui/line_icons.h"
+#include "ui/quenvar_theme.h"
+#include "ui/show_message.h"
 
 #include <QBuffer>
 #include <QCoroTimer>

@@ -28,9 +28,9 @@
 // QCoro first: Qt's moc reads <concepts> only after it.
 #include <QCoroTask>
 
-#include "app/screens/app_export.h"
 #include "localization/text.h"
 #include "platform/channels.h"
+#include "ui/app_export.h"
 
 #include <QByteArray>
 #include <QDialog>

@@ -2,24 +2,14 @@
 
 #include "accounting/accounting_providers.h"
 #include "accounting/accounting_repository.h"
-#include "administration/screens/admin_form.h"
-#include "administration/screens/admin_list.h"
-#include "administration/screens/admin_widgets.h"
-#include "app/screens/app_language.h"
-#include "app/screens/bidi_text.h"
-#include "app/screens/dialog_result.h"
-#include "app/screens/display_prefs.h"
-#include "app/screens/line_icons.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/screens/show_message.h"
-#include "app/shared_providers.h"
+#include "books/corrections.h"
+#include "books/ledger_families.h"
+#include "books/ledger_providers.h"
+#include "businesses/screens/selected_business_view.h"
 #include "core/describe_error.h"
 #include "ledger/attachment_file.h"
-#include "ledger/corrections.h"
 #include "ledger/ledger_api.h"
 #include "ledger/ledger_display.h"
-#include "ledger/ledger_families.h"
-#include "ledger/ledger_providers.h"
 #include "ledger/sale_breakdown.h"
 #include "ledger/screens/book_rows.h"
 #include "ledger/screens/entry_actions.h"
@@ -30,8 +20,19 @@
 #include "localization/texts/core_texts.h"
 #include "localization/texts/ledger_books_texts.h"
 #include "localization/texts/ledger_texts.h"
-#include "platform/screens/router.h"
-#include "settings/app_enums.h"
+#include "services/app_enums.h"
+#include "services/shared_providers.h"
+#include "ui/app_language.h"
+#include "ui/bidi_text.h"
+#include "ui/card_list.h"
+#include "ui/dialog_frame.h"
+#include "ui/dialog_result.h"
+#include "ui/display_prefs.h"
+#include "ui/line_icons.h"
+#include "ui/page_frame.h"
+#include "ui/quenvar_theme.h"
+#include "ui/router.h"
+#include "ui/show_message.h"
 
 #include <QFileDialog>
 #include <QGridLayout>
@@ -101,7 +102,7 @@ QWidget* TransactionDetailScreen::buildPage(const BusinessSummary& business) {
       },
       [container, key] { container->invalidate(transactionDetailsProvider(key)); });
   view->follow(container_, transactionDetailsProvider(key));
-  return new AdminPage(transactionTexts::details, view,
+  return new PageFrame(transactionTexts::details, view,
                        {.floatingActionButton = nullptr, .actions = {}, .router = &router_});
 }
 

@@ -1,13 +1,13 @@
 // TransactionDetailScreen: one transaction of the selected business at "/transactions/:id".
 //
-// Shows (an AdminPage "Transaction details" over an AsyncView of transactionDetailsProvider; Retry
+// Shows (an PageFrame "Transaction details" over an AsyncView of transactionDetailsProvider; Retry
 // invalidates it): the main card - the type's icon and label, "Reversed" and "Draft" chips, the
 // amount, "number · date · party · category · cash account", "Supplier: <name>" for a sale with
 // both parties, the sale breakdown rows for the business, the description, "1 <cur> = <rate>
-// <base>" for a foreign currency, and the actions; then the invoice card (transaction_invoice_card.h),
-// "Journal entries" (Debit/Credit with the absolute amount in the base currency), "Apply the
-// payment to" (a click opens the allocated transaction) and "Attachments" (name, size in KB rounded
-// up).
+// <base>" for a foreign currency, and the actions; then the invoice card
+// (transaction_invoice_card.h), "Journal entries" (Debit/Credit with the absolute amount in the
+// base currency), "Apply the payment to" (a click opens the allocated transaction) and
+// "Attachments" (name, size in KB rounded up).
 //
 // Actions: "Post" ("trx.post"; a draft with "transactions.post"), "Delete draft" (a draft with
 // "transactions.write"), "Edit" ("trx.edit") and "Delete" ("trx.delete") for a posted non-reversal
@@ -26,10 +26,10 @@
 // QCoro first: Qt's moc reads <concepts> only after it.
 #include <QCoroTask>
 
-#include "app/screens/app_export.h"
-#include "businesses/business_summary.h"
+#include "core/business_summary.h"
 #include "ledger/ledger_records.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
 
 #include <QString>
 #include <QWidget>

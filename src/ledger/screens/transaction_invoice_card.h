@@ -6,10 +6,10 @@
 // the print buttons of the business and the details.
 #pragma once
 
-#include "app/screens/app_export.h"
-#include "businesses/business_summary.h"
+#include "core/business_summary.h"
 #include "ledger/ledger_records.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
 
 class QWidget;
 

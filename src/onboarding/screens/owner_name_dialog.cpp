@@ -1,15 +1,16 @@
 #include "onboarding/screens/owner_name_dialog.h"
 
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/dialog_result.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/shared_providers.h"
+#include "accounts/account_providers.h"
 #include "localization/texts/localization_texts.h"
 #include "localization/texts/onboarding_texts.h"
 #include "localization/texts/validators_texts.h"
 #include "onboarding/device_start.h"
-#include "platform/screens/router.h"
+#include "services/shared_providers.h"
+#include "ui/app_language.h"
+#include "ui/dialog_result.h"
+#include "ui/quenvar_theme.h"
+#include "ui/router.h"
+#include "ui/transparent_scroll_area.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "onboarding/screens/owner_name_field.h"
 
-#include "app/screens/line_icons.h"
-#include "app/screens/quenvar_theme.h"
+#include "ui/line_icons.h"
+#include "ui/quenvar_theme.h"
 
 #include <QAction>
 #include <QFrame>
@@ -44,15 +44,6 @@ bool checkOwnerName(const OwnerNameField& field) {
   field.error->setVisible(!valid);
   setFieldError(field.edit, !valid);
   return valid;
-}
-
-QScrollArea* transparentScrollArea(QWidget* parent) {
-  auto* scroll = new QScrollArea(parent);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
-  return scroll;
 }
 
 }  // namespace quenvar

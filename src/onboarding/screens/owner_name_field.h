@@ -28,7 +28,4 @@ OwnerNameField makeOwnerNameField(const QString& key, QWidget* parent);
 // one hides them.
 bool checkOwnerName(const OwnerNameField& field);
 
-// A frameless scroll area that lets the page show through and never scrolls sideways.
-QScrollArea* transparentScrollArea(QWidget* parent);
-
 }  // namespace quenvar

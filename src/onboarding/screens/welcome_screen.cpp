@@ -1,15 +1,16 @@
 #include "onboarding/screens/welcome_screen.h"
 
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/line_icons.h"
-#include "app/screens/quenvar_brand.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/shared_providers.h"
+#include "accounts/account_providers.h"
 #include "authentication/screens/language_menu.h"
 #include "localization/texts/onboarding_texts.h"
 #include "localization/texts/validators_texts.h"
-#include "platform/screens/router.h"
+#include "services/shared_providers.h"
+#include "ui/app_language.h"
+#include "ui/line_icons.h"
+#include "ui/quenvar_brand.h"
+#include "ui/quenvar_theme.h"
+#include "ui/router.h"
+#include "ui/transparent_scroll_area.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -21,9 +21,9 @@
 // QCoro first: Qt's moc reads <concepts> only after it.
 #include <QCoroTask>
 
-#include "app/screens/app_export.h"
 #include "onboarding/screens/owner_name_field.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
 
 #include <QPoint>
 #include <QPointer>

@@ -16,8 +16,8 @@
 // documentsFolder(): the user's documents folder (QStandardPaths).
 #pragma once
 
-#include "app/screens/app_export.h"
 #include "platform/channels.h"
+#include "ui/app_export.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 // The pages of the reports tab, registered with the router (page_registry.h): the catalogue and
 // the report viewer (a slug that names no report shows the profit and loss report).
-#include "app/screens/page_registry.h"
-#include "platform/screens/router.h"
 #include "reports/screens/reports_screens.h"
+#include "ui/page_registry.h"
+#include "ui/router.h"
 
 namespace quenvar {
 namespace {

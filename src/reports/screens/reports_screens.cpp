@@ -2,30 +2,30 @@
 
 #include "accounting/accounting_providers.h"
 #include "accounting/screens/accounting_widgets.h"
-#include "administration/screens/admin_list.h"
-#include "administration/screens/admin_widgets.h"
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/bidi_text.h"
-#include "app/screens/display_prefs.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/screens/show_message.h"
-#include "app/screens/text_binding.h"
-#include "app/shared_providers.h"
+#include "accounts/account_providers.h"
+#include "books/ledger_families.h"
 #include "core/describe_error.h"
 #include "dashboard/screens/dashboard_widgets.h"
 #include "dashboard/screens/local_views.h"
 #include "ledger/ledger_display.h"
-#include "ledger/ledger_families.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/share_preview.h"
 #include "ledger/share_rules.h"
 #include "localization/app_localizations.h"
 #include "localization/texts/reports_texts.h"
 #include "platform/clock.h"
-#include "platform/screens/router.h"
 #include "reports/reports_providers.h"
 #include "reports/screens/file_export.h"
+#include "services/shared_providers.h"
+#include "ui/app_language.h"
+#include "ui/bidi_text.h"
+#include "ui/card_list.h"
+#include "ui/display_prefs.h"
+#include "ui/page_frame.h"
+#include "ui/quenvar_theme.h"
+#include "ui/router.h"
+#include "ui/show_message.h"
+#include "ui/text_binding.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -248,9 +248,9 @@ ReportViewerScreen::ReportViewerScreen(StateContainer& container, Router& router
   QVBoxLayout* column = nullptr;
   QWidget* body = pageBody(&column);
   column_ = column;
-  AdminPage::Options options;
+  PageFrame::Options options;
   options.router = &router;
-  fill(this, new AdminPage(reportName(type_), body, options));
+  fill(this, new PageFrame(reportName(type_), body, options));
   // The selected business may arrive after the page is made (the business list loads).
   businessSubscription_ = container.listen(
       selectedBusinessProvider,

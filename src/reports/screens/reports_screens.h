@@ -29,12 +29,12 @@
 // QCoro first: Qt's moc reads <concepts> only after it.
 #include <QCoroTask>
 
-#include "app/screens/app_export.h"
-#include "businesses/business_summary.h"
+#include "core/business_summary.h"
 #include "ledger/ledger_records.h"
 #include "localization/text.h"
 #include "platform/state_container.h"
 #include "reports/reports_repository.h"
+#include "ui/app_export.h"
 
 #include <QWidget>
 

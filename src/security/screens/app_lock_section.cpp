@@ -4,15 +4,15 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "app/screens/app_language.h"
-#include "app/screens/show_message.h"
-#include "app/shared_providers.h"
 #include "core/describe_error.h"
 #include "localization/texts/security_texts.h"
 #include "security/app_lock.h"
 #include "security/app_lock_providers.h"
 #include "security/screens/lock_screen.h"
+#include "services/shared_providers.h"
 #include "settings/screens/settings_rows.h"
+#include "ui/app_language.h"
+#include "ui/show_message.h"
 
 namespace quenvar {
 

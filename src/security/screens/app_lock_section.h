@@ -27,8 +27,8 @@
 // QCoro first: Qt's moc reads <concepts> only after it.
 #include <QCoroTask>
 
-#include "app/screens/app_export.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
 
 #include <QWidget>
 

@@ -12,16 +12,16 @@
 
 #include <chrono>
 
-#include "app/screens/app_language.h"
-#include "app/screens/dialog_result.h"
-#include "app/screens/display_prefs.h"
-#include "app/screens/line_icons.h"
-#include "app/screens/quenvar_brand.h"
-#include "app/screens/quenvar_theme.h"
 #include "localization/texts/security_texts.h"
 #include "platform/clock.h"
 #include "security/app_lock.h"
 #include "security/screens/locked_windows.h"
+#include "ui/app_language.h"
+#include "ui/dialog_result.h"
+#include "ui/display_prefs.h"
+#include "ui/line_icons.h"
+#include "ui/quenvar_brand.h"
+#include "ui/quenvar_theme.h"
 
 namespace quenvar {
 

@@ -32,7 +32,7 @@
 // QCoro first: Qt's moc reads <concepts> only after it.
 #include <QCoroTask>
 
-#include "app/screens/app_export.h"
+#include "ui/app_export.h"
 
 #include <QDialog>
 #include <QPointer>

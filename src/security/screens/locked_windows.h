@@ -20,7 +20,7 @@
 // hidden (they are forgotten).
 #pragma once
 
-#include "app/screens/app_export.h"
+#include "ui/app_export.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,20 +1,20 @@
 #include "settings/screens/learning_screen.h"
 
-#include "administration/screens/admin_list.h"
-#include "administration/screens/admin_widgets.h"
-#include "app/screens/app_language.h"
-#include "app/screens/line_icons.h"
-#include "app/screens/paragraph.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/screens/text_binding.h"
-#include "app/shared_providers.h"
 #include "core/api_exception.h"
 #include "core/describe_error.h"
 #include "localization/app_localizations.h"
 #include "localization/texts/learning_texts.h"
 #include "platform/channels.h"
-#include "settings/app_enums.h"
+#include "services/app_enums.h"
+#include "services/shared_providers.h"
 #include "settings/app_info_repository.h"
+#include "ui/app_language.h"
+#include "ui/card_list.h"
+#include "ui/line_icons.h"
+#include "ui/page_frame.h"
+#include "ui/paragraph.h"
+#include "ui/quenvar_theme.h"
+#include "ui/text_binding.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -96,8 +96,8 @@ LearningScreen::LearningScreen(StateContainer& container, Router& router, QWidge
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(
-      new AdminPage(learningTexts::title, scroll,
-                    AdminPage::Options{
+      new PageFrame(learningTexts::title, scroll,
+                    PageFrame::Options{
                         .floatingActionButton = nullptr, .actions = {refresh}, .router = &router}));
 
   subscriptions_.push_back(container_.listen(

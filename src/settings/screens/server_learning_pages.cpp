@@ -1,8 +1,8 @@
 // The pages of the server and learning screens: "/server" and "/settings/learning".
-#include "app/screens/page_registry.h"
-#include "platform/screens/router.h"
 #include "settings/screens/learning_screen.h"
 #include "settings/screens/server_screen.h"
+#include "ui/page_registry.h"
+#include "ui/router.h"
 
 namespace quenvar {
 namespace {

@@ -1,20 +1,19 @@
 #include "settings/screens/server_screen.h"
 
-#include "administration/screens/admin_widgets.h"
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/confirm_action.h"
-#include "app/screens/form_field.h"
-#include "app/screens/line_icons.h"
-#include "app/screens/paragraph.h"
-#include "app/screens/quenvar_app.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/screens/text_binding.h"
-#include "app/shared_providers.h"
+#include "accounts/account_providers.h"
 #include "core/server_url.h"
 #include "localization/texts/server_texts.h"
-#include "platform/screens/router.h"
+#include "services/shared_providers.h"
 #include "settings/server_probe.h"
+#include "ui/app_language.h"
+#include "ui/confirm_action.h"
+#include "ui/form_field.h"
+#include "ui/line_icons.h"
+#include "ui/page_frame.h"
+#include "ui/paragraph.h"
+#include "ui/quenvar_theme.h"
+#include "ui/router.h"
+#include "ui/text_binding.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -131,7 +130,7 @@ ServerScreen::ServerScreen(StateContainer& container, Router& router, QWidget* p
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidget(holder);
-  auto* page = new AdminPage(serverTexts::title, scroll, AdminPage::Options{});
+  auto* page = new PageFrame(serverTexts::title, scroll, PageFrame::Options{});
   Router* r = &router_;
   page->setBackAction([r] {
     if (r->canPop()) {
@@ -236,8 +235,10 @@ QCoro::Task<void> ServerScreen::save() {
   if (!address || !self) co_return;
   StateContainer& container = container_;
   Router* router = &router_;
-  QCoro::Task<void> storing = updateAppSettings(
-      container, [address](const AppSettings& s) { return s.withServerUrl(*address); });
+  QCoro::Task<void> storing =
+      container.read(settingsProvider.notifier())->update([address](const AppSettings& s) {
+        return s.withServerUrl(*address);
+      });
   co_await std::move(storing);
   if (self) router->go(QStringLiteral("/login"));
 }
@@ -253,8 +254,10 @@ QCoro::Task<void> ServerScreen::workOffline() {
   if (!yes || !self) co_return;
   StateContainer& container = container_;
   Router* router = &router_;
-  QCoro::Task<void> storing = updateAppSettings(
-      container, [](const AppSettings& s) { return s.withServerUrl(std::string()); });
+  QCoro::Task<void> storing =
+      container.read(settingsProvider.notifier())->update([](const AppSettings& s) {
+        return s.withServerUrl(std::string());
+      });
   co_await std::move(storing);
   if (self) router->go(QStringLiteral("/"));
 }

@@ -17,8 +17,8 @@
 
 #include <QCoroTask>
 
-#include "app/screens/app_export.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
 
 #include <QColor>
 #include <QPointer>

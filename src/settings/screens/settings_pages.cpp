@@ -1,7 +1,7 @@
 // The page of the settings feature: "/settings".
-#include "app/screens/page_registry.h"
-#include "platform/screens/router.h"
 #include "settings/screens/settings_screen.h"
+#include "ui/page_registry.h"
+#include "ui/router.h"
 
 namespace quenvar {
 namespace {

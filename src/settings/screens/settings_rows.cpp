@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/screens/line_icons.h"
-#include "app/screens/quenvar_theme.h"
+#include "ui/line_icons.h"
+#include "ui/quenvar_theme.h"
 
 namespace quenvar {
 

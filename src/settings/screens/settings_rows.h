@@ -14,8 +14,8 @@
 // Every text these pieces show is plain text.
 #pragma once
 
-#include "app/line_glyph.h"
-#include "app/screens/app_export.h"
+#include "core/line_glyph.h"
+#include "ui/app_export.h"
 
 #include <QFrame>
 #include <QIcon>

@@ -13,19 +13,19 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/bidi_text.h"
-#include "app/screens/confirm_action.h"
-#include "app/screens/display_prefs.h"
-#include "app/screens/line_icons.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/shared_providers.h"
-#include "businesses/business_summary.h"
+#include "accounts/account_providers.h"
+#include "core/business_summary.h"
 #include "localization/texts/settings_texts.h"
-#include "platform/screens/router.h"
 #include "security/screens/app_lock_section.h"
+#include "services/shared_providers.h"
 #include "settings/screens/settings_rows.h"
+#include "ui/app_language.h"
+#include "ui/bidi_text.h"
+#include "ui/confirm_action.h"
+#include "ui/display_prefs.h"
+#include "ui/line_icons.h"
+#include "ui/quenvar_theme.h"
+#include "ui/router.h"
 
 namespace quenvar {
 

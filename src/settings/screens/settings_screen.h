@@ -50,9 +50,9 @@
 // QCoro first: Qt's moc reads <concepts> only after it.
 #include <QCoroTask>
 
-#include "app/screens/app_export.h"
 #include "platform/state_container.h"
-#include "settings/settings_controller.h"
+#include "services/settings_controller.h"
+#include "ui/app_export.h"
 
 #include <QWidget>
 

@@ -1,17 +1,17 @@
 #include "sync/screens/migration_screen.h"
 
-#include "administration/screens/admin_widgets.h"
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/paragraph.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/screens/text_binding.h"
-#include "app/shared_providers.h"
+#include "accounts/account_providers.h"
 #include "core/api_exception.h"
 #include "core/describe_error.h"
 #include "localization/app_localizations.h"
 #include "localization/texts/sync_texts.h"
-#include "platform/screens/router.h"
+#include "services/shared_providers.h"
+#include "ui/app_language.h"
+#include "ui/page_frame.h"
+#include "ui/paragraph.h"
+#include "ui/quenvar_theme.h"
+#include "ui/router.h"
+#include "ui/text_binding.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -54,7 +54,7 @@ MigrationScreen::MigrationScreen(StateContainer& container, Router& router, QWid
   centre->addWidget(columnWidget);
   scroll->setWidget(holder);
 
-  auto* page = new AdminPage(t::migrationTitle, scroll, AdminPage::Options{});
+  auto* page = new PageFrame(t::migrationTitle, scroll, PageFrame::Options{});
   Router* r = &router_;
   page->setBackAction([r] { r->go(QStringLiteral("/settings")); });
   auto* layout = new QVBoxLayout(this);

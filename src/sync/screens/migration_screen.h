@@ -18,7 +18,7 @@
 //     ("migration.done", "/dashboard") or the start / continue button ("migration.start", enabled
 //     only when confirmed and not running).
 //
-// The move itself belongs to MigrationRuns (sync/migration_uploader.h): the screen starts it or,
+// The move itself belongs to MigrationRuns (books/migration_uploader.h): the screen starts it or,
 // when the business already has one going (the screen was left and opened again), joins it and
 // follows its progress; it never starts a second. Leaving the screen does not stop the move; the
 // reload of the lists and the first sync after a verified move happen without the screen.
@@ -26,9 +26,9 @@
 
 #include <QCoroTask>
 
-#include "app/screens/app_export.h"
+#include "books/migration_uploader.h"
 #include "platform/state_container.h"
-#include "sync/migration_uploader.h"
+#include "ui/app_export.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,22 +1,22 @@
 #include "sync/screens/sync_issues_screen.h"
 
-#include "administration/screens/admin_list.h"
-#include "administration/screens/admin_widgets.h"
-#include "app/account_providers.h"
-#include "app/screens/app_language.h"
-#include "app/screens/bidi_text.h"
-#include "app/screens/paragraph.h"
-#include "app/screens/quenvar_theme.h"
-#include "app/screens/show_message.h"
-#include "app/screens/text_binding.h"
+#include "accounts/account_providers.h"
+#include "books/ledger_families.h"
+#include "books/ledger_providers.h"
+#include "books/sync_providers.h"
 #include "core/api_exception.h"
 #include "core/describe_error.h"
-#include "ledger/ledger_families.h"
-#include "ledger/ledger_providers.h"
 #include "localization/app_localizations.h"
 #include "localization/texts/sync_texts.h"
 #include "sync/sync_error_text.h"
-#include "sync/sync_providers.h"
+#include "ui/app_language.h"
+#include "ui/bidi_text.h"
+#include "ui/card_list.h"
+#include "ui/page_frame.h"
+#include "ui/paragraph.h"
+#include "ui/quenvar_theme.h"
+#include "ui/show_message.h"
+#include "ui/text_binding.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -139,9 +139,9 @@ void SyncIssuesScreen::showBusiness(const std::optional<std::string>& businessId
     auto* column = new QVBoxLayout(body);
     column->addWidget(note);
     column->addStretch(1);
-    page_ = new AdminPage(
+    page_ = new PageFrame(
         t::issuesTitle, body,
-        AdminPage::Options{.floatingActionButton = nullptr, .actions = {}, .router = &router_});
+        PageFrame::Options{.floatingActionButton = nullptr, .actions = {}, .router = &router_});
     layout()->addWidget(page_);
     return;
   }
@@ -189,9 +189,9 @@ void SyncIssuesScreen::showBusiness(const std::optional<std::string>& businessId
   view->follow(container_, syncIssuesProvider(businessId_));
   column->addWidget(view, 1);
 
-  page_ = new AdminPage(
+  page_ = new PageFrame(
       t::issuesTitle, body,
-      AdminPage::Options{.floatingActionButton = nullptr, .actions = {}, .router = &router_});
+      PageFrame::Options{.floatingActionButton = nullptr, .actions = {}, .router = &router_});
   layout()->addWidget(page_);
 
   reports_ = container_.listen(lastSyncReportProvider,

@@ -22,8 +22,8 @@
 
 #include <QCoroTask>
 
-#include "app/screens/app_export.h"
 #include "platform/state_container.h"
+#include "ui/app_export.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,8 +1,8 @@
 // The pages of server sync: "/settings/sync-issues" and "/settings/migration".
-#include "app/screens/page_registry.h"
-#include "platform/screens/router.h"
 #include "sync/screens/migration_screen.h"
 #include "sync/screens/sync_issues_screen.h"
+#include "ui/page_registry.h"
+#include "ui/router.h"
 
 namespace quenvar {
 namespace {

@@ -2,8 +2,8 @@
 // currency revaluation, in the started application against the loopback server.
 #include "accounting/screens/new_account_dialog.h"
 
-#include "administration/screens/admin_list.h"
-#include "app/screens/show_message.h"
+#include "ui/card_list.h"
+#include "ui/show_message.h"
 
 #include <QApplication>
 #include <QCheckBox>

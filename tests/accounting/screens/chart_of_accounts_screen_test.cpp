@@ -1,7 +1,7 @@
 #include "accounting/screens/chart_of_accounts_screen.h"
 
 #include "accounting/screens/accounting_pages.h"
-#include "app/account_providers.h"
+#include "accounts/account_providers.h"
 #include "platform/clock.h"
 #include "support/screens/screen_harness.h"
 #include "support/test_server.h"

@@ -2,8 +2,8 @@
 // and a posted entry, a refused save that keeps the form and its request id.
 #include "accounting/screens/journal_form_screen.h"
 
-#include "app/screens/show_message.h"
 #include "ledger/screens/ledger_widgets.h"
+#include "ui/show_message.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -2,7 +2,7 @@
 // environment variable QUENVAR_SCREEN_PNG, when it is set, to look at a page in each language.
 #pragma once
 
-#include "settings/app_enums.h"
+#include "services/app_enums.h"
 #include "support/screens/screen_harness.h"
 
 #include <QByteArray>

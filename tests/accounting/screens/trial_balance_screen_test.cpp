@@ -1,12 +1,12 @@
 #include "accounting/screens/trial_balance_screen.h"
 
 #include "accounting/screens/accounting_pages.h"
-#include "administration/screens/admin_widgets.h"
-#include "app/account_providers.h"
-#include "app/screens/quenvar_theme.h"
+#include "accounts/account_providers.h"
 #include "platform/clock.h"
 #include "support/screens/screen_harness.h"
 #include "support/test_server.h"
+#include "ui/page_frame.h"
+#include "ui/quenvar_theme.h"
 
 #include <gtest/gtest.h>
 

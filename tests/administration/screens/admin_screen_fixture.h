@@ -6,7 +6,6 @@
 // a device-mode business made by the device ledger.
 #pragma once
 
-#include "administration/screens/admin_widgets.h"
 #include "app/app_root.h"
 #include "app/screens/app_root_view.h"
 #include "app/screens/quenvar_app.h"
@@ -14,14 +13,15 @@
 #include "database/app_database.h"
 #include "platform/async.h"
 #include "platform/channels.h"
-#include "platform/screens/router.h"
-#include "settings/settings_repository.h"
+#include "services/settings_repository.h"
 #include "support/fake_accounts_server.h"
 #include "support/fake_admin_server.h"
 #include "support/in_memory_secure_storage.h"
 #include "support/screens/screen_harness.h"
 #include "support/screens/started_app.h"
 #include "support/test_server.h"
+#include "ui/page_frame.h"
+#include "ui/router.h"
 
 #include <gtest/gtest.h>
 

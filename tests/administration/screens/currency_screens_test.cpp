@@ -1,15 +1,15 @@
 // The currencies and exchange-rates screens with their dialogs, for a server business against
 // the loopback server and for a device-mode business over the real database.
 #include "administration/screens/admin_screen_fixture.h"
-#include "administration/screens/admin_widgets.h"
 #include "administration/screens/currencies_screen.h"
 #include "administration/screens/exchange_rates_screen.h"
-#include "app/date_display.h"
-#include "app/screens/app_language.h"
-#include "app/screens/show_message.h"
+#include "core/date_display.h"
 #include "localization/texts/administration_texts.h"
 #include "platform/clock.h"
 #include "platform/sql.h"
+#include "ui/app_language.h"
+#include "ui/page_frame.h"
+#include "ui/show_message.h"
 
 #include <QCheckBox>
 #include <QComboBox>

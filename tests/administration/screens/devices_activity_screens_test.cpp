@@ -1,12 +1,12 @@
 // The devices and activity screens against the loopback server.
 #include "administration/screens/activity_screen.h"
 #include "administration/screens/admin_screen_fixture.h"
-#include "administration/screens/admin_widgets.h"
 #include "administration/screens/devices_screen.h"
-#include "app/date_display.h"
-#include "app/screens/show_message.h"
+#include "core/date_display.h"
 #include "platform/clock.h"
 #include "platform/date_time.h"
+#include "ui/page_frame.h"
+#include "ui/show_message.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

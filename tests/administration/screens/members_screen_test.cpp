@@ -3,8 +3,8 @@
 #include "administration/screens/members_screen.h"
 #include "administration/admin_models.h"
 #include "administration/screens/admin_screen_fixture.h"
-#include "administration/screens/admin_widgets.h"
-#include "app/screens/show_message.h"
+#include "ui/page_frame.h"
+#include "ui/show_message.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,13 +3,13 @@
 // the application takes the window; a window closed while the book is prepared leaves the book
 // either as it was or whole, never half built, and a later open finishes it.
 #include "app/screens/app_entry.h"
-#include "app/screens/app_language.h"
-#include "app/screens/quenvar_theme.h"
 #include "database/app_database.h"
 #include "database/derived_tables.h"
 #include "platform/channels.h"
 #include "support/posted_book.h"
 #include "support/screens/screen_harness.h"
+#include "ui/app_language.h"
+#include "ui/quenvar_theme.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

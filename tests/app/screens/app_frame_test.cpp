@@ -3,17 +3,17 @@
 #include "app/app_root.h"
 #include "app/screens/app_root_view.h"
 #include "app/screens/app_shell.h"
-#include "app/screens/busy_action_binding.h"
 #include "app/screens/quenvar_app.h"
-#include "app/screens/render_command.h"
-#include "app/shared_providers.h"
 #include "database/app_database.h"
 #include "ledger/local/engine_device_ledger.h"
 #include "platform/async.h"
 #include "platform/channels.h"
-#include "settings/settings_repository.h"
+#include "services/settings_repository.h"
+#include "services/shared_providers.h"
 #include "support/screens/screen_harness.h"
 #include "support/screens/started_app.h"
+#include "tools/render_command.h"
+#include "ui/busy_action_binding.h"
 
 #include <gtest/gtest.h>
 

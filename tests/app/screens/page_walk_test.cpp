@@ -8,16 +8,16 @@
 #include "app/route_table.h"
 #include "app/screens/page_readiness.h"
 #include "app/screens/quenvar_app.h"
-#include "app/shared_providers.h"
 #include "database/app_database.h"
-#include "ledger/local/demo_book.h"
 #include "platform/async.h"
-#include "platform/screens/router.h"
-#include "settings/app_settings.h"
+#include "services/app_settings.h"
+#include "services/shared_providers.h"
 #include "support/screens/page_checks.h"
 #include "support/screens/screen_harness.h"
 #include "support/screens/started_app.h"
 #include "support/test_server.h"
+#include "tools/demo_book.h"
+#include "ui/router.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "database/app_database.h"
 #include "platform/async.h"
 #include "platform/sql.h"
-#include "settings/settings_repository.h"
+#include "services/settings_repository.h"
 #include "support/screens/screen_harness.h"
 #include "support/screens/started_app.h"
 

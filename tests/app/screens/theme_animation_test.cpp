@@ -3,12 +3,12 @@
 #include "app/app_root.h"
 #include "app/screens/app_root_view.h"
 #include "app/screens/quenvar_app.h"
-#include "app/screens/quenvar_theme.h"
 #include "database/app_database.h"
 #include "platform/async.h"
-#include "settings/settings_repository.h"
+#include "services/settings_repository.h"
 #include "support/screens/screen_harness.h"
 #include "support/screens/started_app.h"
+#include "ui/quenvar_theme.h"
 
 #include <gtest/gtest.h>
 

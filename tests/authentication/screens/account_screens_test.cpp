@@ -1,8 +1,8 @@
 // The sign-in, registration, password-change and account-deletion screens, driven like a user
 // would against the account endpoints on a loopback server and a real database file.
-#include "app/screens/form_field.h"
 #include "authentication/screens/delete_account_screen.h"
 #include "support/screens/account_app_test.h"
+#include "ui/form_field.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -6,8 +6,6 @@
 #include "app/app_root.h"
 #include "app/screens/app_root_view.h"
 #include "app/screens/quenvar_app.h"
-#include "app/screens/show_message.h"
-#include "app/shared_providers.h"
 #include "backup/backup_crypto.h"
 #include "backup/backup_service.h"
 #include "backup/screens/backup_platform.h"
@@ -15,9 +13,11 @@
 #include "platform/async.h"
 #include "platform/channels.h"
 #include "platform/clock.h"
+#include "services/shared_providers.h"
 #include "support/screens/screen_harness.h"
 #include "support/screens/started_app.h"
 #include "sync/sync_queue_repository.h"
+#include "ui/show_message.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,15 +1,15 @@
 // The Kelvo import screen over a started application with a device-mode business: the preview,
 // the mobile numbers it asks for, a refused file that keeps the preview, and two imports of the
 // same file that give the same counts.
-#include "administration/screens/admin_widgets.h"
+#include "backup/screens/kelvo_import_screen.h"
 #include "app/app_root.h"
 #include "app/screens/app_root_view.h"
 #include "app/screens/quenvar_app.h"
-#include "backup/screens/kelvo_import_screen.h"
 #include "platform/async.h"
 #include "platform/sql.h"
 #include "support/screens/screen_harness.h"
 #include "support/screens/started_app.h"
+#include "ui/page_frame.h"
 
 #include <gtest/gtest.h>
 

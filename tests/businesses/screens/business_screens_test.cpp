@@ -1,9 +1,9 @@
 // The business list, hiding and showing businesses, and creating device-mode and server
 // businesses, against the business endpoints on a loopback server and a real database file.
-#include "app/screens/form_field.h"
 #include "businesses/screens/business_tile.h"
 #include "businesses/screens/create_business_screen.h"
 #include "support/screens/account_app_test.h"
+#include "ui/form_field.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -5,7 +5,6 @@
 #include "administration/screens/admin_screen_fixture.h"
 
 #include "accounting/screens/screen_png.h"
-#include "app/screens/line_icons.h"
 #include "dashboard/screens/dashboard_screen.h"
 #include "dashboard/screens/dashboard_widgets.h"
 #include "dashboard/screens/day_report_screen.h"
@@ -14,6 +13,7 @@
 #include "platform/clock.h"
 #include "reports/screens/file_export.h"
 #include "reports/screens/reports_screens.h"
+#include "ui/line_icons.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,14 +4,14 @@
 // codes add or merge lines and a new code becomes a catalogue item.
 #include "ledger/screens/ledger_fixture.h"
 
-#include "app/shared_providers.h"
+#include "books/ledger_families.h"
 #include "database/app_database.h"
 #include "invoicing/invoice_settings.h"
 #include "invoicing/screens/invoice_form_screen.h"
-#include "ledger/ledger_families.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "platform/async.h"
 #include "platform/uuid.h"
+#include "services/shared_providers.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -3,11 +3,11 @@
 // --gtest_also_run_disabled_tests and QUENVAR_SHOTS=<folder>.
 #include "ledger/screens/ledger_fixture.h"
 
-#include "app/screens/quenvar_theme.h"
 #include "invoicing/screens/item_dialog.h"
 #include "invoicing/screens/starter_dialog.h"
 #include "platform/async.h"
 #include "platform/uuid.h"
+#include "ui/quenvar_theme.h"
 
 #include <QDir>
 

@@ -4,10 +4,7 @@
 // one item in use, and a user without "accounts.manage" only reads the list.
 #include "ledger/screens/ledger_fixture.h"
 
-#include "administration/screens/admin_form.h"
-#include "administration/screens/admin_list.h"
-#include "app/account_providers.h"
-#include "app/screens/show_message.h"
+#include "accounts/account_providers.h"
 #include "invoicing/invoice_settings.h"
 #include "invoicing/screens/item_dialog.h"
 #include "invoicing/screens/items_screen.h"
@@ -16,6 +13,9 @@
 #include "platform/async.h"
 #include "platform/sql.h"
 #include "platform/uuid.h"
+#include "ui/card_list.h"
+#include "ui/dialog_frame.h"
+#include "ui/show_message.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -6,16 +6,16 @@
 // difference posts one correction), and the search that finds 5.00 when "5" is typed.
 #include "ledger_fixture.h"
 
-#include "app/screens/show_message.h"
-#include "app/shared_providers.h"
-#include "ledger/ledger_families.h"
+#include "books/ledger_families.h"
 #include "ledger/screens/cash_ledger_screen.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/transactions_screen.h"
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "platform/uuid.h"
+#include "services/shared_providers.h"
 #include "support/test_values.h"
+#include "ui/show_message.h"
 
 #include <QLabel>
 #include <QLineEdit>

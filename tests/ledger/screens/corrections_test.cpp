@@ -5,15 +5,15 @@
 // the routes that lead to the correcting forms.
 #include "entry_fixture.h"
 
-#include "app/shared_providers.h"
+#include "books/corrections.h"
 #include "database/app_database.h"
-#include "ledger/corrections.h"
 #include "ledger/local/engine_device_ledger.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/operation_form_screen.h"
 #include "localization/app_localizations.h"
 #include "platform/async.h"
 #include "platform/uuid.h"
+#include "services/shared_providers.h"
 
 #include <QLineEdit>
 #include <QPointer>

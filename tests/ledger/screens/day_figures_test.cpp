@@ -3,13 +3,13 @@
 // totals after their discounts, as the invoices and the statements show them.
 #include "ledger/screens/ledger_fixture.h"
 
-#include "app/shared_providers.h"
+#include "books/ledger_families.h"
 #include "ledger/ledger_bodies.h"
-#include "ledger/ledger_families.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "platform/uuid.h"
+#include "services/shared_providers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,11 @@
 #include "entry_fixture.h"
 
-#include "app/screens/show_message.h"
-#include "app/shared_providers.h"
 #include "database/app_database.h"
 #include "ledger/local/local_posting_engine.h"
 #include "platform/async.h"
 #include "platform/uuid.h"
-
+#include "services/shared_providers.h"
+#include "ui/show_message.h"
 
 namespace quenvar::testing {
 

@@ -3,12 +3,12 @@
 // handed to the printing and share plug-ins; a missing plug-in said in the snack bar.
 #include "ledger/screens/ledger_fixture.h"
 
-#include "app/screens/show_message.h"
-#include "app/shared_providers.h"
 #include "ledger/ledger_bodies.h"
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "platform/uuid.h"
+#include "services/shared_providers.h"
+#include "ui/show_message.h"
 
 #include <nlohmann/json.hpp>
 

@@ -4,11 +4,11 @@
 // is on screen, and goes when set to none or when the user types; the account look keeps its own
 // label.
 #include "ledger/screens/ledger_field.h"
-#include "app/screens/app_language.h"
-#include "app/screens/form_field.h"
 #include "localization/texts/authentication_texts.h"
 #include "localization/texts/ledger_forms_texts.h"
 #include "support/screens/screen_harness.h"
+#include "ui/app_language.h"
+#include "ui/form_field.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "ledger_fixture.h"
 
 #include "app/screens/quenvar_app.h"
+#include "books/ledger_providers.h"
 #include "database/app_database.h"
-#include "ledger/ledger_providers.h"
 #include "ledger/local/engine_device_ledger.h"
 #include "platform/async.h"
 #include "platform/uuid.h"

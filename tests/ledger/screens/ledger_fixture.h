@@ -7,9 +7,9 @@
 #include "app/screens/app_root_view.h"
 #include "ledger/ledger_api.h"
 #include "platform/channels.h"
-#include "platform/screens/router.h"
 #include "platform/state_container.h"
 #include "support/screens/screen_harness.h"
+#include "ui/router.h"
 
 #include <gtest/gtest.h>
 

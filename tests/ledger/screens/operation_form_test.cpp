@@ -4,13 +4,13 @@
 // and the rule that an entry in the base currency never carries a rate.
 #include "entry_fixture.h"
 
-#include "app/shared_providers.h"
 #include "database/app_database.h"
 #include "ledger/local/last_rate_store.h"
 #include "ledger/screens/ledger_field.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/operation_form_screen.h"
 #include "platform/async.h"
+#include "services/shared_providers.h"
 
 #include <QComboBox>
 #include <QLabel>

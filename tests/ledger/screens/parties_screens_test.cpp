@@ -4,11 +4,11 @@
 // drop-down that keeps an inactive currency of the party.
 #include "ledger_fixture.h"
 
+#include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/party_form_screen.h"
 #include "ledger/screens/party_row.h"
-#include "ledger/screens/ledger_widgets.h"
 #include "platform/async.h"
-#include "app/screens/show_message.h"
+#include "ui/show_message.h"
 
 #include <QComboBox>
 #include <QLabel>

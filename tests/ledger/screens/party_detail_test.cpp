@@ -4,14 +4,14 @@
 // part in dollars at another rate, the sale corrected, the statement read.
 #include "entry_fixture.h"
 
-#include "app/shared_providers.h"
+#include "books/ledger_families.h"
 #include "database/app_database.h"
-#include "ledger/ledger_families.h"
 #include "ledger/local/engine_device_ledger.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/party_detail_screen.h"
 #include "platform/async.h"
 #include "platform/uuid.h"
+#include "services/shared_providers.h"
 
 #include <QComboBox>
 #include <QLabel>

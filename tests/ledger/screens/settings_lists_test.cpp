@@ -3,11 +3,11 @@
 // refuses, a refusal of the ledger shown as its sentence).
 #include "ledger_fixture.h"
 
-#include "administration/screens/admin_list.h"
-#include "app/screens/show_message.h"
 #include "database/app_database.h"
 #include "platform/async.h"
 #include "platform/sql.h"
+#include "ui/card_list.h"
+#include "ui/show_message.h"
 
 #include <QCheckBox>
 #include <QDialog>

@@ -4,7 +4,6 @@
 // pause, and the quick entries each set of rights allows.
 #include "ledger_fixture.h"
 
-#include "app/screens/app_language.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/quick_entry.h"
 #include "ledger/screens/receipts.h"
@@ -14,6 +13,7 @@
 #include "platform/async.h"
 #include "platform/uuid.h"
 #include "support/test_values.h"
+#include "ui/app_language.h"
 
 #include <nlohmann/json.hpp>
 

@@ -5,12 +5,12 @@
 // that fits is uploaded and shown.
 #include "administration/screens/admin_screen_fixture.h"
 
-#include "app/screens/show_message.h"
 #include "ledger/attachment_file.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/transaction_detail_screen.h"
 #include "ledger/screens/transactions_screen.h"
 #include "platform/async.h"
+#include "ui/show_message.h"
 
 #include <nlohmann/json.hpp>
 

@@ -3,10 +3,10 @@
 // and a reminder that nothing can take said in the snack bar.
 #include "ledger_fixture.h"
 
-#include "app/screens/show_message.h"
-#include "ledger/ledger_families.h"
+#include "books/ledger_families.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/party_row.h"
+#include "ui/show_message.h"
 
 #include <nlohmann/json.hpp>
 

@@ -6,7 +6,7 @@
 #include "app/screens/quenvar_app.h"
 #include "database/app_database.h"
 #include "platform/async.h"
-#include "settings/settings_repository.h"
+#include "services/settings_repository.h"
 #include "support/screens/screen_harness.h"
 #include "support/screens/started_app.h"
 

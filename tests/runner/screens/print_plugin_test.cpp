@@ -3,11 +3,11 @@
 // and reads the printed pages back with Qt Pdf.
 #include "runner/plugins/print_plugin.h"
 
-#include "app/screens/app_language.h"
 #include "ledger/screens/share_preview.h"
 #include "localization/texts/runner_print_texts.h"
 #include "support/channel_failure.h"
 #include "support/screens/screen_harness.h"
+#include "ui/app_language.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -9,20 +9,20 @@
 
 #include "app/screens/app_root_view.h"
 #include "app/screens/quenvar_app.h"
-#include "app/screens/show_message.h"
 #include "core/fallback_secure_store.h"
 #include "core/secure_store.h"
 #include "database/app_database.h"
 #include "platform/async.h"
 #include "platform/clock.h"
-#include "platform/screens/router.h"
 #include "security/app_lock.h"
 #include "security/screens/lock_screen.h"
+#include "services/settings_repository.h"
 #include "settings/screens/settings_rows.h"
-#include "settings/settings_repository.h"
 #include "support/in_memory_secure_storage.h"
 #include "support/screens/screen_harness.h"
 #include "support/screens/started_app.h"
+#include "ui/router.h"
+#include "ui/show_message.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The server and learning screens in the started application against the loopback server.
 #include "administration/screens/admin_screen_fixture.h"
 #include "app/screens/quenvar_app.h"
-#include "app/shared_providers.h"
 #include "platform/async.h"
+#include "services/settings_repository.h"
+#include "services/shared_providers.h"
 #include "settings/screens/server_screen.h"
-#include "settings/settings_repository.h"
 #include "support/screens/server_app.h"
 #include "support/test_server.h"
 

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/account_providers.h"
+#include "accounts/account_providers.h"
 #include "app/screens/quenvar_app.h"
 #include "settings/screens/settings_rows.h"
 #include "support/screens/account_app_test.h"

@@ -12,14 +12,14 @@
 
 #include "app/screens/app_root_view.h"
 #include "app/screens/quenvar_app.h"
-#include "app/screens/show_message.h"
 #include "platform/async.h"
-#include "platform/screens/router.h"
 #include "support/fake_accounts_server.h"
 #include "support/fake_business_profiles.h"
 #include "support/screens/screen_harness.h"
 #include "support/screens/server_app.h"
 #include "support/test_server.h"
+#include "ui/router.h"
+#include "ui/show_message.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "support/screens/screen_harness.h"
 
-#include "app/screens/app_fonts.h"
-#include "app/screens/app_language.h"
-#include "app/screens/display_prefs.h"
 #include "support/test_paths.h"
+#include "ui/app_fonts.h"
+#include "ui/app_language.h"
+#include "ui/display_prefs.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>

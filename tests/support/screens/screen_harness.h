@@ -48,8 +48,8 @@
 // earlier one back when it goes. It is shown on construction and deletes what it holds.
 #pragma once
 
-#include "app/screens/quenvar_theme.h"
-#include "settings/app_enums.h"
+#include "services/app_enums.h"
+#include "ui/quenvar_theme.h"
 
 #include <QComboBox>
 #include <QImage>

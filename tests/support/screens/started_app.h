@@ -11,7 +11,7 @@
 #include "app/app_root.h"
 #include "app/screens/app_root_view.h"
 #include "platform/channels.h"
-#include "settings/app_settings.h"
+#include "services/app_settings.h"
 #include "support/in_memory_secure_storage.h"
 #include "support/screens/screen_harness.h"
 

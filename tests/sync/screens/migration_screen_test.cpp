@@ -1,11 +1,11 @@
 // The migration screen in the started application: a signed-in owner moves a device-mode
 // business to the loopback server, which plays the migration and sync endpoints.
+#include "accounts/account_providers.h"
 #include "administration/screens/admin_screen_fixture.h"
-#include "app/account_providers.h"
+#include "books/migration_uploader.h"
 #include "support/fake_migration_server.h"
 #include "support/fake_sync_server.h"
 #include "support/screens/server_app.h"
-#include "sync/migration_uploader.h"
 
 #include <QCheckBox>
 #include <QChildEvent>

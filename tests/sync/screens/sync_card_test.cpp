@@ -3,8 +3,8 @@
 // ended; a run the server fails says so and leaves the card ready for another press.
 #include "dashboard/screens/sync_card.h"
 #include "app/screens/app_shell.h"
-#include "app/screens/show_message.h"
 #include "sync/screens/cloud_business_fixture.h"
+#include "ui/show_message.h"
 
 #include <QToolButton>
 

@@ -1,12 +1,12 @@
 // The sync issues screen in the started application: a signed-in user on the server business
 // "b-1", whose queue on a real database file holds a conflict and refusals; the loopback server
 // plays the accounts and the sync endpoints.
-#include "administration/screens/admin_list.h"
-#include "sync/screens/cloud_business_fixture.h"
 #include "core/api_exception.h"
 #include "core/describe_error.h"
 #include "localization/app_localizations.h"
+#include "sync/screens/cloud_business_fixture.h"
 #include "sync/sync_queue_repository.h"
+#include "ui/card_list.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,0 +1,248 @@
+// The page widgets shared by the secondary screens: one page frame, one loading and error
+// behaviour, one small status label.
+//
+// PageFrame      the frame of a pushed screen: a top bar (back arrow when the router can go back
+//                or always with setBackAction, but never inside the tab shell, whose top bar has
+//                the back button,
+//                the title, action buttons at its end), the body aligned top-centre in a box of at
+//                most 860 px (full width below that), and an optional floating action button at
+//                the bottom end (bottom left in right-to-left layouts). The page does not scroll:
+//                callers put a scrolling list into the body.
+// AsyncView<T>   the asynchronous value of one provider as a progress view, an error view with
+//                Retry, or the caller's content. A first load shows progress; a refresh (after an
+//                invalidation or a Retry) keeps what was shown (content or error) until the new
+//                result arrives; a value that holds an error shows the error view.
+// ErrorRetry     the error view: an error icon, describeError's sentence in the widget's language
+//                (the raw error is never shown), and a tonal "Retry" button.
+// StatusChip     a small rounded label ("You", "This device", "Inactive", "Base", "Reversed") in
+// the
+//                secondary colour, or in a colour given (the error colour for the red ones).
+//
+// Keys: "page.back", "page.title", "page.fab", "asyncView.progress", "errorRetry",
+// "errorRetry.message", "errorRetry.retry", "statusChip".
+#pragma once
+
+// QCoro first: Qt's moc reads <concepts> only after it.
+#include <QCoroTask>
+
+#include "localization/text.h"
+#include "platform/async_value.h"
+#include "platform/state_container.h"
+#include "ui/app_export.h"
+
+#include <QColor>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <utility>
+
+class QLabel;
+class QPushButton;
+class QStackedLayout;
+class QTimer;
+class QToolButton;
+
+namespace quenvar {
+
+class Router;
+
+// A circular progress indicator that turns while it is shown.
+class QUENVAR_APP_EXPORT BusySpinner final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit BusySpinner(int diameter = 36, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  int diameter_;
+  int angle_ = 0;
+  QTimer* timer_;
+};
+
+class QUENVAR_APP_EXPORT ErrorRetry final : public QWidget {
+  Q_OBJECT
+ public:
+  ErrorRetry(std::exception_ptr error, std::function<void()> onRetry, QWidget* parent = nullptr);
+  // The sentence shown for the error in the widget's language.
+  QString message() const;
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void retranslate();
+  std::exception_ptr error_;
+  std::function<void()> onRetry_;
+  QLabel* icon_;
+  QLabel* message_;
+  QPushButton* retry_;
+};
+
+class QUENVAR_APP_EXPORT StatusChip final : public QWidget {
+  Q_OBJECT
+ public:
+  // No colour: the colour scheme's secondary colour (followed when the theme changes).
+  explicit StatusChip(QString label, std::optional<QColor> color = std::nullopt,
+                      QWidget* parent = nullptr);
+  // A chip whose label is a catalogue text, shown in the widget's language.
+  explicit StatusChip(const Text& label, std::optional<QColor> color = std::nullopt,
+                      QWidget* parent = nullptr);
+  QString label() const;
+  QColor color() const;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  QFont chipFont() const;
+  QString label_;
+  const Text* text_ = nullptr;
+  std::optional<QColor> color_;
+};
+
+struct PageFrameOptions {
+  QWidget* floatingActionButton = nullptr;  // owned by the page
+  QList<QWidget*> actions;                  // at the end of the top bar, owned by the page
+  // The router to go back with; none: no back arrow.
+  Router* router = nullptr;
+};
+
+class QUENVAR_APP_EXPORT PageFrame final : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kMaxBodyWidth = 860;
+
+  using Options = PageFrameOptions;
+
+  // The title is a catalogue text shown in the page's language.
+  PageFrame(const Text& title, QWidget* body, Options options = {}, QWidget* parent = nullptr);
+  // A title given as it is shown (a party's name).
+  PageFrame(QString title, QWidget* body, Options options = {}, QWidget* parent = nullptr);
+
+  void setTitle(const Text& title);
+  void setTitle(const QString& title);
+  QString title() const;
+  QWidget* body() const { return body_; }
+  QWidget* floatingActionButton() const { return fab_; }
+  // Adds a button at the end of the top bar.
+  void addBarAction(QWidget* action);
+  // From now on the back arrow is always shown and does `onBack` instead of popping.
+  void setBackAction(std::function<void()> onBack);
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void build(QWidget* body, Options options);
+  void retranslate();
+  void placeFab();
+  void refreshBack();
+
+  const Text* titleText_ = nullptr;
+  QString titleShown_;
+  QPointer<Router> router_;
+  std::function<void()> onBack_;
+  QLabel* title_ = nullptr;
+  QToolButton* back_ = nullptr;
+  QWidget* actions_ = nullptr;
+  QWidget* body_ = nullptr;
+  QWidget* bodyBox_ = nullptr;
+  QWidget* fab_ = nullptr;
+};
+
+// The part of AsyncView that does not depend on the value's type.
+class QUENVAR_APP_EXPORT AsyncViewFrame : public QWidget {
+  Q_OBJECT
+ public:
+  enum class Shown { progress, error, content };
+  Shown shown() const { return shown_; }
+  // The content widget, or null while none was built.
+  QWidget* content() const { return content_; }
+  // The error view, or null unless it is shown.
+  ErrorRetry* errorView() const;
+
+ protected:
+  explicit AsyncViewFrame(std::function<void()> onRetry, QWidget* parent);
+  void showProgress();
+  void showError(std::exception_ptr error);
+  // Shows `content` (replacing and deleting an earlier one unless it is the same widget).
+  void showContent(QWidget* content);
+
+ private:
+  std::function<void()> onRetry_;
+  QStackedLayout* stack_;
+  BusySpinner* progress_;
+  QPointer<ErrorRetry> error_;
+  QPointer<QWidget> content_;
+  Shown shown_ = Shown::progress;
+};
+
+template <typename T>
+class AsyncView final : public AsyncViewFrame {
+ public:
+  using Build = std::function<QWidget*(const T& value)>;
+  using Update = std::function<void(const T& value)>;
+
+  // Shows the values given to show(); `data` builds a new content widget for every new value.
+  AsyncView(Build data, std::function<void()> onRetry, QWidget* parent = nullptr)
+      : AsyncViewFrame(std::move(onRetry), parent), build_(std::move(data)) {}
+
+  // One content widget, made by the caller and updated in place with every new value (a list
+  // keeps its scroll position and selection).
+  AsyncView(QWidget* content, Update update, std::function<void()> onRetry,
+            QWidget* parent = nullptr)
+      : AsyncViewFrame(std::move(onRetry), parent), update_(std::move(update)), fixed_(content) {
+    if (fixed_ != nullptr) fixed_->setParent(this);
+  }
+
+  // Follows a provider (or a family entry) of `container` from now on.
+  template <typename W>
+  void follow(StateContainer& container, const W& watchable) {
+    subscription_ = container.listen(
+        watchable, [this](const AsyncValue<T>& value) { show(value); },
+        ListenOptions{.fireImmediately = true, .onError = {}});
+  }
+
+  void show(const AsyncValue<T>& value) {
+    if (value.isLoading() && !value.isRefreshing()) {
+      showProgress();
+    } else if (value.hasError()) {
+      showError(value.error());
+    } else if (value.hasValue()) {
+      if (value.isLoading() && shown() == Shown::content) return;  // keep what is shown
+      showValue(*value.value());
+    }
+  }
+
+ private:
+  void showValue(const T& value) {
+    if (fixed_ != nullptr) {
+      if (update_) update_(value);
+      showContent(fixed_);
+    } else if (build_) {
+      showContent(build_(value));
+    }
+  }
+
+  Build build_;
+  Update update_;
+  QPointer<QWidget> fixed_;
+  Subscription subscription_;
+};
+
+}  // namespace quenvar

@@ -1,0 +1,311 @@
+#include "ui/quenvar_style.h"
+
+#include "ui/quenvar_theme.h"
+
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QIconEngine>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <QStylePainter>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace quenvar {
+
+namespace {
+
+constexpr int kBoxSize = 18;
+constexpr int kSwitchWidth = 44;
+constexpr int kSwitchHeight = 24;
+
+QColor faded(QColor color, double alpha) {
+  color.setAlphaF(static_cast<float>(alpha));
+  return color;
+}
+
+bool keyboardFocus(const QStyleOption* option) {
+  return option->state.testFlag(QStyle::State_HasFocus) &&
+         option->state.testFlag(QStyle::State_KeyboardFocusChange);
+}
+
+// The square of the box, centred in the option's rectangle.
+QRectF boxRect(const QRect& rect) {
+  const int side = std::min({rect.width(), rect.height(), kBoxSize});
+  QRectF box(0, 0, side, side);
+  box.moveCenter(QRectF(rect).center());
+  return box;
+}
+
+void drawCheckBox(const QStyleOption* option, QPainter* painter, const QuenvarTheme& theme) {
+  const ColorScheme& s = theme.scheme;
+  const bool enabled = option->state.testFlag(QStyle::State_Enabled);
+  const bool on = option->state.testFlag(QStyle::State_On);
+  const bool partly = option->state.testFlag(QStyle::State_NoChange);
+  const QRectF box = boxRect(option->rect);
+  const double unit = box.width() / kBoxSize;
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing);
+  if (on || partly) {
+    painter->setPen(keyboardFocus(option) ? QPen(s.secondary, 2 * unit) : Qt::NoPen);
+    painter->setBrush(enabled ? s.primary : theme.disabledText);
+    painter->drawRoundedRect(box.adjusted(unit, unit, -unit, -unit), 2 * unit, 2 * unit);
+    QPen mark(enabled ? s.onPrimary : s.surface, 2 * unit);
+    mark.setCapStyle(Qt::RoundCap);
+    mark.setJoinStyle(Qt::RoundJoin);
+    painter->setPen(mark);
+    painter->setBrush(Qt::NoBrush);
+    const QPointF o = box.topLeft();
+    if (partly) {
+      painter->drawLine(o + QPointF(5, 9) * unit, o + QPointF(13, 9) * unit);
+    } else {
+      QPainterPath tick;
+      tick.moveTo(o + QPointF(4.5, 9.2) * unit);
+      tick.lineTo(o + QPointF(7.6, 12.3) * unit);
+      tick.lineTo(o + QPointF(13.5, 6.2) * unit);
+      painter->drawPath(tick);
+    }
+  } else {
+    const QColor outline = !enabled                ? theme.disabledText
+                           : keyboardFocus(option) ? s.secondary
+                                                   : s.onSurfaceVariant;
+    painter->setPen(QPen(outline, 2 * unit));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRoundedRect(box.adjusted(2 * unit, 2 * unit, -2 * unit, -2 * unit), 2 * unit,
+                             2 * unit);
+  }
+  painter->restore();
+}
+
+void drawRadioButton(const QStyleOption* option, QPainter* painter, const QuenvarTheme& theme) {
+  const ColorScheme& s = theme.scheme;
+  const bool enabled = option->state.testFlag(QStyle::State_Enabled);
+  const bool on = option->state.testFlag(QStyle::State_On);
+  const QRectF box = boxRect(option->rect);
+  const double unit = box.width() / kBoxSize;
+  QColor ring = on ? s.primary : s.onSurfaceVariant;
+  if (keyboardFocus(option)) ring = s.secondary;
+  if (!enabled) ring = theme.disabledText;
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing);
+  painter->setPen(QPen(ring, 2 * unit));
+  painter->setBrush(Qt::NoBrush);
+  painter->drawEllipse(box.center(), 7 * unit, 7 * unit);
+  if (on) {
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(enabled ? s.primary : theme.disabledText);
+    painter->drawEllipse(box.center(), 3.5 * unit, 3.5 * unit);
+  }
+  painter->restore();
+}
+
+void drawSwitch(const QStyleOption* option, QPainter* painter, const QuenvarTheme& theme) {
+  const ColorScheme& s = theme.scheme;
+  const bool enabled = option->state.testFlag(QStyle::State_Enabled);
+  const bool on = option->state.testFlag(QStyle::State_On);
+  QRectF track(0, 0, std::min(option->rect.width(), kSwitchWidth),
+               std::min(option->rect.height(), kSwitchHeight));
+  track.moveCenter(QRectF(option->rect).center());
+  const double radius = track.height() / 2;
+  // The thumb sits at the start when off and at the end when on; the end is on the left in
+  // right-to-left text.
+  const bool atRight = on == (option->direction != Qt::RightToLeft);
+  const double centreX = atRight ? track.right() - radius : track.left() + radius;
+  const QPointF centre(centreX, track.center().y());
+
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing);
+  QPen border = Qt::NoPen;
+  if (keyboardFocus(option)) {
+    border = QPen(s.secondary, 2);
+  } else if (!on) {
+    border = QPen(enabled ? s.outline : faded(s.onSurface, 0.12), 2);
+  }
+  painter->setPen(border);
+  QColor fill = s.surfaceContainerHigh;
+  if (on) fill = enabled ? s.primary : faded(s.onSurface, 0.12);
+  painter->setBrush(fill);
+  painter->drawRoundedRect(track.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
+
+  painter->setPen(Qt::NoPen);
+  QColor thumb = enabled ? s.outline : theme.disabledText;
+  if (on) thumb = enabled ? s.onPrimary : s.surface;
+  painter->setBrush(thumb);
+  const double thumbRadius = on ? radius - 4 : radius - 6;
+  painter->drawEllipse(centre, thumbRadius, thumbRadius);
+  painter->restore();
+}
+
+// An icon drawn in the square at one end of a wider picture, the rest left empty: the gap between
+// a tool button's icon and the label beside it, on the label's side.
+class GapIconEngine final : public QIconEngine {
+ public:
+  GapIconEngine(QIcon icon, bool gapAtLeft) : icon_(std::move(icon)), gapAtLeft_(gapAtLeft) {}
+
+  QIconEngine* clone() const override { return new GapIconEngine(*this); }
+  QString key() const override { return QStringLiteral("quenvar.gapIcon"); }
+  QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    const int edge = std::min(rect.width(), rect.height());
+    QRect square(0, 0, edge, edge);
+    square.moveCenter(rect.center());
+    if (gapAtLeft_) {
+      square.moveRight(rect.right());
+    } else {
+      square.moveLeft(rect.left());
+    }
+    icon_.paint(painter, square, Qt::AlignCenter, mode, state);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return scaledPixmap(size, mode, state, 1);
+  }
+  // `size` counts device pixels.
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                       qreal scale) override {
+    if (size.isEmpty()) return {};
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+      QPainter painter(&image);
+      paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+    }
+    QPixmap pixmap = QPixmap::fromImage(std::move(image));
+    pixmap.setDevicePixelRatio(scale);
+    return pixmap;
+  }
+
+ private:
+  QIcon icon_;
+  bool gapAtLeft_;
+};
+
+constexpr int kCommonStyleIconMargin = 2;
+
+}  // namespace
+
+void QuenvarToolButton::initStyleOption(QStyleOptionToolButton* option) const {
+  QToolButton::initStyleOption(option);
+  if (option->toolButtonStyle != Qt::ToolButtonTextBesideIcon || option->icon.isNull() ||
+      option->text.isEmpty()) {
+    return;
+  }
+  // The label follows the icon on the reading side: to its right in English, to its left in
+  // Dari and Pashto, where the style draws the icon at the right.
+  const bool rightToLeft = option->direction == Qt::RightToLeft;
+  option->icon = QIcon(new GapIconEngine(option->icon, rightToLeft));
+  option->iconSize.rwidth() += kIconLabelGap - kCommonStyleIconMargin;
+}
+
+void QuenvarToolButton::paintEvent(QPaintEvent*) {
+  QStylePainter painter(this);
+  // The style aligns the label to the painter's leading side.
+  painter.setLayoutDirection(layoutDirection());
+  QStyleOptionToolButton option;
+  initStyleOption(&option);
+  painter.drawComplexControl(QStyle::CC_ToolButton, option);
+}
+
+QuenvarStyle::QuenvarStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {
+  setObjectName(QStringLiteral("quenvar.style"));
+}
+
+bool QuenvarStyle::isSwitch(const QWidget* widget) {
+  return widget != nullptr && widget->property("role").toString() == QLatin1String("switch");
+}
+
+void QuenvarStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
+                                 QPainter* painter, const QWidget* widget) const {
+  if (element == PE_IndicatorCheckBox) {
+    if (isSwitch(widget)) {
+      drawSwitch(option, painter, themeOf(widget));
+    } else {
+      drawCheckBox(option, painter, themeOf(widget));
+    }
+    return;
+  }
+  if (element == PE_IndicatorRadioButton) {
+    drawRadioButton(option, painter, themeOf(widget));
+    return;
+  }
+  QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void QuenvarStyle::drawItemText(QPainter* painter, const QRect& rect, int flags,
+                                const QPalette& palette, bool enabled, const QString& text,
+                                QPalette::ColorRole textRole) const {
+  // A plain label passes the direction of its text's first strong letter (and an alignment
+  // mirrored by it); the label's own layout direction decides instead.
+  constexpr int kForced = Qt::TextForceLeftToRight | Qt::TextForceRightToLeft;
+  QPaintDevice* device = painter != nullptr ? painter->device() : nullptr;
+  if ((flags & kForced) != 0 && device != nullptr && device->devType() == QInternal::Widget) {
+    if (const auto* label = qobject_cast<const QLabel*>(static_cast<QWidget*>(device))) {
+      const Qt::LayoutDirection direction = label->layoutDirection();
+      flags &= ~(kForced | int(Qt::AlignHorizontal_Mask));
+      flags |=
+          int(QStyle::visualAlignment(direction, label->alignment()) & Qt::AlignHorizontal_Mask);
+      flags |= direction == Qt::RightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+    }
+  }
+  QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
+}
+
+int QuenvarStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
+                              const QWidget* widget) const {
+  switch (metric) {
+    case PM_IndicatorWidth:
+      return isSwitch(widget) ? kSwitchWidth : kBoxSize;
+    case PM_IndicatorHeight:
+      return isSwitch(widget) ? kSwitchHeight : kBoxSize;
+    case PM_ExclusiveIndicatorWidth:
+    case PM_ExclusiveIndicatorHeight:
+      return kBoxSize;
+    default:
+      return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+}
+
+namespace {
+
+// The inputs whose value the wheel steps.
+bool stepsOnWheel(const QObject* object) {
+  return qobject_cast<const QComboBox*>(object) != nullptr ||
+         qobject_cast<const QAbstractSpinBox*>(object) != nullptr ||
+         qobject_cast<const QAbstractSlider*>(object) != nullptr;
+}
+
+}  // namespace
+
+void QuenvarStyle::polish(QWidget* widget) {
+  QProxyStyle::polish(widget);
+  if (!stepsOnWheel(widget)) return;
+  if (widget->focusPolicy() == Qt::WheelFocus) widget->setFocusPolicy(Qt::StrongFocus);
+  widget->removeEventFilter(this);
+  widget->installEventFilter(this);
+}
+
+void QuenvarStyle::unpolish(QWidget* widget) {
+  if (stepsOnWheel(widget)) widget->removeEventFilter(this);
+  QProxyStyle::unpolish(widget);
+}
+
+bool QuenvarStyle::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Wheel && stepsOnWheel(watched)) {
+    auto* widget = static_cast<QWidget*>(watched);
+    if (!widget->hasFocus()) {
+      // Ignored and taken: the application passes it on to the parents (the scrolling page).
+      event->ignore();
+      return true;
+    }
+  }
+  return QProxyStyle::eventFilter(watched, event);
+}
+
+}  // namespace quenvar
