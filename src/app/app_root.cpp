@@ -8,6 +8,7 @@
 #include "services/settings_repository.h"
 
 #include <QCoroTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -30,10 +31,10 @@ std::string resolvedPath(const std::string& path) {
 }
 
 QCoro::Task<std::optional<std::string>> replaceOnWorker(std::string databasePath,
-                                                        QByteArray bytes) {
+                                                        std::string plainFile) {
   QCoro::Task<std::optional<std::string>> replacing =
-      runInBackground([path = std::move(databasePath), bytes = std::move(bytes)] {
-        return replaceDatabaseFile(path, bytes);
+      runInBackground([path = std::move(databasePath), file = std::move(plainFile)] {
+        return replaceDatabaseFile(path, file);
       });
   co_return co_await replacing;
 }
@@ -52,9 +53,9 @@ QCoro::Task<AppSettings> loadSettings(std::shared_ptr<AppDatabase> database) {
   co_return co_await loading;
 }
 
-QCoro::Task<void> restoreWith(QPointer<AppRootState> root, QByteArray bytes) {
+QCoro::Task<void> restoreWith(QPointer<AppRootState> root, std::string plainFile) {
   if (!root) throw std::runtime_error("The application root has ended; nothing was restored.");
-  QCoro::Task<void> restoring = root->restore(std::move(bytes));
+  QCoro::Task<void> restoring = root->restore(std::move(plainFile));
   co_await restoring;
 }
 
@@ -87,13 +88,20 @@ QCoro::Task<AppStartup> startApplication(std::shared_ptr<AppDatabase> database) 
 }
 
 std::optional<std::string> replaceDatabaseFile(const std::string& databasePath,
-                                               const QByteArray& bytes) {
-  if (bytes.size() < static_cast<qsizetype>(sizeof kSqliteHeader) ||
-      std::memcmp(bytes.constData(), kSqliteHeader, sizeof kSqliteHeader) != 0) {
+                                               const std::string& plainFile) {
+  const QString file = QString::fromStdString(plainFile);
+  QFile source(file);
+  const QByteArray head =
+      source.open(QIODevice::ReadOnly) ? source.read(sizeof kSqliteHeader) : QByteArray();
+  if (head.size() < static_cast<qsizetype>(sizeof kSqliteHeader) ||
+      std::memcmp(head.constData(), kSqliteHeader, sizeof kSqliteHeader) != 0) {
     throw DatabaseReplaceError("The data to restore is not a database file; nothing was changed.");
   }
+  source.close();
   try {
-    return replaceDatabase(databasePath, bytes);
+    ReplaceOptions options;
+    options.takeFile = true;
+    return replaceDatabase(databasePath, file, options);
   } catch (const std::exception& e) {
     throw DatabaseReplaceError(std::string("The database file could not be replaced: ") +
                                e.what());
@@ -126,7 +134,7 @@ AppRootState::~AppRootState() {
 
 RestoreDatabase AppRootState::restoreFunction() {
   QPointer<AppRootState> self(this);
-  return [self](QByteArray bytes) { return restoreWith(self, std::move(bytes)); };
+  return [self](std::string plainFile) { return restoreWith(self, std::move(plainFile)); };
 }
 
 void AppRootState::buildContainer() {
@@ -146,7 +154,7 @@ void AppRootState::buildContainer() {
   container_ = std::make_unique<StateContainer>(std::move(overrides));
 }
 
-QCoro::Task<void> AppRootState::restore(QByteArray bytes) {
+QCoro::Task<void> AppRootState::restore(std::string plainFile) {
   if (restoring_) throw std::logic_error("A restore is already running.");
   QPointer<AppRootState> self(this);
   const auto requireRoot = [&self] {
@@ -170,7 +178,7 @@ QCoro::Task<void> AppRootState::restore(QByteArray bytes) {
   std::optional<std::string> safetyCopy;
   try {
     QCoro::Task<std::optional<std::string>> replacing =
-        self->options_.replaceDatabase(self->options_.databasePath, bytes);
+        self->options_.replaceDatabase(self->options_.databasePath, plainFile);
     safetyCopy = co_await replacing;
   } catch (...) {
     held = std::current_exception();

@@ -19,8 +19,10 @@
 //   3. the database is closed (the jobs already given run to their end first); closing the last
 //      connection folds a write-ahead log into the file, and replaceDatabase settles any journal
 //      or log still beside it before it copies the file;
-//   4. the file is replaced with the bytes (replaceDatabase of backup/backup_files_io.h, which
-//      keeps the old file as a "before-restore-..." safety copy first); a failure is held;
+//   4. the file is replaced with the given plain database file, on a worker thread
+//      (replaceDatabase of backup/backup_files_io.h, which keeps the old file as a
+//      "before-restore-..." safety copy first and moves the given file into place); a failure is
+//      held;
 //   5. a new database is opened over the same file;
 //   6. the settings are loaded from it; when the replaced file cannot be opened or upgraded, the
 //      safety copy is put back, opened and read instead, and the failure is held (so the user
@@ -80,28 +82,29 @@ QCoro::Task<AppStartup> startApplication(std::string databasePath = {});
 // The same over a database made by the caller (who may listen to its preparing first).
 QCoro::Task<AppStartup> startApplication(std::shared_ptr<AppDatabase> database);
 
-// The bytes given to a restore are not a database file, or the file could not be replaced.
+// The file given to a restore is not a database file, or the database could not be replaced.
 class DatabaseReplaceError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// Replaces the database file at `databasePath` with `bytes`; the database must be closed. The
-// bytes must begin with the SQLite file header, else nothing is touched. The old file is kept as
-// a safety copy in the backups folder beside it, the bytes are written to "<file>.restore",
-// flushed to the disk, the file's "-wal", "-shm" and "-journal" companions are removed, and the
-// new file is renamed over the old one; a failure leaves the old file in place and removes the
-// temporary file. Gives the safety copy's path (none when there was no file). Throws
-// DatabaseReplaceError.
+// Replaces the database file at `databasePath` with the file `plainFile`, which it takes over;
+// the database must be closed. The file must begin with the SQLite file header, else nothing is
+// touched. The old file is kept as a safety copy in the backups folder beside it, the given file
+// becomes "<file>.restore" (moved, or copied from another disk), flushed to the disk, the file's
+// "-wal", "-shm" and "-journal" companions are removed, and the new file is renamed over the old
+// one; a failure leaves the old file in place and removes the temporary file. Gives the safety
+// copy's path (none when there was no file). Throws DatabaseReplaceError.
 std::optional<std::string> replaceDatabaseFile(const std::string& databasePath,
-                                               const QByteArray& bytes);
+                                               const std::string& plainFile);
 
 class AppRootState : public QObject {
   Q_OBJECT
  public:
-  // Replaces the (closed) database file with the bytes; gives the safety copy of the old file.
+  // Replaces the (closed) database file with a plain database file; gives the safety copy of the
+  // old file.
   using ReplaceDatabase = std::function<QCoro::Task<std::optional<std::string>>(
-      std::string databasePath, QByteArray bytes)>;
+      std::string databasePath, std::string plainFile)>;
 
   struct Options {
     // The database file; empty for the default file. The database given to the constructor must
@@ -132,7 +135,7 @@ class AppRootState : public QObject {
   const std::string& version() const { return version_; }
 
   // The restore routine (see above). Only one runs at a time; a second call fails at once.
-  QCoro::Task<void> restore(QByteArray bytes);
+  QCoro::Task<void> restore(std::string plainFile);
   // The value of restoreDatabaseProvider: restore() of this root while it lives.
   RestoreDatabase restoreFunction();
 

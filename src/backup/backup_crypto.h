@@ -15,18 +15,27 @@
 // (BackupFormatError "bad backup header": the bound also bounds the time a restore can spend on the
 // key); a tag that does not verify (BackupPasswordException). Nothing is kept on failure.
 //
-// All members are pure functions and thread-safe. encryptInBackground and decryptInBackground run
-// them on a short-lived worker and resume on the caller's thread with the result or the same
-// exception. key() derives through pbkdf2Sha256 (core/pbkdf2.h), the one PBKDF2 routine of
-// the program, which the app lock also hashes its PIN with.
+// The cipher runs over streams, a chunk at a time (encryptStream, decryptStream): a book of any
+// size is encrypted or decrypted with a few megabytes of memory. The one tag covers the whole
+// stream, so decryptStream writes plaintext it has not verified yet; its caller writes into a
+// private scratch file and removes it when the tag fails (decryptBackupFile, backup_files_io.h,
+// does). encrypt and decrypt are the same over bytes in memory.
+//
+// All members are pure functions and thread-safe; the screens run the file forms on a short-lived
+// worker (runInBackground). key() derives through pbkdf2Sha256 (core/pbkdf2.h), the one PBKDF2
+// routine of the program, which the app lock also hashes its PIN with.
 #pragma once
 
+#include "backup/stream_progress.h"
+
 #include <QByteArray>
-#include <QCoroTask>
+#include <QString>
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+class QIODevice;
 
 namespace quenvar {
 
@@ -51,21 +60,32 @@ class BackupCrypto {
   static QByteArray encrypt(const QByteArray& plain, std::string_view password);
   // The plain bytes; see the refusals above.
   static QByteArray decrypt(const QByteArray& file, std::string_view password);
-  // The header checks of decrypt without the key: gives the file's iteration count.
-  static std::uint32_t checkHeader(const QByteArray& file);
+  // The header checks of decrypt without the key, on the file's first bytes (at least 14 of them
+  // when it starts with the magic) and its whole size: gives the file's iteration count.
+  static std::uint32_t checkHeader(const QByteArray& head, qint64 fileSize);
+
+  // The streams: `in` is read from its current position to its end, `out` is written. Write
+  // failures throw std::runtime_error; decryptStream refuses as decrypt does.
+  static void encryptStream(QIODevice& in, QIODevice& out, std::string_view password,
+                            StreamProgress* progress = nullptr);
+  static void decryptStream(QIODevice& in, QIODevice& out, std::string_view password,
+                            StreamProgress* progress = nullptr);
+  // Whether the file at `path` starts as an encrypted backup (isEncrypted of its first bytes).
+  static bool isEncryptedFile(const QString& path);
   // PBKDF2-HMAC-SHA-256, 32 bytes.
   static QByteArray key(std::string_view password, const QByteArray& salt,
                         std::uint32_t iterations);
-
-  // The same on a short-lived worker thread.
-  static QCoro::Task<QByteArray> encryptInBackground(QByteArray plain, std::string password);
-  static QCoro::Task<QByteArray> decryptInBackground(QByteArray file, std::string password);
 
   // For tests: a file with the given header fields around `plain`, encrypted with the key of
   // (password, salt, iterations).
   static QByteArray encryptWith(const QByteArray& plain, std::string_view password,
                                 const QByteArray& salt, const QByteArray& nonce,
                                 std::uint32_t iterations);
+
+ private:
+  static void encryptStreamWith(QIODevice& in, QIODevice& out, std::string_view password,
+                                const QByteArray& salt, const QByteArray& nonce,
+                                std::uint32_t iterations, StreamProgress* progress);
 };
 
 }  // namespace quenvar

@@ -5,7 +5,7 @@
 //   BackupPasswordException the tag of an encrypted backup does not verify: a wrong password or a
 //                           changed file (the two are not told apart)
 //   BackupException         a judgement on the bytes of a plain backup: "not_a_backup", "damaged",
-//                           "newer_version", "too_large", and "unsent_changes" (raised by the
+//                           "newer_version", and "unsent_changes" (raised by the
 //                           backup screen); text form "BackupException(<code>)"
 //   KelvoException          the Kelvo reader's judgement: "not_kelvo", "damaged", "too_large";
 //                           text form "KelvoException: <code>"

@@ -1,5 +1,6 @@
 #include "backup/backup_files_io.h"
 
+#include "backup/backup_crypto.h"
 #include "backup/backup_errors.h"
 #include "backup/foreign_database.h"
 #include "database/app_database.h"
@@ -11,11 +12,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #include <algorithm>
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <utility>
 
 #ifdef _WIN32
 #include <io.h>
@@ -44,15 +47,6 @@ QString native(const QString& path) { return QDir::toNativeSeparators(path); }
   throw std::runtime_error((what + " " + native(path) + ": " + why).toStdString());
 }
 
-void syncFile(QFile& file) {
-#ifdef _WIN32
-  const bool synced = _commit(file.handle()) == 0;
-#else
-  const bool synced = ::fsync(file.handle()) == 0;
-#endif
-  if (!synced) fileFailure("Could not sync", file.fileName(), "the disk refused");
-}
-
 void syncFolder(const QString& folder) {
 #ifndef _WIN32
   const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
@@ -72,27 +66,44 @@ void renameOver(const QString& from, const QString& to) {
   syncFolder(QFileInfo(to).absolutePath());
 }
 
-// Writes `bytes` to the new file `path` (mode 0600) exactly, synced (no rename). A file left at
-// the path is removed first.
-void writeSynced(const QString& path, const QByteArray& bytes) {
-  if (QFile::exists(path) && !QFile::remove(path)) {
-    fileFailure("Could not remove", path, "the file is in use or protected");
-  }
-  QFile file(path);
-  if (!openPrivateFile(file)) fileFailure("Could not write", path, file.errorString());
-  if (file.write(bytes) != bytes.size() || !file.flush()) {
-    const QString why = file.errorString();
-    file.close();
-    QFile::remove(path);
-    fileFailure("Could not write", path, why);
-  }
+// Runs `write` from the file `from` into the new private file `to` (mode 0600), then syncs it;
+// on any failure `to` is removed.
+void writeThrough(const QString& from, const QString& to,
+                  const std::function<void(QFile&, QFile&)>& write) {
+  QFile in(from);
+  if (!in.open(QIODevice::ReadOnly)) fileFailure("Could not read", from, in.errorString());
+  QFile out(to);
+  if (!openPrivateFile(out)) fileFailure("Could not write", to, out.errorString());
   try {
-    syncFile(file);
+    write(in, out);
+    if (!out.flush()) fileFailure("Could not write", to, out.errorString());
+    syncOpenFile(out);
   } catch (...) {
-    file.close();
-    QFile::remove(path);
+    out.close();
+    QFile::remove(to);
     throw;
   }
+}
+
+// A staged restore copy: a database (else "not_a_backup" and the copy removed), marked as a
+// rollback-journal file.
+void markStaged(const QString& staged) {
+  try {
+    if (!startsAsDatabase(staged)) throw BackupException("not_a_backup");
+    markRollbackJournal(staged);
+  } catch (...) {
+    QFile::remove(staged);
+    throw;
+  }
+}
+
+// Renames a synced file to `to` when both are on one disk; false (nothing changed) otherwise.
+bool moveDurably(const QString& from, const QString& to) {
+  std::error_code error;
+  std::filesystem::rename(fsPath(from), fsPath(to), error);
+  if (error) return false;
+  syncFolder(QFileInfo(to).absolutePath());
+  return true;
 }
 
 // Copies a file under a temporary name in the target's folder (mode 0600), synced, then renames
@@ -104,14 +115,9 @@ void copyDurably(const QString& from, const QString& to) {
   QFile target(part);
   if (!openPrivateFile(target)) fileFailure("Could not write", part, target.errorString());
   try {
-    QByteArray chunk;
-    while (!(chunk = source.read(1 << 20)).isEmpty()) {
-      if (target.write(chunk) != chunk.size())
-        fileFailure("Could not write", to, target.errorString());
-    }
-    if (source.error() != QFile::NoError) fileFailure("Could not read", from, source.errorString());
+    copyStream(source, target);
     if (!target.flush()) fileFailure("Could not write", to, target.errorString());
-    syncFile(target);
+    syncOpenFile(target);
     target.close();
     renameOver(part, to);
   } catch (...) {
@@ -280,26 +286,111 @@ QCoro::Task<std::string> databasePathOf(std::shared_ptr<AppDatabase> database) {
   co_return co_await std::move(asking);
 }
 
-QCoro::Task<QByteArray> snapshot(std::shared_ptr<AppDatabase> database) {
-  std::exception_ptr failure;
-  QByteArray bytes;
-  QString scratch;
+ScratchFile ScratchFile::named(const QString& prefix, const QString& suffix) {
+  const QString base = QDir(scratchFolder()).filePath(prefix + microsText());
+  QString path = base + suffix;
+  for (int n = 2; QFile::exists(path); ++n) path = base + "-" + QString::number(n) + suffix;
+  return ScratchFile(native(path));
+}
+
+ScratchFile::~ScratchFile() { remove(); }
+
+ScratchFile::ScratchFile(ScratchFile&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+
+ScratchFile& ScratchFile::operator=(ScratchFile&& other) noexcept {
+  if (this != &other) {
+    remove();
+    path_ = std::exchange(other.path_, {});
+  }
+  return *this;
+}
+
+void ScratchFile::remove() noexcept {
+  if (path_.isEmpty()) return;
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) QFile::remove(path_ + suffix);
+  path_.clear();
+}
+
+BackupSpaceException::BackupSpaceException(std::int64_t needed, std::int64_t available)
+    : std::runtime_error("Not enough free disk space for the restore: " + std::to_string(needed) +
+                         " bytes needed, " + std::to_string(available) + " free"),
+      needed_(needed),
+      available_(available) {}
+
+std::int64_t BackupSpaceException::missingMegabytes() const {
+  constexpr std::int64_t kMegabyte = 1024 * 1024;
+  const std::int64_t missing = std::max<std::int64_t>(1, needed_ - available_);
+  return (missing + kMegabyte - 1) / kMegabyte;
+}
+
+QCoro::Task<ScratchFile> snapshotFile(std::shared_ptr<AppDatabase> database) {
+  ScratchFile scratch = ScratchFile::named("quenvar-snapshot-", ".sqlite");
+  QCoro::Task<void> copying = database->backupTo(scratch.path().toStdString());
+  co_await std::move(copying);
+  co_return scratch;
+}
+
+void encryptBackupFile(const QString& from, const QString& to, std::string_view password,
+                       StreamProgress* progress) {
+  writeThrough(from, to, [&](QFile& in, QFile& out) {
+    BackupCrypto::encryptStream(in, out, password, progress);
+  });
+}
+
+void decryptBackupFile(const QString& from, const QString& to, std::string_view password,
+                       StreamProgress* progress) {
+  writeThrough(from, to, [&](QFile& in, QFile& out) {
+    BackupCrypto::decryptStream(in, out, password, progress);
+  });
+}
+
+void checkRoomForRestore(std::int64_t backupSize, const std::string& databasePath) {
+  // Room kept free beyond the copies themselves: SQLite's journal of the server setting and the
+  // file system's own needs.
+  constexpr std::int64_t kMargin = std::int64_t{16} << 20;
+  const QString database = native(QString::fromStdString(databasePath));
+  const QStorageInfo scratchDisk(scratchFolder());
+  const QStorageInfo databaseDisk(QFileInfo(database).absolutePath());
+  const std::int64_t current = QFileInfo(database).exists() ? QFileInfo(database).size() : 0;
+  const bool oneDisk = scratchDisk.rootPath() == databaseDisk.rootPath() &&
+                       scratchDisk.device() == databaseDisk.device();
+  // The restored copy; the safety copy of the current book; the staging file where the copy
+  // cannot simply be moved.
+  const auto check = [](const QStorageInfo& disk, std::int64_t needed) {
+    const std::int64_t available = disk.bytesAvailable();
+    if (disk.isValid() && available >= 0 && available < needed) {
+      throw BackupSpaceException(needed, available);
+    }
+  };
+  if (oneDisk) {
+    check(scratchDisk, backupSize + current + kMargin);
+  } else {
+    check(scratchDisk, backupSize + kMargin);
+    check(databaseDisk, backupSize + current + kMargin);
+  }
+}
+
+void stagePlainBackup(const QString& source, const QString& staged, StreamProgress* progress) {
+  if (!startsAsDatabase(source)) throw BackupException("not_a_backup");
+  writeThrough(source, staged,
+               [progress](QFile& in, QFile& out) { copyStream(in, out, progress); });
+  markStaged(staged);
+}
+
+void stageEncryptedBackup(const QString& source, const QString& staged, std::string_view password,
+                          StreamProgress* progress) {
+  decryptBackupFile(source, staged, password, progress);
+  markStaged(staged);
+}
+
+BackupInspection inspectFile(const QString& plainFile) {
+  if (!startsAsDatabase(plainFile)) throw BackupException("not_a_backup");
   try {
-    scratch = QDir(scratchFolder()).filePath("quenvar-snapshot-" + microsText() + ".sqlite");
-    QCoro::Task<void> copying = database->backupTo(native(scratch).toStdString());
-    co_await std::move(copying);
-    QFile file(scratch);
-    if (!file.open(QIODevice::ReadOnly)) fileFailure("Could not read", scratch, file.errorString());
-    bytes = file.readAll();
-    if (file.error() != QFile::NoError) fileFailure("Could not read", scratch, file.errorString());
-  } catch (...) {
-    failure = std::current_exception();
+    const std::unique_ptr<ForeignDatabase> copy = ForeignDatabase::inPlace(plainFile);
+    return inspectOpen(*copy);
+  } catch (const SqlError&) {
+    throw BackupException("damaged");
   }
-  if (!scratch.isEmpty()) {
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) QFile::remove(scratch + suffix);
-  }
-  if (failure) std::rethrow_exception(failure);
-  co_return bytes;
 }
 
 BackupInspection inspect(const QByteArray& bytes) {
@@ -312,43 +403,21 @@ BackupInspection inspect(const QByteArray& bytes) {
   }
 }
 
-QByteArray withServerSetting(const QByteArray& bytes, const std::optional<std::string>& serverUrl) {
-  if (!ForeignDatabase::hasSqliteHeader(bytes)) throw BackupException("not_a_backup");
-  const QString scratch =
-      QDir(scratchFolder()).filePath("quenvar-keep-server-" + microsText() + ".sqlite");
-  std::exception_ptr failure;
-  QByteArray result;
+void setServerSetting(const QString& plainFile, const std::optional<std::string>& serverUrl) {
+  if (!startsAsDatabase(plainFile)) throw BackupException("not_a_backup");
   try {
-    QByteArray copy = bytes;
-    // A write-ahead-log file is written as a rollback-journal one: no companions to fold back.
-    if (copy[18] == 2 || copy[19] == 2) {
-      copy[18] = 1;
-      copy[19] = 1;
-    }
-    writeSynced(scratch, copy);
-    {
-      Sql sql(native(scratch).toStdString(), Sql::OpenMode::readWrite);
-      sql.transaction([&serverUrl](Sql& inner) {
-        inner.execute("DELETE FROM local_settings WHERE key = 'server.url'");
-        if (serverUrl) {
-          inner.execute("INSERT INTO local_settings (key, value) VALUES ('server.url', ?)",
-                        {SqlValue(*serverUrl)});
-        }
-      });
-    }
-    QFile file(scratch);
-    if (!file.open(QIODevice::ReadOnly)) fileFailure("Could not read", scratch, file.errorString());
-    result = file.readAll();
-    if (file.error() != QFile::NoError) fileFailure("Could not read", scratch, file.errorString());
+    Sql sql(native(plainFile).toStdString(), Sql::OpenMode::readWrite);
+    sql.transaction([&serverUrl](Sql& inner) {
+      inner.execute("DELETE FROM local_settings WHERE key = 'server.url'");
+      if (serverUrl) {
+        inner.execute("INSERT INTO local_settings (key, value) VALUES ('server.url', ?)",
+                      {SqlValue(*serverUrl)});
+      }
+    });
   } catch (const SqlError&) {
-    failure = std::make_exception_ptr(BackupException("damaged"));
-  } catch (...) {
-    failure = std::current_exception();
+    throw BackupException("damaged");
   }
-  QFile::remove(scratch);
-  QFile::remove(scratch + "-journal");
-  if (failure) std::rethrow_exception(failure);
-  return result;
+  QFile::remove(plainFile + "-journal");
 }
 
 std::vector<DeviceBackup> deviceBackups(const QString& backupsFolder) {
@@ -365,30 +434,9 @@ std::vector<DeviceBackup> deviceBackups(const QString& backupsFolder) {
   return backups;
 }
 
-QByteArray readFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) fileFailure("Could not read", path, file.errorString());
-  const qint64 size = file.size();
-  if (size > kMaxBackupBytes) throw BackupException("too_large");
-  // Exactly the file's size is held, once: nothing is reserved for the largest file allowed.
-  QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
-  qint64 done = 0;
-  while (done < size) {
-    const qint64 got = file.read(bytes.data() + done, size - done);
-    if (got <= 0) break;
-    done += got;
-  }
-  if (file.error() != QFile::NoError) fileFailure("Could not read", path, file.errorString());
-  char more = 0;
-  if (done != size || file.read(&more, 1) != 0) {
-    fileFailure("Could not read", path, "the file changed while it was read");
-  }
-  return bytes;
-}
-
-std::optional<std::string> replaceDatabase(const std::string& databasePath, const QByteArray& bytes,
+std::optional<std::string> replaceDatabase(const std::string& databasePath, const QString& restored,
                                            const ReplaceOptions& options) {
-  if (!ForeignDatabase::hasSqliteHeader(bytes)) throw BackupException("not_a_backup");
+  if (!startsAsDatabase(restored)) throw BackupException("not_a_backup");
   const QString database = native(QString::fromStdString(databasePath));
   const auto& beforeStep = options.beforeStep;
   std::optional<std::string> safetyCopy;
@@ -405,8 +453,14 @@ std::optional<std::string> replaceDatabase(const std::string& databasePath, cons
     copyDurably(database, target);
     safetyCopy = native(target).toStdString();
   }
+  const bool take = options.takeFile;
   stageAndSwap(
-      database, [&bytes](const QString& staging) { writeSynced(staging, bytes); }, beforeStep);
+      database,
+      [&restored, take](const QString& staging) {
+        QFile::remove(staging);
+        if (!take || !moveDurably(restored, staging)) copyDurably(restored, staging);
+      },
+      beforeStep);
   if (beforeStep) beforeStep("done");
   return safetyCopy;
 }

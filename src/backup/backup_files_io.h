@@ -2,18 +2,36 @@
 // before it may replace the books, the backups kept on this device, the daily automatic copy, and
 // the replacement of the database file.
 //
+// A book is never held in memory whole: every step works from a file to a file, a chunk at a
+// time, so a restore is bounded by the disk, not by the memory (and is checked for room first).
+//
 // Places (joined with the platform's separator):
 //   backups folder       <folder of the database file>/backups, made when missing
-//   snapshot scratch     <scratch>/quenvar-snapshot-<micros>.sqlite, removed on every path
-//   inspection scratch   <scratch>/quenvar-inspect-<micros>.sqlite, removed on every path
-//                        (<scratch>: the program's private scratch folder, scratchFolder())
-//   server scratch       <scratch>/quenvar-keep-server-<micros>.sqlite, removed on every path
+//   snapshot scratch     <scratch>/quenvar-snapshot-<micros>.sqlite
+//   backup scratch       <scratch>/quenvar-backup-<micros>.quenvarbackup (an encrypted backup)
+//   restore scratch      <scratch>/quenvar-restore-<micros>.sqlite (the plain book to restore)
+//   inspection scratch   <scratch>/quenvar-inspect-<micros>.sqlite (inspect of bytes, tests)
+//                        (<scratch>: the program's private scratch folder, scratchFolder(); every
+//                        scratch file is a ScratchFile, removed when it ends)
 //   safety copy          <backups>/before-restore-YYYY-MM-DD-hhmmss.sqlite (local time); a second
 //                        restore in the same second gets "-2", "-3", ... before ".sqlite"
 //   staging file         <database file>.restore
 //   daily copy           <backups>/auto-YYYY-MM-DD.sqlite, written as "<name>.part" first
 //
-// inspect judges the bytes of a plain backup, in this order: at least 100 bytes beginning with
+// A restore, each step on a worker thread (none needs the UI thread):
+//   1. checkRoomForRestore: the chosen file's size against the free space of the scratch and
+//      database folders (the restored copy, the safety copy of the current book, and the staging
+//      file when the two folders are on different disks); short: BackupSpaceException;
+//   2. stagePlainBackup (a plain copy: the SQLite header is checked, "not_a_backup", then the file
+//      is copied) or stageEncryptedBackup (decrypted chunk by chunk; the one tag covers the whole
+//      stream, so the copy is only used once the tag has verified, and removed when it fails);
+//      the restore scratch copy is marked as a rollback-journal file (header bytes 18 and 19 = 1)
+//      so it opens without "-wal" and "-shm" companions;
+//   3. inspectFile judges the copy in place;
+//   4. setServerSetting may change its "server.url" setting;
+//   5. replaceDatabase moves it into place.
+//
+// inspect judges a plain backup, in this order: at least 100 bytes beginning with
 // "SQLite format 3" ("not_a_backup"); SQLite can read it and its integrity check answers "ok"
 // ("damaged"); it has the tables ledger_businesses and local_settings, and no trigger, view or
 // virtual table other than the program's own derived tables exactly as this build defines them
@@ -25,15 +43,13 @@
 // Every file written here (scratch copies, safety copies, staging, daily copies) is created with
 // mode 0600: each is a copy of the books.
 //
-// readFile refuses files above kMaxBackupBytes ("too_large") before reading them into memory, and
-// then holds exactly the file's size.
-//
 // replaceDatabase (the database must be closed), each step durable before the next:
 //   0. a database file left with a rollback journal or write-ahead log is settled first (opened and
 //      closed, which rolls back or checkpoints it), so the safety copy is a complete database;
 //   1. the current file, if any, is copied to the safety copy (written under a temporary name,
 //      synced, renamed);
-//   2. the bytes go to the staging file, synced;
+//   2. the restored file becomes the staging file (moved when it is on the same disk and the
+//      caller gives it up, else copied), synced;
 //   3. "-wal", "-shm", "-journal" beside the database are removed;
 //   4. the staging file is renamed over the database file, and the folder synced.
 // Until step 4 the old file stays in place, and the rename is atomic, so a crash at any point
@@ -52,6 +68,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <stdexcept>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -64,10 +82,42 @@
 namespace quenvar {
 
 class AppDatabase;
+struct StreamProgress;
 
-// Larger files are refused before they are read: backups and Kelvo files are held whole in
-// memory, and a restore holds the file, its decryption and the inspection copy at once.
-inline constexpr qint64 kMaxBackupBytes = qint64{1} << 30;  // 1 GiB
+// A file of the scratch folder that is removed (with its SQLite companions) when this ends.
+class ScratchFile {
+ public:
+  ScratchFile() = default;
+  // A new, unused name: <scratch>/<prefix><micros><suffix>; nothing is created.
+  static ScratchFile named(const QString& prefix, const QString& suffix);
+  ~ScratchFile();
+  ScratchFile(ScratchFile&& other) noexcept;
+  ScratchFile& operator=(ScratchFile&& other) noexcept;
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+
+  const QString& path() const { return path_; }
+  bool isEmpty() const { return path_.isEmpty(); }
+  void remove() noexcept;
+
+ private:
+  explicit ScratchFile(QString path) : path_(std::move(path)) {}
+  QString path_;
+};
+
+// The free space a restore of `backupSize` bytes does not find.
+class BackupSpaceException : public std::runtime_error {
+ public:
+  BackupSpaceException(std::int64_t needed, std::int64_t available);
+  std::int64_t needed() const { return needed_; }
+  std::int64_t available() const { return available_; }
+  // What is missing, in whole megabytes rounded up (at least 1).
+  std::int64_t missingMegabytes() const;
+
+ private:
+  std::int64_t needed_;
+  std::int64_t available_;
+};
 
 struct DeviceBackup {
   std::string path;
@@ -93,15 +143,35 @@ QString backupsFolderFor(const std::string& databasePath);
 // The database file of an open database (its connection's path).
 QCoro::Task<std::string> databasePathOf(std::shared_ptr<AppDatabase> database);
 
-QCoro::Task<QByteArray> snapshot(std::shared_ptr<AppDatabase> database);
+// A consistent copy of the open database in a snapshot scratch file (VACUUM INTO, on the
+// database's worker).
+QCoro::Task<ScratchFile> snapshotFile(std::shared_ptr<AppDatabase> database);
+// `from` encrypted or decrypted into the new private file `to`, synced; on any failure `to` is
+// removed, so no plaintext whose tag failed stays behind.
+void encryptBackupFile(const QString& from, const QString& to, std::string_view password,
+                       StreamProgress* progress = nullptr);
+void decryptBackupFile(const QString& from, const QString& to, std::string_view password,
+                       StreamProgress* progress = nullptr);
+
+// Throws BackupSpaceException when the folders of the scratch copies and of the database lack the
+// room a restore of a file of `backupSize` bytes needs.
+void checkRoomForRestore(std::int64_t backupSize, const std::string& databasePath);
+// The chosen file as a private plain copy at `staged`, a new file of the caller's (a restore
+// scratch file; step 2 above). A failure leaves nothing at `staged`.
+void stagePlainBackup(const QString& source, const QString& staged,
+                      StreamProgress* progress = nullptr);
+void stageEncryptedBackup(const QString& source, const QString& staged, std::string_view password,
+                          StreamProgress* progress = nullptr);
+
+// The inspection of a plain backup file (a restore scratch copy), read in place.
+BackupInspection inspectFile(const QString& plainFile);
+// The same of bytes, through an inspection scratch copy.
 BackupInspection inspect(const QByteArray& bytes);
-// The bytes of an inspected plain backup with its "server.url" setting made `serverUrl` (none:
-// the row removed, so the built-in address applies): a restore that keeps this device's server.
-// Written to a scratch copy (<temp>/quenvar-keep-server-<micros>.sqlite, removed on every path),
-// changed there in one statement pair, read back. SQLite errors become "damaged".
-QByteArray withServerSetting(const QByteArray& bytes, const std::optional<std::string>& serverUrl);
+// Makes the "server.url" setting of an inspected plain backup file `serverUrl` (none: the row
+// removed, so the built-in address applies): a restore that keeps this device's server. One
+// statement pair in one transaction; SQLite errors become "damaged".
+void setServerSetting(const QString& plainFile, const std::optional<std::string>& serverUrl);
 std::vector<DeviceBackup> deviceBackups(const QString& backupsFolder);
-QByteArray readFile(const QString& path);
 
 struct ReplaceOptions {
   // The local time of the safety copy's name; none: now.
@@ -109,11 +179,15 @@ struct ReplaceOptions {
   // Called with the name of each step before it runs: "settle", "safety copy", "staging",
   // "companions", "rename", "done". Tests stop or photograph the folder there.
   std::function<void(std::string_view step)> beforeStep;
+  // The restored file is the caller's to give up: it is moved into place when it is on the same
+  // disk as the database (else copied), and is gone afterwards. Otherwise it is copied.
+  bool takeFile = false;
 };
 
-// Throws BackupException "not_a_backup" for bytes without the SQLite header (nothing touched) and
-// std::runtime_error for a failed file operation (the old file stays in place).
-std::optional<std::string> replaceDatabase(const std::string& databasePath, const QByteArray& bytes,
+// Replaces the database file with the plain database file `restored`. Throws BackupException
+// "not_a_backup" for a file without the SQLite header (nothing touched) and std::runtime_error
+// for a failed file operation (the old file stays in place).
+std::optional<std::string> replaceDatabase(const std::string& databasePath, const QString& restored,
                                            const ReplaceOptions& options = {});
 // Writes the safety copy back over the database file (staging, companions, rename).
 void putBack(const std::string& databasePath, const std::string& safetyCopy);

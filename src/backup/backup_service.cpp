@@ -1,6 +1,7 @@
 #include "backup/backup_service.h"
 
 #include "backup/backup_errors.h"
+#include "core/date_display.h"
 #include "core/describe_error.h"
 #include "core/server_url.h"
 #include "database/app_database.h"
@@ -8,10 +9,6 @@
 #include "localization/texts/backup_texts.h"
 
 namespace quenvar {
-
-QByteArray BackupService::readDeviceBackup(const DeviceBackup& backup) {
-  return readFile(QString::fromStdString(backup.path));
-}
 
 QCoro::Task<std::optional<DeviceBackup>> BackupService::automaticBackup(
     std::shared_ptr<AppDatabase> database) {
@@ -31,11 +28,15 @@ std::string backupErrorText(const AppLocalizations& l10n, const std::exception_p
     if (failure) std::rethrow_exception(failure);
   } catch (const BackupPasswordException&) {
     return tr(l10n, t::wrongPassword);
+  } catch (const BackupSpaceException& e) {
+    // The amount is a left-to-right run in the language's digits.
+    const std::string megabytes =
+        displayDigits(DisplayOptions{l10n.language()}, std::to_string(e.missingMegabytes()));
+    return tr(l10n, t::noSpace, {{"size", "\u2066" + megabytes + "\u2069"}});
   } catch (const BackupException& e) {
     if (e.code() == "newer_version") return tr(l10n, t::newerVersion);
     if (e.code() == "damaged") return tr(l10n, t::damaged);
     if (e.code() == "unsent_changes") return tr(l10n, t::unsentChanges);
-    if (e.code() == "too_large") return tr(l10n, t::tooLarge);
     return tr(l10n, t::notABackup);
   } catch (const BackupFormatError&) {
     return tr(l10n, t::notABackup);

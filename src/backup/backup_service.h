@@ -1,5 +1,5 @@
-// BackupService and the backup providers: the entry the screens use to read a device backup and to
-// write the daily automatic copy, the offered file name of a backup, and the wording of every
+// BackupService and the backup providers: the entry the screens use to write the daily automatic
+// copy, the offered file name of a backup, and the wording of every
 // backup failure.
 //
 //   deviceBackupsProvider      the backups folder of the open database, newest first; read once
@@ -8,8 +8,10 @@
 //
 // backupErrorText words a failure for the user:
 //   BackupPasswordException                         "Wrong password, or the file was changed."
+//   BackupSpaceException                            "There is not enough free space ... Free
+//                                                   <n> MB ..." (n: what is missing)
 //   BackupException "newer_version" / "damaged" /   their own texts
-//   "unsent_changes" / "too_large"
+//   "unsent_changes"
 //   any other BackupException, BackupFormatError    "This is not a Tolumbra backup file."
 //   anything else                                   describeError (the generic text)
 #pragma once
@@ -36,7 +38,6 @@ class AppLocalizations;
 
 class BackupService {
  public:
-  static QByteArray readDeviceBackup(const DeviceBackup& backup);
   // automaticBackup of the database at the current local time.
   static QCoro::Task<std::optional<DeviceBackup>> automaticBackup(
       std::shared_ptr<AppDatabase> database);

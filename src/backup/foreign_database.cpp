@@ -10,6 +10,14 @@
 
 #include <chrono>
 #include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace quenvar {
 
@@ -50,17 +58,74 @@ QString microsText() {
   return QString::number(static_cast<qint64>(now.time_since_epoch().count()));
 }
 
+bool startsAsDatabase(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw std::runtime_error("Could not read " + path.toStdString() + ": " +
+                             file.errorString().toStdString());
+  }
+  return ForeignDatabase::hasSqliteHeader(file.read(ForeignDatabase::kHeaderSize));
+}
+
+void copyStream(QIODevice& in, QIODevice& out, StreamProgress* progress) {
+  constexpr qint64 kChunk = qint64{1} << 20;
+  if (progress) progress->total = in.size() - in.pos();
+  std::vector<char> chunk(kChunk);
+  qint64 done = 0;
+  for (;;) {
+    const qint64 got = in.read(chunk.data(), kChunk);
+    if (got < 0) throw std::runtime_error("Could not read: " + in.errorString().toStdString());
+    if (got == 0) break;
+    if (out.write(chunk.data(), got) != got) {
+      throw std::runtime_error("Could not write: " + out.errorString().toStdString());
+    }
+    done += got;
+    if (progress) progress->done = done;
+  }
+}
+
+void markRollbackJournal(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadWrite)) {
+    throw std::runtime_error("Could not write " + path.toStdString() + ": " +
+                             file.errorString().toStdString());
+  }
+  const QByteArray head = file.read(ForeignDatabase::kHeaderSize);
+  if (head.size() < ForeignDatabase::kHeaderSize || (head[18] != 2 && head[19] != 2)) return;
+  if (!file.seek(18) || file.write("\x01\x01", 2) != 2 || !file.flush()) {
+    throw std::runtime_error("Could not write " + path.toStdString() + ": " +
+                             file.errorString().toStdString());
+  }
+}
+
+void syncOpenFile(QFile& file) {
+#ifdef _WIN32
+  const bool synced = _commit(file.handle()) == 0;
+#else
+  const bool synced = ::fsync(file.handle()) == 0;
+#endif
+  if (!synced) {
+    throw std::runtime_error("Could not sync " + file.fileName().toStdString() +
+                             ": the disk refused");
+  }
+}
+
 bool ForeignDatabase::hasSqliteHeader(const QByteArray& data) {
   return data.size() >= kHeaderSize &&
          std::memcmp(data.constData(), kSqliteMagic, std::strlen(kSqliteMagic)) == 0;
 }
 
-ForeignDatabase::ForeignDatabase(const QByteArray& bytes, const QString& prefix,
-                                 const QString& suffix) {
+QString ForeignDatabase::uniquePath(const QString& prefix, const QString& suffix) {
   // A unique name: two copies made in the same microsecond get a counter.
   const QString base = QDir(scratchFolder()).filePath(prefix + microsText());
-  path_ = base + suffix;
-  for (int n = 2; QFile::exists(path_); ++n) path_ = base + "-" + QString::number(n) + suffix;
+  QString path = base + suffix;
+  for (int n = 2; QFile::exists(path); ++n) path = base + "-" + QString::number(n) + suffix;
+  return path;
+}
+
+ForeignDatabase::ForeignDatabase(const QByteArray& bytes, const QString& prefix,
+                                 const QString& suffix) {
+  path_ = uniquePath(prefix, suffix);
 
   // Header bytes 18 and 19 (write and read format versions): 2 marks a write-ahead-log file. They
   // are written as 1 in the copy; the bytes themselves are not copied in memory.
@@ -83,6 +148,44 @@ ForeignDatabase::ForeignDatabase(const QByteArray& bytes, const QString& prefix,
                              " could not be written: " + why);
   }
   file.close();
+  openCopy();
+}
+
+ForeignDatabase::ForeignDatabase(const QString& source, const QString& prefix,
+                                 const QString& suffix) {
+  QFile in(source);
+  if (!in.open(QIODevice::ReadOnly)) {
+    throw std::runtime_error("Could not read " + source.toStdString() + ": " +
+                             in.errorString().toStdString());
+  }
+  path_ = uniquePath(prefix, suffix);
+  QFile out(path_);
+  if (!openPrivateFile(out)) {
+    throw std::runtime_error("The scratch copy " + path_.toStdString() +
+                             " could not be written: " + out.errorString().toStdString());
+  }
+  try {
+    copyStream(in, out);
+    if (!out.flush()) throw std::runtime_error(out.errorString().toStdString());
+    out.close();
+    markRollbackJournal(path_);
+  } catch (...) {
+    out.close();
+    removeCopy();
+    throw;
+  }
+  openCopy();
+}
+
+std::unique_ptr<ForeignDatabase> ForeignDatabase::inPlace(const QString& path) {
+  std::unique_ptr<ForeignDatabase> database(new ForeignDatabase());
+  database->path_ = path;
+  database->owned_ = false;
+  database->open();
+  return database;
+}
+
+void ForeignDatabase::openCopy() {
   try {
     open();
   } catch (...) {
@@ -105,7 +208,7 @@ void ForeignDatabase::open() {
 }
 
 void ForeignDatabase::removeCopy() noexcept {
-  if (!path_.isEmpty()) QFile::remove(path_);
+  if (owned_ && !path_.isEmpty()) QFile::remove(path_);
 }
 
 std::vector<std::string> ForeignDatabase::tableNames() {

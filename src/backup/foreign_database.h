@@ -13,14 +13,22 @@
 //   and the schema cannot be written.
 // - The destructor closes the connection and then deletes the copy, on every path.
 //
+// - A copy may also be made from a file (the chunked copy below: the file is never read into
+//   memory whole), or a private file made by the caller may be opened in place (inPlace); that
+//   one is left where it is.
+//
 // SQLite's failures (not a database, damaged pages) arrive as SqlError; callers turn them into
 // their own "damaged" code.
 #pragma once
 
+#include "backup/stream_progress.h"
 #include "platform/sql.h"
 
 #include <QByteArray>
 #include <QString>
+
+class QFile;
+class QIODevice;
 
 #include <memory>
 #include <string>
@@ -37,6 +45,10 @@ class ForeignDatabase {
 
   // Writes the scratch copy; opening may then fail with SqlError, after which the copy is gone.
   ForeignDatabase(const QByteArray& bytes, const QString& prefix, const QString& suffix);
+  // The same from the file at `source`, copied a chunk at a time.
+  ForeignDatabase(const QString& source, const QString& prefix, const QString& suffix);
+  // Opens the caller's private file at `path` in place; it stays when this ends.
+  static std::unique_ptr<ForeignDatabase> inPlace(const QString& path);
   ~ForeignDatabase();
   ForeignDatabase(const ForeignDatabase&) = delete;
   ForeignDatabase& operator=(const ForeignDatabase&) = delete;
@@ -48,10 +60,14 @@ class ForeignDatabase {
   std::vector<std::string> tableNames();
 
  private:
+  ForeignDatabase() = default;
   void open();
+  void openCopy();
   void removeCopy() noexcept;
+  static QString uniquePath(const QString& prefix, const QString& suffix);
 
   QString path_;
+  bool owned_ = true;
   std::unique_ptr<Sql> sql_;
 };
 
@@ -60,5 +76,16 @@ class ForeignDatabase {
 // folder, which every user of the computer may read. "<micros since 1970>" names the copies.
 QString scratchFolder();
 QString microsText();
+
+// Whether the first bytes of a file (at least 100 of them) are an SQLite header.
+bool startsAsDatabase(const QString& path);
+// Copies `in` from its position to its end into `out`, a megabyte at a time; a read or write
+// failure throws std::runtime_error.
+void copyStream(QIODevice& in, QIODevice& out, StreamProgress* progress = nullptr);
+// Marks the database file at `path` as a rollback-journal file (header bytes 18 and 19 = 1 where
+// they say 2, write-ahead log), so that it opens without "-wal" and "-shm" companions.
+void markRollbackJournal(const QString& path);
+// fsync of an open file; std::runtime_error when the disk refuses.
+void syncOpenFile(QFile& file);
 
 }  // namespace quenvar

@@ -1,7 +1,8 @@
 #include "backup/kelvo_reader_io.h"
 
-#include "backup/backup_files_io.h"
 #include "backup/foreign_database.h"
+
+#include <QFileInfo>
 
 #include <set>
 
@@ -37,18 +38,37 @@ KelvoFile readKelvoDatabase(Sql& sql) {
       readTable(sql, tables, "Income"), readTable(sql, tables, "Expenses"));
 }
 
+namespace {
+
+KelvoFile readCopy(ForeignDatabase& copy) {
+  // A truncated or overwritten page reads as rows of empty values; the check tells it first.
+  const auto check = copy.sql().select("PRAGMA quick_check");
+  if (check.empty() || check.front().size() == 0 || !check.front()[0].isText() ||
+      check.front()[0].asText() != "ok") {
+    throw KelvoException("damaged");
+  }
+  return readKelvoDatabase(copy.sql());
+}
+
+}  // namespace
+
 KelvoFile readKelvo(const QByteArray& bytes) {
   if (!ForeignDatabase::hasSqliteHeader(bytes)) throw KelvoException("not_kelvo");
-  if (bytes.size() > kMaxBackupBytes) throw KelvoException("too_large");
+  if (bytes.size() > kMaxKelvoBytes) throw KelvoException("too_large");
   try {
     ForeignDatabase copy(bytes, QStringLiteral("kelvo-"), QStringLiteral(".db"));
-    // A truncated or overwritten page reads as rows of empty values; the check tells it first.
-    const auto check = copy.sql().select("PRAGMA quick_check");
-    if (check.empty() || check.front().size() == 0 || !check.front()[0].isText() ||
-        check.front()[0].asText() != "ok") {
-      throw KelvoException("damaged");
-    }
-    return readKelvoDatabase(copy.sql());
+    return readCopy(copy);
+  } catch (const SqlError&) {
+    throw KelvoException("damaged");
+  }
+}
+
+KelvoFile readKelvoFile(const QString& path) {
+  if (!startsAsDatabase(path)) throw KelvoException("not_kelvo");
+  if (QFileInfo(path).size() > kMaxKelvoBytes) throw KelvoException("too_large");
+  try {
+    ForeignDatabase copy(path, QStringLiteral("kelvo-"), QStringLiteral(".db"));
+    return readCopy(copy);
   } catch (const SqlError&) {
     throw KelvoException("damaged");
   }

@@ -27,8 +27,8 @@ std::shared_ptr<AppDatabase> database(Ref& ref) {
   return db;
 }
 
-QCoro::Task<void> restoreUnavailable(QByteArray bytes) {
-  (void)bytes;
+QCoro::Task<void> restoreUnavailable(std::string plainFile) {
+  (void)plainFile;
   throw UnsupportedOperationError("Restore is not available here.");
   co_return;
 }

@@ -72,9 +72,10 @@ class UnsupportedOperationError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The restore routine: replaces the open database with the complete bytes of a database file and
-// completes when the application runs over the new file (see AppRootState::restore).
-using RestoreDatabase = std::function<QCoro::Task<void>(QByteArray bytes)>;
+// The restore routine: replaces the open database with a plain database file (a private copy made
+// for the restore, which the routine takes over) and completes when the application runs over
+// the new file (see AppRootState::restore).
+using RestoreDatabase = std::function<QCoro::Task<void>(std::string plainFile)>;
 
 // What the router's redirect depends on besides the session: it runs again when this changes.
 struct RouterRefreshInputs {
@@ -86,7 +87,7 @@ struct RouterRefreshInputs {
 
 namespace shared_builders {
 std::shared_ptr<AppDatabase> database(Ref& ref);
-QCoro::Task<void> restoreUnavailable(QByteArray bytes);
+QCoro::Task<void> restoreUnavailable(std::string plainFile);
 std::shared_ptr<const ChannelRegistry> channelRegistry(Ref& ref);
 std::shared_ptr<const Clock> clock(Ref& ref);
 std::shared_ptr<SettingsRepository> settingsRepository(Ref& ref);

@@ -115,10 +115,20 @@ class AppRootTest : public ::testing::Test {
   }
 
   // What the backup screen does: read the restore routine from the container and call it.
+  // The bytes go in a file of their own, which the restore takes over.
   void restoreThroughProvider(const QByteArray& bytes) {
+    const std::string file = fileOf(bytes);
     RestoreDatabase restore = root_->container()->read(restoreDatabaseProvider);
-    runToCompletion(restore(bytes));
+    runToCompletion(restore(file));
   }
+  std::string fileOf(const QByteArray& bytes) {
+    const QString file = dir_.filePath("restore-" + QString::number(++files_) + ".sqlite");
+    QFile out(file);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    return file.toStdString();
+  }
+  int files_ = 0;
 
   QTemporaryDir dir_;
   std::shared_ptr<ChannelRegistry> channels_;
@@ -212,7 +222,7 @@ TEST_F(AppRootTest, FailedReplacementReopensTheOldFileAndReachesTheCaller) {
   EXPECT_FALSE(QFile::exists(path("quenvar.sqlite.restore")));
 }
 
-QCoro::Task<std::optional<std::string>> refuseReplacement(std::string, QByteArray) {
+QCoro::Task<std::optional<std::string>> refuseReplacement(std::string, std::string) {
   throw std::runtime_error("disk full");
   co_return std::nullopt;
 }
@@ -232,7 +242,7 @@ TEST_F(AppRootTest, ReplacementFailureOfAnotherKindIsHeldUntilTheNewGeneration) 
 }
 
 // Writes garbage over the file and, like a replacement without a safety copy, gives none.
-QCoro::Task<std::optional<std::string>> writeGarbage(std::string path, QByteArray) {
+QCoro::Task<std::optional<std::string>> writeGarbage(std::string path, std::string) {
   QFile file(QString::fromStdString(path));
   if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(QByteArray(4096, 'x'));
   co_return std::nullopt;
@@ -275,14 +285,16 @@ TEST_F(AppRootTest, ReplaceDatabaseFileRemovesTheJournalCompanions) {
     ASSERT_TRUE(companion.open(QIODevice::WriteOnly));
     companion.write("stale");
   }
-  replaceDatabaseFile(path().toStdString(), bytes);
+  const std::string given = fileOf(bytes);
+  replaceDatabaseFile(path().toStdString(), given);
   EXPECT_EQ(fileBytes(path()), bytes);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(given)));  // taken over
   for (const char* suffix : {"-wal", "-shm", "-journal", ".restore"})
     EXPECT_FALSE(QFile::exists(path("quenvar.sqlite") + suffix)) << suffix;
 
   // A target in a folder that does not exist fails and leaves nothing behind.
   const std::string missing = QDir(dir_.path()).filePath("no/such/quenvar.sqlite").toStdString();
-  EXPECT_THROW(replaceDatabaseFile(missing, bytes), DatabaseReplaceError);
+  EXPECT_THROW(replaceDatabaseFile(missing, fileOf(bytes)), DatabaseReplaceError);
 }
 
 }  // namespace quenvar::app_root_test

@@ -1,9 +1,12 @@
 #include "backup/backup_crypto.h"
 
 #include "backup/backup_errors.h"
-#include "platform/async.h"
+#include "backup/backup_files_io.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <string>
 
@@ -25,7 +28,7 @@ QByteArray headerWithIterations(std::uint32_t iterations) {
 
 std::string headerMessage(const QByteArray& file) {
   try {
-    Crypto::checkHeader(file);
+    Crypto::checkHeader(file, file.size());
   } catch (const BackupFormatError& e) {
     return e.what();
   }
@@ -114,15 +117,41 @@ TEST(BackupCryptoTest, KeyIsPbkdf2HmacSha256OfTheUtf8Password) {
   EXPECT_EQ(Crypto::key("رمز", "salt", 1000), Crypto::key("رمز", "salt", 1000));
 }
 
-TEST(BackupCryptoTest, BackgroundWorkersGiveTheSameResultAndFailure) {
-  const QByteArray file =
-      runToCompletion(Crypto::encryptInBackground(QByteArray("books"), std::string("secret")));
-  EXPECT_EQ(runToCompletion(Crypto::decryptInBackground(file, std::string("secret"))),
-            QByteArray("books"));
-  EXPECT_THROW(runToCompletion(Crypto::decryptInBackground(file, std::string("other"))),
+// The file forms run a chunk at a time: across chunk boundaries they write what the byte forms
+// read and read what they write, and a failed tag leaves no output file.
+TEST(BackupCryptoTest, FileStreamsAgreeWithTheBytesAcrossChunks) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QByteArray plain;
+  for (unsigned i = 0; plain.size() < (5 << 19) + 7; ++i)
+    plain.append(static_cast<char>((i * 7919u) >> 3));
+  const auto write = [&dir](const char* name, const QByteArray& bytes) {
+    QFile file(dir.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return file.fileName();
+  };
+  const auto read = [](const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const QString plainFile = write("plain.sqlite", plain);
+
+  encryptBackupFile(plainFile, dir.filePath("out.quenvarbackup"), "secret");
+  const QByteArray encrypted = read(dir.filePath("out.quenvarbackup"));
+  EXPECT_EQ(encrypted.size(), plain.size() + 58);
+  EXPECT_EQ(encrypted.mid(10, 4).toHex(), "00030d40");
+  EXPECT_EQ(Crypto::decrypt(encrypted, "secret"), plain);
+
+  const QString sealed = write("bytes.quenvarbackup", Crypto::encrypt(plain, "secret"));
+  decryptBackupFile(sealed, dir.filePath("back.sqlite"), "secret");
+  EXPECT_EQ(read(dir.filePath("back.sqlite")), plain);
+  EXPECT_THROW(decryptBackupFile(sealed, dir.filePath("wrong.sqlite"), "other"),
                BackupPasswordException);
-  EXPECT_THROW(runToCompletion(Crypto::decryptInBackground(QByteArray("x"), std::string("a"))),
+  EXPECT_FALSE(QFile::exists(dir.filePath("wrong.sqlite")));
+  EXPECT_THROW(decryptBackupFile(plainFile, dir.filePath("plain.out"), "secret"),
                BackupFormatError);
+  EXPECT_FALSE(QFile::exists(dir.filePath("plain.out")));
 }
 
 }  // namespace quenvar::backup_test

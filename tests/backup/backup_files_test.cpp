@@ -6,7 +6,11 @@
 #include "backup/kelvo_reader_io.h"
 #include "backup_fixture.h"
 
+#include "core/date_display.h"
+#include "localization/app_localizations.h"
+
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #include <sys/stat.h>
 
@@ -118,10 +122,15 @@ TEST_F(BackupFilesTest, ScratchCopiesStayInThePrivateScratchFolderAndGoAfterUse)
 
   // The shared temporary folder refuses every write meanwhile: nothing may need it.
   ASSERT_TRUE(QFile::setPermissions(tempFolder(), QFile::ReadOwner | QFile::ExeOwner));
-  QByteArray copy;
-  EXPECT_NO_THROW(copy = runToCompletion(snapshot(db)));
-  EXPECT_NO_THROW(EXPECT_EQ(inspect(copy).customerCount, 2));
+  EXPECT_NO_THROW({
+    const ScratchFile copy = runToCompletion(snapshotFile(db));
+    EXPECT_EQ(inspect(fileBytes(copy.path())).customerCount, 2);
+    const ScratchFile staged = ScratchFile::named("quenvar-restore-", ".sqlite");
+    stagePlainBackup(copy.path(), staged.path());
+    EXPECT_EQ(inspectFile(staged.path()).customerCount, 2);
+  });
   EXPECT_NO_THROW(EXPECT_EQ(readKelvo(kelvo).customers.size(), 1u));
+  EXPECT_NO_THROW(EXPECT_EQ(readKelvoFile(path("k.db")).customers.size(), 1u));
   EXPECT_EQ(inspectionCode(original.left(original.size() / 2)), "damaged");
   {
     ForeignDatabase open(original, "quenvar-inspect-", ".sqlite");
@@ -147,7 +156,8 @@ TEST_F(BackupFilesTest, EveryCopyOfTheBooksIsTheUsersAlone) {
   const QByteArray old = books(db, {"Old"});
   EXPECT_EQ(modeOf(db), 0600);
   const QByteArray fresh = books(path("fresh.sqlite"), {"Fresh"});
-  auto safety = replaceDatabase(db.toStdString(), fresh, {QDateTime(QDate(2025, 3, 5), {}), {}});
+  auto safety = replaceDatabase(db.toStdString(), path("fresh.sqlite"),
+                                {QDateTime(QDate(2025, 3, 5), {}), {}});
   ASSERT_TRUE(safety);
   EXPECT_EQ(modeOf(db), 0600);  // the staged file that became the book
   EXPECT_EQ(modeOf(QString::fromStdString(*safety)), 0600);
@@ -166,10 +176,11 @@ TEST_F(BackupFilesTest, ReplaceKeepsASafetyCopyAndLeavesNoCompanions) {
   const QString db = path("quenvar.sqlite");
   const QByteArray old = books(db, {"Old"});
   const QByteArray fresh = books(path("fresh.sqlite"), {"Fresh"});
+  writeBytes(path("old.sqlite"), old);
   for (const char* suffix : {"-wal", "-shm", "-journal"}) writeBytes(db + suffix, "stale");
   const QDateTime at(QDate(2025, 3, 5), QTime(9, 7, 3));
 
-  auto safety = replaceDatabase(db.toStdString(), fresh, {at, {}});
+  auto safety = replaceDatabase(db.toStdString(), path("fresh.sqlite"), {at, {}});
   const QString expected = path("backups/before-restore-2025-03-05-090703.sqlite");
   ASSERT_TRUE(safety);
   EXPECT_EQ(QFileInfo(QString::fromStdString(*safety)).canonicalFilePath(),
@@ -180,7 +191,7 @@ TEST_F(BackupFilesTest, ReplaceKeepsASafetyCopyAndLeavesNoCompanions) {
     EXPECT_FALSE(QFile::exists(db + suffix)) << suffix;
   }
   // A second restore in the same second keeps the first safety copy.
-  auto second = replaceDatabase(db.toStdString(), old, {at, {}});
+  auto second = replaceDatabase(db.toStdString(), path("old.sqlite"), {at, {}});
   ASSERT_TRUE(second);
   EXPECT_TRUE(QString::fromStdString(*second).endsWith("before-restore-2025-03-05-090703-2.sqlite"));
   EXPECT_EQ(fileBytes(expected), old);
@@ -189,14 +200,22 @@ TEST_F(BackupFilesTest, ReplaceKeepsASafetyCopyAndLeavesNoCompanions) {
   // No database file: no safety copy, the file is written all the same.
   const QString missing = path("new/quenvar.sqlite");
   QDir().mkpath(path("new"));
-  EXPECT_EQ(replaceDatabase(missing.toStdString(), fresh, {at, {}}), std::nullopt);
+  EXPECT_EQ(replaceDatabase(missing.toStdString(), path("fresh.sqlite"), {at, {}}), std::nullopt);
   EXPECT_EQ(fileBytes(missing), fresh);
   EXPECT_FALSE(QDir(path("new/backups")).exists() &&
                !QDir(path("new/backups")).entryList(QDir::Files).isEmpty());
 
-  // Bytes that are not a database touch nothing.
-  EXPECT_THROW(replaceDatabase(db.toStdString(), "not a database", {at, {}}), BackupException);
+  // A file that is not a database touches nothing.
+  writeBytes(path("text.sqlite"), "not a database");
+  EXPECT_THROW(replaceDatabase(db.toStdString(), path("text.sqlite"), {at, {}}), BackupException);
   EXPECT_EQ(fileBytes(db), old);
+
+  // A file given up by its caller is moved into place; any other stays where it was.
+  ReplaceOptions taking{at, {}, true};
+  replaceDatabase(db.toStdString(), path("fresh.sqlite"), taking);
+  EXPECT_EQ(fileBytes(db), fresh);
+  EXPECT_FALSE(QFile::exists(path("fresh.sqlite")));
+  EXPECT_TRUE(QFile::exists(path("old.sqlite")));
 }
 
 TEST_F(BackupFilesTest, DeviceListSnapshotAndNames) {
@@ -221,7 +240,6 @@ TEST_F(BackupFilesTest, DeviceListSnapshotAndNames) {
   EXPECT_TRUE(QString::fromStdString(listed[0].path).endsWith("before-restore-2025-03-05-090703.sqlite"));
   EXPECT_TRUE(QString::fromStdString(listed[1].path).endsWith("auto-2025-03-04.sqlite"));
   EXPECT_EQ(listed[1].size, 2049);
-  EXPECT_EQ(BackupService::readDeviceBackup(listed[1]), QByteArray(2049, 'a'));
 
   EXPECT_EQ(backupFileName(QDateTime(QDate(2025, 3, 5), QTime(9, 7, 3)), false),
             "Tolumbra-backup-2025-03-05-0907.sqlite");
@@ -231,35 +249,117 @@ TEST_F(BackupFilesTest, DeviceListSnapshotAndNames) {
   // The snapshot is a complete copy and leaves no scratch file.
   const QByteArray original = books(path("live.sqlite"), {"Live"}, 2);
   auto db = std::make_shared<AppDatabase>(path("live.sqlite").toStdString());
-  const QByteArray copy = runToCompletion(snapshot(db));
+  {
+    const ScratchFile copy = runToCompletion(snapshotFile(db));
+    EXPECT_EQ(inspectFile(copy.path()).customerCount, 2);
+  }
   db->close();
-  EXPECT_EQ(inspect(copy).customerCount, 2);
   EXPECT_TRUE(tempFiles().isEmpty());
 }
 
-TEST_F(BackupFilesTest, ReadFileRefusesFilesAboveTheBound) {
-  const QString big = path("big.sqlite");
-  {
-    QFile file(big);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(file.resize(kMaxBackupBytes + 1));  // sparse: nothing is written
-  }
+// A sparse file of `size` bytes that begins with the SQLite header: nothing is written past it.
+void sparseDatabase(const QString& path, qint64 size) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray("SQLite format 3") + QByteArray(85, '\0'));
+  ASSERT_TRUE(file.resize(size));
+}
+
+TEST_F(BackupFilesTest, ARestoreIsBoundByTheFreeSpaceAndAKelvoFileByItsSize) {
+  const QString db = path("quenvar.sqlite");
+  books(db, {"Shop"});
+  // A backup larger than the disk's free space is refused before anything is copied, with the
+  // missing amount in the user's words.
+  const qint64 free = QStorageInfo(scratchFolder()).bytesAvailable();
+  ASSERT_GT(free, 0);
+  const qint64 huge = free + (qint64{3} << 30);
+  sparseDatabase(path("huge.sqlite"), huge);
   try {
-    readFile(big);
+    checkRoomForRestore(huge, db.toStdString());
+    FAIL() << "room found";
+  } catch (const BackupSpaceException& e) {
+    EXPECT_GE(e.missingMegabytes(), 3 * 1024);
+    const std::string words =
+        backupErrorText(lookupAppLocalizations(AppLanguage::english), std::make_exception_ptr(e));
+    EXPECT_EQ(words.rfind("There is not enough free space on this device to restore this "
+                          "backup. Free \u2066",
+                          0),
+              0u)
+        << words;
+    const std::string dari =
+        backupErrorText(lookupAppLocalizations(AppLanguage::dari), std::make_exception_ptr(e));
+    EXPECT_NE(dari.find(toLocalDigits(std::to_string(e.missingMegabytes()))), std::string::npos);
+  }
+  // Beyond the old bound of 1 GiB, but within the free space: no refusal.
+  if (free > (qint64{3} << 30))
+    EXPECT_NO_THROW(checkRoomForRestore(qint64{3} << 30, db.toStdString()));
+  EXPECT_TRUE(tempFiles().isEmpty());
+
+  // A Kelvo book is read into memory: above its bound it is refused before it is copied.
+  sparseDatabase(path("big.db"), kMaxKelvoBytes + 1);
+  try {
+    readKelvoFile(path("big.db"));
     FAIL() << "read";
-  } catch (const BackupException& e) {
+  } catch (const KelvoException& e) {
     EXPECT_EQ(e.code(), "too_large");
   }
-  EXPECT_THROW(readFile(path("missing.sqlite")), std::runtime_error);
+  EXPECT_THROW(readKelvoFile(path("missing.db")), std::runtime_error);
+  EXPECT_TRUE(tempFiles().isEmpty());
+}
 
-  // A file within the bound is held at its own size, not at the bound's.
-  for (const int size : {0, 4096, 3 * 1024 * 1024 + 7}) {
-    QByteArray bytes(size, 'q');
-    writeBytes(path("small.sqlite"), bytes);
-    const QByteArray read = readFile(path("small.sqlite"));
-    EXPECT_EQ(read, bytes);
-    EXPECT_LE(read.capacity(), size + 64) << size;
+// A restore copy that fails on its way leaves nothing behind: not a database, a wrong password,
+// a changed byte; the right password gives the book back, marked as a rollback-journal file.
+TEST_F(BackupFilesTest, StagingARestoreCopyKeepsNothingOfAFailure) {
+  const QByteArray good = books(path("good.sqlite"), {"Good"}, 2);
+  QByteArray wal = good;
+  wal[18] = 2;
+  wal[19] = 2;
+  writeBytes(path("wal.sqlite"), wal);
+  writeBytes(path("good.quenvarbackup"), BackupCrypto::encrypt(wal, "secret"));
+  QByteArray changed = BackupCrypto::encrypt(good, "secret");
+  changed[changed.size() / 2] = static_cast<char>(changed[changed.size() / 2] ^ 1);
+  writeBytes(path("changed.quenvarbackup"), changed);
+  writeBytes(path("paper.pdf"), "%PDF-1.4 " + QByteArray(200, 'x'));
+  writeBytes(path("text.quenvarbackup"), BackupCrypto::encrypt(QByteArray(200, 't'), "secret"));
+
+  struct Case {
+    const char* file;
+    const char* password;  // none: a plain copy
+    const char* failure;   // none: staged
+  };
+  const Case cases[] = {
+      {"wal.sqlite", nullptr, nullptr},
+      {"paper.pdf", nullptr, "BackupException(not_a_backup)"},
+      {"good.quenvarbackup", "secret", nullptr},
+      {"good.quenvarbackup", "wrong!", "BackupPasswordException"},
+      {"changed.quenvarbackup", "secret", "BackupPasswordException"},
+      {"text.quenvarbackup", "secret", "BackupException(not_a_backup)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + (c.password ? c.password : "-"));
+    const ScratchFile staged = ScratchFile::named("quenvar-restore-", ".sqlite");
+    std::string failure;
+    try {
+      if (c.password) {
+        stageEncryptedBackup(path(c.file), staged.path(), c.password);
+      } else {
+        stagePlainBackup(path(c.file), staged.path());
+      }
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    EXPECT_EQ(failure, c.failure ? c.failure : "");
+    EXPECT_EQ(QFile::exists(staged.path()), c.failure == nullptr);
+    if (!c.failure) {
+      QByteArray expected = good;
+      expected[18] = 1;
+      expected[19] = 1;
+      EXPECT_EQ(fileBytes(staged.path()), expected);
+      EXPECT_EQ(modeOf(staged.path()), 0600);
+      EXPECT_EQ(inspectFile(staged.path()).customerCount, 2);
+    }
   }
+  EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
 }
 
 TEST_F(BackupFilesTest, AutomaticBackupOncePerDayKeepsSevenOfItsOwn) {

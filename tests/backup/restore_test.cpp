@@ -63,7 +63,7 @@ TEST_F(RestoreTest, AKillAtAnyStepLeavesAWorkingDatabase) {
     steps.emplace_back(step);
     copyFolder(live(), path("crash-" + QString::number(steps.size())));
   };
-  auto safety = replaceDatabase(database().toStdString(), fresh, options);
+  auto safety = replaceDatabase(database().toStdString(), path("fresh.sqlite"), options);
 
   EXPECT_EQ(steps, (std::vector<std::string>{"settle", "safety copy", "staging", "companions",
                                              "rename", "done"}));
@@ -86,11 +86,11 @@ TEST_F(RestoreTest, AKillAtAnyStepLeavesAWorkingDatabase) {
 TEST_F(RestoreTest, ARestoreThatCannotOpenPutsTheOldBooksBack) {
   QDir().mkpath(live());
   books(database(), {"Old"});
-  const QByteArray later = sqliteFile(
+  sqliteFile(
       path("later.sqlite"),
       "CREATE TABLE ledger_businesses(name TEXT); CREATE TABLE local_settings(key TEXT, value "
       "TEXT); PRAGMA user_version = 99;");
-  const QByteArray fresh = books(path("fresh.sqlite"), {"New"});
+  books(path("fresh.sqlite"), {"New"});
 
   AppRootState::Options options;
   options.databasePath = database().toStdString();
@@ -107,7 +107,7 @@ TEST_F(RestoreTest, ARestoreThatCannotOpenPutsTheOldBooksBack) {
   ASSERT_EQ(names(), std::vector<std::string>{"Old"});
 
   try {
-    runToCompletion(root->restore(later));
+    runToCompletion(root->restore(path("later.sqlite").toStdString()));
     FAIL() << "restored";
   } catch (const DatabaseReplaceError& e) {
     EXPECT_NE(std::string(e.what()).find("put back"), std::string::npos) << e.what();
@@ -118,7 +118,7 @@ TEST_F(RestoreTest, ARestoreThatCannotOpenPutsTheOldBooksBack) {
   EXPECT_EQ(safety.size(), 1);
 
   // A good restore goes through and keeps a second safety copy.
-  runToCompletion(root->restore(fresh));
+  runToCompletion(root->restore(path("fresh.sqlite").toStdString()));
   EXPECT_EQ(names(), std::vector<std::string>{"New"});
   EXPECT_EQ(QDir(path("live/backups")).entryList({"before-restore-*.sqlite"}).size(), 2);
   root.reset();

@@ -186,7 +186,7 @@ TEST_F(SharedProvidersTest, RootProvidersWithoutTheRoot) {
   EXPECT_EQ(bare.read(initialSettingsProvider), AppSettings());
   RestoreDatabase restore = bare.read(restoreDatabaseProvider);
   try {
-    runToCompletion(restore(QByteArray("x")));
+    runToCompletion(restore(std::string("x.sqlite")));
     FAIL() << "restored";
   } catch (const UnsupportedOperationError& e) {
     EXPECT_STREQ(e.what(), "Restore is not available here.");

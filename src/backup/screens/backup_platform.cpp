@@ -1,7 +1,9 @@
 #include "backup/screens/backup_platform.h"
 
+#include "backup/foreign_database.h"
 #include "ledger/screens/share_preview.h"
 #include "ledger/share_rules.h"
+#include "platform/async.h"
 #include "platform/channels.h"
 #include "ui/app_language.h"
 #include "ui/dialog_result.h"
@@ -35,20 +37,39 @@ QCoro::Task<std::optional<QString>> chooseFile(QWidget* context, QString title,
   co_return dialog->selectedFiles().constFirst();
 }
 
-void writeWhole(const QString& path, const QByteArray& bytes) {
+void openToRead(QFile& file) {
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw std::runtime_error("Could not read " + file.fileName().toStdString() + ": " +
+                             file.errorString().toStdString());
+  }
+}
+
+// On a worker thread: the whole file through a temporary name.
+void copyWhole(const QString& source, const QString& path) {
+  QFile in(source);
+  openToRead(in);
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+  if (!file.open(QIODevice::WriteOnly)) {
+    throw std::runtime_error("Could not write " + path.toStdString() + ": " +
+                             file.errorString().toStdString());
+  }
+  copyStream(in, file);
+  if (!file.commit()) {
     throw std::runtime_error("Could not write " + path.toStdString() + ": " +
                              file.errorString().toStdString());
   }
 }
 
 QCoro::Task<std::optional<QString>> saveWithDialog(QWidget* context, QString title,
-                                                   QString suggestedName, QByteArray bytes) {
+                                                   QString suggestedName, QString source) {
   QCoro::Task<std::optional<QString>> choosing =
       chooseFile(context, std::move(title), std::move(suggestedName), true);
   std::optional<QString> path = co_await std::move(choosing);
-  if (path) writeWhole(*path, bytes);
+  if (path) {
+    QCoro::Task<void> copying =
+        runInBackground([source, target = *path] { copyWhole(source, target); });
+    co_await std::move(copying);
+  }
   co_return path;
 }
 
@@ -58,18 +79,23 @@ QCoro::Task<std::optional<QString>> pickWithDialog(QWidget* context, QString tit
 }
 
 QCoro::Task<void> shareThroughChannel(std::shared_ptr<const ChannelRegistry> channels,
-                                      QByteArray bytes, QString fileName, QString mimeType) {
+                                      QString source, QString fileName, QString mimeType) {
   // The shared copy goes to the program's own share folder (only this user may read it), never
   // to the common temporary folder: a backup holds the whole of the books.
   std::string safe = sanitizeFileName(fileName.toStdString());
   if (safe.empty() || safe == "." || safe == "..") safe = "file";
   const QString name = QString::fromStdString(safe);
-  const QString path = writeShareFile(name, bytes);
+  QCoro::Task<QString> copying = runInBackground([source, name] {
+    QFile in(source);
+    openToRead(in);
+    return writeShareFile(name, [&in](QIODevice& out) { copyStream(in, out); });
+  });
+  const QString path = co_await std::move(copying);
   nlohmann::ordered_json file = {{"path", QDir::toNativeSeparators(path).toStdString()},
                                  {"name", name.toStdString()},
                                  {"mimeType", mimeType.toStdString()}};
-  channels->invoke(channels::kShare, "shareFiles", {{"files", nlohmann::ordered_json::array({file})}});
-  co_return;
+  channels->invoke(channels::kShare, "shareFiles",
+                   {{"files", nlohmann::ordered_json::array({file})}});
 }
 
 }  // namespace
@@ -78,8 +104,8 @@ BackupPlatform BackupPlatform::system(std::shared_ptr<const ChannelRegistry> cha
   BackupPlatform platform;
   platform.saveFile = saveWithDialog;
   platform.pickFile = pickWithDialog;
-  platform.shareFile = [channels](QWidget*, QByteArray bytes, QString fileName, QString mimeType) {
-    return shareThroughChannel(channels, std::move(bytes), std::move(fileName),
+  platform.shareFile = [channels](QWidget*, QString source, QString fileName, QString mimeType) {
+    return shareThroughChannel(channels, std::move(source), std::move(fileName),
                                std::move(mimeType));
   };
   return platform;

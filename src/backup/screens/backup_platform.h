@@ -1,15 +1,17 @@
 // The platform services of the backup and import screens, as replaceable functions: a real save
-// dialog that writes the bytes, a file picker, and the sharing channel. Tests give their own (the
+// dialog that copies a file, a file picker, and the sharing channel. Tests give their own (the
 // system dialogs and the share sheet cannot be driven here); the application uses the defaults.
+// The file to hand out (a backup of any size) is given by its path and copied a chunk at a time
+// on a worker thread, never read into memory whole.
 //
 //   saveFile   a save dialog titled `title`, offering `suggestedName` in the documents folder; the
-//              bytes are written to the chosen file (a temporary name, synced, then renamed); gives
-//              the path, or none when cancelled. A failed write is raised.
+//              file `source` is copied to the chosen file (a temporary name, synced, then
+//              renamed); gives the path, or none when cancelled. A failed write is raised.
 //   pickFile   an open dialog for one existing file of any type; gives its path or none.
-//   shareFile  writes the bytes to a file of that name in a folder of the program's own in the
-//              temporary folder (the name reduced to [A-Za-z0-9._-]) and sends it on the sharing
-//              channel: method "shareFiles", arguments {"files": [{"path", "name", "mimeType"}]}.
-//              A channel failure is raised as it is.
+//   shareFile  copies the file `source` to a file of that name in the program's own share folder
+//              (the name reduced to [A-Za-z0-9._-]) and sends it on the sharing channel: method
+//              "shareFiles", arguments {"files": [{"path", "name", "mimeType"}]}. A channel
+//              failure is raised as it is.
 #pragma once
 
 // QCoro first: Qt's moc reads <concepts> only after it.
@@ -32,10 +34,10 @@ class ChannelRegistry;
 
 struct QUENVAR_APP_EXPORT BackupPlatform {
   std::function<QCoro::Task<std::optional<QString>>(QWidget* context, QString title,
-                                                    QString suggestedName, QByteArray bytes)>
+                                                    QString suggestedName, QString source)>
       saveFile;
   std::function<QCoro::Task<std::optional<QString>>(QWidget* context, QString title)> pickFile;
-  std::function<QCoro::Task<void>(QWidget* context, QByteArray bytes, QString fileName,
+  std::function<QCoro::Task<void>(QWidget* context, QString source, QString fileName,
                                   QString mimeType)>
       shareFile;
 

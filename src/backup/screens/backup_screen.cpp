@@ -12,6 +12,7 @@
 #include "localization/texts/backup_texts.h"
 #include "localization/texts/localization_texts.h"
 #include "localization/texts/onboarding_texts.h"
+#include "platform/async.h"
 #include "platform/clock.h"
 #include "services/shared_providers.h"
 #include "sync/sync_queue_repository.h"
@@ -26,6 +27,7 @@
 
 #include <QDialog>
 #include <QEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,7 +35,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quenvar {
 
@@ -132,6 +137,9 @@ BackupScreen::BackupScreen(StateContainer& container, Router& router, BackupPlat
   progress_->setTextVisible(false);
   progress_->hide();
   list->addWidget(progress_);
+  progressTimer_ = new QTimer(this);
+  progressTimer_->setInterval(100);
+  connect(progressTimer_, &QTimer::timeout, this, &BackupScreen::showProgress);
   list->addWidget(buildMakeCard());
   list->addWidget(buildDevicesCard());
 
@@ -355,35 +363,63 @@ void BackupScreen::setBusy(bool busy) {
   busy_ = busy;
   progress_->setVisible(busy);
   body_->setEnabled(!busy);
+  if (!busy) follow(nullptr);
+}
+
+void BackupScreen::follow(std::shared_ptr<StreamProgress> progress) {
+  stream_ = std::move(progress);
+  progress_->setRange(0, 0);
+  if (stream_) {
+    progressTimer_->start();
+  } else {
+    progressTimer_->stop();
+  }
+}
+
+void BackupScreen::showProgress() {
+  if (!stream_) return;
+  const std::int64_t total = stream_->total;
+  if (total <= 0) return;
+  constexpr int kSteps = 1000;
+  progress_->setRange(0, kSteps);
+  progress_->setValue(
+      static_cast<int>(std::min<std::int64_t>(stream_->done, total) * kSteps / total));
 }
 
 void BackupScreen::showFailure(std::exception_ptr failure) {
   showMessage(this, QString::fromStdString(backupErrorText(l10nOf(this), failure)), true);
 }
 
-QCoro::Task<std::optional<BackupScreen::Bytes>> BackupScreen::backupBytes() {
+QCoro::Task<std::shared_ptr<BackupScreen::Made>> BackupScreen::backupFile() {
   QPointer<BackupScreen> self(this);
-  if (!validate()) co_return std::nullopt;
+  if (!validate()) co_return std::shared_ptr<Made>();
   const std::string password = password_->text().toStdString();
-  QCoro::Task<QByteArray> copying = snapshot(container_.read(databaseProvider));
-  QByteArray plain = co_await std::move(copying);
-  if (password.empty()) co_return Bytes{std::move(plain), false};
-  QCoro::Task<QByteArray> encrypting =
-      BackupCrypto::encryptInBackground(std::move(plain), password);
-  QByteArray encrypted = co_await std::move(encrypting);
-  co_return Bytes{std::move(encrypted), true};
+  auto made = std::make_shared<Made>();
+  QCoro::Task<ScratchFile> copying = snapshotFile(container_.read(databaseProvider));
+  made->snapshot = co_await std::move(copying);
+  if (password.empty() || !self) co_return made;
+  made->encrypted = ScratchFile::named("quenvar-backup-", ".quenvarbackup");
+  auto progress = std::make_shared<StreamProgress>();
+  follow(progress);
+  QCoro::Task<void> encrypting =
+      runInBackground([from = made->snapshot.path(), to = made->encrypted.path(), password,
+                       progress] { encryptBackupFile(from, to, password, progress.get()); });
+  co_await std::move(encrypting);
+  made->snapshot.remove();
+  co_return made;
 }
 
 QCoro::Task<void> BackupScreen::save() {
   QPointer<BackupScreen> self(this);
   setBusy(true);
   try {
-    QCoro::Task<std::optional<Bytes>> making = backupBytes();
-    std::optional<Bytes> bytes = co_await std::move(making);
-    if (bytes && self) {
+    QCoro::Task<std::shared_ptr<Made>> making = backupFile();
+    std::shared_ptr<Made> made = co_await std::move(making);
+    if (made && self) {
+      follow(nullptr);
       QCoro::Task<std::optional<QString>> saving = platform_.saveFile(
           this, textFor(this, t::makeHeading),
-          backupFileName(QDateTime::currentDateTime(), bytes->encrypted), bytes->data);
+          backupFileName(QDateTime::currentDateTime(), made->isEncrypted()), made->path());
       std::optional<QString> path = co_await std::move(saving);
       if (path && self) showMessage(this, textFor(this, t::saved, {{"path", path->toStdString()}}));
     }
@@ -397,11 +433,12 @@ QCoro::Task<void> BackupScreen::share() {
   QPointer<BackupScreen> self(this);
   setBusy(true);
   try {
-    QCoro::Task<std::optional<Bytes>> making = backupBytes();
-    std::optional<Bytes> bytes = co_await std::move(making);
-    if (bytes && self) {
+    QCoro::Task<std::shared_ptr<Made>> making = backupFile();
+    std::shared_ptr<Made> made = co_await std::move(making);
+    if (made && self) {
+      follow(nullptr);
       QCoro::Task<void> sharing = platform_.shareFile(
-          this, bytes->data, backupFileName(QDateTime::currentDateTime(), bytes->encrypted),
+          this, made->path(), backupFileName(QDateTime::currentDateTime(), made->isEncrypted()),
           QStringLiteral("application/octet-stream"));
       co_await std::move(sharing);
     }
@@ -417,43 +454,58 @@ QCoro::Task<void> BackupScreen::restoreFromFile() {
       platform_.pickFile(this, textFor(this, t::restoreFileTitle));
   std::optional<QString> path = co_await std::move(picking);
   if (!path || !self) co_return;
-  QCoro::Task<void> restoring = restoreFrom(
-      DeviceBackup{path->toStdString(), std::chrono::system_clock::time_point(), 0});
+  QCoro::Task<void> restoring = restore(*path);
   co_await std::move(restoring);
 }
 
-// A device backup or a picked file: its bytes, read outside the busy frame.
 QCoro::Task<void> BackupScreen::restoreFrom(DeviceBackup backup) {
-  QByteArray bytes;
-  try {
-    bytes = BackupService::readDeviceBackup(backup);
-  } catch (...) {
-    showFailure(std::current_exception());
-    co_return;
-  }
-  QCoro::Task<void> restoring = restore(std::move(bytes));
+  QCoro::Task<void> restoring = restore(QString::fromStdString(backup.path));
   co_await std::move(restoring);
 }
 
-QCoro::Task<void> BackupScreen::restore(QByteArray bytes) {
+QCoro::Task<void> BackupScreen::restore(QString source) {
   QPointer<BackupScreen> self(this);
   BackupInspection inspection;
+  // The private plain copy that is inspected and then restored; gone when this ends.
+  ScratchFile staged;
   setBusy(true);
   try {
-    if (BackupCrypto::isEncrypted(bytes)) {
+    staged = ScratchFile::named("quenvar-restore-", ".sqlite");
+    QCoro::Task<std::string> locating = databasePathOf(container_.read(databaseProvider));
+    const std::string databasePath = co_await std::move(locating);
+    if (!self) co_return;
+    QCoro::Task<bool> probing = runInBackground([source, databasePath] {
+      const bool encrypted = BackupCrypto::isEncryptedFile(source);
+      checkRoomForRestore(QFileInfo(source).size(), databasePath);
+      return encrypted;
+    });
+    const bool encrypted = co_await std::move(probing);
+    if (!self) co_return;
+    std::string password;
+    if (encrypted) {
       QCoro::Task<std::optional<QString>> asking = askBackupPassword(this);
-      std::optional<QString> password = co_await std::move(asking);
+      std::optional<QString> typed = co_await std::move(asking);
       if (!self) co_return;
-      if (!password) {
+      if (!typed) {
         setBusy(false);
         co_return;
       }
-      QCoro::Task<QByteArray> opening =
-          BackupCrypto::decryptInBackground(std::move(bytes), password->toStdString());
-      bytes = co_await std::move(opening);
-      if (!self) co_return;
+      password = typed->toStdString();
     }
-    inspection = inspect(bytes);
+    auto progress = std::make_shared<StreamProgress>();
+    follow(progress);
+    QCoro::Task<BackupInspection> staging =
+        runInBackground([source, target = staged.path(), encrypted, password, progress] {
+          if (encrypted) {
+            stageEncryptedBackup(source, target, password, progress.get());
+          } else {
+            stagePlainBackup(source, target, progress.get());
+          }
+          return inspectFile(target);
+        });
+    inspection = co_await std::move(staging);
+    if (!self) co_return;
+    follow(nullptr);
     QCoro::Task<std::int64_t> counting =
         container_.read(syncQueueRepositoryProvider)->outstandingCountAll();
     const std::int64_t outstanding = co_await std::move(counting);
@@ -522,26 +574,26 @@ QCoro::Task<void> BackupScreen::restore(QByteArray bytes) {
     const ConfirmChoice choice = co_await std::move(choosing);
     if (!self || choice == ConfirmChoice::cancelled) co_return;
     changesServer = choice == ConfirmChoice::other;
-    if (!changesServer) {
-      try {
-        // The restored book keeps this device's server setting as it is.
-        bytes = withServerSetting(bytes, container_.read(settingsProvider).serverUrl());
-      } catch (...) {
-        showFailure(std::current_exception());
-        co_return;
-      }
-    }
   }
 
   setBusy(true);
   try {
+    if (namesOtherServer && !changesServer) {
+      // The restored book keeps this device's server setting as it is.
+      QCoro::Task<void> keeping = runInBackground(
+          [file = staged.path(), url = container_.read(settingsProvider).serverUrl()] {
+            setServerSetting(file, url);
+          });
+      co_await std::move(keeping);
+      if (!self) co_return;
+    }
     if (changesServer) {
       QCoro::Task<void> signingOut = container_.read(sessionProvider.notifier())->signOut();
       co_await std::move(signingOut);
       if (!self) co_return;
     }
     RestoreDatabase restoreDatabase = container_.read(restoreDatabaseProvider);
-    QCoro::Task<void> restoring = restoreDatabase(std::move(bytes));
+    QCoro::Task<void> restoring = restoreDatabase(staged.path().toStdString());
     co_await std::move(restoring);
   } catch (...) {
     if (self) showFailure(std::current_exception());

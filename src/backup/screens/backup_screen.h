@@ -20,6 +20,12 @@
 // failure of an action is shown with backupErrorText as an error message; one action runs at a
 // time and the page ignores input while it runs.
 //
+// No file or SQL work runs on the UI thread: the snapshot is written by the database's worker,
+// its encryption, the copy or decryption of a chosen backup into a private restore copy, its
+// inspection and its server setting run on short-lived workers (runInBackground), a chunk at a
+// time; none holds the book in memory. While they run the progress bar shows how far the copy or
+// the cipher has come.
+//
 // Keys: "backup.password", "backup.passwordRepeat" (errors under them: "<key>.error"),
 // "backup.save", "backup.share", "backup.progress", "backup.devices" (the list; rows
 // "backup.device.<n>", their buttons "backup.device.<n>.restore"; "backup.devices.empty",
@@ -33,6 +39,7 @@
 
 #include "backup/backup_files_io.h"
 #include "backup/screens/backup_platform.h"
+#include "backup/stream_progress.h"
 #include "platform/state_container.h"
 #include "ui/app_export.h"
 
@@ -47,6 +54,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 class QVBoxLayout;
 
 namespace quenvar {
@@ -69,9 +77,12 @@ class QUENVAR_APP_EXPORT BackupScreen final : public QWidget {
   void changeEvent(QEvent* event) override;
 
  private:
-  struct Bytes {
-    QByteArray data;
-    bool encrypted = false;
+  // The backup to hand out: the snapshot, or its encryption when a password was given.
+  struct Made {
+    ScratchFile snapshot;
+    ScratchFile encrypted;
+    const QString& path() const { return encrypted.isEmpty() ? snapshot.path() : encrypted.path(); }
+    bool isEncrypted() const { return !encrypted.isEmpty(); }
   };
 
   QWidget* buildMakeCard();
@@ -80,13 +91,16 @@ class QUENVAR_APP_EXPORT BackupScreen final : public QWidget {
   void showDevices(const AsyncValue<std::vector<DeviceBackup>>& value);
   bool validate();
   void setBusy(bool busy);
+  // The bar follows `progress` while the screen is busy (none: indeterminate).
+  void follow(std::shared_ptr<StreamProgress> progress);
+  void showProgress();
 
-  QCoro::Task<std::optional<Bytes>> backupBytes();
+  QCoro::Task<std::shared_ptr<Made>> backupFile();
   QCoro::Task<void> save();
   QCoro::Task<void> share();
   QCoro::Task<void> restoreFromFile();
   QCoro::Task<void> restoreFrom(DeviceBackup backup);
-  QCoro::Task<void> restore(QByteArray bytes);
+  QCoro::Task<void> restore(QString source);
   void showFailure(std::exception_ptr failure);
 
   StateContainer& container_;
@@ -96,6 +110,8 @@ class QUENVAR_APP_EXPORT BackupScreen final : public QWidget {
   std::vector<DeviceBackup> devices_;
   std::vector<std::pair<QWidget*, std::function<void()>>> translations_;
   QProgressBar* progress_ = nullptr;
+  QTimer* progressTimer_ = nullptr;
+  std::shared_ptr<StreamProgress> stream_;
   QWidget* body_ = nullptr;
   QLineEdit* password_ = nullptr;
   QLineEdit* repeat_ = nullptr;

@@ -2,7 +2,6 @@
 
 #include "accounts/account_providers.h"
 #include "backup/backup_errors.h"
-#include "backup/backup_files_io.h"
 #include "backup/kelvo_reader_io.h"
 #include "backup/screens/backup_page.h"
 #include "books/ledger_families.h"
@@ -11,6 +10,7 @@
 #include "core/validators.h"
 #include "localization/app_localizations.h"
 #include "localization/texts/backup_texts.h"
+#include "platform/async.h"
 #include "services/settings_controller.h"
 #include "sync/sync_engine.h"
 #include "ui/app_language.h"
@@ -87,8 +87,6 @@ std::string kelvoErrorText(const AppLocalizations& l10n, const std::exception_pt
   } catch (const KelvoException& e) {
     if (e.code() == "not_kelvo") return tr(l10n, t::kelvoNotKelvo);
     if (e.code() == "damaged") return tr(l10n, t::damaged);
-    if (e.code() == "too_large") return tr(l10n, t::tooLarge);
-  } catch (const BackupException& e) {
     if (e.code() == "too_large") return tr(l10n, t::tooLarge);
   } catch (...) {
   }
@@ -436,12 +434,17 @@ QCoro::Task<void> KelvoImportScreen::pick() {
   result_.reset();
   refresh();
   try {
-    KelvoFile file = readKelvo(readFile(*path));
+    // The copy, its check and the reading of every table run on a worker.
+    QCoro::Task<KelvoFile> reading =
+        runInBackground([source = *path] { return readKelvoFile(source); });
+    KelvoFile file = co_await std::move(reading);
+    if (!self) co_return;
     file_ = std::move(file);
     fileName_ = QFileInfo(*path).fileName();
     rebuildMobiles();
     rebuildPreview();
   } catch (...) {
+    if (!self) co_return;
     error_ = QString::fromStdString(kelvoErrorText(l10nOf(this), std::current_exception()));
   }
   busy_ = false;

@@ -1,6 +1,7 @@
 // KelvoImportScreen: the page "Import from Kelvo" (route "/settings/kelvo-import").
 //
-// The user picks a Kelvo backup (read by readKelvo; nothing is saved yet) and sees a preview: the
+// The user picks a Kelvo backup (read by readKelvoFile on a worker thread, the busy bar showing;
+// nothing is saved yet) and sees a preview: the
 // file name, the customers, the debit and credit entries, income and expenses with their totals
 // in the target currency, the currency names of the file (a warning when there are several: they
 // are not converted), the first 10 rows that cannot be imported with their reason, and the note on

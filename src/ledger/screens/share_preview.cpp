@@ -4,6 +4,7 @@
 #include "database/app_database.h"
 #include "ledger/share_rules.h"
 #include "localization/texts/ledger_share_texts.h"
+#include "platform/async.h"
 #include "ui/app_language.h"
 #include "ui/dialog_result.h"
 #include "ui/line_icons.h"
@@ -151,15 +152,25 @@ QString shareFolder() {
 }
 
 QString writeShareFile(const QString& fileName, const QByteArray& bytes) {
+  return writeShareFile(fileName, [&bytes](QIODevice& file) {
+    if (file.write(bytes) != bytes.size()) {
+      throw std::runtime_error("The shared file could not be written.");
+    }
+  });
+}
+
+QString writeShareFile(const QString& fileName, const std::function<void(QIODevice&)>& write) {
   const std::string name = fileName.toStdString();
   if (name.empty() || sanitizeFileName(name) != name || name == "." || name == "..") {
     throw std::invalid_argument("Refused to write a shared file under this name.");
   }
   const QString path = QDir(shareFolder()).filePath(fileName);
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+  if (!file.open(QIODevice::WriteOnly)) {
     throw std::runtime_error("The shared file could not be written.");
   }
+  write(file);
+  if (!file.commit()) throw std::runtime_error("The shared file could not be written.");
   return path;
 }
 
@@ -242,6 +253,31 @@ void SharePreviewDialog::setBusy(bool busy) {
 QCoro::Task<void> SharePreviewDialog::share() { return run(Action::share); }
 QCoro::Task<void> SharePreviewDialog::print() { return run(Action::print); }
 
+namespace {
+
+// The file a share or a print hands on, made from the paper's picture: the PDF pages or the
+// picture itself, written into the share folder. Drawing and writing only, no widget: it runs on
+// a worker thread.
+struct PaperFile {
+  QString path;
+  QString name;
+  QString job;
+};
+
+PaperFile writePaperFile(const QByteArray& png, QString fileName, bool pdf, bool sharing) {
+  QString job = fileName;
+  for (const QString suffix : {QStringLiteral(".png"), QStringLiteral(".pdf")}) {
+    if (job.endsWith(suffix)) job.chop(suffix.size());
+  }
+  if (sharing && !pdf) return {writeShareFile(fileName, png), fileName, job};
+  QImage image;
+  image.loadFromData(png, "PNG");
+  const QString name = job + QStringLiteral(".pdf");
+  return {writeShareFile(name, pdf ? pagedPdf(image, job) : onePagePdf(image, job)), name, job};
+}
+
+}  // namespace
+
 QCoro::Task<void> SharePreviewDialog::run(Action action) {
   if (busy_) co_return;
   QPointer<SharePreviewDialog> self(this);
@@ -250,36 +286,22 @@ QCoro::Task<void> SharePreviewDialog::run(Action action) {
   if (!self) co_return;
   try {
     const QByteArray png = picture();
-    QString job = fileName_;
-    for (const QString suffix : {QStringLiteral(".png"), QStringLiteral(".pdf")}) {
-      if (job.endsWith(suffix)) job.chop(suffix.size());
-    }
-    if (format_ == Format::pdf) {
-      QImage image;
-      image.loadFromData(png, "PNG");
-      const QString name = job + QStringLiteral(".pdf");
-      const QString path = writeShareFile(name, pagedPdf(image, job));
-      if (action == Action::share) {
-        channels_->invoke(channels::kShare, "shareFiles",
-                          Json{{"files", Json::array({Json{{"path", path.toStdString()},
-                                                           {"mimeType", "application/pdf"},
-                                                           {"name", name.toStdString()}}})}});
-      } else {
-        channels_->invoke(channels::kPrinting, "layoutPdf",
-                          Json{{"path", path.toStdString()}, {"name", job.toStdString()}});
-      }
-    } else if (action == Action::share) {
-      const QString path = writeShareFile(fileName_, png);
+    const bool pdf = format_ == Format::pdf;
+    const bool sharing = action == Action::share;
+    QCoro::Task<PaperFile> writing = runInBackground([png, fileName = fileName_, pdf, sharing] {
+      return writePaperFile(png, fileName, pdf, sharing);
+    });
+    const PaperFile file = co_await std::move(writing);
+    if (!self) co_return;
+    if (sharing) {
+      const char* mimeType = pdf ? "application/pdf" : "image/png";
       channels_->invoke(channels::kShare, "shareFiles",
-                        Json{{"files", Json::array({Json{{"path", path.toStdString()},
-                                                         {"mimeType", "image/png"},
-                                                         {"name", fileName_.toStdString()}}})}});
+                        Json{{"files", Json::array({Json{{"path", file.path.toStdString()},
+                                                         {"mimeType", mimeType},
+                                                         {"name", file.name.toStdString()}}})}});
     } else {
-      QImage image;
-      image.loadFromData(png, "PNG");
-      const QString path = writeShareFile(job + QStringLiteral(".pdf"), onePagePdf(image, job));
       channels_->invoke(channels::kPrinting, "layoutPdf",
-                        Json{{"path", path.toStdString()}, {"name", job.toStdString()}});
+                        Json{{"path", file.path.toStdString()}, {"name", file.job.toStdString()}});
     }
   } catch (const std::exception& error) {
     if (self) showMessage(self, QString::fromStdString(describeError(l10nOf(self), error)), true);

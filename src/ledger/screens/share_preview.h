@@ -37,6 +37,7 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,8 +61,12 @@ QUENVAR_APP_EXPORT QByteArray pagedPdf(const QImage& picture, const QString& tit
 // The program's own folder for files that are handed to other programs; made when missing.
 QUENVAR_APP_EXPORT QString shareFolder();
 // Writes `bytes` as `fileName` (already a sanitised name; anything else is refused) into the share
-// folder, through a temporary name; gives the file's path.
+// folder, through a temporary name; gives the file's path. File work: callers on the UI thread run
+// it on a worker (runInBackground).
 QUENVAR_APP_EXPORT QString writeShareFile(const QString& fileName, const QByteArray& bytes);
+// The same with the content written by `write` (a large file copied a chunk at a time).
+QUENVAR_APP_EXPORT QString writeShareFile(const QString& fileName,
+                                          const std::function<void(QIODevice&)>& write);
 
 class QUENVAR_APP_EXPORT SharePreviewDialog final : public QDialog {
   Q_OBJECT

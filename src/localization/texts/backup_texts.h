@@ -104,6 +104,13 @@ QUENVAR_TEXT(unsentChanges,
              "ځینې بدلونونه لا سرور ته نه دي لېږل شوي. لومړی همغږي وکړئ، بیا یې راوګرځوئ.");
 QUENVAR_TEXT(notABackup, "This is not a Tolumbra backup file.",
              "این فایل پشتیبان تولومبرا نیست.", "دا د تولومبرا د بیک اپ فایل نه دی.");
+QUENVAR_TEXT(noSpace,
+             "There is not enough free space on this device to restore this backup. Free {size} "
+             "MB and try again.",
+             "برای بازیابی این پشتیبان، فضای خالی کافی روی این دستگاه نیست. {size} مگابایت را "
+             "خالی کنید و دوباره تلاش کنید.",
+             "په دې وسیله کې د دې بیک اپ د راګرځولو لپاره کافي خالي ځای نشته. {size} میګابایټه "
+             "خالي کړئ او بیا هڅه وکړئ.");
 QUENVAR_TEXT(tooLarge, "The file is too large to be read (more than 1 GB).",
              "فایل برای خواندن بیش از حد بزرگ است (بیش از ۱ گیگابایت).",
              "فایل د لوستلو لپاره ډېر لوی دی (له ۱ ګیګابایټ څخه زیات).");

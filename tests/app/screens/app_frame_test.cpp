@@ -237,16 +237,12 @@ TEST_F(AppFrameTest, ARestoreShowsTheProgressViewThenARebuiltApp) {
     progressDuringRestore =
         view->app() == nullptr && view->restoringView() != nullptr && first.isNull();
   });
-  // The bytes of this very database, as a backup would give them.
-  QByteArray bytes;
-  {
-    QFile file(QString::fromStdString(path()));
-    runToCompletion(root_->database()->run([](Sql&) {}));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    bytes = file.readAll();
-  }
+  // A copy of this very database, as a backup would give it.
+  const QString copy = QString::fromStdString(path()) + ".copy";
+  runToCompletion(root_->database()->run([](Sql&) {}));
+  ASSERT_TRUE(QFile::copy(QString::fromStdString(path()), copy));
   RestoreDatabase restore = appRestore(*root_->container());
-  QCoro::Task<void> task = restore(bytes);
+  QCoro::Task<void> task = restore(copy.toStdString());
   pump();
   EXPECT_TRUE(progressDuringRestore);
   EXPECT_TRUE(exists("app.restoring") || view->app() != nullptr);

@@ -67,13 +67,14 @@ class BackupScreenTest : public ::testing::Test {
   // The screen in a window of its own, with save and pick functions the test answers.
   BackupScreen* open() {
     BackupPlatform platform;
-    platform.saveFile = [this](QWidget*, QString, QString name, QByteArray bytes) {
+    platform.saveFile = [this](QWidget*, QString, QString name, QString source) {
       savedName_ = name;
-      savedBytes_ = bytes;
+      QFile file(source);
+      savedBytes_ = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
       return giveValue(saveAnswer_);
     };
     platform.pickFile = [this](QWidget*, QString) { return giveValue(pickAnswer_); };
-    platform.shareFile = [](QWidget*, QByteArray, QString, QString) { return nothing(); };
+    platform.shareFile = [](QWidget*, QString, QString, QString) { return nothing(); };
     // Tall enough that a daily copy joining the list never pushes a card out of view.
     window_ =
         std::make_unique<ScreenWindow>(AppLanguage::english, Brightness::light, QSize(900, 1600));
@@ -345,7 +346,11 @@ TEST_F(BackupScreenTest, TheSystemShareWritesTheCopyIntoTheProgramsOwnShareFolde
                             });
   const BackupPlatform platform = BackupPlatform::system(registry);
   const QByteArray bytes("the whole of the books");
-  runToCompletion(platform.shareFile(nullptr, bytes, "quenvar backup/../2025.sqlite",
+  QFile source(QDir(dir_.path()).filePath("books.sqlite"));
+  ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+  source.write(bytes);
+  source.close();
+  runToCompletion(platform.shareFile(nullptr, source.fileName(), "quenvar backup/../2025.sqlite",
                                      "application/octet-stream"));
 
   ASSERT_EQ(shared.size(), 1u);
