@@ -43,6 +43,10 @@ void createTable(Sql& sql, const TableSpec& spec) {
 // Indexes that earlier builds made and a wider index has replaced: they only cost writes.
 constexpr const char* kRetiredIndexes[] = {"ledger_lines_business_account"};
 
+// The memory map over the whole book (see configure) and none (a copy that reads every page once).
+constexpr const char* kMapWholeBook = "PRAGMA mmap_size = 2147418112";
+constexpr const char* kMapNothing = "PRAGMA mmap_size = 0";
+
 // Every index of the current schema, on a file that is already at the current version: a file
 // written before an index joined the schema gains it here ("IF NOT EXISTS": nothing is written
 // when it is there).
@@ -194,7 +198,7 @@ void AppDatabase::migrate(Sql& sql, const DerivedTablesProgress& progress) {
   // copying every page through the small page cache; writes still go through the journal. The map
   // covers books up to the largest size this SQLite build allows (about 2 GB), so that the pages
   // of a large book stay in the operating system's file cache rather than being read one by one.
-  sql.execute("PRAGMA mmap_size = 2147418112");
+  sql.execute(kMapWholeBook);
 
   if (stored != kSchemaVersion) {
     // One transaction for every step and the version: an interrupted upgrade leaves the file as
@@ -225,7 +229,16 @@ QCoro::Task<void> AppDatabase::backupTo(std::string path) {
   auto task = run([path](Sql& sql) {
     // The copy is created empty with mode 0600 first (VACUUM INTO fills an empty file).
     createPrivateFile(QString::fromStdString(path));
-    sql.execute("VACUUM INTO ?", {path});
+    // The copy reads every page once: through the page cache, not the memory map, which would
+    // leave the whole book resident in this process.
+    sql.execute(kMapNothing);
+    try {
+      sql.execute("VACUUM INTO ?", {path});
+    } catch (...) {
+      sql.execute(kMapWholeBook);
+      throw;
+    }
+    sql.execute(kMapWholeBook);
     Sql copy(path, Sql::OpenMode::readWrite);
     dropDerivedTables(copy);
   });

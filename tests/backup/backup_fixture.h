@@ -84,6 +84,18 @@ class BackupFolderTest : public ::testing::Test {
   QByteArray savedTmp_;
 };
 
+// Makes the closed database file `file` larger by `megabytes` MiB of real pages (a table of
+// zero-filled blobs, written in rollback-journal mode so nothing passes through a log).
+inline void addFiller(const QString& file, int megabytes) {
+  Sql sql(file.toStdString(), Sql::OpenMode::readWrite);
+  sql.select("PRAGMA journal_mode = DELETE");
+  sql.execute("CREATE TABLE IF NOT EXISTS test_filler(b BLOB)");
+  sql.execute(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+      "INSERT INTO test_filler SELECT zeroblob(1048576) FROM n",
+      {SqlValue(static_cast<std::int64_t>(megabytes))});
+}
+
 // A SQLite file made by `script` (statements separated by ";"), as bytes.
 inline QByteArray sqliteFile(const QString& path, const std::string& script) {
   QFile::remove(path);
