@@ -79,6 +79,16 @@ QString kilobytes(const QWidget* widget, std::int64_t size) {
 
 }  // namespace
 
+// A backup's scratch files are removed on a worker: freeing a large file's blocks takes the file
+// system a while.
+QCoro::Task<void> discard(std::shared_ptr<BackupScreen::Made> made) {
+  QCoro::Task<void> removing = runInBackground([made] {
+    made->snapshot.remove();
+    made->encrypted.remove();
+  });
+  co_await std::move(removing);
+}
+
 QCoro::Task<std::optional<QString>> askBackupPassword(QWidget* context) {
   auto* dialog = new QDialog(context);
   dialog->setObjectName(QStringLiteral("restore.passwordDialog"));
@@ -401,9 +411,11 @@ QCoro::Task<std::shared_ptr<BackupScreen::Made>> BackupScreen::backupFile() {
   made->encrypted = ScratchFile::named("quenvar-backup-", ".quenvarbackup");
   auto progress = std::make_shared<StreamProgress>();
   follow(progress);
-  QCoro::Task<void> encrypting =
-      runInBackground([from = made->snapshot.path(), to = made->encrypted.path(), password,
-                       progress] { encryptBackupFile(from, to, password, progress.get()); });
+  QCoro::Task<void> encrypting = runInBackground(
+      [from = made->snapshot.path(), to = made->encrypted.path(), password, progress] {
+        encryptBackupFile(from, to, password, progress.get());
+        QFile::remove(from);
+      });
   co_await std::move(encrypting);
   made->snapshot.remove();
   co_return made;
@@ -422,6 +434,8 @@ QCoro::Task<void> BackupScreen::save() {
           backupFileName(QDateTime::currentDateTime(), made->isEncrypted()), made->path());
       std::optional<QString> path = co_await std::move(saving);
       if (path && self) showMessage(this, textFor(this, t::saved, {{"path", path->toStdString()}}));
+      QCoro::Task<void> removing = discard(std::move(made));
+      co_await std::move(removing);
     }
   } catch (...) {
     if (self) showFailure(std::current_exception());
@@ -441,6 +455,8 @@ QCoro::Task<void> BackupScreen::share() {
           this, made->path(), backupFileName(QDateTime::currentDateTime(), made->isEncrypted()),
           QStringLiteral("application/octet-stream"));
       co_await std::move(sharing);
+      QCoro::Task<void> removing = discard(std::move(made));
+      co_await std::move(removing);
     }
   } catch (...) {
     if (self) showFailure(std::current_exception());
@@ -464,10 +480,18 @@ QCoro::Task<void> BackupScreen::restoreFrom(DeviceBackup backup) {
 }
 
 QCoro::Task<void> BackupScreen::restore(QString source) {
+  // The private plain copy that is inspected and then restored; gone when this ends.
+  auto staged = std::make_shared<Made>();
+  QCoro::Task<void> restoring = restoreThrough(std::move(source), staged);
+  co_await std::move(restoring);
+  QCoro::Task<void> removing = discard(std::move(staged));
+  co_await std::move(removing);
+}
+
+QCoro::Task<void> BackupScreen::restoreThrough(QString source, std::shared_ptr<Made> copy) {
   QPointer<BackupScreen> self(this);
   BackupInspection inspection;
-  // The private plain copy that is inspected and then restored; gone when this ends.
-  ScratchFile staged;
+  ScratchFile& staged = copy->snapshot;
   setBusy(true);
   try {
     staged = ScratchFile::named("quenvar-restore-", ".sqlite");

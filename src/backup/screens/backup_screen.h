@@ -73,11 +73,8 @@ class QUENVAR_APP_EXPORT BackupScreen final : public QWidget {
 
   bool busy() const { return busy_; }
 
- protected:
-  void changeEvent(QEvent* event) override;
-
- private:
-  // The backup to hand out: the snapshot, or its encryption when a password was given.
+  // The scratch files of one action: a backup's snapshot and its encryption, or a restore's
+  // private plain copy (in `snapshot`).
   struct Made {
     ScratchFile snapshot;
     ScratchFile encrypted;
@@ -85,6 +82,10 @@ class QUENVAR_APP_EXPORT BackupScreen final : public QWidget {
     bool isEncrypted() const { return !encrypted.isEmpty(); }
   };
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
   QWidget* buildMakeCard();
   QWidget* buildDevicesCard();
   void retranslate();
@@ -101,6 +102,7 @@ class QUENVAR_APP_EXPORT BackupScreen final : public QWidget {
   QCoro::Task<void> restoreFromFile();
   QCoro::Task<void> restoreFrom(DeviceBackup backup);
   QCoro::Task<void> restore(QString source);
+  QCoro::Task<void> restoreThrough(QString source, std::shared_ptr<Made> copy);
   void showFailure(std::exception_ptr failure);
 
   StateContainer& container_;

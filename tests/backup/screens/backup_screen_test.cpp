@@ -9,6 +9,7 @@
 #include "backup/backup_crypto.h"
 #include "backup/backup_service.h"
 #include "backup/screens/backup_platform.h"
+#include "backup/screens/event_loop_watchdog.h"
 #include "database/app_database.h"
 #include "platform/async.h"
 #include "platform/channels.h"
@@ -26,9 +27,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <iostream>
 
 namespace quenvar::backup_screen_test {
 
@@ -75,6 +79,7 @@ class BackupScreenTest : public ::testing::Test {
     };
     platform.pickFile = [this](QWidget*, QString) { return giveValue(pickAnswer_); };
     platform.shareFile = [](QWidget*, QString, QString, QString) { return nothing(); };
+    if (shareChannels_) platform.shareFile = BackupPlatform::system(shareChannels_).shareFile;
     // Tall enough that a daily copy joining the list never pushes a card out of view.
     window_ =
         std::make_unique<ScreenWindow>(AppLanguage::english, Brightness::light, QSize(900, 1600));
@@ -111,6 +116,8 @@ class BackupScreenTest : public ::testing::Test {
   std::optional<QString> pickAnswer_;
   QString savedName_;
   QByteArray savedBytes_;
+  // When set, "Send or upload" goes through the system's share on these channels.
+  std::shared_ptr<ChannelRegistry> shareChannels_;
 };
 
 TEST_F(BackupScreenTest, SavesPlainAndEncryptedBackupsAndChecksThePassword) {
@@ -366,6 +373,63 @@ TEST_F(BackupScreenTest, TheSystemShareWritesTheCopyIntoTheProgramsOwnShareFolde
   ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
   EXPECT_EQ(copy.readAll(), bytes);
   EXPECT_EQ(QFile::permissions(folder) & (QFile::ReadOther | QFile::ReadGroup), 0);
+}
+
+// A book of 512 MiB shared and then restored from the shared file: the copies, the inspection and
+// the share's writes run on workers, so the event loop never stops for long (on the UI thread they
+// stopped it for seconds), and the busy bar is painted meanwhile.
+TEST_F(BackupScreenTest, ALargeBookIsSharedAndRestoredWhileTheEventLoopRuns) {
+  constexpr auto kBound = std::chrono::milliseconds(400);
+  runToCompletion(root_->database()->run([](Sql& sql) {
+    sql.execute("CREATE TABLE test_filler(b BLOB)");
+    sql.execute(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 512) "
+        "INSERT INTO test_filler SELECT zeroblob(1048576) FROM n");
+  }));
+  shareChannels_ = std::make_shared<ChannelRegistry>();
+  QString shared;
+  shareChannels_->registerChannel(
+      channels::kShare, [&shared](const std::string&, const nlohmann::ordered_json& args) {
+        shared = QString::fromStdString(args["files"].at(0)["path"].get<std::string>());
+        return nlohmann::ordered_json{{"status", "success"}};
+      });
+  BackupScreen* screen = open();
+  const auto busyBarShown = [this] {
+    return waitUntil([this] {
+      auto* bar = window_->window()->findChild<QProgressBar*>(QStringLiteral("backup.progress"));
+      return bar && bar->isVisible();
+    });
+  };
+
+  std::chrono::milliseconds sharing{};
+  {
+    EventLoopWatchdog watchdog;
+    tap("backup.share", window_->window());
+    EXPECT_TRUE(busyBarShown());
+    ASSERT_TRUE(waitIdle(screen));
+    sharing = watchdog.longest();
+  }
+  ASSERT_FALSE(shared.isEmpty()) << snack().toStdString();
+  EXPECT_GT(QFileInfo(shared).size(), 512 << 20);
+
+  std::chrono::milliseconds restoring{};
+  {
+    pickAnswer_ = shared;
+    EventLoopWatchdog watchdog;
+    tapAfterSnack("backup.restoreFile");
+    EXPECT_TRUE(busyBarShown());
+    ASSERT_TRUE(
+        waitUntil([] { return exists("confirmAction.message"); }, std::chrono::seconds(120)))
+        << snack().toStdString();
+    restoring = watchdog.longest();
+  }
+  tap("confirmAction.cancel");
+  std::cout << "[ event loop ] longest gap: share " << sharing.count() << " ms, restore "
+            << restoring.count() << " ms\n";
+  EXPECT_LT(sharing, kBound);
+  EXPECT_LT(restoring, kBound);
+  EXPECT_EQ(root_->generation(), 0);
+  QFile::remove(shared);
 }
 
 }  // namespace quenvar::backup_screen_test

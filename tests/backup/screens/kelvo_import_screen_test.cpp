@@ -5,6 +5,7 @@
 #include "app/app_root.h"
 #include "app/screens/app_root_view.h"
 #include "app/screens/quenvar_app.h"
+#include "backup/screens/event_loop_watchdog.h"
 #include "platform/async.h"
 #include "platform/sql.h"
 #include "support/screens/screen_harness.h"
@@ -16,8 +17,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+
+#include <iostream>
 
 namespace quenvar::kelvo_screen_test {
 
@@ -140,6 +144,37 @@ TEST_F(KelvoImportScreenTest, PreviewsAsksForMobilesAndImportsOnce) {
               "2 customers, 1 debts, 1 payments, 0 income and 0 expense entries.");
     EXPECT_FALSE(exists("kelvo.preview", scope()));
   }
+}
+
+// A Kelvo book of 512 MiB (its rows and a table of blobs it never reads): the copy, the check of
+// every page and the reading run on a worker, so the event loop keeps running (on the UI thread
+// the pick stopped it for about a second) and the busy bar is painted.
+TEST_F(KelvoImportScreenTest, ALargeFileIsReadWhileTheEventLoopRuns) {
+  {
+    Sql sql(path("kelvo.db").toStdString());
+    sql.execute("CREATE TABLE filler(b BLOB)");
+    sql.execute(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 512) "
+        "INSERT INTO filler SELECT zeroblob(1048576) FROM n");
+  }
+  KelvoImportScreen* screen = open();
+  pick_ = path("kelvo.db");
+  std::chrono::milliseconds longest{};
+  {
+    EventLoopWatchdog watchdog;
+    tap("kelvo.pick", scope());
+    EXPECT_TRUE(waitUntil([this] {
+      auto* bar = scope()->findChild<QProgressBar*>(QStringLiteral("kelvo.bar"));
+      return bar && bar->isVisible();
+    }));
+    ASSERT_TRUE(waitUntil([screen] { return !screen->busy(); }, std::chrono::seconds(120)));
+    longest = watchdog.longest();
+  }
+  std::cout << "[ event loop ] longest gap while a 512 MiB Kelvo file is read: " << longest.count()
+            << " ms\n";
+  EXPECT_LT(longest, std::chrono::milliseconds(400));
+  ASSERT_TRUE(exists("kelvo.preview", scope()));
+  EXPECT_TRUE(textsIn(find<QWidget>("kelvo.preview", scope())).contains("Customers: 2"));
 }
 
 }  // namespace quenvar::kelvo_screen_test
