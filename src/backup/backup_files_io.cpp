@@ -224,6 +224,23 @@ BackupInspection inspectOpen(ForeignDatabase& copy) {
   return inspection;
 }
 
+// Keeps the kKeptAutomaticBackups "auto-*.sqlite" files with the greatest names.
+void keepNewestDailyCopies(const QString& folder) {
+  QStringList kept = QDir(folder).entryList({QStringLiteral("auto-*.sqlite")},
+                                            QDir::Files | QDir::Hidden, QDir::NoSort);
+  kept.erase(std::remove_if(kept.begin(), kept.end(),
+                            [](const QString& name) {
+                              return !name.startsWith(QLatin1String("auto-")) ||
+                                     !name.endsWith(QLatin1String(".sqlite"));
+                            }),
+             kept.end());
+  std::sort(kept.begin(), kept.end(), std::greater<QString>());
+  for (qsizetype i = kKeptAutomaticBackups; i < kept.size(); ++i) {
+    const QString path = QDir(folder).filePath(kept[i]);
+    if (!QFile::remove(path)) fileFailure("Could not remove", path, "the file is protected");
+  }
+}
+
 KeyedMutex& automaticBackupLock() {
   static KeyedMutex mutex;
   return mutex;
@@ -241,21 +258,12 @@ QCoro::Task<std::optional<DeviceBackup>> writeDailyCopy(std::shared_ptr<AppDatab
   }
   QCoro::Task<void> copying = database->backupTo(native(partial).toStdString());
   co_await std::move(copying);
-  renameOver(partial, daily);
-
-  QStringList kept = QDir(folder).entryList({QStringLiteral("auto-*.sqlite")},
-                                            QDir::Files | QDir::Hidden, QDir::NoSort);
-  kept.erase(std::remove_if(kept.begin(), kept.end(),
-                            [](const QString& name) {
-                              return !name.startsWith(QLatin1String("auto-")) ||
-                                     !name.endsWith(QLatin1String(".sqlite"));
-                            }),
-             kept.end());
-  std::sort(kept.begin(), kept.end(), std::greater<QString>());
-  for (qsizetype i = kKeptAutomaticBackups; i < kept.size(); ++i) {
-    const QString path = QDir(folder).filePath(kept[i]);
-    if (!QFile::remove(path)) fileFailure("Could not remove", path, "the file is protected");
-  }
+  // The rename and the removal of old copies (each as large as the book) run on a worker.
+  QCoro::Task<void> keeping = runInBackground([partial, daily, folder] {
+    renameOver(partial, daily);
+    keepNewestDailyCopies(folder);
+  });
+  co_await std::move(keeping);
   co_return DeviceBackup{native(daily).toStdString(), timePointOf(localTime),
                          QFileInfo(daily).size()};
 }

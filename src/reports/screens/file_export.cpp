@@ -2,6 +2,7 @@
 
 #include "ledger/screens/share_preview.h"
 #include "ledger/share_rules.h"
+#include "platform/async.h"
 #include "reports/reports_repository.h"
 
 #include <QDir>
@@ -24,8 +25,8 @@ QString reportsFolder(const QString& documents) {
                                                     static_cast<qsizetype>(kReportsFolderName.size())));
 }
 
-QString saveAndOpen(const ChannelRegistry& channels, const QByteArray& bytes,
-                    const QString& fileName, const QString& documents) {
+QString writeReportFile(const QByteArray& bytes, const QString& fileName,
+                        const QString& documents) {
   const std::string name = fileName.toStdString();
   if (name.empty() || sanitizeFileName(name) != name || name == "." || name == "..") {
     throw std::invalid_argument("Refused to save a report under this name.");
@@ -37,9 +38,19 @@ QString saveAndOpen(const ChannelRegistry& channels, const QByteArray& bytes,
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
     throw std::runtime_error("The report file could not be written.");
   }
+  return path;
+}
+
+QCoro::Task<QString> saveAndOpen(std::shared_ptr<const ChannelRegistry> channels, QByteArray bytes,
+                                 QString fileName, QString documents) {
+  QCoro::Task<QString> writing =
+      runInBackground([bytes = std::move(bytes), fileName, documents = std::move(documents)] {
+        return writeReportFile(bytes, fileName, documents);
+      });
+  const QString path = co_await std::move(writing);
   bool opened = false;
   try {
-    const Json answer = channels.invoke(
+    const Json answer = channels->invoke(
         channels::kUrlLauncher, "launch",
         Json{{"url", QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toStdString()}});
     opened = answer.value("launched", false);
@@ -47,17 +58,19 @@ QString saveAndOpen(const ChannelRegistry& channels, const QByteArray& bytes,
     opened = false;
   }
   if (!opened) throw FileOpenError("No application opens this file", path);
-  return path;
+  co_return path;
 }
 
-void shareFile(const ChannelRegistry& channels, const QByteArray& bytes, const QString& fileName,
-               const QString& mimeType, const std::optional<std::string>& text) {
-  const QString path = writeShareFile(fileName, bytes);
+QCoro::Task<void> shareFile(std::shared_ptr<const ChannelRegistry> channels, QByteArray bytes,
+                            QString fileName, QString mimeType, std::optional<std::string> text) {
+  QCoro::Task<QString> writing = runInBackground(
+      [bytes = std::move(bytes), fileName] { return writeShareFile(fileName, bytes); });
+  const QString path = co_await std::move(writing);
   Json args{{"files", Json::array({Json{{"path", path.toStdString()},
                                         {"mimeType", mimeType.toStdString()},
                                         {"name", fileName.toStdString()}}})}};
   if (text) args["text"] = *text;
-  channels.invoke(channels::kShare, "shareFiles", args);
+  channels->invoke(channels::kShare, "shareFiles", args);
 }
 
 bool openHttpLink(const ChannelRegistry& channels, const std::string& url) {

@@ -10,11 +10,17 @@
 // shareFile(channels, bytes, fileName, mimeType, text): writes the file into the program's share
 // folder and hands it (and the text, when given) to the share channel.
 //
+// Both write on a worker thread (writeReportFile, writeShareFile) and call the channel back on
+// the caller's thread: a large export never stops the event loop.
+//
 // openHttpLink(channels, url): hands an address to the URL-launching channel only when it is an
 // http or https address; gives whether it was opened.
 //
 // documentsFolder(): the user's documents folder (QStandardPaths).
 #pragma once
+
+// QCoro first: Qt's moc reads <concepts> only after it.
+#include <QCoroTask>
 
 #include "platform/channels.h"
 #include "ui/app_export.h"
@@ -22,6 +28,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -40,11 +47,15 @@ class QUENVAR_APP_EXPORT FileOpenError : public std::runtime_error {
 
 QUENVAR_APP_EXPORT QString documentsFolder();
 QUENVAR_APP_EXPORT QString reportsFolder(const QString& documents);
-QUENVAR_APP_EXPORT QString saveAndOpen(const ChannelRegistry& channels, const QByteArray& bytes,
-                                       const QString& fileName, const QString& documents);
-QUENVAR_APP_EXPORT void shareFile(const ChannelRegistry& channels, const QByteArray& bytes,
-                                  const QString& fileName, const QString& mimeType,
-                                  const std::optional<std::string>& text);
+// The write of saveAndOpen alone, synchronous: gives the file's path.
+QUENVAR_APP_EXPORT QString writeReportFile(const QByteArray& bytes, const QString& fileName,
+                                           const QString& documents);
+QUENVAR_APP_EXPORT QCoro::Task<QString> saveAndOpen(std::shared_ptr<const ChannelRegistry> channels,
+                                                    QByteArray bytes, QString fileName,
+                                                    QString documents);
+QUENVAR_APP_EXPORT QCoro::Task<void> shareFile(std::shared_ptr<const ChannelRegistry> channels,
+                                               QByteArray bytes, QString fileName, QString mimeType,
+                                               std::optional<std::string> text);
 QUENVAR_APP_EXPORT bool openHttpLink(const ChannelRegistry& channels, const std::string& url);
 
 }  // namespace quenvar

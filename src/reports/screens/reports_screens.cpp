@@ -13,6 +13,7 @@
 #include "ledger/share_rules.h"
 #include "localization/app_localizations.h"
 #include "localization/texts/reports_texts.h"
+#include "platform/async.h"
 #include "platform/clock.h"
 #include "reports/reports_providers.h"
 #include "reports/screens/file_export.h"
@@ -508,21 +509,27 @@ QCoro::Task<void> ReportViewerScreen::exportAs(ExportFormat format, Action actio
     if (!self) co_return;
     switch (action) {
       case Action::save: {
-        const QString path = saveAndOpen(*channels, bytes, fileName, documentsFolder());
+        QCoro::Task<QString> saving = saveAndOpen(channels, bytes, fileName, documentsFolder());
+        const QString path = co_await std::move(saving);
+        if (!self) co_return;
         lastSaved_ = path;
         showMessage(this, textFor(this, t::savedTo, {{"path", path.toStdString()}}));
         break;
       }
       case Action::print: {
-        const QString path = writeShareFile(fileName, bytes);
+        QCoro::Task<QString> writing =
+            runInBackground([bytes, fileName] { return writeShareFile(fileName, bytes); });
+        const QString path = co_await std::move(writing);
         channels->invoke(channels::kPrinting, "layoutPdf",
                          nlohmann::ordered_json{{"path", path.toStdString()},
                                                 {"name", fileName.toStdString()}});
         break;
       }
-      case Action::share:
-        shareFile(*channels, bytes, fileName, mime, std::nullopt);
+      case Action::share: {
+        QCoro::Task<void> sharing = shareFile(channels, bytes, fileName, mime, std::nullopt);
+        co_await std::move(sharing);
         break;
+      }
       case Action::whatsApp: {
         const std::string balance = customer ? formatMoney(display, customer->balance,
                                                            customer->currencyCode, true)
@@ -533,7 +540,8 @@ QCoro::Task<void> ReportViewerScreen::exportAs(ExportFormat format, Action actio
         const std::optional<std::string> number =
             customer && customer->phone ? whatsAppNumber(*customer->phone) : std::nullopt;
         if (number) openHttpLink(*channels, whatsAppLink(*number, message));
-        shareFile(*channels, bytes, fileName, mime, message);
+        QCoro::Task<void> sharing = shareFile(channels, bytes, fileName, mime, message);
+        co_await std::move(sharing);
         break;
       }
     }
