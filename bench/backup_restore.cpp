@@ -1,0 +1,162 @@
+// Backups and restores of a book larger than the 1 GiB a restore once refused, timed, with the
+// memory they take: the kernel's peak resident size (VmHWM, reset through /proc/self/clear_refs
+// before each run) less the resident size at its start. The goal: under 200 MB at any size.
+//
+//   BM_Backup   the snapshot of the open book (VACUUM INTO on its worker), and with encrypted:1 its
+//               encryption into a second file, as "Save to a file" makes them
+//   BM_Restore  what "Restore" does with such a file before the application is rebuilt: the room
+//               check, the private plain copy (copied, or decrypted chunk by chunk), its inspection
+//               (integrity check of every page) and the move into place
+//
+// The book is a real database of the program's schema with one table of zero-filled blobs making
+// up its size (book_mib, 1100 by default); it is written once per run into a private folder,
+// which also holds the scratch folder, and removed at the end. Run it:
+//   build/release/bench/bench_backup_restore [--book-mib=N]
+#include "backup/backup_files_io.h"
+#include "database/app_database.h"
+#include "platform/async.h"
+#include "platform/sql.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace quenvar;
+
+constexpr std::int64_t kMebibyte = 1024 * 1024;
+int bookMebibytes = 1100;
+
+std::int64_t statusBytes(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field + ":", 0) == 0) return std::stoll(line.substr(field.size() + 1)) * 1024;
+  }
+  return -1;
+}
+
+// The growth of the resident size over `work`, from the kernel's own peak.
+template <typename Work>
+std::int64_t peakGrowth(Work&& work) {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const std::int64_t before = statusBytes("VmRSS");
+  work();
+  return statusBytes("VmHWM") - before;
+}
+
+struct Folder {
+  QTemporaryDir dir;
+  QString book;
+  QString backup;     // the plain snapshot
+  QString encrypted;  // its encryption
+
+  Folder() {
+    qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+    book = dir.filePath("quenvar.sqlite");
+    backup = dir.filePath("backup.sqlite");
+    encrypted = dir.filePath("backup.quenvarbackup");
+    auto database = std::make_shared<AppDatabase>(book.toStdString());
+    runToCompletion(database->run([](Sql& sql) { return sql.userVersion(); }));
+    database->close();
+    Sql sql(book.toStdString(), Sql::OpenMode::readWrite);
+    sql.select("PRAGMA journal_mode = DELETE");
+    sql.execute("CREATE TABLE filler(b BLOB)");
+    sql.execute(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+        "INSERT INTO filler SELECT zeroblob(1048576) FROM n",
+        {SqlValue(static_cast<std::int64_t>(bookMebibytes))});
+  }
+};
+
+Folder& folder() {
+  static Folder made;
+  return made;
+}
+
+void report(benchmark::State& state, std::int64_t growth, const QString& file) {
+  state.counters["peak_growth_MiB"] = static_cast<double>(growth) / kMebibyte;
+  state.counters["file_MiB"] = static_cast<double>(QFileInfo(file).size()) / kMebibyte;
+}
+
+void BM_Backup(benchmark::State& state) {
+  Folder& f = folder();
+  const bool encrypted = state.range(0) != 0;
+  std::int64_t growth = 0;
+  for (auto _ : state) {
+    QFile::remove(f.backup);
+    QFile::remove(f.encrypted);
+    growth = peakGrowth([&] {
+      auto database = std::make_shared<AppDatabase>(f.book.toStdString());
+      ScratchFile snapshot = runToCompletion(snapshotFile(database));
+      database->close();
+      if (encrypted) encryptBackupFile(snapshot.path(), f.encrypted, "password");
+      QFile::rename(snapshot.path(), f.backup);
+    });
+  }
+  report(state, growth, encrypted ? f.encrypted : f.backup);
+}
+
+void BM_Restore(benchmark::State& state) {
+  Folder& f = folder();
+  const bool encrypted = state.range(0) != 0;
+  const QString source = encrypted ? f.encrypted : f.backup;
+  std::int64_t growth = 0;
+  for (auto _ : state) {
+    growth = peakGrowth([&] {
+      checkRoomForRestore(QFileInfo(source).size(), f.book.toStdString());
+      ScratchFile staged = ScratchFile::named("quenvar-restore-", ".sqlite");
+      if (encrypted) {
+        stageEncryptedBackup(source, staged.path(), "password");
+      } else {
+        stagePlainBackup(source, staged.path());
+      }
+      benchmark::DoNotOptimize(inspectFile(staged.path()));
+      ReplaceOptions options;
+      options.takeFile = true;
+      if (const auto safety = replaceDatabase(f.book.toStdString(), staged.path(), options)) {
+        QFile::remove(QString::fromStdString(*safety));
+      }
+    });
+  }
+  report(state, growth, source);
+}
+
+// Backups first: the restores read what they wrote.
+BENCHMARK(BM_Backup)
+    ->ArgName("encrypted")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Restore)
+    ->ArgName("encrypted")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--book-mib=", 11) == 0) bookMebibytes = std::atoi(argv[i] + 11);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
