@@ -16,6 +16,7 @@
 #include "database/app_database.h"
 #include "platform/async.h"
 #include "platform/sql.h"
+#include "support/peak_memory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,7 +27,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -37,23 +37,7 @@ using namespace quenvar;
 constexpr std::int64_t kMebibyte = 1024 * 1024;
 int bookMebibytes = 1100;
 
-std::int64_t statusBytes(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field + ":", 0) == 0) return std::stoll(line.substr(field.size() + 1)) * 1024;
-  }
-  return -1;
-}
-
-// The growth of the resident size over `work`, from the kernel's own peak.
-template <typename Work>
-std::int64_t peakGrowth(Work&& work) {
-  std::ofstream("/proc/self/clear_refs") << "5";
-  const std::int64_t before = statusBytes("VmRSS");
-  work();
-  return statusBytes("VmHWM") - before;
-}
+using quenvar::testing::peakGrowth;
 
 struct Folder {
   QTemporaryDir dir;

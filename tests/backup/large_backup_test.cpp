@@ -8,12 +8,12 @@
 #include "backup/backup_files_io.h"
 
 #include "backup_fixture.h"
+#include "support/peak_memory.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 
-#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -23,23 +23,8 @@ namespace {
 
 constexpr std::int64_t kMebibyte = 1024 * 1024;
 
-// A field of /proc/self/status in bytes ("VmHWM", "VmRSS"); -1 when it cannot be read.
-std::int64_t statusBytes(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field + ":", 0) == 0) return std::stoll(line.substr(field.size() + 1)) * 1024;
-  }
-  return -1;
-}
-
-// The peak resident size starts again from the current one.
-bool resetPeak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-  clear.flush();
-  return clear.good();
-}
+using quenvar::testing::resetPeak;
+using quenvar::testing::statusBytes;
 
 }  // namespace
 
