@@ -518,18 +518,22 @@ QCoro::Task<void> BackupScreen::restoreThrough(QString source, std::shared_ptr<M
     }
     auto progress = std::make_shared<StreamProgress>();
     follow(progress);
-    QCoro::Task<BackupInspection> staging =
+    QCoro::Task<void> staging =
         runInBackground([source, target = staged.path(), encrypted, password, progress] {
           if (encrypted) {
             stageEncryptedBackup(source, target, password, progress.get());
           } else {
             stagePlainBackup(source, target, progress.get());
           }
-          return inspectFile(target);
         });
-    inspection = co_await std::move(staging);
+    co_await std::move(staging);
     if (!self) co_return;
+    // The inspection reads every page; its length is not known ahead: the bar runs on.
     follow(nullptr);
+    QCoro::Task<BackupInspection> inspecting =
+        runInBackground([target = staged.path()] { return inspectFile(target); });
+    inspection = co_await std::move(inspecting);
+    if (!self) co_return;
     QCoro::Task<std::int64_t> counting =
         container_.read(syncQueueRepositoryProvider)->outstandingCountAll();
     const std::int64_t outstanding = co_await std::move(counting);

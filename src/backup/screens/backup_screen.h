@@ -9,14 +9,16 @@
 // (at least 6 characters, typed twice alike). Save writes it through a save dialog and shows
 // "Backup saved: <path>"; Send hands it to the sharing channel.
 //
-// A restore (a device backup or a picked file): decrypt when it is encrypted (asking for the
-// password), inspect, refuse while any change waits for the server ("unsent_changes"), ask for
-// confirmation with the business names and counts. A backup that would change the server address
-// is confirmed with both addresses and two ways: "Restore, keep this server"
-// ("backup.restore.keepServer", the default: the restored book gets this device's server setting,
-// withServerSetting) or "Restore, use the backup's server" ("backup.restore.useBackupServer": the
-// session ends first, its tokens must never go to another server). Then the bytes go to
-// restoreDatabaseProvider, which rebuilds the application. Every
+// A restore (a device backup or a picked file): check the free space (a shortage is said with
+// the megabytes missing), copy it into a private plain copy, decrypting it when it is encrypted
+// (asking for the password), inspect the copy, refuse while any change waits for the server
+// ("unsent_changes"), ask for confirmation with the business names and counts. A backup that
+// would change the server address is confirmed with both addresses and two ways: "Restore, keep
+// this server" ("backup.restore.keepServer", the default: the restored copy gets this device's
+// server setting, setServerSetting) or "Restore, use the backup's server"
+// ("backup.restore.useBackupServer": the session ends first, its tokens must never go to another
+// server). Then the copy goes to restoreDatabaseProvider, which moves it into place and rebuilds
+// the application. Every
 // failure of an action is shown with backupErrorText as an error message; one action runs at a
 // time and the page ignores input while it runs.
 //
