@@ -8,6 +8,7 @@
 #include "app/screens/quenvar_app.h"
 #include "backup/backup_crypto.h"
 #include "backup/backup_service.h"
+#include "backup/foreign_database.h"
 #include "backup/screens/backup_platform.h"
 #include "backup/screens/event_loop_watchdog.h"
 #include "database/app_database.h"
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -301,6 +303,31 @@ TEST_F(BackupScreenTest, AChangeWaitingForTheServerStopsEveryRestore) {
   EXPECT_EQ(snack(),
             "Some changes have not been sent to the server yet. Sync first, then restore.");
   EXPECT_FALSE(exists("confirmAction"));
+  EXPECT_EQ(root_->generation(), 0);
+}
+
+// A backup larger than the free space (a sparse file: its size costs no disk) is refused before
+// anything is copied, with what is missing in megabytes.
+TEST_F(BackupScreenTest, ABackupLargerThanTheFreeSpaceIsRefusedBeforeAnythingIsCopied) {
+  BackupScreen* screen = open();
+  const QString huge = path("huge.sqlite");
+  {
+    QFile file(huge);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("SQLite format 3") + QByteArray(85, '\0'));
+    const qint64 free = QStorageInfo(dir_.path()).bytesAvailable();
+    ASSERT_GT(free, 0);
+    ASSERT_TRUE(file.resize(free + (qint64{2} << 30)));
+  }
+  pickAnswer_ = huge;
+  tapAfterSnack("backup.restoreFile");
+  ASSERT_TRUE(waitIdle(screen));
+  EXPECT_TRUE(waitUntil([this] {
+    return snack().startsWith(
+        "There is not enough free space on this device to restore this backup. Free \u2066");
+  })) << snack().toStdString();
+  EXPECT_TRUE(snack().endsWith("\u2069 MB and try again.")) << snack().toStdString();
+  EXPECT_TRUE(QDir(scratchFolder()).entryList(QDir::Files).isEmpty());
   EXPECT_EQ(root_->generation(), 0);
 }
 
