@@ -72,7 +72,7 @@ class BackupScreenTest : public ::testing::Test {
       savedBytes_ = bytes;
       return giveValue(saveAnswer_);
     };
-    platform.pickFile = [this](QWidget*, QString) { return giveValue(pickAnswer_); };
+    platform.pickFile = [this](QWidget*, QString, FileKind) { return giveValue(pickAnswer_); };
     platform.shareFile = [](QWidget*, QByteArray, QString, QString) { return nothing(); };
     // Tall enough that a daily copy joining the list never pushes a card out of view.
     window_ =
