@@ -371,6 +371,9 @@ QImage renderTarget(const RenderRequest& request) {
     return image;
   }
   if (target == QLatin1String("file-chooser")) {
+    // Qt's own words of the dialog follow the application's language.
+    const AppLanguage languageBefore = languageOfLocale(QLocale());
+    applyLanguage(request.language);
     window.show();
     settle();
     QFileDialog* dialog = makeFileChooser(
@@ -384,6 +387,7 @@ QImage renderTarget(const RenderRequest& request) {
     settle();
     QImage image = grabOf(dialog);
     delete dialog;
+    applyLanguage(languageBefore);
     return image;
   }
   if (target == QLatin1String("confirm")) {

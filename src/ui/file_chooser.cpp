@@ -61,8 +61,11 @@ void sizeToScreen(QFileDialog* dialog, const QWidget* parent) {
   QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
   const QRect area = screen->availableGeometry();
-  const QSize size(std::min(kMostWidth, static_cast<int>(area.width() * kScreenShare)),
-                   std::min(kMostHeight, static_cast<int>(area.height() * kScreenShare)));
+  // A share of the screen, at least what the dialog's content needs, never more than the screen.
+  const QSize size = QSize(std::min(kMostWidth, static_cast<int>(area.width() * kScreenShare)),
+                           std::min(kMostHeight, static_cast<int>(area.height() * kScreenShare)))
+                         .expandedTo(dialog->minimumSizeHint())
+                         .boundedTo(area.size());
   dialog->resize(size);
   // Moved by us: Qt leaves it where it is instead of centring it over the window under it.
   dialog->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
@@ -114,6 +117,8 @@ QFileDialog* makeFileChooser(QWidget* parent, const FileChooserRequest& request)
   dialog->setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog->setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog->setDirectory(fileChooserStartFolder());
+  // Right to left, a filter shows its label alone: the patterns in brackets would come out torn.
+  dialog->setOption(QFileDialog::HideNameFilterDetails, isRightToLeft(request.language));
   dialog->setNameFilters(fileChooserFilters(request));
   if (request.save) {
     const QString suffix = QFileInfo(request.suggestedName).suffix();

@@ -5,7 +5,8 @@
 // file chooser stays above the cover. It speaks the interface language (Qt's own translations,
 // installed with the language: control_labels.h), starts in the user's Documents folder (the
 // home folder when there is none), offers the filter of the kind of file asked for ("All files"
-// after it when opening), and is sized to the screen it opens on, not to the window under it.
+// after it when opening; right to left the filters show their labels without the patterns), and
+// is sized to the screen it opens on, not to the window under it.
 //
 // FileKind         what is chosen: a backup (.quenvarbackup, or .sqlite without a password), a
 //                  PDF, a PNG picture, a picture (PNG or JPEG), a receipt (PDF or picture), any.

@@ -114,6 +114,9 @@ TEST_F(FileChooserLanguageTest, QtsOwnDialogInTheLanguageInDocumentsSizedToTheSc
     EXPECT_EQ(QFileInfo(dialog->directory().absolutePath()), QFileInfo(documents));
     EXPECT_EQ(dialog->layoutDirection(),
               language == AppLanguage::english ? Qt::LeftToRight : Qt::RightToLeft);
+    // Right to left the filter shows its label alone ("(*.quenvarbackup)" would be torn).
+    EXPECT_EQ(dialog->testOption(QFileDialog::HideNameFilterDetails),
+              language != AppLanguage::english);
     // Qt's own words: Persian for Dari and for Pashto (the nearest Qt has), English otherwise.
     auto* nameLabel = dialog->findChild<QLabel*>(QStringLiteral("fileNameLabel"));
     ASSERT_NE(nameLabel, nullptr);
