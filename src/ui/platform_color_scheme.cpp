@@ -44,6 +44,11 @@ std::optional<Brightness> brightnessOfScheme(const QVariant& value) {
   return std::nullopt;
 }
 
+QPointer<PlatformColorScheme>& theInstance() {
+  static QPointer<PlatformColorScheme> one;
+  return one;
+}
+
 }  // namespace
 
 #ifdef QUENVAR_HAVE_QTDBUS
@@ -63,11 +68,6 @@ class PortalListener final : public QObject {
   PlatformColorScheme* scheme_;
 };
 #endif
-
-QPointer<PlatformColorScheme>& theInstance() {
-  static QPointer<PlatformColorScheme> one;
-  return one;
-}
 
 PlatformColorScheme& PlatformColorScheme::instance() {
   QPointer<PlatformColorScheme>& one = theInstance();
@@ -152,8 +152,9 @@ void PlatformColorScheme::readPlatform() {
 }
 
 bool PlatformColorScheme::eventFilter(QObject* watched, QEvent* event) {
-  // The platform's theme changed (on Windows, a settings change); every window hears it.
-  if (event->type() == QEvent::ThemeChange) {
+  // The platform's theme changed (on Windows, a settings change): each of the program's windows
+  // hears it (and each of their widgets after, which is not asked).
+  if (event->type() == QEvent::ThemeChange && watched->isWindowType()) {
     const Brightness before = brightness();
     readPlatform();
     update(before);
