@@ -10,6 +10,7 @@ PACKAGES=(
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   libsecret-1-dev
   fonts-noto-core
+  qt6-translations-l10n
   poppler-utils
   xvfb xauth dbus
   ledger

@@ -19,6 +19,7 @@
 #include "ui/confirm_action.h"
 #include "ui/date_picker.h"
 #include "ui/display_prefs.h"
+#include "ui/file_chooser.h"
 #include "ui/quenvar_brand.h"
 #include "ui/quenvar_theme.h"
 #include "ui/show_message.h"
@@ -27,6 +28,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -194,7 +196,7 @@ QStringList renderTargets() {
           QStringLiteral("shamsi-picker"), QStringLiteral("gregorian-picker"),
           QStringLiteral("confirm"),       QStringLiteral("message"),
           QStringLiteral("message-error"), QStringLiteral("route"),
-          QStringLiteral("pin-dialog")};
+          QStringLiteral("pin-dialog"),    QStringLiteral("file-chooser")};
 }
 
 std::optional<RenderRequest> parseRenderRequest(const QStringList& arguments, QString* error) {
@@ -368,6 +370,26 @@ QImage renderTarget(const RenderRequest& request) {
     settle();
     return image;
   }
+  if (target == QLatin1String("file-chooser")) {
+    // Qt's own words of the dialog follow the application's language.
+    const AppLanguage languageBefore = languageOfLocale(QLocale());
+    applyLanguage(request.language);
+    window.show();
+    settle();
+    QFileDialog* dialog = makeFileChooser(
+        &window,
+        FileChooserRequest{.title = request.text.isEmpty() ? QStringLiteral("?") : request.text,
+                           .save = true,
+                           .kind = FileKind::backup,
+                           .suggestedName = QStringLiteral("tolumbra.quenvarbackup"),
+                           .language = request.language});
+    dialog->show();
+    settle();
+    QImage image = grabOf(dialog);
+    delete dialog;
+    applyLanguage(languageBefore);
+    return image;
+  }
   if (target == QLatin1String("confirm")) {
     window.show();
     settle();
@@ -418,6 +440,7 @@ QString renderUsage() {
       "  route             the whole application at --route, after its redirect; drawn once the\n"
       "                    page's data has arrived (at most 10 s)\n"
       "  pin-dialog        the PIN dialog with --text as its title\n"
+      "  file-chooser      the save dialog of a backup, titled --text\n"
       "\n"
       "Options:\n"
       "  --out FILE                the PNG to write (default render.png)\n"

@@ -1,5 +1,6 @@
 #include "ui/confirm_action.h"
 
+#include "localization/texts/app_texts.h"
 #include "localization/texts/localization_texts.h"
 #include "ui/app_language.h"
 #include "ui/dialog_result.h"
@@ -28,7 +29,8 @@ QCoro::Task<ConfirmChoice> ask(QWidget* context, ConfirmRequest request, QString
                                QString otherKey) {
   auto* dialog = new QDialog(context);
   dialog->setObjectName(QStringLiteral("confirmAction"));
-  dialog->setWindowTitle(QString());
+  dialog->setWindowTitle(request.title.isEmpty() ? textFor(context, texts::app::confirmTitle)
+                                                 : request.title);
   adoptWindowContext(dialog, context);
 
   auto* layout = new QVBoxLayout(dialog);

@@ -1,8 +1,9 @@
 // confirmAction: a yes-or-no question in a modal dialog.
 //
-// The dialog has no title; it shows `message` and two buttons, "Cancel" (a text button) and a
-// filled button labelled `confirmLabel`. It completes with true only when the confirm button was
-// pressed; Cancel, the Escape key, closing the window or destroying the dialog give false.
+// The dialog shows `message` and two buttons, "Cancel" (a text button) and a filled button
+// labelled `confirmLabel`; its title bar says "Please confirm" (the title, when one is given). It
+// completes with true only when the confirm button was pressed; Cancel, the Escape key, closing the
+// window or destroying the dialog give false.
 //
 // The second form adds a title above the message (key "confirmAction.title") and may give the
 // confirm button a key of the caller's instead of "confirmAction.confirm".

@@ -67,14 +67,17 @@ void installControlLabels(AppLanguage language) {
   removeTranslatorNamed(app, kLabelsName);
   removeTranslatorNamed(app, kQtOwnName);
 
+  // Qt's own texts (the file choosers, the standard buttons) in Persian for Dari, and for Pashto
+  // too, for which Qt has no translation: Persian is the nearest it has. The Pashto menu labels
+  // still come from the catalogue.
   bool qtHasLabels = false;
-  if (language == AppLanguage::dari) {
+  if (language != AppLanguage::english) {
     auto* own = new QTranslator(app);
     if (own->load(QLocale(QStringLiteral("fa")), QStringLiteral("qtbase"), QStringLiteral("_"),
                   QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
       own->setObjectName(kQtOwnName);
       QCoreApplication::installTranslator(own);
-      qtHasLabels = true;
+      qtHasLabels = language == AppLanguage::dari;
     } else {
       delete own;
     }

@@ -1,10 +1,12 @@
 // The labels of Qt's standard text-edit context menus (cut, copy, paste, select all) in the
 // interface language.
 //
-// Qt brings English labels, and Dari ones where its own translations are installed; Pashto has
-// none, so the Pashto labels come from the catalogue (texts::controls), and so do the Dari ones
-// when Qt's translation file is missing. Every other label stays Qt's. The translator also tells
-// Qt the layout direction of the language, so that Qt's own direction detection agrees with ours.
+// Qt brings English labels, and Dari ones where its own translations are installed (Debian's
+// qt6-translations-l10n); Pashto has none, so the Pashto labels come from the catalogue
+// (texts::controls), and so do the Dari ones when Qt's translation file is missing. Qt's other
+// texts (its file dialog, say) are Persian for Dari and for Pashto, English without the file. The
+// translator also tells Qt the layout direction of the language, so that Qt's own direction
+// detection agrees with ours.
 #pragma once
 
 #include "services/app_enums.h"

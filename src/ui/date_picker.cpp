@@ -164,6 +164,7 @@ DatePickerDialog::DatePickerDialog(std::unique_ptr<PickerCalendar> calendar, yea
       month_(selected_.month) {
   setObjectName(QLatin1String(calendar_->keyPrefix()));
   adoptWindowContext(this, parent);
+  setWindowTitle(textFor(this, texts::app::pickDateTitle));
   setFixedWidth(kDialogWidth);
 
   auto* root = new QVBoxLayout(this);

@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cctype>
 #include <regex>
 #include <set>
 #include <string>
@@ -183,6 +184,90 @@ TEST(TextCatalogue, EveryTextIsCompleteInTheThreeLanguages) {
         << describe(entry) << ": Dari placeholders differ from English";
     EXPECT_EQ(sortedPlaceholders(text.ps), sortedPlaceholders(text.en))
         << describe(entry) << ": Pashto placeholders differ from English";
+  }
+}
+
+// The words of `form` that look like the product's name but are spelt otherwise. A word is taken
+// for the name when its consonants begin as the name's do (t-l-m-b-r: the vowel letters, which
+// are what a slip changes, left out), in Latin or Arabic letters.
+std::vector<std::string> misspeltNames(std::string_view form) {
+  static const std::u32string kLatinName = U"Tolumbra";
+  static const std::u32string kArabicName = U"\u062A\u0648\u0644\u0645\u0628\u0631\u0627";
+  static const std::u32string kLatinOutline = U"tlmbr";
+  static const std::u32string kArabicOutline = U"\u062A\u0644\u0645\u0628\u0631";
+  static const std::u32string kLatinVowels = U"aeiouy";
+  // alef, waw, yeh (Persian and Arabic), heh, teh marbuta, alef maksura
+  static const std::u32string kArabicVowels = U"\u0627\u0648\u06CC\u064A\u0647\u0629\u0649";
+  std::u32string chars;
+  if (!decodeUtf8(form, chars)) return {};
+  std::vector<std::string> wrong;
+  auto check = [&](const std::u32string& word, bool latin) {
+    if (word.empty()) return;
+    std::u32string outline;
+    for (char32_t c : word) {
+      const char32_t lower = latin ? char32_t(std::tolower(int(c))) : c;
+      if ((latin ? kLatinVowels : kArabicVowels).find(lower) == std::u32string::npos) {
+        outline.push_back(lower);
+      }
+    }
+    const std::u32string& wanted = latin ? kLatinOutline : kArabicOutline;
+    if (outline.rfind(wanted, 0) != 0 || word == (latin ? kLatinName : kArabicName)) return;
+    wrong.push_back(QString::fromUcs4(word.data(), qsizetype(word.size())).toStdString());
+  };
+  std::u32string word;
+  bool latin = false;
+  for (char32_t c : chars) {
+    const bool isLatin = c < 0x80 && isLatinLetter(char(c));
+    if ((isLatin || isArabicLetter(c)) && (word.empty() || isLatin == latin)) {
+      word.push_back(c);
+      latin = isLatin;
+      continue;
+    }
+    check(word, latin);
+    word.clear();
+    if (isLatin || isArabicLetter(c)) {
+      word.push_back(c);
+      latin = isLatin;
+    }
+  }
+  check(word, latin);
+  return wrong;
+}
+
+TEST(TextCatalogue, TheProductNameIsSpeltOneWayInEveryText) {
+  // The check itself, on the slips it is there for.
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"Reinstall Tolumbra.", {}},
+      {"تولمبرا را دوباره نصب کنید", {}},
+      {"د تولمبرا سرور", {}},
+      {"تولومبرا را نصب کنید", {"تولومبرا"}},
+      {"تلمبرا و تولمبره", {"تلمبرا", "تولمبره"}},
+      {"Tolumbara, Tolombra and TOLUMBRA", {"Tolumbara", "Tolombra", "TOLUMBRA"}},
+      {"tolerance, timber, tumbler", {}},
+  };
+  for (const auto& [form, expected] : cases) EXPECT_EQ(misspeltNames(form), expected) << form;
+
+  for (const RegisteredText& entry : registeredTexts()) {
+    const Text& text = *entry.text;
+    for (const auto& [language, form] :
+         {std::pair<std::string_view, const char*>{"English", text.en},
+          {"Dari", text.fa},
+          {"Pashto", text.ps}}) {
+      for (const std::string& word : misspeltNames(form)) {
+        ADD_FAILURE() << describe(entry) << ": the " << language << " text spells the name \""
+                      << word
+                      << "\" (write Tolumbra, or \u062A\u0648\u0644\u0645\u0628\u0631\u0627 in "
+                      << "Dari and Pashto)";
+      }
+    }
+    if (std::string_view(text.en).find("Tolumbra") != std::string_view::npos) {
+      EXPECT_NE(std::string_view(text.fa).find("\u062A\u0648\u0644\u0645\u0628\u0631\u0627"),
+                std::string_view::npos)
+          << describe(entry) << ": the Dari text leaves the name out";
+      EXPECT_NE(std::string_view(text.ps).find("\u062A\u0648\u0644\u0645\u0628\u0631\u0627"),
+                std::string_view::npos)
+          << describe(entry) << ": the Pashto text leaves the name out";
+    }
   }
 }
 

@@ -6,37 +6,29 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <memory>
+
+#include "support/private_bus.h"
 #include "support/test_paths.h"
 
 namespace {
 
 using quenvar::testing::buildDir;
+using quenvar::testing::PrivateBus;
 
 class KeyringStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) {
-      GTEST_SKIP() << "dbus-daemon is not installed (scripts/install-deps.sh installs dbus)";
-    }
+    if (!PrivateBus::available()) GTEST_SKIP() << PrivateBus::kMissing;
     ASSERT_TRUE(home_.isValid());
-    bus_.start(QStringLiteral("dbus-daemon"),
-               {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                QStringLiteral("--print-address")});
-    ASSERT_TRUE(bus_.waitForStarted(10000));
-    while (!bus_.canReadLine()) ASSERT_TRUE(bus_.waitForReadyRead(10000));
-    address_ = QString::fromUtf8(bus_.readLine()).trimmed();
+    bus_ = std::make_unique<PrivateBus>();
+    address_ = bus_->address();
     ASSERT_FALSE(address_.isEmpty());
   }
 
-  void TearDown() override {
-    if (bus_.state() != QProcess::NotRunning) {
-      bus_.kill();
-      bus_.waitForFinished(10000);
-    }
-  }
+  void TearDown() override { bus_.reset(); }
 
   QString supportFolder() const { return home_.filePath("data/com.quenvarapp/QUENVAR"); }
   QString storeFile() const { return supportFolder() + "/private/secure-store.json"; }
@@ -75,7 +67,7 @@ class KeyringStartTest : public ::testing::Test {
   }
 
   QTemporaryDir home_;
-  QProcess bus_;
+  std::unique_ptr<PrivateBus> bus_;
   QString address_;
 };
 

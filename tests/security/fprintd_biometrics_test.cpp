@@ -8,15 +8,15 @@
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusObjectPath>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTimer>
 
+#include <memory>
 #include <mutex>
 
 #include "platform/async.h"
 #include "platform/channels.h"
 #include "security/platform_biometric_unlock.h"
+#include "support/private_bus.h"
 
 namespace {
 
@@ -98,15 +98,10 @@ class FakeDevice : public QObject, protected QDBusContext {
 class FprintdTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) {
-      GTEST_SKIP() << "dbus-daemon is not installed (scripts/install-deps.sh installs dbus)";
-    }
-    daemon_.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                   QStringLiteral("--print-address")});
-    ASSERT_TRUE(daemon_.waitForStarted(10000));
-    while (!daemon_.canReadLine()) ASSERT_TRUE(daemon_.waitForReadyRead(10000));
-    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    if (!quenvar::testing::PrivateBus::available())
+      GTEST_SKIP() << quenvar::testing::PrivateBus::kMissing;
+    daemon_ = std::make_unique<quenvar::testing::PrivateBus>();
+    address_ = daemon_->address();
     ASSERT_FALSE(address_.isEmpty());
 
     manager_ = std::make_unique<FakeManager>(reader_);
@@ -135,16 +130,13 @@ class FprintdTest : public ::testing::Test {
     manager_.reset();
     device_.reset();
     QDBusConnection::disconnectFromBus(QStringLiteral("fake-fprintd"));
-    if (daemon_.state() != QProcess::NotRunning) {
-      daemon_.kill();
-      daemon_.waitForFinished(5000);
-    }
+    daemon_.reset();
   }
 
   bool available() { return runToCompletion(unlock_->isAvailable()); }
   bool authenticate() { return runToCompletion(unlock_->authenticate("Unlock Tolumbra")); }
 
-  QProcess daemon_;
+  std::unique_ptr<quenvar::testing::PrivateBus> daemon_;
   QString address_;
   FakeReader reader_;
   std::unique_ptr<FakeManager> manager_;

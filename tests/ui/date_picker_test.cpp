@@ -35,6 +35,7 @@ TEST_F(DatePickerTest, HamalOf1403BeginsOnWednesdayAndPickingADayGivesItsCivilDa
   auto* dialog = find<DatePickerDialog>("shamsiPicker");
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->width(), 320);
+  EXPECT_EQ(dialog->windowTitle(), "Choose a date");
   EXPECT_EQ(textOf("shamsiPicker.month", dialog), "Hamal 1403");
 
   // Saturday first; four empty cells, so day 1 stands under "We".
@@ -194,6 +195,7 @@ TEST_F(DatePickerTest, PashtoPickerUsesPashtoMonthNames) {
   EXPECT_EQ(textOf("shamsiPicker.month", &dialog), "وری " + persianDigits("1403"));
   EXPECT_EQ(textOf("shamsiPicker.today", &dialog), "نن");
   EXPECT_EQ(textOf("shamsiPicker.cancel", &dialog), "لغوه کول");
+  EXPECT_EQ(dialog.windowTitle(), "نېټه وټاکئ");
 }
 
 TEST_F(DatePickerTest, GregorianCalendarShowsTheGregorianPicker) {

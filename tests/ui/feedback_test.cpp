@@ -100,6 +100,30 @@ TEST(ConfirmActionTest, TrueOnlyForTheConfirmButton) {
   EXPECT_FALSE(exists("confirmAction"));
 }
 
+TEST(ConfirmActionTest, TheTitleBarSaysWhatIsAskedInTheLanguage) {
+  struct Case {
+    AppLanguage language;
+    QString title;
+    QString titleBar;
+  } cases[] = {{AppLanguage::english, {}, "Please confirm"},
+               {AppLanguage::dari, {}, QString::fromUtf8("لطفاً تأیید کنید")},
+               {AppLanguage::pashto, {}, QString::fromUtf8("مهرباني وکړئ تایید یې کړئ")},
+               {AppLanguage::english, "Restore the backup?", "Restore the backup?"}};
+  for (const Case& c : cases) {
+    ScreenWindow window(c.language);
+    auto task = confirmAction(
+        window.window(),
+        ConfirmRequest{
+            .title = c.title, .message = "Sure?", .confirmLabel = "Yes", .confirmKey = QString()});
+    auto* dialog = find<QDialog>("confirmAction");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), c.titleBar);
+    tap("confirmAction.cancel", dialog);
+    EXPECT_FALSE(runToCompletion(std::move(task)));
+    pump();
+  }
+}
+
 TEST(ConfirmActionTest, ClosingTheWindowUnderneathGivesFalse) {
   auto window = std::make_unique<ScreenWindow>(AppLanguage::english);
   auto task = confirmAction(window->window(), "Leave?", "Leave");

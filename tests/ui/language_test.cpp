@@ -8,8 +8,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -88,8 +90,11 @@ TEST_F(ApplicationLanguageTest, ApplyLanguageSetsDirectionLocaleAndPashtoMenuLab
     EXPECT_TRUE(labels.contains(QString::fromUtf8(expected)))
         << expected << " missing from " << labels.join(" | ").toStdString();
   }
-  // Labels without a Pashto text stay Qt's.
-  EXPECT_TRUE(labels.contains("&Undo")) << labels.join(" | ").toStdString();
+  // Labels without a Pashto text are Qt's own: in Persian, the nearest language Qt has, where its
+  // translations are installed, else in English.
+  const bool qtPersian = QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                                       QStringLiteral("/qtbase_fa.qm"));
+  EXPECT_EQ(labels.contains("&Undo"), !qtPersian) << labels.join(" | ").toStdString();
 
   auto edit = std::make_unique<QPlainTextEdit>("text");
   std::unique_ptr<QMenu> editMenu(edit->createStandardContextMenu());

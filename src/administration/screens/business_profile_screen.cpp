@@ -9,6 +9,7 @@
 #include "ui/app_language.h"
 #include "ui/busy_action_binding.h"
 #include "ui/dialog_result.h"
+#include "ui/file_chooser.h"
 #include "ui/form_field.h"
 #include "ui/line_icons.h"
 #include "ui/page_frame.h"
@@ -20,7 +21,6 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -301,22 +301,14 @@ QCoro::Task<void> BusinessProfileForm::save() {
 QCoro::Task<void> BusinessProfileForm::changeLogo() {
   if (busy_->busy()) co_return;
   QPointer<BusinessProfileForm> self(this);
-  auto* dialog = new QFileDialog(this, textFor(this, texts::businesses::chooseLogo));
-  dialog->setObjectName(QStringLiteral("profile.logoPicker"));
-  dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-  dialog->setFileMode(QFileDialog::ExistingFile);
-  dialog->setAcceptMode(QFileDialog::AcceptOpen);
-  dialog->setNameFilter(textFor(this, texts::businesses::logoFiles) +
-                        QStringLiteral(" (*.png *.jpg *.jpeg *.PNG *.JPG *.JPEG)"));
-  adoptWindowContext(dialog, this);
-  dialog->open();
-  DialogResultAwaiter finished = dialogResult(dialog);
-  const std::optional<int> result = co_await finished;
-  if (!result) co_return;
-  const QStringList files = dialog->selectedFiles();
-  dialog->deleteLater();
-  if (*result != QDialog::Accepted || files.isEmpty() || !self) co_return;
-  QFile file(files.front());
+  QCoro::Task<std::optional<QString>> choosing =
+      chooseFile(this, FileChooserRequest{.title = textFor(this, texts::businesses::chooseLogo),
+                                          .key = QStringLiteral("profile.logoPicker"),
+                                          .kind = FileKind::picture,
+                                          .language = languageOf(this)});
+  const std::optional<QString> path = co_await std::move(choosing);
+  if (!path || !self) co_return;
+  QFile file(*path);
   if (!file.open(QIODevice::ReadOnly)) {
     showMessage(this, textFor(this, texts::businesses::unreadableFile), true);
     co_return;

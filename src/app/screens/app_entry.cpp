@@ -7,10 +7,12 @@
 #include "platform/channels.h"
 #include "ui/app_fonts.h"
 #include "ui/app_language.h"
+#include "ui/platform_color_scheme.h"
 #include "ui/quenvar_brand.h"
 #include "ui/quenvar_theme.h"
 
 #include <QCoroTask>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
@@ -94,7 +96,10 @@ extern "C" __attribute__((visibility("default"))) int quenvar_app_main(QuenvarHo
   QWidget* window = host->window;
   quenvar::loadBundledFonts();
   quenvar::applyLanguage(kStartLanguage);
+  // Asked before the first theme replaces the platform's palette, which "system" may fall back on.
+  quenvar::PlatformColorScheme::instance();
   quenvar::applyTheme(quenvar::buildTheme(kStartLanguage, quenvar::Brightness::light));
+  QGuiApplication::setApplicationDisplayName(quenvar::appDisplayName(kStartLanguage));
   window->setWindowTitle(quenvar::appDisplayName(kStartLanguage));
   if (!window->layout()) {
     auto* layout = new QVBoxLayout(window);

@@ -12,10 +12,10 @@
 #include "ui/app_language.h"
 #include "ui/display_prefs.h"
 #include "ui/page_registry.h"
+#include "ui/platform_color_scheme.h"
 #include "ui/quenvar_brand.h"
 
 #include <QGuiApplication>
-#include <QStyleHints>
 #include <QVBoxLayout>
 
 namespace quenvar {
@@ -130,12 +130,7 @@ Brightness brightnessOf(ThemeMode mode) {
     case ThemeMode::system:
       break;
   }
-#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-  if (QGuiApplication::styleHints()->colorScheme() == Qt::ColorScheme::Dark) {
-    return Brightness::dark;
-  }
-#endif
-  return Brightness::light;
+  return PlatformColorScheme::instance().brightness();
 }
 
 QuenvarApp::QuenvarApp(StateContainer& container, QWidget* parent)
@@ -167,6 +162,10 @@ QuenvarApp::QuenvarApp(StateContainer& container, QWidget* parent)
   });
 
   applySettings(container_.read(settingsProvider));
+  // "system" follows the platform while the program runs.
+  connect(&PlatformColorScheme::instance(), &PlatformColorScheme::changed, this, [this] {
+    if (settings_.themeMode() == ThemeMode::system) showTheme();
+  });
   subscriptions_.push_back(container_.listen(
       settingsProvider, [this](const AppSettings& settings) { applySettings(settings); }));
   subscriptions_.push_back(container_.listen(
@@ -192,23 +191,29 @@ void QuenvarApp::registerPages() {
   });
 }
 
-void QuenvarApp::applySettings(const AppSettings& settings) {
-  settings_ = settings;
-  const AppLanguage language = settings.language();
-  applyLanguage(language);
+void QuenvarApp::showTheme() {
   // The first theme at once; a change moves the colours over kThemeAnimationDuration. Nothing
   // is rebuilt: pages and the router keep their state.
-  QuenvarTheme theme =
-      buildTheme(language, brightnessOf(settings.themeMode()), textScale(settings.textSize()));
+  QuenvarTheme theme = buildTheme(settings_.language(), brightnessOf(settings_.themeMode()),
+                                  textScale(settings_.textSize()));
   if (themeShown_) {
     animateTheme(theme);
   } else {
     applyTheme(theme);
     themeShown_ = true;
   }
+}
+
+void QuenvarApp::applySettings(const AppSettings& settings) {
+  settings_ = settings;
+  const AppLanguage language = settings.language();
+  applyLanguage(language);
+  showTheme();
   setWidgetLanguage(this, language);
   displayPrefs_->set(settings.calendar(), settings.latinDigits());
   router_->setLocalizations(lookupAppLocalizations(language));
+  // The name every title bar shows ("Tolumbra", "تولمبرا"), not the program's file name.
+  QGuiApplication::setApplicationDisplayName(appDisplayName(language));
   if (QWidget* top = window(); top != nullptr && top != this) {
     top->setWindowTitle(appDisplayName(language));
   }

@@ -1,7 +1,8 @@
 // QuenvarApp: the one child of a generation's state container. It turns the current settings into
 // the running application:
 //   - the theme (buildTheme of the settings' language; light or dark by the theme mode, the
-//     platform's brightness for "system"; a change after the first moves the colours over
+//     platform's brightness for "system", followed when the platform changes it while the theme
+//     mode is "system"; a change after the first moves the colours over
 //     200 ms, animateTheme), the text scale of the text size, the language (locale
 //     and layout direction: right to left for Dari and Pashto), the window title, and the display
 //     preferences (calendar, Latin digits) - applied again at once on every settings change,
@@ -58,7 +59,7 @@ QUENVAR_APP_EXPORT SessionRedirectState sessionRedirectState(StateContainer& con
 QUENVAR_APP_EXPORT std::vector<Subscription> listenToSession(StateContainer& container,
                                                              std::function<void()> changed);
 
-// The brightness a theme mode gives (system: the platform's).
+// The brightness a theme mode gives (system: the platform's, PlatformColorScheme).
 QUENVAR_APP_EXPORT Brightness brightnessOf(ThemeMode mode);
 
 // The data of the shell's business selector from the container: selectedBusinessProvider and
@@ -102,6 +103,7 @@ class QUENVAR_APP_EXPORT QuenvarApp final : public QWidget {
 
  private:
   void applySettings(const AppSettings& settings);
+  void showTheme();
   void registerPages();
 
   StateContainer& container_;

@@ -6,10 +6,9 @@
 #include "platform/async.h"
 #include "platform/channels.h"
 #include "ui/app_language.h"
-#include "ui/dialog_result.h"
+#include "ui/file_chooser.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <nlohmann/json.hpp>
@@ -17,25 +16,6 @@
 namespace quenvar {
 
 namespace {
-
-QCoro::Task<std::optional<QString>> chooseFile(QWidget* context, QString title,
-                                               QString suggestedName, bool save) {
-  auto* dialog = new QFileDialog(context, title);
-  dialog->setObjectName(save ? QStringLiteral("backup.saveDialog")
-                             : QStringLiteral("backup.openDialog"));
-  adoptWindowContext(dialog, context);
-  dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-  if (save) dialog->selectFile(suggestedName);
-  dialog->open();
-  DialogResultAwaiter finished = dialogResult(dialog);
-  const std::optional<int> result = co_await finished;
-  if (!result) co_return std::nullopt;
-  dialog->deleteLater();
-  if (*result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) co_return std::nullopt;
-  co_return dialog->selectedFiles().constFirst();
-}
 
 void openToRead(QFile& file) {
   if (!file.open(QIODevice::ReadOnly)) {
@@ -62,8 +42,14 @@ void copyWhole(const QString& source, const QString& path) {
 
 QCoro::Task<std::optional<QString>> saveWithDialog(QWidget* context, QString title,
                                                    QString suggestedName, QString source) {
+  const FileKind kind = fileKindOfName(suggestedName);
   QCoro::Task<std::optional<QString>> choosing =
-      chooseFile(context, std::move(title), std::move(suggestedName), true);
+      chooseFile(context, FileChooserRequest{.title = std::move(title),
+                                             .key = QStringLiteral("backup.saveDialog"),
+                                             .save = true,
+                                             .kind = kind,
+                                             .suggestedName = std::move(suggestedName),
+                                             .language = languageOf(context)});
   std::optional<QString> path = co_await std::move(choosing);
   if (path) {
     QCoro::Task<void> copying =
@@ -73,8 +59,12 @@ QCoro::Task<std::optional<QString>> saveWithDialog(QWidget* context, QString tit
   co_return path;
 }
 
-QCoro::Task<std::optional<QString>> pickWithDialog(QWidget* context, QString title) {
-  QCoro::Task<std::optional<QString>> choosing = chooseFile(context, std::move(title), {}, false);
+QCoro::Task<std::optional<QString>> pickWithDialog(QWidget* context, QString title, FileKind kind) {
+  QCoro::Task<std::optional<QString>> choosing =
+      chooseFile(context, FileChooserRequest{.title = std::move(title),
+                                             .key = QStringLiteral("backup.openDialog"),
+                                             .kind = kind,
+                                             .language = languageOf(context)});
   co_return co_await std::move(choosing);
 }
 

@@ -7,7 +7,8 @@
 //   saveFile   a save dialog titled `title`, offering `suggestedName` in the documents folder; the
 //              file `source` is copied to the chosen file (a temporary name, synced, then
 //              renamed); gives the path, or none when cancelled. A failed write is raised.
-//   pickFile   an open dialog for one existing file of any type; gives its path or none.
+//   pickFile   an open dialog for one existing file, offering the kind's filter first; gives its
+//              path or none.
 //   shareFile  copies the file `source` to a file of that name in the program's own share folder
 //              (the name reduced to [A-Za-z0-9._-]) and sends it on the sharing channel: method
 //              "shareFiles", arguments {"files": [{"path", "name", "mimeType"}]}. A channel
@@ -18,6 +19,7 @@
 #include <QCoroTask>
 
 #include "ui/app_export.h"
+#include "ui/file_chooser.h"
 
 #include <QByteArray>
 #include <QString>
@@ -36,7 +38,8 @@ struct QUENVAR_APP_EXPORT BackupPlatform {
   std::function<QCoro::Task<std::optional<QString>>(QWidget* context, QString title,
                                                     QString suggestedName, QString source)>
       saveFile;
-  std::function<QCoro::Task<std::optional<QString>>(QWidget* context, QString title)> pickFile;
+  std::function<QCoro::Task<std::optional<QString>>(QWidget* context, QString title, FileKind kind)>
+      pickFile;
   std::function<QCoro::Task<void>(QWidget* context, QString source, QString fileName,
                                   QString mimeType)>
       shareFile;

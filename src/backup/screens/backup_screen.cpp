@@ -467,7 +467,7 @@ QCoro::Task<void> BackupScreen::share() {
 QCoro::Task<void> BackupScreen::restoreFromFile() {
   QPointer<BackupScreen> self(this);
   QCoro::Task<std::optional<QString>> picking =
-      platform_.pickFile(this, textFor(this, t::restoreFileTitle));
+      platform_.pickFile(this, textFor(this, t::restoreFileTitle), FileKind::backup);
   std::optional<QString> path = co_await std::move(picking);
   if (!path || !self) co_return;
   QCoro::Task<void> restoring = restore(*path);

@@ -426,7 +426,7 @@ void KelvoImportScreen::refresh() {
 QCoro::Task<void> KelvoImportScreen::pick() {
   QPointer<KelvoImportScreen> self(this);
   QCoro::Task<std::optional<QString>> picking =
-      platform_.pickFile(this, textFor(this, t::kelvoPick));
+      platform_.pickFile(this, textFor(this, t::kelvoPick), FileKind::any);
   const std::optional<QString> path = co_await std::move(picking);
   if (!path || !self) co_return;
   busy_ = true;

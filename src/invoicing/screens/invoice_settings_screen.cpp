@@ -10,6 +10,7 @@
 #include "services/shared_providers.h"
 #include "ui/app_language.h"
 #include "ui/busy_action_binding.h"
+#include "ui/file_chooser.h"
 #include "ui/page_frame.h"
 #include "ui/quenvar_theme.h"
 #include "ui/show_message.h"
@@ -18,7 +19,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -199,10 +199,14 @@ bool InvoiceSettingsForm::setLogoFile(const QByteArray& bytes) {
 
 QCoro::Task<void> InvoiceSettingsForm::pickLogo() {
   QPointer<InvoiceSettingsForm> self(this);
-  const QString path = QFileDialog::getOpenFileName(this, textFor(this, txt::choosePicture), {},
-                                                    QStringLiteral("*.png *.jpg *.jpeg"));
-  if (!self || path.isEmpty()) co_return;
-  QFile file(path);
+  QCoro::Task<std::optional<QString>> choosing =
+      chooseFile(this, FileChooserRequest{.title = textFor(this, txt::choosePicture),
+                                          .key = QStringLiteral("invoiceSettings.logoPicker"),
+                                          .kind = FileKind::picture,
+                                          .language = languageOf(this)});
+  const std::optional<QString> path = co_await std::move(choosing);
+  if (!self || !path) co_return;
+  QFile file(*path);
   if (!file.open(QIODevice::ReadOnly)) co_return;
   setLogoFile(file.readAll());
 }

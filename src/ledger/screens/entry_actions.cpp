@@ -43,6 +43,7 @@ QCoro::Task<bool> deleteTransaction(QWidget* context, StateContainer& container,
   layout->setSpacing(16);
   const std::string shownNumber = isolateLtr(number).toStdString();
   auto* title = new QLabel(textFor(context, c::deleteTitle, {{"number", shownNumber}}));
+  dialog->setWindowTitle(title->text());
   title->setTextFormat(Qt::PlainText);
   title->setWordWrap(true);
   setStyleRole(title, "textStyle", QStringLiteral("titleLarge"));

@@ -28,13 +28,13 @@
 #include "ui/dialog_frame.h"
 #include "ui/dialog_result.h"
 #include "ui/display_prefs.h"
+#include "ui/file_chooser.h"
 #include "ui/line_icons.h"
 #include "ui/page_frame.h"
 #include "ui/quenvar_theme.h"
 #include "ui/router.h"
 #include "ui/show_message.h"
 
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -359,20 +359,14 @@ QCoro::Task<void> TransactionDetailScreen::remove(TransactionSummary summary) {
 
 QCoro::Task<void> TransactionDetailScreen::pickAttachment() {
   QPointer<TransactionDetailScreen> self(this);
-  auto* dialog = new QFileDialog(this, textFor(this, transactionTexts::attachReceipt));
-  dialog->setObjectName(QStringLiteral("trx.attachPicker"));
-  dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-  dialog->setFileMode(QFileDialog::ExistingFile);
-  dialog->setAcceptMode(QFileDialog::AcceptOpen);
-  dialog->setNameFilter(textFor(this, transactionTexts::receiptFiles) +
-                        QStringLiteral(" (*.pdf *.png *.jpg *.jpeg *.PDF *.PNG *.JPG *.JPEG)"));
-  dialog->open();
-  const std::optional<int> result = co_await dialogResult(dialog);
-  if (!result) co_return;
-  const QStringList files = dialog->selectedFiles();
-  dialog->deleteLater();
-  if (*result != QDialog::Accepted || files.isEmpty() || !self) co_return;
-  auto attaching = attachFile(files.front());
+  QCoro::Task<std::optional<QString>> choosing =
+      chooseFile(this, FileChooserRequest{.title = textFor(this, transactionTexts::attachReceipt),
+                                          .key = QStringLiteral("trx.attachPicker"),
+                                          .kind = FileKind::receipt,
+                                          .language = languageOf(this)});
+  const std::optional<QString> path = co_await std::move(choosing);
+  if (!path || !self) co_return;
+  auto attaching = attachFile(*path);
   co_await std::move(attaching);
 }
 

@@ -49,8 +49,8 @@ QUENVAR_TEXT(sizeKb, "{size} KB", "{size} کیلوبایت", "{size} کیلوب�
 QUENVAR_TEXT(restore, "Restore", "بازیابی", "بیا راګرځول");
 QUENVAR_TEXT(restoreFileTitle, "Restore from a file", "بازیابی از فایل", "له فایل څخه بیا راګرځول");
 QUENVAR_TEXT(restoreFileText, "Choose a Tolumbra backup ({encrypted} or {plain}).",
-             "یک پشتیبان تولومبرا را انتخاب کنید ({encrypted} یا {plain}).",
-             "د تولومبرا یو بیک اپ وټاکئ ({encrypted} یا {plain}).");
+             "یک پشتیبان تولمبرا را انتخاب کنید ({encrypted} یا {plain}).",
+             "د تولمبرا یو بیک اپ وټاکئ ({encrypted} یا {plain}).");
 QUENVAR_TEXT(kelvoTitle, "Import from Kelvo", "وارد کردن از Kelvo", "له Kelvo څخه راوړل");
 QUENVAR_TEXT(kelvoText,
              "Bring customers, debts, payments, income and expenses from a Kelvo backup "
@@ -94,8 +94,8 @@ QUENVAR_TEXT(noServer, "none (this device only)", "هیچ (فقط همین دس�
 QUENVAR_TEXT(wrongPassword, "Wrong password, or the file was changed.",
              "رمز نادرست است یا فایل تغییر کرده است.", "پټنوم غلط دی یا فایل بدل شوی دی.");
 QUENVAR_TEXT(newerVersion, "This backup was made by a newer Tolumbra. Update the app first.",
-             "این پشتیبان با نسخهٔ جدیدتر تولومبرا ساخته شده است. نخست برنامه را به‌روز کنید.",
-             "دا بیک اپ د تولومبرا په نوې نسخه جوړ شوی. لومړی اپ تازه کړئ.");
+             "این پشتیبان با نسخهٔ جدیدتر تولمبرا ساخته شده است. نخست برنامه را به‌روز کنید.",
+             "دا بیک اپ د تولمبرا په نوې نسخه جوړ شوی. لومړی اپ تازه کړئ.");
 QUENVAR_TEXT(damaged, "The backup file is damaged.", "فایل پشتیبان خراب است.",
              "د بیک اپ فایل خراب دی.");
 QUENVAR_TEXT(unsentChanges,
@@ -103,7 +103,7 @@ QUENVAR_TEXT(unsentChanges,
              "برخی تغییرات هنوز به سرور فرستاده نشده‌اند. نخست همگام‌سازی کنید، سپس بازیابی.",
              "ځینې بدلونونه لا سرور ته نه دي لېږل شوي. لومړی همغږي وکړئ، بیا یې راوګرځوئ.");
 QUENVAR_TEXT(notABackup, "This is not a Tolumbra backup file.",
-             "این فایل پشتیبان تولومبرا نیست.", "دا د تولومبرا د بیک اپ فایل نه دی.");
+             "این فایل پشتیبان تولمبرا نیست.", "دا د تولمبرا د بیک اپ فایل نه دی.");
 QUENVAR_TEXT(noSpace,
              "There is not enough free space on this device to restore this backup. Free {size} "
              "MB and try again.",
@@ -175,8 +175,8 @@ QUENVAR_TEXT(kelvoCashNote,
              "د پیسو خوځښتونه د «Kelvo» په نوم یو صندوق څخه تېرېږي، چې ستاسې خپل صندوق او عاید "
              "همداسې پاتې شي.");
 QUENVAR_TEXT(kelvoMobilesHeading, "These customers need a mobile number in Tolumbra:",
-             "این مشتریان در تولومبرا به شمارهٔ موبایل نیاز دارند:",
-             "دې پېرودونکو ته په تولومبرا کې د موبایل شمېرې اړتیا ده:");
+             "این مشتریان در تولمبرا به شمارهٔ موبایل نیاز دارند:",
+             "دې پېرودونکو ته په تولمبرا کې د موبایل شمېرې اړتیا ده:");
 QUENVAR_TEXT(kelvoMobileInvalid, "Enter a valid mobile number", "شمارهٔ موبایل درست وارد کنید",
              "سمه د موبایل شمېره ولیکئ");
 QUENVAR_TEXT(kelvoImportInto, "Import into", "وارد کردن در", "راوړل یې په");

@@ -87,7 +87,6 @@ QUENVAR_TEXT(logoHint, "PNG or JPEG, up to 1 MB", "PNG یا JPEG، تا ۱ مگ�
              "PNG یا JPEG، تر ۱ مېګابایټه");
 QUENVAR_TEXT(changeLogo, "Change logo", "تغییر نشان", "د نښان بدلول");
 QUENVAR_TEXT(chooseLogo, "Choose a logo", "انتخاب نشان", "نښان وټاکئ");
-QUENVAR_TEXT(logoFiles, "Pictures", "تصویرها", "انځورونه");
 QUENVAR_TEXT(notAPicture, "The file is not a PNG or JPEG picture",
              "این فایل تصویر PNG یا JPEG نیست", "دا فایل د PNG یا JPEG انځور نه دی");
 QUENVAR_TEXT(unreadableFile, "The file could not be read", "فایل خوانده نشد", "فایل ونه لوستل شو");

@@ -31,7 +31,6 @@ QUENVAR_TEXT(credit, "Credit", "بستانکار", "پور ورکوونکی");
 QUENVAR_TEXT(applyPaymentTo, "Apply the payment to", "تخصیص پرداخت به", "تادیه ورکړل شوه");
 QUENVAR_TEXT(attachments, "Attachments", "پیوست‌ها", "ضمیمې");
 QUENVAR_TEXT(sizeKb, "{size} KB", "{size} کیلوبایت", "{size} کیلوبایټ");
-QUENVAR_TEXT(receiptFiles, "Receipts", "رسیدها", "رسیدونه");
 QUENVAR_TEXT(attachmentTooLarge, "The file is too large (at most {size} MB)",
              "فایل بیش از حد بزرگ است (حداکثر {size} مگابایت)",
              "فایل ډېر لوی دی (تر ټولو ډېر {size} مېګابایټ)");

@@ -23,12 +23,12 @@ QUENVAR_TEXT(httpsHint,
              "سرور کار می‌کند.",
              "ټلیفونونه او نور کمپیوټرونه https:// پتې ته اړتیا لري. http:// یوازې د سرور په خپل "
              "کمپیوټر کار کوي.");
-QUENVAR_TEXT(ok, "The Tolumbra server answered.", "سرور تولومبرا پاسخ داد.",
-             "د تولومبرا سرور ځواب ورکړ.");
+QUENVAR_TEXT(ok, "The Tolumbra server answered.", "سرور تولمبرا پاسخ داد.",
+             "د تولمبرا سرور ځواب ورکړ.");
 QUENVAR_TEXT(failed,
              "No Tolumbra server answered at this address. Check the address and the connection.",
-             "هیچ سرور تولومبرا در این آدرس پاسخ نداد. آدرس و اتصال را بررسی کنید.",
-             "په دې پته د تولومبرا هېڅ سرور ځواب ونه ورکړ. پته او نښلون وګورئ.");
+             "هیچ سرور تولمبرا در این آدرس پاسخ نداد. آدرس و اتصال را بررسی کنید.",
+             "په دې پته د تولمبرا هېڅ سرور ځواب ونه ورکړ. پته او نښلون وګورئ.");
 QUENVAR_TEXT(test, "Test connection", "آزمایش اتصال", "د نښلون ازموینه");
 QUENVAR_TEXT(save, "Save and sign in", "ذخیره و ورود", "خوندي کول او ننوتل");
 QUENVAR_TEXT(disconnect, "Work offline only", "فقط آفلاین کار کن", "یوازې آفلاین کار وکړئ");

@@ -26,8 +26,8 @@ namespace quenvar {
 
 OwnerNameDialog::OwnerNameDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("ownerNameDialog"));
-  setWindowTitle(QString());
   adoptWindowContext(this, parent);
+  setWindowTitle(textFor(parent, texts::onboarding::dialogTitle));
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 24, 24, 16);

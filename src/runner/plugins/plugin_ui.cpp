@@ -9,11 +9,18 @@
 
 namespace quenvar::runner {
 
-QString pluginText(const Text& text) {
+namespace {
+
+const AppLocalizations& pluginLocalizations() {
   const std::string language = QLocale().name().left(2).toStdString();
-  const std::string code = isSupportedLocale(language) ? language : "en";
-  return QString::fromUtf8(lookupAppLocalizations(code).text(text));
+  return lookupAppLocalizations(isSupportedLocale(language) ? language : "en");
 }
+
+}  // namespace
+
+AppLanguage pluginLanguage() { return pluginLocalizations().language(); }
+
+QString pluginText(const Text& text) { return QString::fromUtf8(pluginLocalizations().text(text)); }
 
 QWidget* dialogParent() {
   QWidget* parent = QApplication::activeModalWidget();

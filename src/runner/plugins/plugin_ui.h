@@ -3,6 +3,7 @@
 // sets when the user picks a language; anything but Dari and Pashto reads English.
 #pragma once
 
+#include "localization/language.h"
 #include "localization/text.h"
 
 #include <QString>
@@ -11,6 +12,8 @@ class QWidget;
 
 namespace quenvar::runner {
 
+// The application's language (the default locale's; English for any other).
+AppLanguage pluginLanguage();
 // `text` in the application's language.
 QString pluginText(const Text& text);
 

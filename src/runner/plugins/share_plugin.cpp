@@ -4,6 +4,7 @@
 #include "localization/texts/runner_share_texts.h"
 #include "runner/plugins/plugin_ui.h"
 #include "runner/plugins/plugins.h"
+#include "ui/file_chooser.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,7 +12,6 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
@@ -19,7 +19,6 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
 
@@ -120,9 +119,8 @@ Json shareFiles(const ShareDesktop& desktop, const Json& args) {
       {{"save", &shareTexts::saveAs}, {"copy", &shareTexts::copy}, {"open", &shareTexts::open}});
   if (!action) return dismissed();
   if (*action == QLatin1String("save")) {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    const QString target = desktop.chooseSavePath(
-        dialogParent(), QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(file.name));
+    const QString target =
+        desktop.chooseSavePath(dialogParent(), QDir(fileChooserStartFolder()).filePath(file.name));
     if (target.isEmpty()) return dismissed();
     if (QFileInfo(target) == QFileInfo(file.path)) return success("save");
     // The save dialog asked before replacing a file; the copy goes to a temporary name first.
@@ -169,7 +167,14 @@ Json shareText(const Json& args) {
 ChannelHandler shareHandler(ShareDesktop desktop) {
   if (!desktop.chooseSavePath) {
     desktop.chooseSavePath = [](QWidget* parent, const QString& suggested) {
-      return QFileDialog::getSaveFileName(parent, text(shareTexts::saveAs), suggested);
+      const QString name = QFileInfo(suggested).fileName();
+      return chooseFileNow(parent,
+                           FileChooserRequest{.title = text(shareTexts::saveAs),
+                                              .key = QStringLiteral("shareSheet.saveDialog"),
+                                              .save = true,
+                                              .kind = fileKindOfName(name),
+                                              .suggestedName = name,
+                                              .language = pluginLanguage()});
     };
   }
   if (!desktop.openUrl)

@@ -28,7 +28,8 @@ namespace quenvar::runner {
 
 // What the plug-in asks of the desktop; tests replace what a headless machine lacks.
 struct ShareDesktop {
-  // The path to save to (none: cancelled); default: the platform's save dialog.
+  // The path to save to (empty: cancelled); default: the application's file chooser
+  // (ui/file_chooser.h).
   std::function<QString(QWidget* parent, const QString& suggestedPath)> chooseSavePath;
   // Opens a file with its default application; default: QDesktopServices::openUrl.
   std::function<bool(const QUrl& url)> openUrl;

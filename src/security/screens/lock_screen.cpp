@@ -455,7 +455,10 @@ AppLockGate::AppLockGate(QWidget* child, AppLockController& controller, QWidget*
   layout->addWidget(child_);
   connect(&controller, &AppLockController::stateChanged, this, [this] { refreshCover(); });
   connect(qApp, &QGuiApplication::applicationStateChanged, this,
-          [this](Qt::ApplicationState state) { onApplicationState(state); });
+          [this](Qt::ApplicationState state) {
+            applicationState_ = state;
+            refreshAway();
+          });
   refreshCover();
 }
 
@@ -463,16 +466,29 @@ bool AppLockGate::settled() const {
   return controller_->state().has_value() || !controller_->loadError().empty();
 }
 
-void AppLockGate::onApplicationState(Qt::ApplicationState state) {
-  switch (state) {
-    case Qt::ApplicationInactive:
-    case Qt::ApplicationHidden:
-    case Qt::ApplicationSuspended:
-      controller_->onBackground();
-      break;
-    case Qt::ApplicationActive:
-      controller_->onForeground();
-      break;
+bool AppLockGate::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == watchedWindow_ &&
+      (event->type() == QEvent::Hide || event->type() == QEvent::Show ||
+       event->type() == QEvent::WindowStateChange)) {
+    refreshAway();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void AppLockGate::refreshAway() {
+  // Away: the application hidden or suspended, or its window minimised or hidden. Only inactive
+  // (another program has the focus) is not: the window is still in sight.
+  const bool hiddenApplication =
+      applicationState_ == Qt::ApplicationHidden || applicationState_ == Qt::ApplicationSuspended;
+  const bool hiddenWindow =
+      watchedWindow_ != nullptr && (!watchedWindow_->isVisible() || watchedWindow_->isMinimized());
+  const bool away = hiddenApplication || hiddenWindow;
+  if (away == away_) return;
+  away_ = away;
+  if (away) {
+    controller_->onBackground();
+  } else {
+    controller_->onForeground();
   }
 }
 
@@ -557,6 +573,12 @@ void AppLockGate::refreshCover() {
 
 void AppLockGate::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // The window the gate is shown in is the one whose hiding or minimising counts as away.
+  if (QWidget* top = window(); top != watchedWindow_) {
+    if (watchedWindow_ != nullptr) watchedWindow_->removeEventFilter(this);
+    watchedWindow_ = top;
+    top->installEventFilter(this);
+  }
   // Made covered before it was shown (the window it lives in was not known then).
   if (controller_->coversApplication()) windows_->cover();
 }

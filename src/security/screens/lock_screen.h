@@ -7,8 +7,10 @@
 //               a sentence that the lock cannot be read ("lock.unreadable") and "Retry"
 //               ("lock.retry"), which reads the state again (the gate fails closed). The page
 //               under it stays in place, disabled, and keeps its state. The gate reports the
-//               application's lifecycle to the controller: inactive, hidden or suspended is
-//               "away", active is "back" (the controller relocks after 60 s away). While it
+//               application's lifecycle to the controller: "away" while the application is
+//               hidden or suspended or the gate's window is minimised or hidden, "back" when none
+//               of these holds any more (the controller relocks after 60 s away). Losing the
+//               focus to another program is not away: the window stays in sight. While it
 //               covers, the application's other windows (open dialogs, message boxes, menus)
 //               are out of sight and keys reach only the cover; they come back as they were
 //               when it goes (LockedWindows).
@@ -167,12 +169,16 @@ class QUENVAR_APP_EXPORT AppLockGate final : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void refreshCover();
-  void onApplicationState(Qt::ApplicationState state);
+  void refreshAway();
 
   QWidget* child_;
+  QPointer<QWidget> watchedWindow_;
+  Qt::ApplicationState applicationState_ = Qt::ApplicationActive;
+  bool away_ = false;
   AppLockController* controller_;
   LockedWindows* windows_;
   enum class Cover { none, loading, unreadable, lockScreen };

@@ -2,6 +2,7 @@
 // the financial-data lock, read-only users, the currency list and the logo's checks.
 #include "administration/screens/business_profile_screen.h"
 #include "support/screens/account_app_test.h"
+#include "ui/file_chooser.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,6 +71,8 @@ class BusinessProfileTest : public AccountAppTest {
     tap("profile.logo");
     auto* dialog = find<QFileDialog>("profile.logoPicker");
     ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_EQ(QFileInfo(dialog->directory().absolutePath()), QFileInfo(fileChooserStartFolder()));
     // Typed into the dialog's file name field, as a person would (selectFile leaves a focused
     // field alone).
     auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");

@@ -103,6 +103,8 @@ TEST_F(AppFrameTest, SettingsChangesReachTheRedirectAndTheTheme) {
   AppRootView* view =
       start(AppSettings().withServerUrl(std::string()).withLanguage(AppLanguage::english));
   EXPECT_EQ(router(view)->currentLocation(), "/welcome");
+  // The name every title bar shows, not the program's file name.
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Tolumbra");
   auto update = [this](SettingsController::Change change) {
     runToCompletion(updateAppSettings(*root_->container(), std::move(change)));
     pump();
@@ -127,6 +129,8 @@ TEST_F(AppFrameTest, SettingsChangesReachTheRedirectAndTheTheme) {
   EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
   EXPECT_EQ(router(view)->currentLocation(), "/customers");
   EXPECT_EQ(textOf("shell.tab.customers"), QString::fromUtf8("پېرودونکي"));
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), QString::fromUtf8("تولمبرا"));
+  EXPECT_EQ(window_->window()->windowTitle(), QString::fromUtf8("تولمبرا"));
 
   // Clearing the selection sends every page outside the business list there.
   update([](const AppSettings& s) { return s.withSelectedBusinessId(std::nullopt); });

@@ -79,7 +79,7 @@ class BackupScreenTest : public ::testing::Test {
       savedBytes_ = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
       return giveValue(saveAnswer_);
     };
-    platform.pickFile = [this](QWidget*, QString) { return giveValue(pickAnswer_); };
+    platform.pickFile = [this](QWidget*, QString, FileKind) { return giveValue(pickAnswer_); };
     platform.shareFile = [](QWidget*, QString, QString, QString) { return nothing(); };
     if (shareChannels_) platform.shareFile = BackupPlatform::system(shareChannels_).shareFile;
     // Tall enough that a daily copy joining the list never pushes a card out of view.

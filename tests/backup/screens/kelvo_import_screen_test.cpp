@@ -72,7 +72,7 @@ class KelvoImportScreenTest : public ::testing::Test {
 
   KelvoImportScreen* open() {
     BackupPlatform platform;
-    platform.pickFile = [this](QWidget*, QString) { return giveValue(pick_); };
+    platform.pickFile = [this](QWidget*, QString, FileKind) { return giveValue(pick_); };
     window_ = std::make_unique<ScreenWindow>(AppLanguage::english, Brightness::light,
                                              QSize(900, 1000));
     Router& router =

@@ -5,9 +5,13 @@
 #include "invoicing/invoice_settings.h"
 #include "invoicing/screens/invoice_settings_screen.h"
 #include "platform/sql.h"
+#include "ui/file_chooser.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 
 namespace quenvar::testing {
@@ -63,6 +67,28 @@ TEST_F(InvoiceSettingsScreenTest, SaveWritesEveryRowAndABadStoredLogoReadsAsNone
                               {InvoiceSettingsStore::keyOf(businessId_, "address")})
                 .text("value"),
             "");
+}
+
+// The logo is picked in the program's own file chooser (a desktop one would stay above the lock's
+// cover), which starts in Documents and offers pictures.
+TEST_F(InvoiceSettingsScreenTest, TheLogoIsPickedInTheProgramsOwnChooser) {
+  start();
+  go(QStringLiteral("/settings/invoices"));
+  ASSERT_TRUE(waitUntil([] { return exists("invoiceSettings.logo"); }));
+  QImage picture(16, 16, QImage::Format_RGB32);
+  picture.fill(Qt::darkBlue);
+  const QString path = dir_.filePath("logo.png");
+  ASSERT_TRUE(picture.save(path, "PNG"));
+
+  tap("invoiceSettings.logo");
+  auto* dialog = find<QFileDialog>("invoiceSettings.logoPicker");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+  EXPECT_EQ(QFileInfo(dialog->directory().absolutePath()), QFileInfo(fileChooserStartFolder()));
+  EXPECT_TRUE(dialog->nameFilters().value(0).startsWith("Pictures (*.png *.jpg *.jpeg"));
+  dialog->findChild<QLineEdit*>("fileNameEdit")->setText(path);
+  QMetaObject::invokeMethod(dialog, "done", Qt::DirectConnection, Q_ARG(int, QDialog::Accepted));
+  ASSERT_TRUE(waitUntil([] { return exists("invoiceSettings.removeLogo"); }));
 }
 
 }  // namespace

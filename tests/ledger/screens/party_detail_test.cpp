@@ -83,6 +83,7 @@ TEST_F(PartyDetailTest, ActionsFollowTheKindAndTheStatementShowsSignsAndMenus) {
   // Deleting it: asked, reversed, struck through and without a menu.
   chooseInMenu("entryMenu." + qs(payment.summary.id), "entryMenu.delete");
   ASSERT_TRUE(waitUntil([&] { return exists("deleteEntry.confirm"); }));
+  EXPECT_TRUE(find("deleteEntry")->windowTitle().startsWith("Delete entry "));
   typeText("deleteEntry.reason", "  typed twice  ");
   tap("deleteEntry.confirm");
   ASSERT_TRUE(waitUntil([&] { return loadSummary(payment.summary.id).isReversed(); }));

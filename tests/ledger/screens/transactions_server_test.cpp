@@ -149,6 +149,8 @@ TEST_F(TransactionsServerTest, AttachmentsShowTheirSizeAndOversizedReceiptsAreNe
   tap("trx.attach");
   auto* dialog = find<QFileDialog>("trx.attachPicker");
   ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+  EXPECT_TRUE(dialog->nameFilters().value(0).startsWith("Receipts (PDF or picture) (*.pdf"));
   dialog->findChild<QLineEdit*>("fileNameEdit")->setText(receipt);
   QMetaObject::invokeMethod(dialog, "done", Qt::DirectConnection, Q_ARG(int, QDialog::Accepted));
   ASSERT_TRUE(waitFor("trx.attachment.receipt.png"));

@@ -72,6 +72,7 @@ TEST_F(OwnerNameDialogTest, CancelStoresNothingAndStaysOnTheSignInPage) {
   pump();
   auto* dialog = find<QDialog>("ownerNameDialog");
   ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->windowTitle(), "Keep your books on this device");  // not the program's name
   EXPECT_TRUE(exists("device.ownerName", dialog));
   typeText("device.ownerName", "Sara");
   tap("device.cancel", dialog);

@@ -3,14 +3,18 @@
 #include "runner/plugins/share_plugin.h"
 
 #include "support/screens/screen_harness.h"
+#include "ui/file_chooser.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <QClipboard>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -90,6 +94,35 @@ TEST_F(SharePluginTest, SavesCopiesAndOpensTheSharedPicture) {
   EXPECT_EQ(handler_("shareFiles", files()), (Json{{"status", "dismissed"}}));
   pressWhenShown(QStringLiteral("shareSheet.cancel"));
   EXPECT_EQ(handler_("shareFiles", files()), (Json{{"status", "dismissed"}}));
+}
+
+// Without a stand-in, "Save as…" is the program's own file chooser (one from the desktop would
+// stay above the lock's cover): in Documents, offering the file's own kind.
+TEST_F(SharePluginTest, SavesThroughTheProgramsOwnChooser) {
+  const ChannelHandler handler = shareHandler();
+  QString filters;
+  // The chooser opens once the sheet has closed, in a loop of its own: answered from that loop.
+  std::function<void()> answer = [&] {
+    auto* dialog = find<QFileDialog>(QStringLiteral("shareSheet.saveDialog"));
+    if (dialog == nullptr || !dialog->isVisible()) {
+      QTimer::singleShot(0, answer);
+      return;
+    }
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_EQ(QFileInfo(dialog->directory().absolutePath()), QFileInfo(fileChooserStartFolder()));
+    filters = dialog->nameFilters().join(QStringLiteral(" | "));
+    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+        ->setText(dir_.filePath(QStringLiteral("saved")));
+    QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+  };
+  QTimer::singleShot(0, [&] {
+    ASSERT_TRUE(waitUntil([] { return exists(QStringLiteral("shareSheet")); }));
+    tap(QStringLiteral("shareSheet.save"));
+    QTimer::singleShot(0, answer);
+  });
+  EXPECT_EQ(handler("shareFiles", files()), (Json{{"status", "success"}, {"action", "save"}}));
+  EXPECT_EQ(filters, QStringLiteral("PNG pictures (*.png *.PNG)"));
+  EXPECT_TRUE(QFileInfo::exists(dir_.filePath(QStringLiteral("saved.png"))));
 }
 
 TEST_F(SharePluginTest, SharesTextAndRefusesBadArguments) {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -13,6 +14,9 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <functional>
+
+#include "backup/screens/backup_platform.h"
 #include "core/secure_store.h"
 #include "platform/async.h"
 #include "platform/channels.h"
@@ -317,6 +321,110 @@ TEST_F(LockScreenTest, OpenWindowsGoOutOfSightWhileLockedAndComeBackAsTheyWere) 
   runToCompletion(controller.unlockWithPin("2580"));
   pump();
   EXPECT_TRUE(page->hasFocus());
+}
+
+// Only a hidden or minimised application is away: a shopkeeper who reads a price in a browser
+// for a minute (the program loses the focus, its window stays in sight) does not have to type the
+// PIN again.
+TEST_F(LockScreenTest, OnlyAHiddenOrMinimisedWindowCountsAsAway) {
+  ScreenWindow window(AppLanguage::english);
+  QLineEdit* page = nullptr;
+  auto* gate = unlockedGate(window, page);
+  QWidget* top = window.window();
+  auto setState = [](Qt::ApplicationState state) {
+    Q_EMIT qApp->applicationStateChanged(state);
+    pump();
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> leave;
+    std::function<void()> back;
+    std::chrono::seconds away;
+    bool locks;
+  } cases[] = {
+      {"another program has the focus", [&] { setState(Qt::ApplicationInactive); },
+       [&] { setState(Qt::ApplicationActive); }, 5min, false},
+      {"minimised", [&] { top->showMinimized(); }, [&] { top->showNormal(); }, 60s, true},
+      {"minimised for less than a minute", [&] { top->showMinimized(); },
+       [&] { top->showNormal(); }, 59s, false},
+      {"the window hidden", [&] { top->hide(); }, [&] { top->show(); }, 60s, true},
+      {"the application hidden", [&] { setState(Qt::ApplicationHidden); },
+       [&] { setState(Qt::ApplicationActive); }, 60s, true},
+      {"inactive, then minimised",
+       [&] {
+         setState(Qt::ApplicationInactive);
+         top->showMinimized();
+       },
+       [&] {
+         top->showNormal();
+         setState(Qt::ApplicationActive);
+       },
+       60s, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.leave();
+    pump();
+    clock.advance(c.away);
+    c.back();
+    pump();
+    EXPECT_EQ(gate->covered(), c.locks);
+    if (gate->covered()) {
+      EXPECT_TRUE(runToCompletion(controller.unlockWithPin("2580")));
+      pump();
+    }
+    ASSERT_FALSE(gate->covered());
+  }
+}
+
+// No file chooser stays above the cover: each is Qt's own dialog, a window of the program that
+// the lock puts out of sight and gives back as it was, for the choosers awaited (the backup's
+// save and open dialogs) and the one run in a loop of its own (the share sheet's save dialog).
+TEST_F(LockScreenTest, FileChoosersGoOutOfSightWhileLockedAndComeBack) {
+  ScreenWindow window(AppLanguage::english);
+  QLineEdit* page = nullptr;
+  auto* gate = unlockedGate(window, page);
+  const BackupPlatform backup = BackupPlatform::system(std::make_shared<ChannelRegistry>());
+  // Locked and unlocked again while the chooser is open: true when it was out of sight under the
+  // cover and is back afterwards.
+  auto lockOver = [&](QFileDialog* dialog) {
+    if (dialog == nullptr || !dialog->isVisible()) return false;
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    awayForAMinute();
+    const bool hidden = gate->covered() && !dialog->isVisible();
+    EXPECT_TRUE(runToCompletion(controller.unlockWithPin("2580")));
+    pump();
+    return hidden && dialog->isVisible();
+  };
+  {
+    auto saving = backup.saveFile(window.window(), "Save", "tolumbra.quenvarbackup", "bytes");
+    pump();
+    auto* dialog = find<QFileDialog>("backup.saveDialog");
+    EXPECT_TRUE(lockOver(dialog));
+    if (dialog) dialog->reject();
+    EXPECT_EQ(runToCompletion(std::move(saving)), std::nullopt);
+  }
+  {
+    auto picking = backup.pickFile(window.window(), "Restore", FileKind::backup);
+    pump();
+    auto* dialog = find<QFileDialog>("backup.openDialog");
+    EXPECT_TRUE(lockOver(dialog));
+    if (dialog) dialog->reject();
+    EXPECT_EQ(runToCompletion(std::move(picking)), std::nullopt);
+  }
+  bool backInside = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = find<QFileDialog>("shareSheet.saveDialog");
+    backInside = lockOver(dialog);
+    if (dialog) QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
+  });
+  EXPECT_EQ(chooseFileNow(window.window(), {.title = "Save as",
+                                            .key = "shareSheet.saveDialog",
+                                            .save = true,
+                                            .kind = FileKind::png,
+                                            .suggestedName = "receipt.png"}),
+            QString());
+  EXPECT_TRUE(backInside);
 }
 
 // A dialog run in its own loop (the file dialogs are) keeps running while locked: the lock does
