@@ -64,7 +64,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "windows-runner: preparing the wine prefix (once)"
   limited --fresh "$WINEPREFIX" "$BOOT_LIMIT" "the wine prefix's first boot" \
     "$WINE" wineboot --init >/dev/null 2>&1
-  if [ "$code" -ne 0 ] || [ ! -f "$WINEPREFIX/system.reg" ]; then
+  # The registry files are written when the wine server ends; the Windows folder is there now.
+  if [ "$code" -ne 0 ] || [ ! -d "$WINEPREFIX/drive_c/windows/system32" ]; then
     echo "windows-runner: the wine prefix could not be made (wineboot exit code $code)" >&2
     rm -rf "$WINEPREFIX"
     exit 1
