@@ -22,10 +22,10 @@ cd "$OUT"
 
 # Time limits of the wine steps, in seconds: a step still running then is stuck (a healthy one
 # takes a few seconds; the prefix's first boot under a minute on two cores).
-BOOT_LIMIT=240
+BOOT_LIMIT=180
 STEP_LIMIT=60
-RUN_LIMIT=120
-CHECKS_LIMIT=300
+RUN_LIMIT=90
+CHECKS_LIMIT=180
 
 # One wine server for all the runs below, ended at the end.
 server="$(dirname "$(readlink -f "$WINE")")/wineserver"

@@ -18,7 +18,7 @@ case "$MODE" in
   *) echo "windows-runner: unknown option $MODE (--build or nothing)" >&2; exit 2 ;;
 esac
 # The smoke run as a whole, a bound above its steps' own limits (windows-runner-smoke.sh).
-SMOKE_LIMIT=1500
+SMOKE_LIMIT=900
 
 bash "$ROOT/scripts/install-deps.sh" --windows
 WINE=""
