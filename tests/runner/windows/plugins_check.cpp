@@ -424,11 +424,11 @@ std::string requests(const char* log) {
     const std::size_t end = text.find('\n', start);
     const std::string line = text.substr(start, end - start);
     start = end == std::string::npos ? text.size() : end + 1;
-    const std::size_t allowed = line.find(" allowed=");
-    std::string request = line.substr(0, line.find(' ', line.find(' ') + 1));
+    const std::size_t allowed = line.find(" allowed=") + 9;
+    std::string request = line;  // "free attestation", "free assertion"
     if (line.rfind("make ", 0) == 0) request = "make";
-    if (allowed != std::string::npos) {
-      request = "get " + line.substr(allowed + 9, line.find(' ', allowed + 9) - allowed - 9);
+    if (line.rfind("get ", 0) == 0) {
+      request = "get " + line.substr(allowed, line.find(' ', allowed) - allowed);
     }
     out += (out.empty() ? "" : "; ") + request;
   }
