@@ -114,7 +114,7 @@ function(quenvar_reuse_precompiled target from)
 endfunction()
 
 # ---- unity builds ------------------------------------------------------------------------------
-# The sanitizer build compiles the sources of one folder in batches: one compiler run parses the
+# Every build compiles the sources of one folder in batches: one compiler run parses the
 # shared headers, loads the precompiled header and instantiates the coroutines and templates once
 # for the whole batch (a batch of eight screen files costs about a third of their separate runs).
 # Batches never mix folders, so a batch's files share their texts and helpers' names; names private
@@ -125,8 +125,10 @@ endfunction()
 # CPU seconds against 106 in two batches of eight, and 26 files 53 against 66 in batches of 16,
 # so every folder is one batch (the largest has 27 files).
 # An edit recompiles its whole batch: for a long edit session of one file set QUENVAR_UNITY=OFF, or
-# QUENVAR_UNITY_BATCH=8 (a screen file's batch then recompiles in about 40 s).
-option(QUENVAR_UNITY "Compile each folder's sources in batches" ${QUENVAR_SANITIZE})
+# QUENVAR_UNITY_BATCH=8 (a screen file's batch then recompiles in about 40 s). The Release folder
+# of scripts/run-app.sh batches too: the first run on a fresh machine compiles 64 units instead of
+# 301 one by one (see the README's set-up section for what that costs on two cores).
+option(QUENVAR_UNITY "Compile each folder's sources in batches" ON)
 set(QUENVAR_UNITY_BATCH 32 CACHE STRING "Most source files in one batch of a unity build")
 
 # quenvar_unity(TARGET): TARGET's C++ sources in batches of at most QUENVAR_UNITY_BATCH files of

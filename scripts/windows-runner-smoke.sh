@@ -6,7 +6,9 @@
 # order, the channels and the version block; then the plug-in checks
 # (tests/runner/windows/plugins_check.cpp): a sound to wine's silent output, a save through the
 # save dialog into a file, clipboard round trips, the computer without a printer and a page drawn
-# with GDI. Its own wine prefix lives in BUILD_DIR/wineprefix.
+# with GDI, Windows Hello's answers. Its own wine prefix lives in BUILD_DIR/wineprefix.
+# Every wine step has a time limit and one retry (`limited` below): a stuck wine ends the run in
+# minutes with a message that names the step.
 set -uo pipefail
 WINE="$1"
 OUT="$2"
@@ -15,22 +17,73 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko prompt in a fresh prefix
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+exec 3>&2  # the time-limit messages, also from steps whose output is captured or dropped
+cd "$OUT"
+
+# Time limits of the wine steps, in seconds: a step still running then is stuck (a healthy one
+# takes a few seconds; the prefix's first boot under a minute on two cores).
+BOOT_LIMIT=180
+STEP_LIMIT=60
+RUN_LIMIT=90
+CHECKS_LIMIT=180
 
 # One wine server for all the runs below, ended at the end.
 server="$(dirname "$(readlink -f "$WINE")")/wineserver"
 [ -x "$server" ] || server="$(command -v wineserver || true)"
-[ -n "$server" ] && "$server" -p >/dev/null 2>&1
+start_wine() { [ -z "$server" ] || timeout 30 "$server" -p >/dev/null 2>&1; }
+# Ends every program of this prefix and its server, also a stuck one.
+end_wine() { [ -z "$server" ] || timeout 30 "$server" -k >/dev/null 2>&1; }
+trap end_wine EXIT
+start_wine
+
+# limited [--fresh PATH] SECONDS WHAT COMMAND...: runs a wine step with a time limit. A step still
+# running at the limit is ended with all of wine and tried once more (PATH, a report or a prefix
+# the stuck try may have left half written, is removed before each try); stuck twice, the smoke
+# run ends here. Sets $code to the command's exit code.
+limited() {
+  local fresh=""
+  if [ "$1" = "--fresh" ]; then fresh="$2"; shift 2; fi
+  local limit="$1" what="$2"; shift 2
+  local attempt
+  for attempt in 1 2; do
+    [ -z "$fresh" ] || rm -rf "$fresh"
+    timeout -k 10 "$limit" "$@"
+    code=$?
+    [ "$code" -ne 124 ] && [ "$code" -ne 137 ] && return 0
+    end_wine
+    if [ "$attempt" = 1 ]; then
+      echo "windows-runner: $what did not end within ${limit} s; wine was stopped, trying once more" >&3
+      start_wine
+    fi
+  done
+  echo "windows-runner: $what did not end within ${limit} s twice: wine is stuck, smoke run stopped" >&3
+  exit 3
+}
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "windows-runner: preparing the wine prefix (once)"
-  "$WINE" wineboot --init >/dev/null 2>&1
+  limited --fresh "$WINEPREFIX" "$BOOT_LIMIT" "the wine prefix's first boot" \
+    "$WINE" wineboot --init >/dev/null 2>&1
+  # The registry files are written when the wine server ends; the Windows folder is there now.
+  if [ "$code" -ne 0 ] || [ ! -d "$WINEPREFIX/drive_c/windows/system32" ]; then
+    echo "windows-runner: the wine prefix could not be made (wineboot exit code $code)" >&2
+    rm -rf "$WINEPREFIX"
+    exit 1
+  fi
 fi
 
+# reg_add WHAT KEY ARGS...: a registry value of the prefix.
+reg_add() {
+  local what="$1"; shift
+  limited "$STEP_LIMIT" "setting $what" "$WINE" reg add "$@" /f >/dev/null 2>&1
+  [ "$code" = 0 ] || fail "setting $what: wine reg exit code $code"
+}
+
 # Sound goes nowhere: wine without an audio driver (the plug-in's sounds still start).
-"$WINE" reg add 'HKCU\Software\Wine\Drivers' /v Audio /t REG_SZ /d "" /f >/dev/null 2>&1
+reg_add "the audio driver" 'HKCU\Software\Wine\Drivers' /v Audio /t REG_SZ /d ""
 
 set_dpi() {
-  "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  reg_add "$1 DPI" 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1"
 }
 
 # run NAME [quenvar.exe arguments...]: runs the program from another working directory with
@@ -38,10 +91,8 @@ set_dpi() {
 run() {
   local name="$1"; shift
   report="$OUT/report-$name.txt"
-  rm -f "$report"
-  (cd "$OUT" && QUENVAR_STANDIN_REPORT="Z:$report" timeout 120 "$WINE" "$program" "$@" \
-    >/dev/null 2>&1)
-  code=$?
+  limited --fresh "$report" "$RUN_LIMIT" "quenvar.exe ($name)" \
+    env QUENVAR_STANDIN_REPORT="Z:$report" "$WINE" "$program" "$@" >/dev/null 2>&1
 }
 
 expect_code() {  # expect_code WANTED WHAT
@@ -133,16 +184,19 @@ expect_code 1 "a program without data\\app.so (one in the working folder)"
 rm -rf "$OUT/data"
 
 # The window class, DPI changes, child content and quit-on-close of Win32Window.
-check_output=$(cd "$OUT" && timeout 60 "$WINE" "$OUT/win32_window_check.exe" 2>/dev/null | tr -d '\r')
+limited "$STEP_LIMIT" "win32_window_check.exe" "$WINE" "$OUT/win32_window_check.exe" \
+  >"$OUT/win32_window_check.txt" 2>/dev/null
+check_output=$(tr -d '\r' <"$OUT/win32_window_check.txt")
 echo "$check_output" | grep -q "^win32-window: 0 failures$" ||
   fail "Win32Window checks: $(echo "$check_output" | grep -v '^win32-window' | tr '\n' ' ')"
 
 # The plug-ins called as the application calls them: sound, save, clipboard, print, refusals.
-check_output=$(cd "$OUT" && timeout 300 "$WINE" "$OUT/plugins_check.exe" 2>/dev/null | tr -d '\r')
+limited "$CHECKS_LIMIT" "plugins_check.exe" "$WINE" "$OUT/plugins_check.exe" \
+  >"$OUT/plugins_check.txt" 2>/dev/null
+check_output=$(tr -d '\r' <"$OUT/plugins_check.txt")
 echo "$check_output" | grep -q "^windows-plugins: 0 failures$" ||
   fail "plug-in checks: $(echo "$check_output" | grep -v '^windows-plugins' | tr '\n' ' ')"
 
-[ -n "$server" ] && "$server" -k >/dev/null 2>&1
 if [ "$failures" -gt 0 ]; then
   echo "windows-runner: $failures check(s) failed under wine"
   exit 1

@@ -3,40 +3,28 @@
 # stand-in engine library (tests/runner/windows/standin_engine.cpp) in place of data\app.so.
 # Qt for Windows is not available here, so the real application library is not loaded.
 #
-#   bash scripts/windows-runner.sh              build, then smoke-run when wine is installed
-#   bash scripts/windows-runner.sh --build      build only
-#   bash scripts/windows-runner.sh --when-wine  nothing at all without wine (CI), else as above
+#   bash scripts/windows-runner.sh           build, then smoke-run under wine
+#   bash scripts/windows-runner.sh --build   build only
 #
-# Installs g++-mingw-w64-x86-64 and binutils-mingw-w64 when missing (root or sudo). Wine is not
-# installed here (see README.md); without it the smoke run is skipped with exit code 0, unless
-# QUENVAR_REQUIRE_WINE=1. Output: build/windows/ (dist/ holds quenvar.exe and data\app.so).
+# Installs MinGW-w64, wine (Debian's wine64) and Xvfb when missing (scripts/install-deps.sh
+# --windows; root or sudo). Any compile error, failed check or stuck wine fails the script.
+# Output: build/windows/ (dist/ holds quenvar.exe and data\app.so).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 OUT="${QUENVAR_WINDOWS_BUILD:-$ROOT/build/windows}"
 MODE="${1:-all}"
+case "$MODE" in
+  all | --build) ;;
+  *) echo "windows-runner: unknown option $MODE (--build or nothing)" >&2; exit 2 ;;
+esac
+# The smoke run as a whole, a bound above its steps' own limits (windows-runner-smoke.sh).
+SMOKE_LIMIT=900
 
+bash "$ROOT/scripts/install-deps.sh" --windows
 WINE=""
 for w in wine wine64 /usr/lib/wine/wine64; do
   if command -v "$w" >/dev/null 2>&1; then WINE=$(command -v "$w"); break; fi
 done
-if [ "$MODE" = "--when-wine" ] && [ -z "$WINE" ]; then
-  echo "windows-runner: wine is not installed; Windows runner build and smoke run skipped"
-  exit 0
-fi
-
-# ---- the cross compiler ------------------------------------------------------------------------
-missing=()
-for p in g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 nlohmann-json3-dev; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  echo "Installing: ${missing[*]}"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
-    g++-mingw-w64-x86-64 binutils-mingw-w64 nlohmann-json3-dev
-fi
 CXX=(x86_64-w64-mingw32-g++)
 if command -v ccache >/dev/null; then CXX=(ccache x86_64-w64-mingw32-g++); fi
 WINDRES=x86_64-w64-mingw32-windres
@@ -65,7 +53,7 @@ FLAGS=(-std=c++20 -O2 -Wall -Wextra -municode -DUNICODE -D_UNICODE -D_WIN32_WINN
 SOURCES=("$ROOT"/src/runner/portable/*.cpp "$ROOT/src/platform/utf8.cpp"
          "$ROOT/src/localization/text.cpp" "$ROOT"/src/runner/windows/*.cpp)
 WINDOWS_LIBRARIES=(-ldwmapi -lole32 -luuid -lshell32 -lcrypt32 -lwinmm -lcomctl32 -lcomdlg32
-                   -lwindowscodecs -lwinspool -lgdi32)
+                   -lwindowscodecs -lwinspool -lgdi32 -lbcrypt)
 objects=()
 running=0
 for src in "${SOURCES[@]}"; do
@@ -85,6 +73,9 @@ mkdir -p "$OUT/dist/data/assets/sounds"
 cp "$ROOT/assets/sounds/beep.wav" "$OUT/dist/data/assets/sounds/beep.wav"
 "${CXX[@]}" "${FLAGS[@]}" -shared -static -o "$OUT/dist/data/app.so" \
   "$ROOT/tests/runner/windows/standin_engine.cpp" -lversion -lgdi32
+# Windows Hello's stand-in for the plug-in checks, beside them (where the plug-in must not look).
+"${CXX[@]}" "${FLAGS[@]}" -shared -static -o "$OUT/webauthn.dll" \
+  "$ROOT/tests/runner/windows/standin_webauthn.cpp"
 "${CXX[@]}" "${FLAGS[@]}" -static -o "$OUT/win32_window_check.exe" \
   "$ROOT/tests/runner/windows/win32_window_check.cpp" "$ROOT/src/runner/windows/win32_window.cpp" \
   "$ROOT/src/runner/portable/window_metrics.cpp" -ldwmapi
@@ -107,16 +98,14 @@ echo "windows-runner: built $OUT/dist/quenvar.exe (version $version) and the sta
 
 # ---- smoke run under wine -----------------------------------------------------------------------
 if [ -z "$WINE" ]; then
-  if [ "${QUENVAR_REQUIRE_WINE:-0}" = "1" ]; then
-    echo "windows-runner: wine is not installed" >&2
-    exit 1
-  fi
-  echo "windows-runner: wine is not installed; smoke run skipped (see README.md)"
-  exit 0
+  echo "windows-runner: wine was installed, but no wine command is found" >&2
+  exit 1
 fi
 SMOKE=(bash "$ROOT/scripts/windows-runner-smoke.sh" "$WINE" "$OUT")
-if command -v xvfb-run >/dev/null; then
-  # A private display, large enough for the 144 DPI window (1920 by 1080 plus its frame).
-  exec xvfb-run -a -s "-screen 0 2560x1600x24" "${SMOKE[@]}"
+# A private display, large enough for the 144 DPI window (1920 by 1080 plus its frame).
+status=0
+timeout -k 30 "$SMOKE_LIMIT" xvfb-run -a -s "-screen 0 2560x1600x24" "${SMOKE[@]}" || status=$?
+if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+  echo "windows-runner: the smoke run did not end within $SMOKE_LIMIT s and was stopped" >&2
 fi
-exec "${SMOKE[@]}"
+exit "$status"

@@ -1,6 +1,7 @@
 // PlatformBiometricUnlock: the biometric check of the platform, asked over the local
 // authentication channel (platform/channels.h) that the runner's plug-in serves (fprintd on Linux,
-// Windows Hello on Windows). The channel's protocol, shared with every plug-in:
+// Windows Hello on Windows). The channel's protocol, shared with every plug-in (its names and
+// codes: runner/portable/local_auth_rules.h):
 //   "isAvailable"  {}                                   -> {"available": bool}
 //   "authenticate" {"reason": text, "biometricOnly": true, "useErrorDialogs": false,
 //                   "stickyAuth": true, "sensitiveTransaction": true}
@@ -18,6 +19,7 @@
 //   the object waits for a call already given.
 #pragma once
 
+#include "runner/portable/local_auth_rules.h"
 #include "security/app_lock.h"
 
 #include <QCoroTask>
@@ -30,19 +32,6 @@ class QThreadPool;
 namespace quenvar {
 
 class ChannelRegistry;
-
-namespace local_auth {
-inline constexpr const char* kIsAvailable = "isAvailable";
-inline constexpr const char* kAuthenticate = "authenticate";
-// No biometric service or reader can be reached.
-inline constexpr const char* kNotAvailable = "not_available";
-// The reader refused to check (too many attempts).
-inline constexpr const char* kLockedOut = "locked_out";
-// No finger is enrolled for this user.
-inline constexpr const char* kNotEnrolled = "not_enrolled";
-// The service answered a check with an error (the reader is busy, the claim was refused).
-inline constexpr const char* kAuthFailed = "auth_failed";
-}  // namespace local_auth
 
 class PlatformBiometricUnlock final : public BiometricUnlock {
  public:

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <nlohmann/json.hpp>
 
-#include "security/platform_biometric_unlock.h"
+#include "runner/portable/local_auth_rules.h"
 
 namespace quenvar::runner {
 
@@ -150,10 +150,10 @@ bool FprintdBiometrics::authenticate() const {
 
 ChannelHandler FprintdBiometrics::handler() const {
   FprintdBiometrics self = *this;
-  return [self](const std::string& method, const Json&) -> Json {
+  return [self](const std::string& method, const Json& arguments) -> Json {
+    local_auth::checkLocalAuthCall(method, arguments);
     if (method == local_auth::kIsAvailable) return Json{{"available", self.isAvailable()}};
-    if (method == local_auth::kAuthenticate) return Json{{"authenticated", self.authenticate()}};
-    throw ChannelException("not_implemented", "Unknown method " + method);
+    return Json{{"authenticated", self.authenticate()}};
   };
 }
 

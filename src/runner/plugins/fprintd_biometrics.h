@@ -5,7 +5,7 @@
 //                 (retries such as a short swipe keep waiting), then stops and releases it; true
 //                 only for "verify-match". A wait longer than the time-out stops the check and
 //                 gives false.
-// Failures come as the channel codes of security/platform_biometric_unlock.h: no daemon or reader
+// Failures come as the channel codes of runner/portable/local_auth_rules.h: no daemon or reader
 // "not_available", no enrolled finger "not_enrolled", a refused claim or an error answer of the
 // reader "auth_failed". fprintd shows nothing itself, so the reason text is not shown here.
 // Calls block until the user has touched the reader: the caller runs them off the UI thread (the

@@ -1,7 +1,7 @@
 #ifdef _WIN32
-// The plug-in table and the small plug-ins: connectivity asks the system's network list, local
-// authentication answers "not available" (see windows_plugins.h), URL launching opens web links,
-// mail and files only. Audio, printing, sharing and secure storage have their own files.
+// The plug-in table and the small plug-ins: connectivity asks the system's network list, URL
+// launching opens web links, mail and files only. Audio, printing, sharing, secure storage and
+// local authentication have their own files.
 #include "runner/windows/windows_plugins.h"
 
 #include <netlistmgr.h>
@@ -48,12 +48,6 @@ PluginJson connectivityCall(const PluginHost&, const std::string& method, const 
     networks->Release();
   }
   return PluginJson{{"status", status}};
-}
-
-PluginJson localAuthCall(const PluginHost&, const std::string& method, const PluginJson&) {
-  if (method == "isAvailable") return PluginJson{{"available", false}};
-  if (method == "authenticate") return PluginJson{{"authenticated", false}};
-  unknownMethod(method);
 }
 
 namespace {

@@ -8,7 +8,11 @@
 //   from the clipboard, a cancel;
 // - printing: refused paths and documents, the computer without a printer (wine has none: the
 //   message is shown and closed), and a page drawn with GDI onto a 600 dpi bitmap;
-// - local authentication: the honest "not available".
+// - local authentication: wine has no Windows Hello, so the honest "not available" (also with a
+//   webauthn.dll planted beside the program), and the refusals of bad arguments; then the same
+//   plug-in over a stand-in webauthn.dll (standin_webauthn.cpp): the credential made once and
+//   kept, an assertion with the user verified for each check, cancels, lock-outs, errors and a
+//   credential that Windows lost.
 // Prints one line per failed check and "windows-plugins: N failures"; the exit code is the
 // number of failures.
 #include <windows.h>
@@ -16,9 +20,11 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/channels.h"
@@ -401,6 +407,133 @@ void checkPrint(const PluginHost& host) {
   DeleteDC(dc);
 }
 
+// ---- local authentication ------------------------------------------------------------------
+
+WindowsHelloSetup standinHello;
+
+PluginJson standinHelloCall(const PluginHost&, const std::string& method,
+                            const PluginJson& arguments) {
+  return windowsHelloCall(standinHello, method, arguments);
+}
+
+// The stand-in's requests, one a line: "make", "get <allowed id>", "free ...".
+std::string requests(const char* log) {
+  std::string out;
+  std::string text(log);
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start);
+    const std::string line = text.substr(start, end - start);
+    start = end == std::string::npos ? text.size() : end + 1;
+    const std::size_t allowed = line.find(" allowed=") + 9;
+    std::string request = line;  // "free attestation", "free assertion"
+    if (line.rfind("make ", 0) == 0) request = "make";
+    if (line.rfind("get ", 0) == 0) {
+      request = "get " + line.substr(allowed, line.find(' ', allowed) - allowed);
+    }
+    out += (out.empty() ? "" : "; ") + request;
+  }
+  return out;
+}
+
+void checkLocalAuth(const PluginHost& host) {
+  const PluginJson unlock{{"reason", "Unlock Tolumbra"},
+                          {"biometricOnly", true},
+                          {"useErrorDialogs", false},
+                          {"stickyAuth", true},
+                          {"sensitiveTransaction", true}};
+  // Wine has no Windows Hello; the stand-in beside the program is not taken for the system's.
+  check(GetFileAttributesW((folder + L"\\webauthn.dll").c_str()) != INVALID_FILE_ATTRIBUTES,
+        "the stand-in webauthn.dll lies beside the program");
+  expect(call(localAuthCall, host, "isAvailable", PluginJson::object()),
+         R"(ok {"available":false})", "Windows Hello under wine");
+  expect(call(localAuthCall, host, "authenticate", unlock), "error not_available",
+         "a check under wine");
+  // The refusals of the Linux plug-in.
+  const std::pair<const char*, PluginJson> refused[] = {
+      {"authenticate", PluginJson::array({1})},
+      {"isAvailable", nullptr},
+      {"authenticate", {{"reason", 7}}},
+      {"authenticate", {{"reason", std::string(1001, 'x')}}},
+      {"authenticate", {{"stickyAuth", "yes"}}},
+  };
+  for (const auto& [method, arguments] : refused) {
+    expect(call(localAuthCall, host, method, arguments), "error invalid_arguments",
+           std::string(method) + " " + arguments.dump().substr(0, 40));
+  }
+  expect(call(localAuthCall, host, "cancelAuthentication", PluginJson::object()),
+         "error not_implemented", "an unknown method");
+
+  const std::wstring library = folder + L"\\webauthn.dll";
+  HMODULE standin = LoadLibraryW(library.c_str());
+  const auto mode = reinterpret_cast<void (*)(const char*)>(
+      reinterpret_cast<void*>(GetProcAddress(standin, "standinWebAuthnMode")));
+  const auto log = reinterpret_cast<const char* (*)()>(
+      reinterpret_cast<void*>(GetProcAddress(standin, "standinWebAuthnLog")));
+  check(mode && log, "the stand-in webauthn.dll loads");
+  if (!mode || !log) return;
+  standinHello = {library, "localAuth.check.credential"};
+  secureStorageCall("delete", {{"key", standinHello.credentialKey}});
+
+  struct Case {
+    const char* mode;
+    const char* method;
+    const char* answer;
+    const char* requests;
+  };
+  const Case cases[] = {
+      {"absent", "isAvailable", R"(ok {"available":false})", ""},
+      {"absent", "authenticate", "error not_available", ""},
+      {"ready", "isAvailable", R"(ok {"available":true})", ""},
+      // A cancel while the key is made keeps nothing.
+      {"cancel", "authenticate", R"(ok {"authenticated":false})", "make"},
+      {"ready", "authenticate", R"(ok {"authenticated":true})",
+       "make; free attestation; get key-1; free assertion"},
+      // The key is kept: every later check is one assertion.
+      {"ready", "authenticate", R"(ok {"authenticated":true})", "get key-1; free assertion"},
+      {"cancel", "authenticate", R"(ok {"authenticated":false})", "get key-1"},
+      {"unverified", "authenticate", R"(ok {"authenticated":false})", "get key-1; free assertion"},
+      {"locked", "authenticate", "error locked_out", "get key-1"},
+      {"broken", "authenticate", "error auth_failed", "get key-1"},
+      // Windows lost the key: a new one is made and asked at once.
+      {"forget", "authenticate", R"(ok {"authenticated":true})",
+       "get key-1; make; free attestation; get key-2; free assertion"},
+      {"ready", "authenticate", R"(ok {"authenticated":true})", "get key-2; free assertion"},
+  };
+  std::vector<std::string> challenges;
+  for (const Case& c : cases) {
+    mode(c.mode);
+    const PluginJson arguments =
+        std::string(c.method) == "isAvailable" ? PluginJson::object() : unlock;
+    const std::string what = std::string(c.mode) + " " + c.method;
+    expect(call(standinHelloCall, host, c.method, arguments), c.answer, what);
+    expect(requests(log()), c.requests, what + ", the requests");
+    const std::string lines(log());
+    for (std::size_t at = lines.find("client="); at != std::string::npos;
+         at = lines.find("client=", at + 1)) {
+      const std::size_t end = lines.find('\n', at);
+      const std::string json = lines.substr(at + 7, end - at - 7);
+      const std::string line = lines.substr(lines.rfind('\n', at) + 1, end);
+      const bool make = line.rfind("make", 0) == 0;
+      const PluginJson client = PluginJson::parse(json, nullptr, false);
+      check(client.is_object() &&
+                client.value("type", "") == (make ? "webauthn.create" : "webauthn.get") &&
+                client.value("origin", "") == "https://com.quenvarapp",
+            what + ": the client data " + json);
+      challenges.push_back(client.is_object() ? client.value("challenge", "") : "");
+      check(line.find(" rp=com.quenvarapp ") != std::string::npos &&
+                line.find(" platform=1 uv=required hash=SHA-256 ") != std::string::npos &&
+                (!make || line.find(" user=quenvar-app-lock algorithms=2 ") != std::string::npos),
+            what + ": the request " + line.substr(0, 80));
+    }
+  }
+  std::sort(challenges.begin(), challenges.end());
+  check(std::adjacent_find(challenges.begin(), challenges.end()) == challenges.end() &&
+            !challenges.empty() && challenges.front().size() == 43,
+        "every request has a challenge of its own (32 random bytes)");
+  secureStorageCall("delete", {{"key", standinHello.credentialKey}});
+  FreeLibrary(standin);
+}
+
 }  // namespace
 
 int wmain() {
@@ -416,8 +549,7 @@ int wmain() {
   checkAudio(host);
   checkShare(host);
   checkPrint(host);
-  expect(call(localAuthCall, host, "isAvailable", PluginJson::object()),
-         R"(ok {"available":false})", "local authentication");
+  checkLocalAuth(host);
 
   InterlockedExchange(&quitting, 1);
   WaitForSingleObject(answering, INFINITE);
