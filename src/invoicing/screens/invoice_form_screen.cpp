@@ -411,7 +411,10 @@ void InvoiceFormScreen::applyScan(const ScannedLine& line) {
 
 QCoro::Task<void> InvoiceFormScreen::scan() {
   QPointer<InvoiceFormScreen> self(this);
-  auto channels = container_.read(channelRegistryProvider);
+  // The container outlives the form; a product saved after the form was left still refreshes the
+  // catalogue, so it is held here rather than read through `this`.
+  StateContainer* container = &container_;
+  auto channels = container->read(channelRegistryProvider);
   const std::string businessId = business_->id;
   while (true) {
     QCoro::Task<std::optional<std::string>> reading = scanBarcode(this, channels);
@@ -419,9 +422,13 @@ QCoro::Task<void> InvoiceFormScreen::scan() {
     if (!self || !code) co_return;
     std::vector<ItemInfo> items;
     try {
-      QCoro::Task<std::vector<ItemInfo>> catalogue = container_.read(itemsProvider(businessId).future());
+      QCoro::Task<std::vector<ItemInfo>> catalogue =
+          container->read(itemsProvider(businessId).future());
       items = co_await std::move(catalogue);
     } catch (const std::exception&) {
+      // Without the catalogue a known code would look new and be saved a second time.
+      if (self) showMessage(self, textFor(self, txt::catalogueUnreadable), true);
+      co_return;
     }
     if (!self) co_return;
     const std::string invoiceCurrency = currency();
@@ -438,12 +445,12 @@ QCoro::Task<void> InvoiceFormScreen::scan() {
     if (!line) co_return;
     if (!line->item) {
       try {
-        std::shared_ptr<LedgerApi> ledger = container_.read(ledgerRepositoryProvider);
+        std::shared_ptr<LedgerApi> ledger = container->read(ledgerRepositoryProvider);
         QCoro::Task<ItemInfo> saving = ledger->saveItem(
             businessId, newProductInput(*line, *code, invoiceCurrency, categories_), uuid::v7(),
             std::nullopt);
         line->item = co_await std::move(saving);
-        container_.invalidate(itemsProvider(businessId));
+        container->invalidate(itemsProvider(businessId));
       } catch (const std::exception& error) {
         if (self) showMessage(self, qs(describeError(l10nOf(self), error)), true);
         co_return;
