@@ -362,8 +362,10 @@ bool PaymentFormScreen::validate() {
       std::optional<std::string> error;
       if (!text.trimmed().isEmpty()) {
         const std::optional<Decimal> value = parsedOrNone(text);
-        if (!value || value->isNegative() || *value > item.outstanding) {
+        if (!value || value->isNegative()) {
           error = quenvar::tr(l10n, texts::ledger::amountAboveZero);
+        } else if (*value > item.outstanding) {
+          error = quenvar::tr(l10n, pf::aboveOutstanding);
         }
       }
       failed |= field->second->setError(error);
