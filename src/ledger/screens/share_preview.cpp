@@ -1,9 +1,11 @@
 #include "ledger/screens/share_preview.h"
 
 #include "core/describe_error.h"
+#include "core/log_categories.h"
 #include "database/app_database.h"
 #include "ledger/share_rules.h"
 #include "localization/texts/ledger_share_texts.h"
+#include "platform/detached_task.h"
 #include "ui/app_language.h"
 #include "ui/dialog_result.h"
 #include "ui/line_icons.h"
@@ -216,14 +218,10 @@ SharePreviewDialog::SharePreviewDialog(std::shared_ptr<const ChannelRegistry> ch
   actions->addWidget(share_);
   column->addLayout(actions);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
-  connect(print_, &QPushButton::clicked, this, [this] {
-    QCoro::Task<void> printing = print();
-    Q_UNUSED(printing);
-  });
-  connect(share_, &QPushButton::clicked, this, [this] {
-    QCoro::Task<void> sharing = share();
-    Q_UNUSED(sharing);
-  });
+  connect(print_, &QPushButton::clicked, this,
+          [this] { startDetached(ledgerLog(), "print in share preview", print()); });
+  connect(share_, &QPushButton::clicked, this,
+          [this] { startDetached(ledgerLog(), "share in share preview", share()); });
   paper_->adjustSize();
   resize(sizeHint().width(), qMin(760, paper_->height() + 160));
 }
