@@ -6,6 +6,7 @@
 #include "ledger/share_rules.h"
 #include "localization/texts/ledger_share_texts.h"
 #include "platform/detached_task.h"
+#include "platform/private_files.h"
 #include "ui/app_language.h"
 #include "ui/dialog_result.h"
 #include "ui/line_icons.h"
@@ -147,8 +148,7 @@ QByteArray pagedPdf(const QImage& picture, const QString& title) {
 QString shareFolder() {
   const QString folder =
       QDir(QString::fromStdString(AppDatabase::applicationSupportFolder())).filePath("share");
-  if (!QDir().mkpath(folder)) throw std::runtime_error("The share folder cannot be made.");
-  QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  makePrivateFolder(folder);
   return folder;
 }
 
