@@ -4,9 +4,11 @@
 #include "books/ledger_families.h"
 #include "books/sync_providers.h"
 #include "core/api_exception.h"
+#include "core/log_categories.h"
 #include "ledger/local/minor.h"
 #include "platform/clock.h"
 #include "platform/date_time.h"
+#include "platform/detached_task.h"
 #include "platform/json_read.h"
 #include "services/shared_providers.h"
 
@@ -592,7 +594,7 @@ std::shared_ptr<MigrationRun> MigrationRuns::start(std::shared_ptr<MigrationUplo
   auto run = std::make_shared<MigrationRun>(businessId);
   running_[businessId] = run;
   auto self = std::static_pointer_cast<MigrationRuns>(shared_from_this());
-  QCoro::Task<void> detached = drive(self, run, std::move(uploader));
+  startDetached(booksLog(), "drive in migration uploader", drive(self, run, std::move(uploader)));
   return run;
 }
 
@@ -644,7 +646,8 @@ QCoro::Task<void> reloadAndSync(Ref ref, std::string businessId) {
 }  // namespace
 
 void MigrationRuns::afterCompletedMove(const std::string& businessId) {
-  QCoro::Task<void> detached = reloadAndSync(ref(), businessId);
+  startDetached(booksLog(), "reloadAndSync in migration uploader",
+                reloadAndSync(ref(), businessId));
 }
 
 namespace migration_builders {

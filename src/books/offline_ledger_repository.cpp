@@ -6,10 +6,12 @@
 
 #include "books/offline_ledger_routes.h"
 #include "core/api_exception.h"
+#include "core/log_categories.h"
 #include "database/app_database.h"
 #include "ledger/local/local_ledger_exception.h"
 #include "ledger/local/local_ledger_reader.h"
 #include "ledger/local/local_posting_engine.h"
+#include "platform/detached_task.h"
 #include "sync/sync_engine.h"
 #include "sync/sync_queue_repository.h"
 
@@ -80,7 +82,8 @@ QCoro::Task<void> syncInBackground(std::shared_ptr<SyncEngine> sync,
 
 void startSync(const PartsPtr& parts, const std::string& businessId) {
   // Not awaited: the task runs on by itself and ends with the run.
-  QCoro::Task<void> detached = syncInBackground(parts->sync, parts->database, businessId);
+  startDetached(booksLog(), "syncInBackground in offline ledger repository",
+                syncInBackground(parts->sync, parts->database, businessId));
 }
 
 QCoro::Task<bool> mustQueueBehind(PartsPtr parts, std::string businessId) {

@@ -3,6 +3,8 @@
 #include "accounts/account_providers.h"
 #include "books/ledger_families.h"
 #include "books/ledger_providers.h"
+#include "core/log_categories.h"
+#include "platform/detached_task.h"
 #include "services/shared_providers.h"
 
 #include <QTimer>
@@ -95,14 +97,6 @@ QCoro::Task<SyncReport> runWith(RunParts parts, std::string businessId) {
   co_return report;
 }
 
-QCoro::Task<void> runDetached(QCoro::Task<SyncReport> run) {
-  try {
-    co_await std::move(run);
-  } catch (...) {
-    // Recorded as the business's last report by the run; the starter does not wait for it.
-  }
-}
-
 }  // namespace
 
 QCoro::Task<SyncReport> runSync(StateContainer& container, std::string businessId) {
@@ -114,12 +108,13 @@ QCoro::Task<SyncReport> runSync(const Ref& ref, std::string businessId) {
 }
 
 void startSync(StateContainer& container, std::string businessId) {
-  // Not awaited: the task runs on by itself and ends with the run.
-  QCoro::Task<void> detached = runDetached(runSync(container, std::move(businessId)));
+  // Not awaited: the task runs on by itself and ends with the run, whose failure is also the
+  // business's last report.
+  startDetached(booksLog(), "a sync run", runSync(container, std::move(businessId)));
 }
 
 void startSync(const Ref& ref, std::string businessId) {
-  QCoro::Task<void> detached = runDetached(runSync(ref, std::move(businessId)));
+  startDetached(booksLog(), "a sync run", runSync(ref, std::move(businessId)));
 }
 
 namespace {

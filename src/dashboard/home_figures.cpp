@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 namespace quenvar {
@@ -37,6 +38,13 @@ Decimal chargedBase(const TransactionSummary& t) {
   if (t.exchangeRate.sign() <= 0) return t.baseAmount.abs();
   const Decimal scaled = t.amount.abs() * t.exchangeRate * Decimal(10000);
   return Decimal::fromScaled(Minor::roundHalfAwayFromZero(scaled), 4);
+}
+
+// more − less in minor units, checked as every sum of amounts is.
+std::int64_t net(std::int64_t more, std::int64_t less) {
+  if (less == std::numeric_limits<std::int64_t>::min())
+    throw MinorArgumentError("amount", "is outside the supported range");
+  return Minor::add(more, -less);
 }
 
 }  // namespace
@@ -138,11 +146,14 @@ DeviceFigures DeviceFigures::from(const std::vector<TrialBalanceRow>& rows) {
   for (const TrialBalanceRow& row : rows) {
     const std::string_view prefix = std::string_view(row.code).substr(0, 2);
     if (prefix == "11" || prefix == "12") {
-      figures.cashAndBankMinor += row.debitMinor - row.creditMinor;
+      figures.cashAndBankMinor =
+          Minor::add(figures.cashAndBankMinor, net(row.debitMinor, row.creditMinor));
     } else if (prefix == "13") {
-      figures.receivablesMinor += row.debitMinor - row.creditMinor;
+      figures.receivablesMinor =
+          Minor::add(figures.receivablesMinor, net(row.debitMinor, row.creditMinor));
     } else if (prefix == "21") {
-      figures.payablesMinor += row.creditMinor - row.debitMinor;
+      figures.payablesMinor =
+          Minor::add(figures.payablesMinor, net(row.creditMinor, row.debitMinor));
     }
   }
   return figures;

@@ -81,7 +81,7 @@ std::string paymentReminderText(const DisplayOptions& options, const std::string
 
 // The three figures of a device business from its trial balance, in minor units: cash and bank
 // (codes "11", "12": debit − credit), receivables ("13": debit − credit) and payables ("21":
-// credit − debit, tax payable included).
+// credit − debit, tax payable included). A sum beyond the 64-bit range throws MinorArgumentError.
 struct DeviceFigures {
   std::int64_t cashAndBankMinor = 0;
   std::int64_t receivablesMinor = 0;

@@ -678,17 +678,9 @@ void Sql::rollbackLevel(int level) noexcept {
   levels_.pop_back();
 }
 
-TransactionGuard::TransactionGuard(Sql& sql)
-    : sql_(sql), level_(sql.beginLevel()), uncaught_(std::uncaught_exceptions()) {}
+TransactionGuard::TransactionGuard(Sql& sql) : sql_(sql), level_(sql.beginLevel()) {}
 
-TransactionGuard::~TransactionGuard() noexcept(false) {
-  if (done_) return;
-  if (std::uncaught_exceptions() > uncaught_) {
-    rollback();
-  } else {
-    commit();
-  }
-}
+TransactionGuard::~TransactionGuard() { rollback(); }
 
 void TransactionGuard::commit() {
   if (done_) return;

@@ -7,7 +7,8 @@
 //   COMMIT; inside another transaction it joins it as a savepoint: when the inner body succeeds its
 //   writes become part of the outer transaction and commit (or roll back) with it; when the inner
 //   body throws, its own writes are rolled back and the exception goes on to the caller, who may
-//   catch it and let the outer transaction go on. TransactionGuard is the same as a scope object.
+//   catch it and let the outer transaction go on. TransactionGuard is the same as a scope object
+//   that rolls back unless it was committed.
 // - Every statement that changes rows records the tables it wrote; the names become "committed
 //   changes" when the outermost transaction commits (or at once outside a transaction) and are
 //   dropped when it rolls back. The worker hands them on as its table-changed signal.
@@ -294,13 +295,14 @@ T& Sql::attachment() {
   return *static_cast<T*>(slot.get());
 }
 
-// Begins a transaction (or a savepoint inside one) and ends it when it goes out of scope: it
-// commits when no exception is on its way out of the scope and rolls back otherwise. commit() and
-// rollback() end it early; a failing commit rolls back and throws.
+// Begins a transaction (or a savepoint inside one). Only commit() keeps its writes: a failing
+// commit rolls back and throws. A guard that goes out of scope without commit() rolls back, so a
+// forgotten commit, an early return or an exception never saves half of the unit (and the
+// destructor never throws).
 class TransactionGuard {
  public:
   explicit TransactionGuard(Sql& sql);
-  ~TransactionGuard() noexcept(false);
+  ~TransactionGuard();
   TransactionGuard(const TransactionGuard&) = delete;
   TransactionGuard& operator=(const TransactionGuard&) = delete;
 
@@ -310,7 +312,6 @@ class TransactionGuard {
  private:
   Sql& sql_;
   int level_;
-  int uncaught_;
   bool done_ = false;
 };
 

@@ -1,6 +1,8 @@
 #include "security/app_lock_providers.h"
 
+#include "core/log_categories.h"
 #include "platform/clock.h"
+#include "platform/detached_task.h"
 #include "platform/state_providers.h"
 #include "security/platform_biometric_unlock.h"
 #include "services/shared_providers.h"
@@ -47,7 +49,7 @@ std::shared_ptr<AppLockController> controller(Ref& ref) {
       new AppLockController(ref.watch(appLockServiceProvider), ref.watch(biometricUnlockProvider),
                             clockRef, ref.watch(lockAfterBackgroundProvider)),
       [clock](AppLockController* controller) { delete controller; });
-  QCoro::Task<void> building = buildHeld(made);
+  startDetached(securityLog(), "buildHeld in app lock providers", buildHeld(made));
   return made;
 }
 

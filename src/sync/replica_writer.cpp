@@ -76,15 +76,21 @@ class Record {
   }
   // money: the decimal in minor units; missing or null gives 0.
   std::int64_t money(std::string_view key) const { return moneyOrEmpty(key).value_or(0); }
-  // money or empty: as money, but missing or null gives none.
+  // money or empty: as money, but missing or null gives none. A size above the engine's largest
+  // amount is refused as the engine refuses it: sums of such amounts would leave 64 bits.
   std::optional<std::int64_t> moneyOrEmpty(std::string_view key) const {
     const Json* value = find(key);
     if (!value) return std::nullopt;
+    std::int64_t minor = 0;
     try {
-      return Minor::fromDecimal(DecimalFormat::fromApi(*value));
+      minor = Minor::fromDecimal(DecimalFormat::fromApi(*value));
     } catch (const std::exception& e) {
       throw FieldError(quoted(key) + ": " + e.what());
     }
+    if (minor > Minor::maxAmountMinor || minor < -Minor::maxAmountMinor) {
+      throw FieldError(quoted(key) + " is above the largest amount");
+    }
+    return minor;
   }
   // rate: required; rounded half away from zero to 8 places, as text.
   std::string rate(std::string_view key) const {

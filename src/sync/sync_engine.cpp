@@ -1,6 +1,8 @@
 #include "sync/sync_engine.h"
 
 #include "core/api_exception.h"
+#include "core/log_categories.h"
+#include "platform/detached_task.h"
 #include "platform/json_read.h"
 #include "sync/sync_queue_repository.h"
 #include "sync/sync_status.h"
@@ -417,7 +419,8 @@ QFuture<RunOutcome> startRun(const std::shared_ptr<Shared>& s, const std::string
   const std::uint64_t id = s->nextRunId++;
   s->running.insert_or_assign(businessId, Shared::Running{id, future});
   // The run goes on by itself; every caller waits on its future.
-  QCoro::Task<void> detached = settleRun(s, businessId, id, std::move(promise));
+  startDetached(syncLog(), "settleRun in sync engine",
+                settleRun(s, businessId, id, std::move(promise)));
   return future;
 }
 

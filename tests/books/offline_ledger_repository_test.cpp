@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -84,6 +85,12 @@ class OfflineLedgerRepositoryTest : public ::testing::Test {
                                                      reader_, queue_, sync);
   }
   std::shared_ptr<OfflineLedgerRepository> online() { return repository(true); }
+  // Whether a sync run of the business is going. A write starts its run just before it returns,
+  // and the run is registered at once, so right after a write this says whether it started one.
+  bool syncGoing(const std::string& businessId) const {
+    return std::any_of(engines_.begin(), engines_.end(),
+                       [&](const auto& sync) { return sync->isRunning(businessId); });
+  }
   std::shared_ptr<OfflineLedgerRepository> offline() { return repository(false); }
 
   template <typename F>
@@ -233,7 +240,7 @@ TEST_F(OfflineLedgerRepositoryTest, DeviceBusinessNeverAsksTheServerAndQueuesNot
   EXPECT_EQ(attach.message(), std::nullopt);
   EXPECT_TRUE(attach.fieldErrors().empty());
 
-  QTest::qWait(50);  // room for a background sync run, were one started
+  EXPECT_FALSE(syncGoing(shop)) << "a write started a sync run";
   EXPECT_TRUE(server_.requests().empty());
   EXPECT_TRUE(queueRows(shop).empty());
 }
@@ -296,7 +303,7 @@ TEST_F(OfflineLedgerRepositoryTest, BusinessWithoutReplicaGoesToTheServerAloneWi
   const TransactionDetails saved =
       runToCompletion(online()->recordOperation("server-only", OperationKind::sale, args));
   EXPECT_EQ(saved.summary.id, "srv-sale-1");
-  QTest::qWait(100);
+  EXPECT_FALSE(syncGoing("server-only")) << "the write started a sync run";
   EXPECT_TRUE(fake_.feedRequests().empty());
   EXPECT_EQ(server_.count("POST", "/api/v1/businesses/server-only/sync/push"), 0u);
 }

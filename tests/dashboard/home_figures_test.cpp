@@ -5,12 +5,14 @@
 
 #include "core/date_display.h"
 #include "ledger/ledger_repository.h"
+#include "ledger/local/minor.h"
 #include "platform/async.h"
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -228,6 +230,24 @@ TEST(DeviceFigures, SumsByAccountCode) {
   });
   EXPECT_EQ(figures, (DeviceFigures{10000, -40000, 21500}));
   EXPECT_EQ(DeviceFigures::from({}), DeviceFigures{});
+}
+
+TEST(DeviceFigures, ASumBeyondTheRangeThrowsInsteadOfWrapping) {
+  constexpr std::int64_t top = std::numeric_limits<std::int64_t>::max();
+  const std::vector<std::vector<TrialBalanceRow>> cases = {
+      {{"1100", "Cash", top, 0}, {"1201", "Bank", 1, 0}},
+      {{"1300", "Receivables", 0, top}, {"1301", "Receivables 2", 0, 2}},
+      {{"2100", "Payables", 0, top}, {"2110", "Tax payable", 0, 1}},
+      {{"1100", "Cash", 0, std::numeric_limits<std::int64_t>::min()}},
+  };
+  for (const auto& rows : cases) {
+    SCOPED_TRACE(rows.front().code);
+    EXPECT_THROW(DeviceFigures::from(rows), MinorArgumentError);
+  }
+  // The largest sum that fits is kept exactly; rows of other codes are not added.
+  EXPECT_EQ(DeviceFigures::from(
+                {{"1100", "Cash", top - 1, 0}, {"1101", "Till", 1, 0}, {"4000", "Sales", 0, top}}),
+            (DeviceFigures{top, 0, 0}));
 }
 
 TEST(DayReport, PictureNameHasNoLeadingZeros) {

@@ -169,12 +169,20 @@ TEST_F(SqlTest, NestedTransactionsJoinTheOuterOne) {
   EXPECT_EQ(names[1].text("name"), "outer");
 }
 
-TEST_F(SqlTest, GuardCommitsWithoutExceptionAndRollsBackWithOne) {
+TEST_F(SqlTest, GuardKeepsOnlyWhatItCommits) {
   {
     TransactionGuard guard(*sql_);
     sql_->execute("INSERT INTO t (name) VALUES ('kept')");
+    guard.commit();
   }
   EXPECT_EQ(count("t"), 1);
+  sql_->takeCommittedChanges();
+  {
+    TransactionGuard guard(*sql_);
+    sql_->execute("INSERT INTO t (name) VALUES ('never committed')");
+  }
+  EXPECT_EQ(count("t"), 1);
+  EXPECT_TRUE(sql_->takeCommittedChanges().empty());
   try {
     TransactionGuard guard(*sql_);
     sql_->execute("INSERT INTO t (name) VALUES ('lost')");

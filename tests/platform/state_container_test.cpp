@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoroTimer>
-#include <QTest>
+#include <QCoreApplication>
 
 #include <chrono>
 #include <coroutine>
@@ -386,8 +385,10 @@ TEST(StateContainer, AFailedProviderIsNotRetriedUntilInvalidated) {
   script.gate.releaseAll();
   EXPECT_TRUE(container.read(watcher));
 
-  // Time passes, it is read and its watcher is rebuilt for other reasons: no new attempt.
-  QTest::qWait(30);
+  // What the event loop had to run has run, it is read and its watcher is rebuilt for other
+  // reasons: no new attempt.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
   container.read(data);
   container.read(unrelated.notifier())->set(1);
   EXPECT_GE(watcherBuilds, 3);
@@ -656,9 +657,9 @@ TEST(StateContainer, DisposalRunsInReverseOrderOfCreationAndOnRebuild) {
                                            "close database", "free database"}));
 }
 
-QCoro::Task<int> slowBuild(Ref ref, StateProvider<int> other, int* outcome) {
-  QCoro::Task<> pause = QCoro::sleepFor(20ms);
-  co_await pause;
+QCoro::Task<int> slowBuild(Ref ref, StateProvider<int> other, Gate* gate, int* outcome) {
+  Gate::Awaiter awaiter = gate->wait();
+  co_await awaiter;
   try {
     co_return ref.watch(other);
   } catch (const ProviderDisposedException&) {
@@ -669,16 +670,17 @@ QCoro::Task<int> slowBuild(Ref ref, StateProvider<int> other, int* outcome) {
 
 class SlowController : public AsyncNotifier<int> {
  public:
-  explicit SlowController(int* seen) : seen_(seen) {}
+  SlowController(Gate* gate, int* seen) : gate_(gate), seen_(seen) {}
   QCoro::Task<int> build() override {
-    QCoro::Task<> pause = QCoro::sleepFor(20ms);
-    co_await pause;
+    Gate::Awaiter awaiter = gate_->wait();
+    co_await awaiter;
     // Runs after the container ended: the running build keeps this object alive.
     *seen_ = marker_;
     co_return marker_;
   }
 
  private:
+  Gate* gate_;
   int* seen_;
   int marker_ = 77;
 };
@@ -687,9 +689,11 @@ TEST(StateContainer, ContainerDestroyedWhileAsyncWorkIsPendingDropsItSafely) {
   int outcome = 0;
   int seen = 0;
   StateProvider<int> other{5};
-  FutureProvider<int> slow{[&outcome, other](Ref ref) { return slowBuild(ref, other, &outcome); }};
+  Gate gate;  // both builds wait here until the container has ended
+  FutureProvider<int> slow{
+      [&outcome, &gate, other](Ref ref) { return slowBuild(ref, other, &gate, &outcome); }};
   AsyncNotifierProvider<SlowController> controller{
-      [&seen] { return std::make_shared<SlowController>(&seen); }};
+      [&seen, &gate] { return std::make_shared<SlowController>(&gate, &seen); }};
   std::optional<QCoro::Task<int>> awaiting;
   {
     StateContainer container;
@@ -697,7 +701,8 @@ TEST(StateContainer, ContainerDestroyedWhileAsyncWorkIsPendingDropsItSafely) {
     EXPECT_TRUE(container.read(controller).isLoading());
     awaiting.emplace(container.read(slow.future()));
   }
-  QTest::qWait(60);
+  ASSERT_EQ(gate.waiting(), 2u);
+  gate.releaseAll();
   EXPECT_EQ(outcome, -1);  // its Ref refused to watch after the end
   EXPECT_EQ(seen, 77);
   EXPECT_THROW(runToCompletion(std::move(*awaiting)), ProviderDisposedException);

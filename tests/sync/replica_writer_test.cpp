@@ -621,6 +621,15 @@ TEST_F(ReplicaWriterTest, AChangeThatBreaksARuleFailsTheWholePage) {
       {"money beyond 64 bits", change("FinancialTransaction", "x", transactionData("1e30"))},
       {"money too large",
        change("FinancialTransaction", "x", transactionData("99999999999999999999"))},
+      {"money above the engine's largest amount",
+       change("FinancialTransaction", "x", transactionData("100000000000.0001"))},
+      {"a line below the engine's largest amount", change("FinancialTransaction", "x",
+                                                          [] {
+                                                            Json d = transactionData("1");
+                                                            d["lines"][0]["debit"] =
+                                                                "-100000000001";
+                                                            return d;
+                                                          }())},
       {"null rate", change("FinancialTransaction", "x",
                            [] {
                              Json d = transactionData("1");
@@ -656,13 +665,30 @@ TEST_F(ReplicaWriterTest, AChangeThatBreaksARuleFailsTheWholePage) {
     EXPECT_ANY_THROW(apply(page)) << what;
     EXPECT_FALSE(rowOf("ledger_parties", "id", "good")) << what;
   }
-  try {
-    apply(Json::array({bad.front().second}));
-  } catch (const ReplicaApplyError& e) {
-    EXPECT_EQ(e.entityType(), "Customer");
-    EXPECT_EQ(e.entityId(), "x");
-    EXPECT_NE(std::string(e.what()).find("\"name\""), std::string::npos);
-  }
+  auto refusal = [this](const Json& broken) -> std::optional<ReplicaApplyError> {
+    try {
+      apply(Json::array({broken}));
+    } catch (const ReplicaApplyError& e) {
+      return e;
+    }
+    return std::nullopt;
+  };
+  const std::optional<ReplicaApplyError> missing = refusal(bad.front().second);
+  ASSERT_TRUE(missing) << "a record without its name was applied";
+  EXPECT_EQ(missing->entityType(), "Customer");
+  EXPECT_EQ(missing->entityId(), "x");
+  EXPECT_NE(std::string(missing->what()).find("\"name\""), std::string::npos);
+  const std::optional<ReplicaApplyError> large =
+      refusal(change("FinancialTransaction", "x", transactionData("100000000000.0001")));
+  ASSERT_TRUE(large) << "an amount above the largest was applied";
+  EXPECT_NE(std::string(large->what()).find("\"amount\" is above the largest amount"),
+            std::string::npos)
+      << large->what();
+  // The largest amount itself is taken.
+  EXPECT_EQ(
+      apply(Json::array({change("FinancialTransaction", "x", transactionData("100000000000"))}))
+          .applied,
+      1u);
 }
 
 TEST_F(ReplicaWriterTest, ChangesNamingRowsOfAnotherBusinessAreReportedNotApplied) {

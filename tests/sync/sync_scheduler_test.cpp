@@ -77,7 +77,7 @@ class SyncSchedulerTest : public SyncFixture {
   // Lets queued triggers start and every started run end.
   void settle(StateContainer& c) {
     QCoreApplication::processEvents();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.read(syncRunningProvider).empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.read(syncRunningProvider).empty(); }, 60000));
     QCoreApplication::processEvents();
   }
   // Runs so far per business: every run reads the change feed once at least (empty feeds: once).

@@ -8,11 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoroTimer>
 #include <QLabel>
 #include <QPushButton>
 
-#include <chrono>
+#include <coroutine>
 #include <deque>
 #include <stdexcept>
 #include <string>
@@ -22,7 +21,6 @@ namespace quenvar {
 namespace {
 
 using namespace quenvar::testing;
-using namespace std::chrono_literals;
 
 // The results the next loads give, in order: a text, or a failure with that code.
 struct Outcome {
@@ -31,10 +29,19 @@ struct Outcome {
 };
 std::deque<Outcome> outcomes;
 
+// Each load waits here until the test ends it, so the test looks at the view while it loads.
+std::deque<std::coroutine_handle<>> waitingLoads;
+struct LoadGate {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> load) { waitingLoads.push_back(load); }
+  void await_resume() const noexcept {}
+};
+
 QCoro::Task<std::string> scriptedLoad(Ref) {
   Outcome next = outcomes.front();
   outcomes.pop_front();
-  co_await QCoro::sleepFor(150ms);  // long enough for a check while it loads
+  LoadGate gate;
+  co_await gate;
   if (next.fails) throw ApiException(next.text);
   co_return next.text;
 }
@@ -63,6 +70,16 @@ Shown shownBy(AsyncView<std::string>* view) {
 
 bool settled(StateContainer& container) { return !container.read(scripted).isLoading(); }
 
+// Ends the load that waits and lets the view show what it gave.
+void endLoad(StateContainer& container) {
+  ASSERT_EQ(waitingLoads.size(), 1u);
+  const std::coroutine_handle<> load = waitingLoads.front();
+  waitingLoads.pop_front();
+  load.resume();
+  ASSERT_TRUE(waitUntil([&] { return settled(container); }));
+  pump();
+}
+
 // A first failure, Retry that keeps the error until the next result, content, then an
 // invalidation that keeps the content until the new one arrives.
 TEST(AsyncView, FollowsLoadsRetriesAndRefreshesWithoutFlashing) {
@@ -75,8 +92,7 @@ TEST(AsyncView, FollowsLoadsRetriesAndRefreshesWithoutFlashing) {
 
   EXPECT_EQ(view->shown(), AsyncViewFrame::Shown::progress);
   EXPECT_TRUE(find<QWidget>("asyncView.progress", view) != nullptr);
-  ASSERT_TRUE(waitUntil([&] { return settled(container); }));
-  pump();
+  endLoad(container);
   Shown shown = shownBy(view);
   EXPECT_EQ(shown.frame, AsyncViewFrame::Shown::error);
   EXPECT_EQ(shown.text.toStdString(), "Cannot reach the server. Check your internet connection.");
@@ -84,16 +100,14 @@ TEST(AsyncView, FollowsLoadsRetriesAndRefreshesWithoutFlashing) {
 
   tap("errorRetry.retry", view);
   EXPECT_EQ(view->shown(), AsyncViewFrame::Shown::error);  // no progress in between
-  ASSERT_TRUE(waitUntil([&] { return settled(container); }));
-  pump();
+  endLoad(container);
   EXPECT_EQ(shownBy(view).frame, AsyncViewFrame::Shown::content);
   EXPECT_EQ(shownBy(view).text, "first");
 
   container.invalidate(scripted);
   pump();
   EXPECT_EQ(shownBy(view).text, "first");
-  ASSERT_TRUE(waitUntil([&] { return settled(container); }));
-  pump();
+  endLoad(container);
   EXPECT_EQ(shownBy(view).text, "second");
 }
 
@@ -106,13 +120,11 @@ TEST(AsyncView, UpdatesOneContentWidgetInPlace) {
       label, [label](const std::string& text) { label->setText(QString::fromStdString(text)); },
       [] {}));
   view->follow(container, scripted);
-  ASSERT_TRUE(waitUntil([&] { return settled(container); }));
-  pump();
+  endLoad(container);
   EXPECT_EQ(view->content(), label);
   EXPECT_EQ(label->text(), "one");
   container.invalidate(scripted);
-  ASSERT_TRUE(waitUntil([&] { return settled(container); }));
-  pump();
+  endLoad(container);
   EXPECT_EQ(view->content(), label);
   EXPECT_EQ(label->text(), "two");
 }

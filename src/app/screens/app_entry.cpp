@@ -2,9 +2,11 @@
 
 #include "app/app_root.h"
 #include "app/screens/app_root_view.h"
+#include "core/log_categories.h"
 #include "database/app_database.h"
 #include "localization/texts/app_frame_texts.h"
 #include "platform/channels.h"
+#include "platform/detached_task.h"
 #include "ui/app_fonts.h"
 #include "ui/app_language.h"
 #include "ui/platform_color_scheme.h"
@@ -111,7 +113,7 @@ extern "C" __attribute__((visibility("default"))) int quenvar_app_main(QuenvarHo
   // The registry belongs to the runner, which keeps it for the whole run.
   std::shared_ptr<const quenvar::ChannelRegistry> channels(host->channels,
                                                            [](const quenvar::ChannelRegistry*) {});
-  QCoro::Task<void> start = startInWindow(window, splash, std::move(channels));
-  Q_UNUSED(start);
+  startDetached(appLog(), "startInWindow in app entry",
+                startInWindow(window, splash, std::move(channels)));
   return 0;
 }

@@ -3,9 +3,11 @@
 #include "app/route_table.h"
 
 #include "core/describe_error.h"
+#include "core/log_categories.h"
 #include "localization/permission_labels.h"
 #include "localization/texts/administration_widgets_texts.h"
 #include "localization/texts/app_frame_texts.h"
+#include "platform/detached_task.h"
 #include "services/shared_providers.h"
 #include "ui/app_language.h"
 #include "ui/bidi_text.h"
@@ -519,8 +521,8 @@ void AppShell::checkSelection() {
 
 void AppShell::select(std::optional<std::string> id) {
   if (!businesses_.select) return;
-  QCoro::Task<void> storing = storeSelection(this, businesses_.select(std::move(id)));
-  Q_UNUSED(storing);
+  startDetached(appLog(), "storeSelection in app shell",
+                storeSelection(this, businesses_.select(std::move(id))));
 }
 
 void AppShell::refreshIcons() {

@@ -1,6 +1,8 @@
 #include "authentication/screens/language_menu.h"
 
+#include "core/log_categories.h"
 #include "localization/texts/authentication_language_texts.h"
+#include "platform/detached_task.h"
 #include "services/shared_providers.h"
 #include "ui/app_language.h"
 #include "ui/line_icons.h"
@@ -58,11 +60,11 @@ LanguageMenu::LanguageMenu(StateContainer& container, QWidget* parent)
 }
 
 void LanguageMenu::choose(AppLanguage language) {
-  QCoro::Task<void> saving =
+  startDetached(
+      authenticationLog(), "the language's save in language menu",
       container_.read(settingsProvider.notifier())->update([language](const AppSettings& settings) {
         return settings.withLanguage(language).withReportLanguage(language);
-      });
-  Q_UNUSED(saving);
+      }));
 }
 
 void LanguageMenu::markCurrent() {

@@ -1,6 +1,8 @@
 #include "backup/screens/auto_backup_runner.h"
 
 #include "backup/backup_service.h"
+#include "core/log_categories.h"
+#include "platform/detached_task.h"
 #include "services/shared_providers.h"
 
 #include <QDebug>
@@ -16,12 +18,13 @@ AutoBackupRunner::AutoBackupRunner(StateContainer& container, QObject* parent)
   timer_->setObjectName(QStringLiteral("autoBackup.timer"));
   timer_->setSingleShot(true);
   timer_->setInterval(kStartDelay);
-  connect(timer_, &QTimer::timeout, this, [this] { QCoro::Task<void> running = backup(); });
+  connect(timer_, &QTimer::timeout, this,
+          [this] { startDetached(backupLog(), "backup in auto backup runner", backup()); });
   if (container_.read(autoBackupEnabledProvider)) timer_->start();
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
     connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
       if (s == Qt::ApplicationActive && container_.read(autoBackupEnabledProvider)) {
-        QCoro::Task<void> running = backup();
+        startDetached(backupLog(), "backup in auto backup runner", backup());
       }
     });
   }

@@ -8,12 +8,14 @@
 #include "backup/screens/backup_page.h"
 #include "books/ledger_providers.h"
 #include "core/date_display.h"
+#include "core/log_categories.h"
 #include "core/server_url.h"
 #include "localization/texts/backup_texts.h"
 #include "localization/texts/localization_texts.h"
 #include "localization/texts/onboarding_texts.h"
 #include "platform/async.h"
 #include "platform/clock.h"
+#include "platform/detached_task.h"
 #include "services/shared_providers.h"
 #include "sync/sync_queue_repository.h"
 #include "ui/app_language.h"
@@ -162,7 +164,7 @@ BackupScreen::BackupScreen(StateContainer& container, Router& router, BackupPlat
         {{"encrypted", "\u2066\u200E.quenvarbackup\u2069"}, {"plain", "\u2066\u200E.sqlite\u2069"}}));
   });
   connect(restoreFile, &CardRow::clicked, this, [this] {
-    if (!busy_) QCoro::Task<void> running = restoreFromFile();
+    if (!busy_) startDetached(backupLog(), "restoreFromFile in backup screen", restoreFromFile());
   });
   list->addWidget(restoreFile);
 
@@ -232,10 +234,10 @@ QWidget* BackupScreen::buildMakeCard() {
   layout->addWidget(note);
 
   connect(save, &QPushButton::clicked, this, [this] {
-    if (!busy_) QCoro::Task<void> running = this->save();
+    if (!busy_) startDetached(backupLog(), "save in backup screen", this->save());
   });
   connect(share, &QPushButton::clicked, this, [this] {
-    if (!busy_) QCoro::Task<void> running = this->share();
+    if (!busy_) startDetached(backupLog(), "share in backup screen", this->share());
   });
   connect(repeat_, &QLineEdit::returnPressed, save, &QPushButton::click);
   connect(password_, &QLineEdit::returnPressed, repeat_, [this] { repeat_->setFocus(); });
@@ -335,7 +337,7 @@ void BackupScreen::showDevices(const AsyncValue<std::vector<DeviceBackup>>& valu
     restore->setObjectName(QStringLiteral("backup.device.%1.restore").arg(i));
     restore->setProperty("variant", QStringLiteral("text"));
     connect(restore, &QPushButton::clicked, this, [this, backup] {
-      if (!busy_) QCoro::Task<void> running = restoreFrom(backup);
+      if (!busy_) startDetached(backupLog(), "restoreFrom in backup screen", restoreFrom(backup));
     });
     rowLayout->addWidget(icon, 0, Qt::AlignVCenter);
     rowLayout->addLayout(texts, 1);

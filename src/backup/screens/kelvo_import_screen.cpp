@@ -7,10 +7,12 @@
 #include "books/ledger_families.h"
 #include "books/ledger_providers.h"
 #include "core/describe_error.h"
+#include "core/log_categories.h"
 #include "core/validators.h"
 #include "localization/app_localizations.h"
 #include "localization/texts/backup_texts.h"
 #include "platform/async.h"
+#include "platform/detached_task.h"
 #include "services/settings_controller.h"
 #include "sync/sync_engine.h"
 #include "ui/app_language.h"
@@ -110,7 +112,7 @@ KelvoImportScreen::KelvoImportScreen(StateContainer& container, Router& router,
   bindLineIcon(pick_, LineGlyph::folderOpen,
                [](const QuenvarTheme& theme) { return theme.scheme.onPrimary; });
   connect(pick_, &QPushButton::clicked, this, [this] {
-    if (!busy_) QCoro::Task<void> running = pick();
+    if (!busy_) startDetached(backupLog(), "pick in kelvo import screen", pick());
   });
   bar_ = new QProgressBar(body);
   bar_->setObjectName(QStringLiteral("kelvo.bar"));
@@ -215,7 +217,7 @@ KelvoImportScreen::KelvoImportScreen(StateContainer& container, Router& router,
   bindLineIcon(import_, LineGlyph::download,
                [](const QuenvarTheme& theme) { return theme.scheme.onPrimary; });
   connect(import_, &QPushButton::clicked, this, [this] {
-    if (!busy_) QCoro::Task<void> running = runImport();
+    if (!busy_) startDetached(backupLog(), "runImport in kelvo import screen", runImport());
   });
   auto* importRow = new QHBoxLayout();
   importRow->addWidget(import_);
@@ -502,7 +504,8 @@ QCoro::Task<void> KelvoImportScreen::runImport() {
     if (!self) co_return;
     const std::optional<BusinessSummary> selected = container.read(selectedBusinessProvider);
     if (selected && !selected->isLocal) {
-      QCoro::Task<void> syncing = syncInBackground(container.read(syncEngineProvider), selected->id);
+      startDetached(backupLog(), "syncInBackground in kelvo import screen",
+                    syncInBackground(container.read(syncEngineProvider), selected->id));
     }
     result_ = result;
   } catch (...) {

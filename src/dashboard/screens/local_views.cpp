@@ -82,7 +82,12 @@ DeviceDashboardFigures::DeviceDashboardFigures(StateContainer& container, Busine
 }
 
 void DeviceDashboardFigures::show(const std::vector<TrialBalanceRow>& rows) {
-  const DeviceFigures figures = DeviceFigures::from(rows);
+  DeviceFigures figures;
+  try {
+    figures = DeviceFigures::from(rows);
+  } catch (const MinorArgumentError&) {
+    // Sums that no book can reach read zero, as a trial balance that failed to load.
+  }
   cash_->setAmount(fromMinor(figures.cashAndBankMinor), business_.baseCurrencyCode);
   receivable_->setAmount(fromMinor(figures.receivablesMinor), business_.baseCurrencyCode);
   payable_->setAmount(fromMinor(figures.payablesMinor), business_.baseCurrencyCode);

@@ -4,6 +4,7 @@
 #include "books/ledger_families.h"
 #include "books/ledger_providers.h"
 #include "core/describe_error.h"
+#include "core/log_categories.h"
 #include "invoicing/item_sales.h"
 #include "invoicing/screens/invoice_dialogs.h"
 #include "ledger/ledger_api.h"
@@ -12,6 +13,7 @@
 #include "ledger/screens/quick_entry.h"
 #include "localization/texts/invoicing_texts.h"
 #include "platform/clock.h"
+#include "platform/detached_task.h"
 #include "platform/uuid.h"
 #include "services/shared_providers.h"
 #include "ui/app_language.h"
@@ -143,8 +145,8 @@ InvoiceFormScreen::InvoiceFormScreen(StateContainer& container, Router& router,
       },
       ListenOptions{.fireImmediately = true, .onError = {}}));
   if (customerId) {
-    QCoro::Task<void> loading = loadCustomer(id, *customerId);
-    Q_UNUSED(loading);
+    startDetached(invoicingLog(), "loadCustomer in invoice form screen",
+                  loadCustomer(id, *customerId));
   }
 }
 
@@ -182,8 +184,7 @@ void InvoiceFormScreen::build() {
   chips_->setVisible(!namedCustomer_);
   column->addWidget(chips_);
   connect(customerChip_, &QPushButton::clicked, this, [this] {
-    QCoro::Task<void> picking = pickCustomer();
-    Q_UNUSED(picking);
+    startDetached(invoicingLog(), "pickCustomer in invoice form screen", pickCustomer());
   });
   connect(walkInChip_, &QPushButton::clicked, this, [this] {
     draft_.walkIn = true;
@@ -212,14 +213,10 @@ void InvoiceFormScreen::build() {
   auto* addLine = button(textFor(this, txt::addLine), QStringLiteral("invoice.addLine"), "tonal");
   auto* scanButton = button(textFor(this, txt::scanBarcode), QStringLiteral("invoice.scan"), "outlined");
   column->addWidget(row({addLine, scanButton}, scanButton));
-  connect(addLine, &QPushButton::clicked, this, [this] {
-    QCoro::Task<void> picking = pickLine();
-    Q_UNUSED(picking);
-  });
-  connect(scanButton, &QPushButton::clicked, this, [this] {
-    QCoro::Task<void> scanning = scan();
-    Q_UNUSED(scanning);
-  });
+  connect(addLine, &QPushButton::clicked, this,
+          [this] { startDetached(invoicingLog(), "pickLine in invoice form screen", pickLine()); });
+  connect(scanButton, &QPushButton::clicked, this,
+          [this] { startDetached(invoicingLog(), "scan in invoice form screen", scan()); });
   noLines_ = new QLabel(textFor(this, txt::noLinesHint));
   setStyleRole(noLines_, "tone", QStringLiteral("muted"));
   column->addWidget(noLines_);
@@ -313,10 +310,8 @@ void InvoiceFormScreen::build() {
   column->addStretch(1);
   busy_ = new BusyActionBinding(this);
   busy_->bindButton(save_);
-  connect(save_, &QPushButton::clicked, this, [this] {
-    QCoro::Task<void> saving = save();
-    Q_UNUSED(saving);
-  });
+  connect(save_, &QPushButton::clicked, this,
+          [this] { startDetached(invoicingLog(), "save in invoice form screen", save()); });
 
   auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);
@@ -380,8 +375,8 @@ QCoro::Task<void> InvoiceFormScreen::pickLine() {
   dialog->setAttribute(Qt::WA_DeleteOnClose, false);
   dialog->open();
   // Best sellers of the last 90 days first; a failure keeps the name order.
-  QCoro::Task<void> ranking = loadSold(dialog, container_.read(ledgerRepositoryProvider), businessId, date_);
-  Q_UNUSED(ranking);
+  startDetached(invoicingLog(), "loadSold in invoice form screen",
+                loadSold(dialog, container_.read(ledgerRepositoryProvider), businessId, date_));
   auto result = co_await dialogResult(dialog);
   if (!self || !dialog) co_return;
   std::optional<ItemInfo> item = dialog->picked();
@@ -411,7 +406,10 @@ void InvoiceFormScreen::applyScan(const ScannedLine& line) {
 
 QCoro::Task<void> InvoiceFormScreen::scan() {
   QPointer<InvoiceFormScreen> self(this);
-  auto channels = container_.read(channelRegistryProvider);
+  // The container outlives the form; a product saved after the form was left still refreshes the
+  // catalogue, so it is held here rather than read through `this`.
+  StateContainer* container = &container_;
+  auto channels = container->read(channelRegistryProvider);
   const std::string businessId = business_->id;
   while (true) {
     QCoro::Task<std::optional<std::string>> reading = scanBarcode(this, channels);
@@ -419,9 +417,13 @@ QCoro::Task<void> InvoiceFormScreen::scan() {
     if (!self || !code) co_return;
     std::vector<ItemInfo> items;
     try {
-      QCoro::Task<std::vector<ItemInfo>> catalogue = container_.read(itemsProvider(businessId).future());
+      QCoro::Task<std::vector<ItemInfo>> catalogue =
+          container->read(itemsProvider(businessId).future());
       items = co_await std::move(catalogue);
     } catch (const std::exception&) {
+      // Without the catalogue a known code would look new and be saved a second time.
+      if (self) showMessage(self, textFor(self, txt::catalogueUnreadable), true);
+      co_return;
     }
     if (!self) co_return;
     const std::string invoiceCurrency = currency();
@@ -438,12 +440,12 @@ QCoro::Task<void> InvoiceFormScreen::scan() {
     if (!line) co_return;
     if (!line->item) {
       try {
-        std::shared_ptr<LedgerApi> ledger = container_.read(ledgerRepositoryProvider);
+        std::shared_ptr<LedgerApi> ledger = container->read(ledgerRepositoryProvider);
         QCoro::Task<ItemInfo> saving = ledger->saveItem(
             businessId, newProductInput(*line, *code, invoiceCurrency, categories_), uuid::v7(),
             std::nullopt);
         line->item = co_await std::move(saving);
-        container_.invalidate(itemsProvider(businessId));
+        container->invalidate(itemsProvider(businessId));
       } catch (const std::exception& error) {
         if (self) showMessage(self, qs(describeError(l10nOf(self), error)), true);
         co_return;
@@ -534,8 +536,7 @@ QWidget* InvoiceFormScreen::lineCard(std::size_t index) {
   auto* supplier = button(line.supplierName ? qs(*line.supplierName) : textFor(this, txt::supplierOptional),
                           key("supplier"), "text");
   connect(supplier, &QPushButton::clicked, this, [this, index] {
-    QCoro::Task<void> picking = pickSupplier(index);
-    Q_UNUSED(picking);
+    startDetached(invoicingLog(), "pickSupplier in invoice form screen", pickSupplier(index));
   });
   auto* amount = figure(key("amount"));
   auto* last = new QWidget;

@@ -1,11 +1,13 @@
 #include "invoicing/screens/invoice_lines_card.h"
 
 #include "core/describe_error.h"
+#include "core/log_categories.h"
 #include "invoicing/invoice_printout.h"
 #include "invoicing/screens/invoice_pdf.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/share_preview.h"
 #include "localization/texts/invoicing_texts.h"
+#include "platform/detached_task.h"
 #include "services/shared_providers.h"
 #include "ui/app_language.h"
 #include "ui/bidi_text.h"
@@ -126,12 +128,10 @@ InvoicePrintButtons::InvoicePrintButtons(StateContainer& container, BusinessSumm
   row->addWidget(share);
   row->addStretch(1);
   connect(print, &QPushButton::clicked, this, [this] {
-    QCoro::Task<void> running = run(Action::print);
-    Q_UNUSED(running);
+    startDetached(invoicingLog(), "run in invoice lines card", run(Action::print));
   });
   connect(share, &QPushButton::clicked, this, [this] {
-    QCoro::Task<void> running = run(Action::share);
-    Q_UNUSED(running);
+    startDetached(invoicingLog(), "run in invoice lines card", run(Action::share));
   });
 }
 

@@ -2,11 +2,13 @@
 
 #include "accounts/account_providers.h"
 #include "core/decimal_format.h"
+#include "core/log_categories.h"
 #include "database/app_database.h"
 #include "invoicing/invoice_lines.h"
 #include "ledger/screens/ledger_field.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/invoicing_texts.h"
+#include "platform/detached_task.h"
 #include "services/shared_providers.h"
 #include "ui/app_language.h"
 #include "ui/busy_action_binding.h"
@@ -146,8 +148,7 @@ InvoiceSettingsForm::InvoiceSettingsForm(StateContainer& container, std::string 
   logoRow->addStretch(1);
   column->addLayout(logoRow);
   connect(choose, &QPushButton::clicked, this, [this] {
-    QCoro::Task<void> picking = pickLogo();
-    Q_UNUSED(picking);
+    startDetached(invoicingLog(), "pickLogo in invoice settings screen", pickLogo());
   });
   connect(removeLogo_, &QPushButton::clicked, this, [this] {
     logo_.reset();
@@ -172,10 +173,8 @@ InvoiceSettingsForm::InvoiceSettingsForm(StateContainer& container, std::string 
   column->addStretch(1);
   busy_ = new BusyActionBinding(this);
   busy_->bindButton(save_);
-  connect(save_, &QPushButton::clicked, this, [this] {
-    QCoro::Task<void> saving = save();
-    Q_UNUSED(saving);
-  });
+  connect(save_, &QPushButton::clicked, this,
+          [this] { startDetached(invoicingLog(), "save in invoice settings screen", save()); });
   refreshLogo();
 }
 

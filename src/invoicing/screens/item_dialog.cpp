@@ -5,6 +5,7 @@
 #include "books/ledger_providers.h"
 #include "core/api_exception.h"
 #include "core/decimal_format.h"
+#include "core/log_categories.h"
 #include "core/validators.h"
 #include "invoicing/barcode_entry.h"
 #include "invoicing/invoice_lines.h"
@@ -16,6 +17,7 @@
 #include "ledger/screens/quick_entry.h"
 #include "localization/texts/core_texts.h"
 #include "localization/texts/invoicing_texts.h"
+#include "platform/detached_task.h"
 #include "platform/uuid.h"
 #include "services/shared_providers.h"
 #include "ui/app_language.h"
@@ -178,10 +180,8 @@ ItemDialog::ItemDialog(StateContainer& container, Router& router, BusinessSummar
   supplierRow->addWidget(supplierChevron_);
   supplierRow->addWidget(supplierClear_);
   column()->addWidget(supplier);
-  connect(supplier, &TappableFrame::tapped, this, [this] {
-    QCoro::Task<void> picking = pickSupplier();
-    Q_UNUSED(picking);
-  });
+  connect(supplier, &TappableFrame::tapped, this,
+          [this] { startDetached(invoicingLog(), "pickSupplier in item dialog", pickSupplier()); });
   connect(supplierClear_, &QToolButton::clicked, this,
           [this] { setSupplier(std::nullopt, std::nullopt); });
 
@@ -195,10 +195,8 @@ ItemDialog::ItemDialog(StateContainer& container, Router& router, BusinessSummar
   active_->setChecked(item_ ? item_->isActive : true);
   column()->addWidget(active_);
 
-  busy_ = addSaveButtons(this, QStringLiteral("itemForm.save"), [this] {
-    QCoro::Task<void> saving = save();
-    Q_UNUSED(saving);
-  });
+  busy_ = addSaveButtons(this, QStringLiteral("itemForm.save"),
+                         [this] { startDetached(invoicingLog(), "save in item dialog", save()); });
   setFirstFocus(name_->input());
   setSupplier(supplierId_, supplierName_);
 
@@ -266,10 +264,8 @@ void ItemDialog::buildNameUnitCode() {
   code_ = new LedgerField(txt::codeField, codeBox);
   codeBox->setFocusProxy(codeEdit_);
   connect(codeEdit_, &QLineEdit::textEdited, this, [this] { setCodeError(std::nullopt); });
-  connect(scan, &QToolButton::clicked, this, [this] {
-    QCoro::Task<void> scanning = this->scan();
-    Q_UNUSED(scanning);
-  });
+  connect(scan, &QToolButton::clicked, this,
+          [this] { startDetached(invoicingLog(), "scan in item dialog", this->scan()); });
   auto* row = bareRow();
   row->addWidget(unit_, 1, Qt::AlignTop);
   row->addWidget(code_, 1, Qt::AlignTop);

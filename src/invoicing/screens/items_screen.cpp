@@ -2,11 +2,13 @@
 
 #include "books/ledger_families.h"
 #include "businesses/screens/selected_business_view.h"
+#include "core/log_categories.h"
 #include "invoicing/screens/item_dialog.h"
 #include "invoicing/screens/starter_dialog.h"
 #include "invoicing/starter_items.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/invoicing_texts.h"
+#include "platform/detached_task.h"
 #include "ui/app_language.h"
 #include "ui/bidi_text.h"
 #include "ui/card_list.h"
@@ -79,8 +81,7 @@ ItemsPage::ItemsPage(StateContainer& container, Router& router, BusinessSummary 
         [](const QuenvarTheme& theme) { return theme.scheme.onSurface; }, 24);
     bindToolTip(starter, txt::loadStarter);
     connect(starter, &QToolButton::clicked, this, [this] {
-      QCoro::Task<void> loading = loadStarter();
-      Q_UNUSED(loading);
+      startDetached(invoicingLog(), "loadStarter in items screen", loadStarter());
     });
     starterButtons_ << starter;
     options.actions = {starter};
@@ -139,8 +140,7 @@ QWidget* ItemsPage::emptyState() {
     bindText(starter, txt::loadStarter);
     starter->setEnabled(!starterRunning_);
     connect(starter, &QPushButton::clicked, this, [this] {
-      QCoro::Task<void> loading = loadStarter();
-      Q_UNUSED(loading);
+      startDetached(invoicingLog(), "loadStarter in items screen", loadStarter());
     });
     starterButtons_ << starter;
     column->addSpacing(8);

@@ -5,6 +5,7 @@
 #include "books/ledger_providers.h"
 #include "businesses/screens/selected_business_view.h"
 #include "core/decimal_format.h"
+#include "core/log_categories.h"
 #include "core/validators.h"
 #include "database/app_database.h"
 #include "ledger/ledger_api.h"
@@ -16,6 +17,7 @@
 #include "localization/texts/administration_texts.h"
 #include "localization/texts/ledger_books_texts.h"
 #include "localization/texts/ledger_texts.h"
+#include "platform/detached_task.h"
 #include "services/shared_providers.h"
 #include "ui/app_language.h"
 #include "ui/bidi_text.h"
@@ -208,8 +210,7 @@ NewCashAccountDialog::NewCashAccountDialog(StateContainer& container, std::strin
     column()->addWidget(field);
   }
   busy_ = addSaveButtons(this, QStringLiteral("cash.save"), [this] {
-    QCoro::Task<void> saving = save();
-    Q_UNUSED(saving);
+    startDetached(ledgerLog(), "save in cash accounts screen", save());
   });
   connect(kind_, &QButtonGroup::idClicked, this, [this] { follow(); });
   connect(static_cast<QComboBox*>(currency_->input()), &QComboBox::currentIndexChanged, this,
@@ -258,8 +259,7 @@ void NewCashAccountDialog::follow() {
     rateLine_->setText(rateQuestion(this, code, *base_));
     if (rateCurrency_ != code) {
       rateCurrency_ = code;
-      QCoro::Task<void> looking = lookUpRate(code);
-      Q_UNUSED(looking);
+      startDetached(ledgerLog(), "lookUpRate in cash accounts screen", lookUpRate(code));
     }
   }
   adjustSize();
@@ -349,8 +349,7 @@ EditCashAccountDialog::EditCashAccountDialog(StateContainer& container, std::str
   setStyleRole(note, "textStyle", QStringLiteral("bodySmall"));
   column()->addWidget(note);
   busy_ = addSaveButtons(this, QStringLiteral("cashEdit.save"), [this] {
-    QCoro::Task<void> saving = save();
-    Q_UNUSED(saving);
+    startDetached(ledgerLog(), "save in cash accounts screen", save());
   });
   setFirstFocus(nameEdit);
 }

@@ -5,6 +5,7 @@
 #include "books/ledger_providers.h"
 #include "businesses/screens/selected_business_view.h"
 #include "core/decimal_format.h"
+#include "core/log_categories.h"
 #include "core/validators.h"
 #include "database/app_database.h"
 #include "ledger/ledger_api.h"
@@ -18,6 +19,7 @@
 #include "localization/texts/ledger_share_texts.h"
 #include "localization/texts/ledger_texts.h"
 #include "platform/clock.h"
+#include "platform/detached_task.h"
 #include "platform/uuid.h"
 #include "services/shared_providers.h"
 #include "ui/app_language.h"
@@ -337,11 +339,7 @@ CashMovementDialog::CashMovementDialog(StateContainer& container, BusinessSummar
 
   busy_ = addSaveButtons(
       this, QStringLiteral("movement.save"),
-      [this] {
-        QCoro::Task<void> saving = save();
-        Q_UNUSED(saving);
-      },
-      &save_);
+      [this] { startDetached(ledgerLog(), "save in cash ledger screen", save()); }, &save_);
   setFirstFocus(amount_ != nullptr ? amount_->input() : noteEdit);
   followAmount();
   if (mode_ == MovementMode::move) {
@@ -351,8 +349,7 @@ CashMovementDialog::CashMovementDialog(StateContainer& container, BusinessSummar
         ListenOptions{.fireImmediately = true, .onError = {}});
   }
   if (foreign_) {
-    QCoro::Task<void> looking = lookUpRate();
-    Q_UNUSED(looking);
+    startDetached(ledgerLog(), "lookUpRate in cash ledger screen", lookUpRate());
   }
 }
 

@@ -4,6 +4,7 @@
 #include "books/ledger_providers.h"
 #include "businesses/screens/selected_business_view.h"
 #include "core/describe_error.h"
+#include "core/log_categories.h"
 #include "core/validators.h"
 #include "ledger/ledger_api.h"
 #include "ledger/screens/book_rows.h"
@@ -11,6 +12,7 @@
 #include "localization/texts/administration_texts.h"
 #include "localization/texts/ledger_books_texts.h"
 #include "localization/texts/ledger_texts.h"
+#include "platform/detached_task.h"
 #include "ui/app_language.h"
 #include "ui/bidi_text.h"
 #include "ui/busy_action_binding.h"
@@ -62,8 +64,7 @@ QWidget* CategoriesScreen::buildPage(const BusinessSummary& business) {
     fab->setObjectName(QStringLiteral("category.new"));
     fab->setIcon(lineIcon(LineGlyph::add, themeOf(this).scheme.onPrimary));
     connect(fab, &QPushButton::clicked, this, [this, id] {
-      QCoro::Task<void> editing = edit(id, std::nullopt);
-      Q_UNUSED(editing);
+      startDetached(ledgerLog(), "edit in categories screen", edit(id, std::nullopt));
     });
   }
   return new PageFrame(categoryTexts::title, view,
@@ -95,8 +96,7 @@ QWidget* CategoriesScreen::buildList(const BusinessSummary& business,
         row->setClickable(true);
         const std::string id = business.id;
         connect(row, &ListTile::activated, this, [this, id, category] {
-          QCoro::Task<void> editing = edit(id, category);
-          Q_UNUSED(editing);
+          startDetached(ledgerLog(), "edit in categories screen", edit(id, category));
         });
       }
       list->add(row);
@@ -176,16 +176,17 @@ QCoro::Task<void> CategoriesScreen::edit(std::string businessId,
       input.id = existing->id;
       input.rowVersion = existing->rowVersion;
     }
-    QCoro::Task<void> saving = [](QPointer<DialogFrame> dialog, QPointer<BusyActionBinding> binding,
-                                  StateContainer* container, std::string businessId,
-                                  CategoryInput input) -> QCoro::Task<void> {
-      auto running = binding->run([container, businessId, input]() -> QCoro::Task<void> {
-        return storeCategory(container, businessId, input);
-      });
-      const bool saved = co_await std::move(running);
-      if (saved && dialog) dialog->accept();
-    }(shown, *busy, container, businessId, std::move(input));
-    Q_UNUSED(saving);
+    startDetached(ledgerLog(), "the category's save in categories screen",
+                  [](QPointer<DialogFrame> dialog, QPointer<BusyActionBinding> binding,
+                     StateContainer* container, std::string businessId,
+                     CategoryInput input) -> QCoro::Task<void> {
+                    auto running =
+                        binding->run([container, businessId, input]() -> QCoro::Task<void> {
+                          return storeCategory(container, businessId, input);
+                        });
+                    const bool saved = co_await std::move(running);
+                    if (saved && dialog) dialog->accept();
+                  }(shown, *busy, container, businessId, std::move(input)));
   });
   dialog->setFirstFocus(name);
   dialog->open();

@@ -1,6 +1,8 @@
 #include "ledger/screens/ledger_widgets.h"
 
+#include "core/log_categories.h"
 #include "localization/texts/ledger_texts.h"
+#include "platform/detached_task.h"
 #include "ui/app_language.h"
 #include "ui/bidi_text.h"
 #include "ui/card_list.h"
@@ -210,10 +212,8 @@ DateField::DateField(std::chrono::year_month_day date, const Text& label, QWidge
   column->addWidget(caption_);
   column->addWidget(button_);
   setFocusProxy(button_);
-  connect(button_, &QPushButton::clicked, this, [this] {
-    QCoro::Task<void> picking = pick();
-    Q_UNUSED(picking);
-  });
+  connect(button_, &QPushButton::clicked, this,
+          [this] { startDetached(ledgerLog(), "pick in ledger widgets", pick()); });
   refresh();
 }
 

@@ -4,6 +4,7 @@
 #include "books/ledger_providers.h"
 #include "core/decimal_format.h"
 #include "core/describe_error.h"
+#include "core/log_categories.h"
 #include "core/validators.h"
 #include "ledger/ledger_api.h"
 #include "ledger/linked_sides.h"
@@ -17,6 +18,7 @@
 #include "localization/texts/ledger_texts.h"
 #include "localization/texts/localization_texts.h"
 #include "platform/clock.h"
+#include "platform/detached_task.h"
 #include "platform/uuid.h"
 #include "services/shared_providers.h"
 #include "ui/app_language.h"
@@ -131,10 +133,8 @@ LinkedPartyCard::LinkedPartyCard(StateContainer& container, Router& router,
                          BusinessPermissions::can(business_, "payments.write");
   if (canOffset) {
     QPushButton* offsetButton = actionButton(this, "linked.offset", texts::ledgerTypes::offset);
-    connect(offsetButton, &QPushButton::clicked, this, [this] {
-      QCoro::Task<void> running = offset();
-      Q_UNUSED(running);
-    });
+    connect(offsetButton, &QPushButton::clicked, this,
+            [this] { startDetached(ledgerLog(), "offset in linked party card", offset()); });
     actions->addWidget(offsetButton);
   }
   QPushButton* open = actionButton(this, "linked.open", l::openOther);
@@ -143,16 +143,15 @@ LinkedPartyCard::LinkedPartyCard(StateContainer& container, Router& router,
   actions->addWidget(open);
   QPushButton* share = actionButton(this, "linked.share", l::shareBoth);
   connect(share, &QPushButton::clicked, this, [this] {
-    QCoro::Task<void> sharing = shareBothSides(this, container_, business_, party_);
-    Q_UNUSED(sharing);
+    startDetached(ledgerLog(), "shareBothSides in linked party card",
+                  shareBothSides(this, container_, business_, party_));
   });
   actions->addWidget(share);
   if (BusinessPermissions::can(business_, "customers.write") &&
       BusinessPermissions::can(business_, "suppliers.write")) {
     QPushButton* remove = actionButton(this, "linked.remove", l::removeLink);
     connect(remove, &QPushButton::clicked, this, [this] {
-      QCoro::Task<void> removing = removeLink();
-      Q_UNUSED(removing);
+      startDetached(ledgerLog(), "removeLink in linked party card", removeLink());
     });
     actions->addWidget(remove);
   }
@@ -256,10 +255,8 @@ OffsetDialog::OffsetDialog(StateContainer& container, std::string businessId,
   busy_->bindButton(saveButton);
   busy_->bindButton(cancel);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(saveButton, &QPushButton::clicked, this, [this] {
-    QCoro::Task<void> saving = save();
-    Q_UNUSED(saving);
-  });
+  connect(saveButton, &QPushButton::clicked, this,
+          [this] { startDetached(ledgerLog(), "save in linked party card", save()); });
   amount->setFocus();
   amount->selectAll();
 }

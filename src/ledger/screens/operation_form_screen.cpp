@@ -5,6 +5,7 @@
 #include "books/ledger_families.h"
 #include "books/ledger_providers.h"
 #include "core/describe_error.h"
+#include "core/log_categories.h"
 #include "core/validators.h"
 #include "database/app_database.h"
 #include "ledger/ledger_api.h"
@@ -17,6 +18,7 @@
 #include "ledger/screens/quick_entry.h"
 #include "localization/texts/ledger_forms_texts.h"
 #include "platform/clock.h"
+#include "platform/detached_task.h"
 #include "platform/uuid.h"
 #include "services/shared_providers.h"
 #include "ui/app_language.h"
@@ -250,8 +252,7 @@ OperationFormScreen::OperationFormScreen(StateContainer& container, Router& rout
     refresh();
   });
   connect(supplierTile_, &TappableFrame::tapped, this, [this] {
-    QCoro::Task<void> choosing = chooseSupplier();
-    Q_UNUSED(choosing);
+    startDetached(ledgerLog(), "chooseSupplier in operation form screen", chooseSupplier());
   });
   column->addWidget(supplierTile_);
 
@@ -303,10 +304,7 @@ OperationFormScreen::OperationFormScreen(StateContainer& container, Router& rout
 
   busy_ = new BusyActionBinding(this);
   busy_->bindButton(save_);
-  auto submit = [this] {
-    QCoro::Task<void> saving = save();
-    Q_UNUSED(saving);
-  };
+  auto submit = [this] { startDetached(ledgerLog(), "save in operation form screen", save()); };
   connect(save_, &QPushButton::clicked, this, submit);
   for (QLineEdit* edit :
        {amountEdit_, shareEdit_, feeEdit_, rateEdit_, end.descriptionEdit, end.referenceEdit}) {
@@ -436,8 +434,8 @@ void OperationFormScreen::showBusiness(const std::optional<BusinessSummary>& bus
   }
   if (correct_ && !correctionAsked_) {
     correctionAsked_ = true;
-    QCoro::Task<void> loading = loadCorrected(businessId, *correct_);
-    Q_UNUSED(loading);
+    startDetached(ledgerLog(), "loadCorrected in operation form screen",
+                  loadCorrected(businessId, *correct_));
   }
   refresh();
   amountEdit_->setFocus();
@@ -616,8 +614,8 @@ void OperationFormScreen::changeSaleKind(const std::string& saleKind) {
 void OperationFormScreen::prefillRate(const std::string& currency) {
   if (rateCurrency_ == currency || !business_) return;
   rateCurrency_ = currency;
-  QCoro::Task<void> reading = readRate(business_->id, currency);
-  Q_UNUSED(reading);
+  startDetached(ledgerLog(), "readRate in operation form screen",
+                readRate(business_->id, currency));
 }
 
 QCoro::Task<void> OperationFormScreen::readRate(std::string businessId, std::string currency) {

@@ -4,10 +4,12 @@
 #include "books/ledger_families.h"
 #include "books/ledger_providers.h"
 #include "core/describe_error.h"
+#include "core/log_categories.h"
 #include "ledger/ledger_api.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/party_row.h"
 #include "localization/texts/ledger_texts.h"
+#include "platform/detached_task.h"
 #include "ui/app_language.h"
 #include "ui/line_icons.h"
 #include "ui/page_frame.h"
@@ -159,8 +161,7 @@ void PartiesScreen::fill(const std::vector<Party>& parties) {
       setStyleRole(button, "variant", QStringLiteral("text"));
       button->setIcon(lineIcon(LineGlyph::unarchive, themeOf(this).scheme.primary));
       connect(button, &QPushButton::clicked, this, [this, party] {
-        QCoro::Task<void> restoring = restore(party);
-        Q_UNUSED(restoring);
+        startDetached(ledgerLog(), "restore in parties screen", restore(party));
       });
       trailing = button;
     }

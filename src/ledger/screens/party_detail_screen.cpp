@@ -5,6 +5,7 @@
 #include "books/ledger_families.h"
 #include "books/ledger_providers.h"
 #include "core/describe_error.h"
+#include "core/log_categories.h"
 #include "ledger/ledger_api.h"
 #include "ledger/ledger_display.h"
 #include "ledger/screens/entry_actions.h"
@@ -18,6 +19,7 @@
 #include "localization/texts/ledger_share_texts.h"
 #include "localization/texts/ledger_texts.h"
 #include "platform/clock.h"
+#include "platform/detached_task.h"
 #include "services/shared_providers.h"
 #include "ui/app_language.h"
 #include "ui/bidi_text.h"
@@ -111,8 +113,7 @@ PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, 
   // Older lines come as the end of the statement comes into view.
   followListEnd(scroll_, this, [this] {
     if (!hasOlder_ || loadingOlder_) return;
-    QCoro::Task<void> loading = loadOlder();
-    Q_UNUSED(loading);
+    startDetached(ledgerLog(), "loadOlder in party detail screen", loadOlder());
   });
   partyView_ = new AsyncView<Party>(
       scroll_, [this](const Party& party) { showParty(party); },
@@ -132,10 +133,8 @@ PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, 
   connect(edit_, &QToolButton::clicked, this, [this] {
     router_.go(routeOf(kind_) + QStringLiteral("/") + qs(id_) + QStringLiteral("/edit"));
   });
-  connect(archive_, &QToolButton::clicked, this, [this] {
-    QCoro::Task<void> archiving = archive();
-    Q_UNUSED(archiving);
-  });
+  connect(archive_, &QToolButton::clicked, this,
+          [this] { startDetached(ledgerLog(), "archive in party detail screen", archive()); });
   edit_->setToolTip(textFor(this, texts::parties::edit));
   archive_->setToolTip(textFor(this, d::archive));
   page_ = new PageFrame(
@@ -244,8 +243,7 @@ void PartyDetailScreen::rebuildHeader() {
         actionButton("party.statement", "outlined", lineIcon(LineGlyph::print, iconColor));
     statement->setText(textFor(this, texts::ledgerShare::statement));
     connect(statement, &QPushButton::clicked, this, [this] {
-      QCoro::Task<void> showing = statementPdf();
-      Q_UNUSED(showing);
+      startDetached(ledgerLog(), "statementPdf in party detail screen", statementPdf());
     });
     buttons.push_back(statement);
   }
@@ -254,8 +252,8 @@ void PartyDetailScreen::rebuildHeader() {
     link->setText(textFor(this, customer ? d::alsoSupplier : d::alsoCustomer));
     connect(link, &QPushButton::clicked, this, [this] {
       if (!business_ || !party_) return;
-      QCoro::Task<void> linking = linkOtherRecord(this, container_, router_, *business_, *party_);
-      Q_UNUSED(linking);
+      startDetached(ledgerLog(), "linkOtherRecord in party detail screen",
+                    linkOtherRecord(this, container_, router_, *business_, *party_));
     });
     buttons.push_back(link);
   }
@@ -271,8 +269,7 @@ void PartyDetailScreen::rebuildHeader() {
         actionButton("party.shareStatement", "outlined", lineIcon(LineGlyph::share, iconColor));
     share->setText(textFor(this, d::shareStatement));
     connect(share, &QPushButton::clicked, this, [this] {
-      QCoro::Task<void> sharing = shareStatement();
-      Q_UNUSED(sharing);
+      startDetached(ledgerLog(), "shareStatement in party detail screen", shareStatement());
     });
     buttons.push_back(share);
   }
@@ -328,10 +325,8 @@ QWidget* PartyDetailScreen::buildStatement(const StatementPage& page) {
   statementRows_->setSpacing(0);
   column->addWidget(card);
   olderButton_ = nextPageButton(QStringLiteral("statement.older"));
-  connect(olderButton_, &QPushButton::clicked, this, [this] {
-    QCoro::Task<void> loading = loadOlder();
-    Q_UNUSED(loading);
-  });
+  connect(olderButton_, &QPushButton::clicked, this,
+          [this] { startDetached(ledgerLog(), "loadOlder in party detail screen", loadOlder()); });
   column->addWidget(olderButton_, 0, Qt::AlignHCenter);
   appendLines(page);
   return statement;
@@ -442,12 +437,12 @@ QToolButton* PartyDetailScreen::entryMenu(const std::string& transactionId) {
       menu->addAction(lineIcon(LineGlyph::undo, theme.scheme.error), textFor(this, d::deleteEntry));
   remove->setObjectName(QStringLiteral("entryMenu.delete"));
   connect(edit, &QAction::triggered, this, [this, transactionId] {
-    QCoro::Task<void> acting = entryAction(transactionId, true);
-    Q_UNUSED(acting);
+    startDetached(ledgerLog(), "entryAction in party detail screen",
+                  entryAction(transactionId, true));
   });
   connect(remove, &QAction::triggered, this, [this, transactionId] {
-    QCoro::Task<void> acting = entryAction(transactionId, false);
-    Q_UNUSED(acting);
+    startDetached(ledgerLog(), "entryAction in party detail screen",
+                  entryAction(transactionId, false));
   });
   button->setMenu(menu);
   return button;

@@ -4,6 +4,7 @@
 #include "books/ledger_families.h"
 #include "books/ledger_providers.h"
 #include "core/decimal_format.h"
+#include "core/log_categories.h"
 #include "core/validators.h"
 #include "ledger/ledger_api.h"
 #include "ledger/ledger_display.h"
@@ -11,6 +12,7 @@
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/parties_screen.h"
 #include "localization/texts/ledger_texts.h"
+#include "platform/detached_task.h"
 #include "platform/uuid.h"
 #include "ui/app_language.h"
 #include "ui/busy_action_binding.h"
@@ -134,10 +136,7 @@ PartyFormScreen::PartyFormScreen(StateContainer& container, Router& router, Part
 
   busy_ = new BusyActionBinding(this);
   busy_->bindButton(save_);
-  auto submit = [this] {
-    QCoro::Task<void> saving = save();
-    Q_UNUSED(saving);
-  };
+  auto submit = [this] { startDetached(ledgerLog(), "save in party form screen", save()); };
   connect(save_, &QPushButton::clicked, this, submit);
   for (LedgerField* field : {name_, code_, phone_, email_, address_, creditLimit_, opening_}) {
     connect(lineOf(field), &QLineEdit::returnPressed, this, submit);

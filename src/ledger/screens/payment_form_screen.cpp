@@ -5,6 +5,7 @@
 #include "books/ledger_families.h"
 #include "books/ledger_providers.h"
 #include "core/describe_error.h"
+#include "core/log_categories.h"
 #include "core/validators.h"
 #include "ledger/ledger_api.h"
 #include "ledger/ledger_display.h"
@@ -15,6 +16,7 @@
 #include "localization/texts/ledger_forms_texts.h"
 #include "localization/texts/ledger_texts.h"
 #include "platform/clock.h"
+#include "platform/detached_task.h"
 #include "platform/uuid.h"
 #include "services/shared_providers.h"
 #include "ui/app_language.h"
@@ -163,10 +165,7 @@ PaymentFormScreen::PaymentFormScreen(StateContainer& container, Router& router, 
 
   busy_ = new BusyActionBinding(this);
   busy_->bindButton(save_);
-  auto submit = [this] {
-    QCoro::Task<void> saving = save();
-    Q_UNUSED(saving);
-  };
+  auto submit = [this] { startDetached(ledgerLog(), "save in payment form screen", save()); };
   connect(save_, &QPushButton::clicked, this, submit);
   for (QLineEdit* edit : {amountEdit_, end.descriptionEdit, end.referenceEdit}) {
     connect(edit, &QLineEdit::returnPressed, this, submit);
@@ -211,8 +210,8 @@ void PaymentFormScreen::showBusiness(const std::optional<BusinessSummary>& busin
       ListenOptions{.fireImmediately = true, .onError = {}});
   if (correct_ && !correctionAsked_) {
     correctionAsked_ = true;
-    QCoro::Task<void> loading = loadCorrected(businessId, *correct_);
-    Q_UNUSED(loading);
+    startDetached(ledgerLog(), "loadCorrected in payment form screen",
+                  loadCorrected(businessId, *correct_));
   }
   refresh();
 }
@@ -256,8 +255,7 @@ void PaymentFormScreen::refresh() {
 void PaymentFormScreen::ensureOpenItems() {
   if (openItems_ || openItemsPending_ || !business_) return;
   openItemsPending_ = true;
-  QCoro::Task<void> loading = loadOpenItems(business_->id);
-  Q_UNUSED(loading);
+  startDetached(ledgerLog(), "loadOpenItems in payment form screen", loadOpenItems(business_->id));
 }
 
 QCoro::Task<void> PaymentFormScreen::loadOpenItems(std::string businessId) {
@@ -311,10 +309,8 @@ void PaymentFormScreen::showOpenItems() {
     }
     auto* field = new LedgerField(pf::allocation, edit);
     field->setFixedWidth(150);
-    connect(edit, &QLineEdit::returnPressed, this, [this] {
-      QCoro::Task<void> saving = save();
-      Q_UNUSED(saving);
-    });
+    connect(edit, &QLineEdit::returnPressed, this,
+            [this] { startDetached(ledgerLog(), "save in payment form screen", save()); });
     row->addLayout(text, 1);
     row->addWidget(field);
     itemsLayout_->addWidget(card);
@@ -362,8 +358,10 @@ bool PaymentFormScreen::validate() {
       std::optional<std::string> error;
       if (!text.trimmed().isEmpty()) {
         const std::optional<Decimal> value = parsedOrNone(text);
-        if (!value || value->isNegative() || *value > item.outstanding) {
+        if (!value || value->isNegative()) {
           error = quenvar::tr(l10n, texts::ledger::amountAboveZero);
+        } else if (*value > item.outstanding) {
+          error = quenvar::tr(l10n, pf::aboveOutstanding);
         }
       }
       failed |= field->second->setError(error);

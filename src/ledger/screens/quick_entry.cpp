@@ -3,6 +3,7 @@
 #include "accounts/account_providers.h"
 #include "books/ledger_providers.h"
 #include "core/describe_error.h"
+#include "core/log_categories.h"
 #include "ledger/ledger_api.h"
 #include "ledger/party_ranking.h"
 #include "ledger/screens/ledger_widgets.h"
@@ -10,6 +11,7 @@
 #include "ledger/screens/party_row.h"
 #include "localization/texts/ledger_texts.h"
 #include "localization/texts/localization_texts.h"
+#include "platform/detached_task.h"
 #include "ui/app_language.h"
 #include "ui/dialog_result.h"
 #include "ui/line_icons.h"
@@ -142,8 +144,8 @@ QuickEntryButton::QuickEntryButton(StateContainer& container, Router& router, QW
   setAccessibleName(toolTip());
   connect(this, &QPushButton::clicked, this, [this] {
     if (!business_) return;
-    QCoro::Task<void> showing = showQuickEntry(this, container_, router_, *business_);
-    Q_UNUSED(showing);
+    startDetached(ledgerLog(), "showQuickEntry in quick entry",
+                  showQuickEntry(this, container_, router_, *business_));
   });
   subscription_ = container_.listen(
       selectedBusinessProvider,
@@ -279,12 +281,10 @@ PartyPickerDialog::PartyPickerDialog(StateContainer& container, BusinessSummary 
   debounce_->setInterval(kDebounceMs);
   connect(search_, &QLineEdit::textEdited, debounce_, qOverload<>(&QTimer::start));
   connect(debounce_, &QTimer::timeout, this, [this] {
-    QCoro::Task<void> loading = load(search_->text().trimmed());
-    Q_UNUSED(loading);
+    startDetached(ledgerLog(), "load in quick entry", load(search_->text().trimmed()));
   });
   search_->setFocus();
-  QCoro::Task<void> first = load(QString());
-  Q_UNUSED(first);
+  startDetached(ledgerLog(), "load in quick entry", load(QString()));
 }
 
 PartyPickerDialog::~PartyPickerDialog() { debounce_->stop(); }

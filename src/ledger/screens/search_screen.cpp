@@ -3,11 +3,13 @@
 #include "books/ledger_providers.h"
 #include "businesses/screens/selected_business_view.h"
 #include "core/describe_error.h"
+#include "core/log_categories.h"
 #include "ledger/screens/book_rows.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/party_row.h"
 #include "localization/texts/ledger_books_texts.h"
 #include "localization/texts/ledger_texts.h"
+#include "platform/detached_task.h"
 #include "ui/app_language.h"
 #include "ui/card_list.h"
 #include "ui/dialog_frame.h"
@@ -78,8 +80,7 @@ QWidget* SearchScreen::buildPage(const BusinessSummary& business) {
       return;
     }
     if (!hasResult_) showProgress();
-    QCoro::Task<void> searching = run(business, text, generation);
-    Q_UNUSED(searching);
+    startDetached(ledgerLog(), "run in search screen", run(business, text, generation));
   });
   QTimer::singleShot(0, field_, [field] {
     if (field) field->setFocus();

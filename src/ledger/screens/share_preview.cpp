@@ -1,10 +1,13 @@
 #include "ledger/screens/share_preview.h"
 
 #include "core/describe_error.h"
+#include "core/log_categories.h"
 #include "database/app_database.h"
 #include "ledger/share_rules.h"
 #include "localization/texts/ledger_share_texts.h"
 #include "platform/async.h"
+#include "platform/detached_task.h"
+#include "platform/private_files.h"
 #include "ui/app_language.h"
 #include "ui/dialog_result.h"
 #include "ui/line_icons.h"
@@ -146,8 +149,7 @@ QByteArray pagedPdf(const QImage& picture, const QString& title) {
 QString shareFolder() {
   const QString folder =
       QDir(QString::fromStdString(AppDatabase::applicationSupportFolder())).filePath("share");
-  if (!QDir().mkpath(folder)) throw std::runtime_error("The share folder cannot be made.");
-  QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  makePrivateFolder(folder);
   return folder;
 }
 
@@ -227,14 +229,10 @@ SharePreviewDialog::SharePreviewDialog(std::shared_ptr<const ChannelRegistry> ch
   actions->addWidget(share_);
   column->addLayout(actions);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
-  connect(print_, &QPushButton::clicked, this, [this] {
-    QCoro::Task<void> printing = print();
-    Q_UNUSED(printing);
-  });
-  connect(share_, &QPushButton::clicked, this, [this] {
-    QCoro::Task<void> sharing = share();
-    Q_UNUSED(sharing);
-  });
+  connect(print_, &QPushButton::clicked, this,
+          [this] { startDetached(ledgerLog(), "print in share preview", print()); });
+  connect(share_, &QPushButton::clicked, this,
+          [this] { startDetached(ledgerLog(), "share in share preview", share()); });
   paper_->adjustSize();
   resize(sizeHint().width(), qMin(760, paper_->height() + 160));
 }

@@ -58,7 +58,8 @@ QUENVAR_APP_EXPORT QByteArray onePagePdf(const QImage& picture, const QString& t
 // than four times), cut into as many pages as it needs; each cut falls on a blank pixel row
 // near the foot of the page where there is one, so that no line of text is cut through.
 QUENVAR_APP_EXPORT QByteArray pagedPdf(const QImage& picture, const QString& title);
-// The program's own folder for files that are handed to other programs; made when missing.
+// The program's own folder for files that are handed to other programs, the user's alone (0700);
+// made when missing. A link or another user's folder in its place is refused (runtime_error).
 QUENVAR_APP_EXPORT QString shareFolder();
 // Writes `bytes` as `fileName` (already a sanitised name; anything else is refused) into the share
 // folder, through a temporary name; gives the file's path. File work: callers on the UI thread run

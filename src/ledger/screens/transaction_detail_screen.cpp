@@ -7,6 +7,7 @@
 #include "books/ledger_providers.h"
 #include "businesses/screens/selected_business_view.h"
 #include "core/describe_error.h"
+#include "core/log_categories.h"
 #include "ledger/attachment_file.h"
 #include "ledger/ledger_api.h"
 #include "ledger/ledger_display.h"
@@ -20,6 +21,7 @@
 #include "localization/texts/core_texts.h"
 #include "localization/texts/ledger_books_texts.h"
 #include "localization/texts/ledger_texts.h"
+#include "platform/detached_task.h"
 #include "services/app_enums.h"
 #include "services/shared_providers.h"
 #include "ui/app_language.h"
@@ -255,10 +257,8 @@ QWidget* TransactionDetailScreen::actions(const BusinessSummary& business,
   if (draft && BusinessPermissions::can(business, "transactions.post")) {
     auto* button = actionButton(this, transactionTexts::post, QStringLiteral("trx.post"),
                                 lineIcon(LineGlyph::addCircle, theme.scheme.onPrimary), true);
-    connect(button, &QPushButton::clicked, this, [this] {
-      QCoro::Task<void> posting = post();
-      Q_UNUSED(posting);
-    });
+    connect(button, &QPushButton::clicked, this,
+            [this] { startDetached(ledgerLog(), "post in transaction detail screen", post()); });
     buttons << button;
   }
   if (draft && BusinessPermissions::can(business, "transactions.write")) {
@@ -266,8 +266,7 @@ QWidget* TransactionDetailScreen::actions(const BusinessSummary& business,
         actionButton(this, transactionTexts::deleteDraft, QStringLiteral("trx.deleteDraft"),
                      lineIcon(LineGlyph::deleteBin, ink));
     connect(button, &QPushButton::clicked, this, [this] {
-      QCoro::Task<void> deleting = deleteDraft();
-      Q_UNUSED(deleting);
+      startDetached(ledgerLog(), "deleteDraft in transaction detail screen", deleteDraft());
     });
     buttons << button;
   }
@@ -284,8 +283,7 @@ QWidget* TransactionDetailScreen::actions(const BusinessSummary& business,
     button->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; }").arg(cssColor(theme.scheme.error)));
     connect(button, &QPushButton::clicked, this, [this, summary] {
-      QCoro::Task<void> removing = remove(summary);
-      Q_UNUSED(removing);
+      startDetached(ledgerLog(), "remove in transaction detail screen", remove(summary));
     });
     buttons << button;
   }
@@ -293,8 +291,7 @@ QWidget* TransactionDetailScreen::actions(const BusinessSummary& business,
     auto* button = actionButton(this, transactionTexts::attachReceipt, QStringLiteral("trx.attach"),
                                 lineIcon(LineGlyph::link, ink));
     connect(button, &QPushButton::clicked, this, [this] {
-      QCoro::Task<void> picking = pickAttachment();
-      Q_UNUSED(picking);
+      startDetached(ledgerLog(), "pickAttachment in transaction detail screen", pickAttachment());
     });
     buttons << button;
   }
@@ -302,8 +299,7 @@ QWidget* TransactionDetailScreen::actions(const BusinessSummary& business,
     auto* button = actionButton(this, transactionTexts::shareReceipt, QStringLiteral("trx.receipt"),
                                 lineIcon(LineGlyph::share, ink));
     connect(button, &QPushButton::clicked, this, [this, details] {
-      QCoro::Task<void> sharing = share(details);
-      Q_UNUSED(sharing);
+      startDetached(ledgerLog(), "share in transaction detail screen", share(details));
     });
     buttons << button;
   }

@@ -3,10 +3,12 @@
 #include "accounts/account_providers.h"
 #include "books/ledger_families.h"
 #include "books/ledger_providers.h"
+#include "core/log_categories.h"
 #include "ledger/ledger_api.h"
 #include "ledger/ledger_display.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/ledger_books_texts.h"
+#include "platform/detached_task.h"
 #include "ui/app_language.h"
 #include "ui/card_list.h"
 #include "ui/dialog_result.h"
@@ -125,8 +127,7 @@ TransactionsScreen::TransactionsScreen(StateContainer& container, Router& router
   fab_->setAutoDefault(false);
   fab_->hide();
   connect(fab_, &QPushButton::clicked, this, [this] {
-    QCoro::Task<void> opening = openNewSheet();
-    Q_UNUSED(opening);
+    startDetached(ledgerLog(), "openNewSheet in transactions screen", openNewSheet());
   });
 
   auto* refresh = new QShortcut(QKeySequence::Refresh, this);
@@ -187,8 +188,7 @@ void TransactionsScreen::reload() {
 }
 
 void TransactionsScreen::startLoad() {
-  QCoro::Task<void> loading = loadMore();
-  Q_UNUSED(loading);
+  startDetached(ledgerLog(), "loadMore in transactions screen", loadMore());
 }
 
 QCoro::Task<void> TransactionsScreen::loadMore() {

@@ -77,6 +77,10 @@ QUENVAR_TEXT(barcode, "Barcode", "بارکد", "بارکوډ");
 QUENVAR_TEXT(barcodeHint, "A USB barcode scanner types the code here by itself.",
              "اسکنر بارکد کد را خودش اینجا تایپ می‌کند.", "بارکوډ سکنر کوډ پخپله دلته لیکي.");
 QUENVAR_TEXT(newProduct, "New product", "جنس جدید", "نوی توکی");
+QUENVAR_TEXT(catalogueUnreadable,
+             "Your items could not be read, so the barcode was not looked up. Try again.",
+             "اجناس شما خوانده نشد، بنابراین بارکد جستجو نشد. دوباره کوشش کنید.",
+             "ستاسو توکي ونه لوستل شول، نو بارکوډ ونه لټول شو. بیا هڅه وکړئ.");
 QUENVAR_TEXT(unknownBarcode,
              "This barcode is not in your items yet. Give it a name; it is saved so the next scan finds it.",
              "این بارکد هنوز در اجناس شما نیست. نامی بدهید؛ ذخیره می‌شود تا اسکن بعدی آن را پیدا کند.",

@@ -76,6 +76,9 @@ QUENVAR_TEXT(noOpenItems, "No unpaid items — the payment will be kept as an ad
              "نه ورکړل شوي توکي نشته — تادیه به د مخکې تادیې په توګه وساتل شي");
 QUENVAR_TEXT(outstanding, "Outstanding: {amount}", "باقی‌مانده: {amount}", "پاتې: {amount}");
 QUENVAR_TEXT(allocation, "Applied", "تخصیص", "ټاکل شوی");
+QUENVAR_TEXT(aboveOutstanding, "This is more than is outstanding on this item.",
+             "این مبلغ از باقی‌ماندهٔ این قلم بیشتر است.",
+             "دا مبلغ د دې توکي له پاتې څخه ډېر دی.");
 QUENVAR_TEXT(exceeds, "Applied amounts exceed the payment amount",
              "مبالغ تخصیص‌یافته از مبلغ پرداخت بیشتر است",
              "ټاکل شوي مقدارونه د تادیې له مقدار څخه زیات دي");

@@ -2,8 +2,10 @@
 
 #include "accounts/account_providers.h"
 #include "authentication/screens/language_menu.h"
+#include "core/log_categories.h"
 #include "localization/texts/onboarding_texts.h"
 #include "localization/texts/validators_texts.h"
+#include "platform/detached_task.h"
 #include "services/shared_providers.h"
 #include "ui/app_language.h"
 #include "ui/line_icons.h"
@@ -549,8 +551,8 @@ void WelcomeScreen::start() {
   const std::string name = owner_.edit->text().trimmed().toStdString();
   // The controller publishes the new settings before it saves them; the router's redirect then
   // leaves this page. A failed save is the controller's to report, not this screen's.
-  QCoro::Task<void> saving = saveOwnerName(container_, name);
-  Q_UNUSED(saving);
+  startDetached(onboardingLog(), "saveOwnerName in welcome screen",
+                saveOwnerName(container_, name));
 }
 
 }  // namespace quenvar

@@ -5,7 +5,9 @@
 #include <QVBoxLayout>
 
 #include "core/describe_error.h"
+#include "core/log_categories.h"
 #include "localization/texts/security_texts.h"
+#include "platform/detached_task.h"
 #include "security/app_lock.h"
 #include "security/app_lock_providers.h"
 #include "security/screens/lock_screen.h"
@@ -163,9 +165,11 @@ void AppLockSection::rebuild() {
     // The switch shows the lock's state; it moves only when the action succeeds.
     lockSwitch->setChecked(!on);
     if (on) {
-      QCoro::Task<void> acting = AppLockSectionActions::turnOn(self, controller);
+      startDetached(securityLog(), "turnOn in app lock section",
+                    AppLockSectionActions::turnOn(self, controller));
     } else {
-      QCoro::Task<void> acting = AppLockSectionActions::turnOff(self, controller);
+      startDetached(securityLog(), "turnOff in app lock section",
+                    AppLockSectionActions::turnOff(self, controller));
     }
   });
   card->add(lock);
@@ -176,7 +180,8 @@ void AppLockSection::rebuild() {
     change->setClickable(true);
     connect(change, &SettingsRow::activated, this, [self, controller] {
       if (!self || self->busy()) return;
-      QCoro::Task<void> acting = AppLockSectionActions::changePin(self, controller);
+      startDetached(securityLog(), "changePin in app lock section",
+                    AppLockSectionActions::changePin(self, controller));
     });
     card->add(change);
 
@@ -187,8 +192,8 @@ void AppLockSection::rebuild() {
       std::shared_ptr<BiometricUnlock> biometric = container_.read(biometricUnlockProvider);
       connect(on, &QCheckBox::clicked, this, [self, controller, biometric, on](bool wanted) {
         on->setChecked(!wanted);
-        QCoro::Task<void> acting =
-            AppLockSectionActions::setBiometric(self, controller, biometric, wanted);
+        startDetached(securityLog(), "setBiometric in app lock section",
+                      AppLockSectionActions::setBiometric(self, controller, biometric, wanted));
       });
       card->add(row);
     }

@@ -12,8 +12,10 @@
 
 #include <chrono>
 
+#include "core/log_categories.h"
 #include "localization/texts/security_texts.h"
 #include "platform/clock.h"
+#include "platform/detached_task.h"
 #include "security/app_lock.h"
 #include "security/screens/locked_windows.h"
 #include "ui/app_language.h"
@@ -291,19 +293,21 @@ void LockScreen::confirm() {
   if (busy_ || pin_.size() < kMinDigits) return;
   busy_ = true;
   refresh();
-  QCoro::Task<void> checking = confirmPin(QPointer<LockScreen>(this), pin_.toStdString());
+  startDetached(securityLog(), "confirmPin in lock screen",
+                confirmPin(QPointer<LockScreen>(this), pin_.toStdString()));
 }
 
 void LockScreen::checkLockout() {
-  QCoro::Task<void> checking = runLockoutCheck(QPointer<LockScreen>(this));
+  startDetached(securityLog(), "runLockoutCheck in lock screen",
+                runLockoutCheck(QPointer<LockScreen>(this)));
 }
 
 void LockScreen::startBiometric() {
   const auto& state = controller_->state();
   if (!state || !state->biometric) return;
-  QCoro::Task<void> checking =
-      runBiometric(QPointer<LockScreen>(this), controller_,
-                   textFor(this, texts::security::unlockReason).toStdString());
+  startDetached(securityLog(), "runBiometric in lock screen",
+                runBiometric(QPointer<LockScreen>(this), controller_,
+                             textFor(this, texts::security::unlockReason).toStdString()));
 }
 
 void LockScreen::setMessage(const QString& message, bool waiting) {
@@ -518,8 +522,7 @@ QWidget* unreadableCover(AppLockController& controller, QWidget* parent) {
   QObject::connect(retry, &QPushButton::clicked, retry, [alive, retry] {
     if (!alive) return;
     retry->setEnabled(false);  // a cover that stays (the state still cannot be read) is new
-    QCoro::Task<void> reading = alive->build();
-    Q_UNUSED(reading);
+    startDetached(securityLog(), "build in lock screen", alive->build());
   });
   column->addWidget(retry, 0, Qt::AlignHCenter);
   column->addStretch(1);

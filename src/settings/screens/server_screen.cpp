@@ -1,8 +1,10 @@
 #include "settings/screens/server_screen.h"
 
 #include "accounts/account_providers.h"
+#include "core/log_categories.h"
 #include "core/server_url.h"
 #include "localization/texts/server_texts.h"
+#include "platform/detached_task.h"
 #include "services/shared_providers.h"
 #include "settings/server_probe.h"
 #include "ui/app_language.h"
@@ -148,13 +150,15 @@ ServerScreen::ServerScreen(StateContainer& container, Router& router, QWidget* p
     httpsHint_->setVisible(needsHttpsHint(url_->text()));
   });
   connect(url_->edit(), &QLineEdit::returnPressed, this, [this] {
-    if (check_ != Check::checking) QCoro::Task<void> saving = save();
+    if (check_ != Check::checking) startDetached(settingsLog(), "save in server screen", save());
   });
-  connect(test_, &QPushButton::clicked, this,
-          [this] { QCoro::Task<std::optional<std::string>> testing = testConnection(); });
-  connect(save_, &QPushButton::clicked, this, [this] { QCoro::Task<void> saving = save(); });
+  connect(test_, &QPushButton::clicked, this, [this] {
+    startDetached(settingsLog(), "testConnection in server screen", testConnection());
+  });
+  connect(save_, &QPushButton::clicked, this,
+          [this] { startDetached(settingsLog(), "save in server screen", save()); });
   connect(disconnect, &QPushButton::clicked, this,
-          [this] { QCoro::Task<void> leaving = workOffline(); });
+          [this] { startDetached(settingsLog(), "workOffline in server screen", workOffline()); });
   focusWhenShown(this, url_->edit());
 
   const auto follow = [this](const auto&...) { refresh(); };

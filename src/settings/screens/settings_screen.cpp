@@ -15,7 +15,9 @@
 
 #include "accounts/account_providers.h"
 #include "core/business_summary.h"
+#include "core/log_categories.h"
 #include "localization/texts/settings_texts.h"
+#include "platform/detached_task.h"
 #include "security/screens/app_lock_section.h"
 #include "services/shared_providers.h"
 #include "settings/screens/settings_rows.h"
@@ -101,8 +103,8 @@ void SettingsScreen::scheduleRebuild() {
 }
 
 void SettingsScreen::change(SettingsController::Change change) {
-  QCoro::Task<void> storing =
-      container_.read(settingsProvider.notifier())->update(std::move(change));
+  startDetached(settingsLog(), "the settings' save in settings screen",
+                container_.read(settingsProvider.notifier())->update(std::move(change)));
 }
 
 void SettingsScreen::go(const QString& location) { router_.go(location); }
@@ -377,8 +379,9 @@ void SettingsScreen::addAccountCard() {
     signOut->setObjectName(QStringLiteral("settings.signOut"));
     signOut->setClickable(true, false);
     signOut->setDanger();
-    connect(signOut, &SettingsRow::activated, this,
-            [this] { QCoro::Task<void> asking = askSignOut(); });
+    connect(signOut, &SettingsRow::activated, this, [this] {
+      startDetached(settingsLog(), "askSignOut in settings screen", askSignOut());
+    });
     card->add(signOut);
   }
   columnLayout_->addWidget(card);

@@ -1,7 +1,6 @@
 #include "sync/screens/migration_screen.h"
 
 #include "accounts/account_providers.h"
-#include "core/api_exception.h"
 #include "core/describe_error.h"
 #include "localization/app_localizations.h"
 #include "localization/texts/sync_texts.h"
@@ -271,15 +270,9 @@ void MigrationScreen::takeFrom(const MigrationRun& run) {
   outcome_ = run.outcome();
   if (outcome_ && outcome_->stage == MigrationStage::completed) completedHere_ = true;
   error_.reset();
-  if (std::exception_ptr failure = run.error()) {
-    // Server and network failures are described; any other failure ends the run silently.
-    try {
-      std::rethrow_exception(failure);
-    } catch (const ApiException&) {
-      error_ = failure;
-    } catch (...) {
-    }
-  }
+  // Every failure is said: a server's or the network's in its own words, any other (the book
+  // could not be read or written, the disk is full) in the general sentence.
+  if (std::exception_ptr failure = run.error()) error_ = failure;
 }
 
 }  // namespace quenvar

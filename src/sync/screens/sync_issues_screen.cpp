@@ -6,8 +6,10 @@
 #include "books/sync_providers.h"
 #include "core/api_exception.h"
 #include "core/describe_error.h"
+#include "core/log_categories.h"
 #include "localization/app_localizations.h"
 #include "localization/texts/sync_texts.h"
+#include "platform/detached_task.h"
 #include "sync/sync_error_text.h"
 #include "ui/app_language.h"
 #include "ui/bidi_text.h"
@@ -178,10 +180,11 @@ void SyncIssuesScreen::showBusiness(const std::optional<std::string>& businessId
           list->add(issueCard(
               this, row,
               [self, rowId] {
-                if (self) QCoro::Task<void> acting = self->keep(rowId);
+                if (self) startDetached(syncLog(), "keep in sync issues screen", self->keep(rowId));
               },
               [self, rowId] {
-                if (self) QCoro::Task<void> acting = self->sendMine(rowId);
+                if (self)
+                  startDetached(syncLog(), "sendMine in sync issues screen", self->sendMine(rowId));
               }));
         }
       },

@@ -1,13 +1,14 @@
 // Every registered route over the demo book, in Dari, Pashto and English, at 840 and 1920 wide:
-// each page is drawn once its data has arrived and checked by the page checks (cut text, missing
-// glyphs, the floating button over text, Latin digits, widgets that leave the window), at the top
-// of its lists and again scrolled to their end. A failure names the route, the language, the width
-// and the widget.
+// each route shows its own screen, and each page is drawn once its data has arrived and checked
+// by the page checks (cut text, missing glyphs, the floating button over text, Latin digits,
+// widgets that leave the window), at the top of its lists and again scrolled to their end. A
+// failure names the route, the language, the width and the widget.
 //
 // One test case per language and width, so that they run side by side.
 #include "app/route_table.h"
 #include "app/screens/page_readiness.h"
 #include "app/screens/quenvar_app.h"
+#include "businesses/screens/selected_business_view.h"
 #include "database/app_database.h"
 #include "platform/async.h"
 #include "services/app_settings.h"
@@ -26,6 +27,7 @@
 #include <QToolButton>
 
 #include <map>
+#include <optional>
 
 namespace quenvar::testing {
 namespace {
@@ -53,6 +55,13 @@ const QStringList kTypedTexts = {
     QStringLiteral("123"),
     QStringLiteral("0-9"),
 };
+
+// The class of the screen a page shows; a page that follows the selected business holds it.
+QString screenName(const QWidget* page) {
+  if (const auto* follower = qobject_cast<const SelectedBusinessView*>(page))
+    page = follower->page();
+  return page ? QString::fromLatin1(page->metaObject()->className()) : QStringLiteral("no page");
+}
 
 class PageWalk : public ::testing::TestWithParam<WalkCase> {
  protected:
@@ -171,6 +180,18 @@ TEST_P(PageWalk, EveryRouteReadsWhole) {
                               .arg(location, router->currentLocation(), QString::fromLatin1(c.name))
                               .arg(c.size.width());
     if (!settled) failures.push_back(where + QStringLiteral(": still busy after 20 s"));
+    // The page is the screen of the route shown (a redirect may lead elsewhere), not a
+    // placeholder or the page before.
+    const std::optional<RouteMatch> shownRoute =
+        matchLocation(router->currentLocation().toStdString());
+    const QString expected =
+        shownRoute ? QStringLiteral("quenvar::") + QString::fromStdString(shownRoute->route->screen)
+                   : QStringLiteral("a route's screen");
+    const QString shown = screenName(router->currentPage());
+    if (shown != expected) {
+      failures.push_back(where + QStringLiteral(": shows ") + shown + QStringLiteral(", not ") +
+                         expected);
+    }
     QStringList problems = check(options);
     problems += checkMenus(options);
     for (const QString& problem : problems)

@@ -1,7 +1,8 @@
 // The sale invoice form over a device-mode business in a real database file: an invoice with two
 // lines, a line discount, tax and a partial payment posts one sale and one payment; the same save
 // pressed twice and sent again posts nothing twice; a walk-in sale sends no paid amount; scanned
-// codes add or merge lines and a new code becomes a catalogue item.
+// codes add or merge lines and a new code becomes a catalogue item, also when the form is left
+// while it is saved; a catalogue that cannot be read is said, not taken for an empty one.
 #include "ledger/screens/ledger_fixture.h"
 
 #include "books/ledger_families.h"
@@ -12,9 +13,13 @@
 #include "platform/async.h"
 #include "platform/uuid.h"
 #include "services/shared_providers.h"
+#include "ui/show_message.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <algorithm>
+#include <future>
 
 namespace quenvar::testing {
 namespace {
@@ -37,6 +42,19 @@ class InvoiceFormTest : public LedgerScreenTest {
   }
   std::unique_ptr<Sql> file_;
   InvoiceFormScreen* form() { return findOfType<InvoiceFormScreen>(); }
+  // Opens a walk-in invoice.
+  void openInvoice() {
+    go(QStringLiteral("/transactions/invoice"));
+    ASSERT_TRUE(waitUntil([] { return exists("invoice.walkIn"); }));
+    tap("invoice.walkIn");
+  }
+  // Scans `code` as a USB scanner types it.
+  static void typeScan(const QString& code) {
+    tap("invoice.scan");
+    ASSERT_TRUE(waitUntil([] { return exists("scan.typed"); }));
+    typeText("scan.typed", code);
+    pressKey(find("scan.typed"), Qt::Key_Return);
+  }
   void addTypedLine(int index, const char* description, const char* qty, const char* price,
                     const char* discount = "") {
     tap("invoice.addLine");
@@ -177,18 +195,14 @@ TEST_F(InvoiceFormTest, ScannedCodesAddOrMergeLinesAndANewCodeIsSaved) {
   oil.salePrice = Decimal(120);
   oil.priceCurrencyCode = "AFN";
   runToCompletion(ledger()->saveItem(businessId_, oil, uuid::v7(), std::nullopt));
-  go(QStringLiteral("/transactions/invoice"));
-  ASSERT_TRUE(waitUntil([] { return exists("invoice.walkIn"); }));
-  tap("invoice.walkIn");
+  openInvoice();
 
   auto scanOnce = [](const QString& code, const QString& button) {
-    tap("invoice.scan");
-    ASSERT_TRUE(waitUntil([] { return exists("scan.typed"); }));
-    typeText("scan.typed", code);
-    pressKey(find("scan.typed"), Qt::Key_Return);
+    typeScan(code);
     ASSERT_TRUE(waitUntil([] { return exists("scanLine.add"); }));
     if (exists("scanLine.name")) typeText("scanLine.name", "Lipton 100g");
-    if (exists("scanLine.price") && textOf("scanLine.price").isEmpty()) typeText("scanLine.price", "80");
+    if (exists("scanLine.price") && textOf("scanLine.price").isEmpty())
+      typeText("scanLine.price", "80");
     tap(button);
     ASSERT_TRUE(waitUntil([] { return !exists("scanLine.add"); }));
   };
@@ -207,6 +221,47 @@ TEST_F(InvoiceFormTest, ScannedCodesAddOrMergeLinesAndANewCodeIsSaved) {
   EXPECT_EQ(saved->name, "Lipton 100g");
   EXPECT_FALSE(saved->isService);
   EXPECT_EQ(saved->priceCurrencyCode, "AFN");
+}
+
+TEST_F(InvoiceFormTest, LeavingTheFormWhileANewProductIsSavedStillSavesIt) {
+  start();
+  openInvoice();
+  typeScan("NEW-2");
+  ASSERT_TRUE(waitUntil([] { return exists("scanLine.name"); }));
+  typeText("scanLine.name", "Green tea");
+  typeText("scanLine.price", "45");
+  // The database's worker is held, so the product's save waits while the form goes away.
+  std::promise<void> release;
+  std::shared_future<void> held = release.get_future().share();
+  QCoro::Task<void> holding =
+      container().read(databaseProvider)->run([held](Sql&) { held.wait(); });
+  tap("scanLine.add");
+  go(QStringLiteral("/transactions"));
+  ASSERT_TRUE(waitUntil([this] { return form() == nullptr; }));
+  release.set_value();
+  runToCompletion(std::move(holding));
+  auto saved = [this] {
+    auto items = runToCompletion(ledger()->items(businessId_));
+    return std::any_of(items.begin(), items.end(),
+                       [](const ItemInfo& i) { return i.code == "NEW-2"; });
+  };
+  EXPECT_TRUE(waitUntil(saved));
+}
+
+TEST_F(InvoiceFormTest, AnUnreadableCatalogueSaysSoInsteadOfOfferingANewProduct) {
+  start();
+  openInvoice();
+  file().execute("ALTER TABLE ledger_items RENAME TO ledger_items_away");
+  container().invalidate(itemsProvider(businessId_));
+  typeScan("6291");
+  ASSERT_TRUE(waitUntil([] {
+    auto* bar = findOfType<SnackBar>();
+    return bar != nullptr &&
+           bar->message() ==
+               "Your items could not be read, so the barcode was not looked up. Try again.";
+  }));
+  EXPECT_FALSE(exists("scanLine.add"));
+  EXPECT_FALSE(exists("invoice.line.0.qty"));
 }
 
 TEST_F(InvoiceFormTest, SalesByItemListsWhatTheInvoicesSold) {

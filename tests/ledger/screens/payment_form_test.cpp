@@ -45,10 +45,11 @@ TEST_F(PaymentFormTest, TheAmountIsSpreadOldestFirstAndTheAllocationsAreChecked)
   typeText(newerKey, "200");
   tap("pay.save");
   EXPECT_TRUE(showsText("Applied amounts exceed the payment amount"));
-  // Above the item's outstanding amount: the field's own check.
+  // Above the item's outstanding amount: the field's own check says so.
   typeText(newerKey, "200.01");
   tap("pay.save");
-  EXPECT_TRUE(showsText("Enter an amount greater than zero"));
+  EXPECT_TRUE(showsText("This is more than is outstanding on this item."));
+  EXPECT_FALSE(showsText("Enter an amount greater than zero"));
   EXPECT_TRUE(standing("CustomerPayment").empty());
 
   // "Apply to oldest first" spreads again; the save settles the older sale and part of the newer.

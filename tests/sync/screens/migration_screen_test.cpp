@@ -1,5 +1,6 @@
 // The migration screen in the started application: a signed-in owner moves a device-mode
-// business to the loopback server, which plays the migration and sync endpoints.
+// business to the loopback server, which plays the migration and sync endpoints; a move that
+// fails says why, whether the server, the book's file, the disk or a stored value stopped it.
 #include "accounts/account_providers.h"
 #include "administration/screens/admin_screen_fixture.h"
 #include "books/migration_uploader.h"
@@ -57,9 +58,27 @@ class MigrationScreenTest : public AdminScreenTest {
     }));
   }
 
+  // Runs the move of `id`, which is to fail, and gives the sentence it ended with; the business
+  // stays on the device and the move can be started again.
+  QString failureSaid(const std::string& id) {
+    tap("migration.confirm", page());
+    tap(startButton());
+    if (!waitFor("migration.error")) return QStringLiteral("<nothing said>");
+    EXPECT_TRUE(waitUntil([&] { return startButton() != nullptr && startButton()->isEnabled(); }));
+    EXPECT_EQ(modeOf(id), "local");
+    return textOf("migration.error", page());
+  }
+  // A statement on the application's own connection.
+  void onTheBook(std::string statement, SqlArgs args = {}) {
+    runToCompletion(
+        root_->database()->run([statement, args](Sql& sql) { sql.execute(statement, args); }));
+  }
+
   FakeMigrationServer migration_{server_};
   FakeSyncServer sync_{server_};
 };
+
+constexpr const char* kGeneric = "An unexpected error occurred. Please try again.";
 
 Json differences(int count) {
   Json list = Json::array();
@@ -141,6 +160,39 @@ TEST_F(MigrationScreenTest, LeavingAndOpeningTheScreenAgainJoinsTheRunningMove) 
   // after it, not while the reload still waits for its answer.
   EXPECT_TRUE(waitUntil([&] { return !sync_.feedRequests().empty(); }));
   pump();
+}
+
+TEST_F(MigrationScreenTest, AServerThatFailsIsSaid) {
+  const std::string id = open();
+  server_.reply("POST", "/api/v1/migration/preview", Reply::error(404, "business_not_found"));
+  EXPECT_EQ(failureSaid(id), "Business not found.");
+}
+
+TEST_F(MigrationScreenTest, ABookThatCannotBeReadIsSaid) {
+  const std::string id = open();
+  onTheBook("ALTER TABLE ledger_items RENAME TO ledger_items_away");
+  EXPECT_EQ(failureSaid(id), kGeneric);
+}
+
+TEST_F(MigrationScreenTest, AFullDiskIsSaid) {
+  const std::string id = open();
+  // The switch to the server's books is the move's one write; the disk is full when it comes.
+  onTheBook("CREATE TABLE filler (b BLOB)");
+  onTheBook(
+      "CREATE TRIGGER fill AFTER UPDATE OF mode ON ledger_businesses "
+      "BEGIN INSERT INTO filler VALUES (zeroblob(1000000)); END");
+  runToCompletion(root_->database()->run([](Sql& sql) {
+    const std::int64_t pages =
+        sql.selectSingle("SELECT page_count AS n FROM pragma_page_count()").integer("n");
+    sql.execute("PRAGMA max_page_count = " + std::to_string(pages));
+  }));
+  EXPECT_EQ(failureSaid(id), kGeneric);
+}
+
+TEST_F(MigrationScreenTest, AStoredValueTheReaderRefusesIsSaid) {
+  const std::string id = open();
+  onTheBook("UPDATE ledger_businesses SET created_at = 'yesterday' WHERE id = ?", {id});
+  EXPECT_EQ(failureSaid(id), kGeneric);
 }
 
 TEST_F(MigrationScreenTest, AServerBusinessOnlySaysThatItAlreadyUsesTheCentralDatabase) {

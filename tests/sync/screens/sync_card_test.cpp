@@ -19,17 +19,6 @@ class SyncCardTest : public CloudBusinessScreenTest {
  protected:
   std::size_t feedReads() const { return sync_.feedRequests().size(); }
 
-  // Lets the runs that start-up triggered end: the feed count stops moving.
-  void settle() {
-    std::size_t seen = feedReads();
-    for (int quiet = 0; quiet < 5;) {
-      waitUntil([] { return false; }, 100ms);
-      const std::size_t now = feedReads();
-      quiet = now == seen ? quiet + 1 : 0;
-      seen = now;
-    }
-  }
-
   QString snack() {
     SnackBar* bar = currentSnackBar(window_->window());
     return bar != nullptr && bar->isVisible() ? bar->message() : QString();

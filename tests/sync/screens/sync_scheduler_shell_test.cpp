@@ -21,18 +21,6 @@ class SchedulerInTheShellTest : public CloudBusinessScreenTest {
  protected:
   std::size_t feedReads() const { return sync_.feedRequests().size(); }
 
-  // Lets the runs that start-up triggered (first frame, the business arriving, connectivity)
-  // end: the feed is read once per run, so the count stops moving when they have.
-  void settle() {
-    std::size_t seen = feedReads();
-    for (int quiet = 0; quiet < 5;) {
-      waitUntil([] { return false; }, 100ms);
-      const std::size_t now = feedReads();
-      quiet = now == seen ? quiet + 1 : 0;
-      seen = now;
-    }
-  }
-
   QString lastRunLine() {
     const QList<QWidget*> shown = findAllByKey("sync.issues.lastError");
     return shown.isEmpty() ? QString() : textOf(shown.front());
