@@ -11,8 +11,10 @@
 #include "support/peak_memory.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStorageInfo>
 
 #include <iostream>
 #include <string>
@@ -31,6 +33,13 @@ using quenvar::testing::statusBytes;
 class LargeBackupTest : public BackupFolderTest {};
 
 TEST(LargeBackupMemoryTest, ABookAboveOneGibibyteIsBackedUpAndRestoredWithinTheMemoryBound) {
+  // The book, its snapshot, the encrypted copy and a restore's copy stand side by side at times.
+  constexpr qint64 kRoomNeeded = qint64{6} << 30;
+  const qint64 room = QStorageInfo(QDir::tempPath()).bytesAvailable();
+  if (room >= 0 && room < kRoomNeeded) {
+    GTEST_SKIP() << "needs 6 GiB free in " << QDir::tempPath().toStdString() << ", has "
+                 << room / kMebibyte << " MiB";
+  }
   QProcess child;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") +
