@@ -1,6 +1,7 @@
 #include "app/app_root.h"
 
 #include "backup/backup_files_io.h"
+#include "backup/foreign_database.h"
 #include "core/fallback_secure_store.h"
 #include "database/app_database.h"
 #include "platform/async.h"
@@ -77,6 +78,8 @@ QCoro::Task<AppStartup> startApplication(std::string databasePath) {
 }
 
 QCoro::Task<AppStartup> startApplication(std::shared_ptr<AppDatabase> database) {
+  // Scratch copies of backups and Kelvo files that a crash left behind.
+  ForeignDatabase::removeLeftoverCopies();
   AppStartup startup;
   startup.database = std::move(database);
   SettingsRepository repository(startup.database);
