@@ -53,10 +53,18 @@ QCoro::Task<AppSettings> loadSettings(std::shared_ptr<AppDatabase> database) {
   co_return co_await loading;
 }
 
-QCoro::Task<void> restoreWith(QPointer<AppRootState> root, QByteArray bytes) {
+QCoro::Task<void> restoreWith(QPointer<AppRootState> root, QByteArray bytes,
+                              std::optional<KeepServer> keep) {
   if (!root) throw std::runtime_error("The application root has ended; nothing was restored.");
-  QCoro::Task<void> restoring = root->restore(std::move(bytes));
+  QCoro::Task<void> restoring = root->restore(std::move(bytes), std::move(keep));
   co_await restoring;
+}
+
+// The device's server setting, written over whatever the restored file held.
+QCoro::Task<void> keepServerSetting(std::shared_ptr<AppDatabase> database, NullableText url) {
+  QCoro::Task<void> writing = database->transaction(
+      [url = std::move(url)](Sql& sql) { SettingsRepository::writeServerUrl(sql, url); });
+  co_await writing;
 }
 
 }  // namespace
@@ -129,7 +137,9 @@ AppRootState::~AppRootState() {
 
 RestoreDatabase AppRootState::restoreFunction() {
   QPointer<AppRootState> self(this);
-  return [self](QByteArray bytes) { return restoreWith(self, std::move(bytes)); };
+  return RestoreDatabase([self](QByteArray bytes, std::optional<KeepServer> keep) {
+    return restoreWith(self, std::move(bytes), std::move(keep));
+  });
 }
 
 void AppRootState::buildContainer() {
@@ -149,7 +159,7 @@ void AppRootState::buildContainer() {
   container_ = std::make_unique<StateContainer>(std::move(overrides));
 }
 
-QCoro::Task<void> AppRootState::restore(QByteArray bytes) {
+QCoro::Task<void> AppRootState::restore(QByteArray bytes, std::optional<KeepServer> keep) {
   if (restoring_) throw std::logic_error("A restore is already running.");
   QPointer<AppRootState> self(this);
   const auto requireRoot = [&self] {
@@ -185,6 +195,10 @@ QCoro::Task<void> AppRootState::restore(QByteArray bytes) {
   AppSettings settings;
   std::exception_ptr loadFailure;
   try {
+    if (keep && !held) {
+      QCoro::Task<void> keeping = keepServerSetting(reopened, keep->url);
+      co_await keeping;
+    }
     QCoro::Task<AppSettings> loading = loadSettings(reopened);
     settings = co_await loading;
   } catch (...) {

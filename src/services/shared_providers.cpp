@@ -27,8 +27,9 @@ std::shared_ptr<AppDatabase> database(Ref& ref) {
   return db;
 }
 
-QCoro::Task<void> restoreUnavailable(QByteArray bytes) {
+QCoro::Task<void> restoreUnavailable(QByteArray bytes, std::optional<KeepServer> keep) {
   (void)bytes;
+  (void)keep;
   throw UnsupportedOperationError("Restore is not available here.");
   co_return;
 }

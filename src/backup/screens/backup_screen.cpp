@@ -541,7 +541,11 @@ QCoro::Task<void> BackupScreen::restore(QByteArray bytes) {
       if (!self) co_return;
     }
     RestoreDatabase restoreDatabase = container_.read(restoreDatabaseProvider);
-    QCoro::Task<void> restoring = restoreDatabase(std::move(bytes));
+    // Unless the backup's server was chosen, the restored book keeps this device's server
+    // setting, whatever the file holds (written after the file is in place).
+    std::optional<KeepServer> keep;
+    if (!changesServer) keep = KeepServer{container_.read(settingsProvider).serverUrl()};
+    QCoro::Task<void> restoring = restoreDatabase(std::move(bytes), std::move(keep));
     co_await std::move(restoring);
   } catch (...) {
     if (self) showFailure(std::current_exception());
