@@ -149,7 +149,8 @@ std::optional<year_month_day> parseKelvoDate(const std::optional<std::string>& v
   if (y > 1699) {
     const year_month_day date{year{y}, month{static_cast<unsigned>(m)},
                               day{static_cast<unsigned>(d)}};
-    if (!date.ok()) return std::nullopt;
+    // A posting in 9999 opens a fiscal year that may end in 10000, which the book cannot store.
+    if (!date.ok() || y > kLastKelvoYear) return std::nullopt;
     return date;
   }
   if (d > ShamsiDate::monthLength(y, m)) return std::nullopt;

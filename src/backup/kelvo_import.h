@@ -18,7 +18,8 @@
 //
 // parseKelvoDate: Persian and Arabic-Indic digits read as Latin;
 // "^\s*(\d{3,4})-(\d{1,2})-(\d{1,2})" from the start (any tail ignored); month 1..12, day >= 1; a
-// year above 1699 is Gregorian (a day past the month's end is none), 1699 and below solar Hijri
+// year above 1699 is Gregorian (a day past the month's end is none, and so is a year past
+// kLastKelvoYear), 1699 and below solar Hijri
 // (day within ShamsiDate::monthLength). A field longer than kMaxKelvoDateBytes is no date; the
 // field is read in one pass, never by a pattern that could recurse once per character.
 //
@@ -113,6 +114,8 @@ struct KelvoFile {
   static Decimal total(const std::vector<Decimal>& amounts);
 };
 
+// The last Gregorian year a Kelvo date may have: the fiscal year a posting opens must end by 9999.
+inline constexpr int kLastKelvoYear = 9998;
 // A date with its time of day and zone is about 30 bytes; a longer field is refused unread.
 inline constexpr std::size_t kMaxKelvoDateBytes = 256;
 std::optional<std::chrono::year_month_day> parseKelvoDate(const std::optional<std::string>& text);

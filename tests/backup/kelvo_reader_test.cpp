@@ -33,6 +33,8 @@ TEST(KelvoDateTest, ReadsGregorianAndSolarHijriDates) {
       {"1402/05/07", std::nullopt},
       {"x2024-01-01", std::nullopt},
       {"12024-01-01", std::nullopt},
+      {"9998-12-31", ymd(9998, 12, 31)},
+      {"9999-01-01", std::nullopt},  // its fiscal year could end in 10000
       {"", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(parseKelvoDate(std::string(c.text)), c.date) << c.text;
