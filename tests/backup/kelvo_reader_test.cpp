@@ -1,3 +1,4 @@
+#include "app/app_root.h"
 #include "backup/kelvo_reader_io.h"
 
 #include "backup_fixture.h"
@@ -211,7 +212,8 @@ TEST_F(KelvoFileTest, ACopyLeftByACrashGoesAtTheNextStart) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("SQLite format 3");
   file.close();
-  ForeignDatabase::removeLeftoverCopies();
+  const AppStartup started = runToCompletion(startApplication(path("books.sqlite").toStdString()));
+  started.database->close();
   EXPECT_FALSE(QFile::exists(left));
   EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
 }
