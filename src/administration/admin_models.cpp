@@ -9,7 +9,7 @@ namespace quenvar {
 namespace {
 
 DateTime requireTime(const json::Json& object, std::string_view key) {
-  return DateTime::fromSqlText(json::requireString(object, key));
+  return DateTime::parseIso(json::requireString(object, key));
 }
 
 std::vector<std::string> requireStrings(const json::Json& object, std::string_view key) {
@@ -31,7 +31,7 @@ std::chrono::year_month_day requireBusinessDate(const json::Json& object, std::s
   // "2024-03-01", or the date part of "2024-03-01T00:00:00".
   std::string datePart = text;
   if (text.size() > 10 && (text[10] == 'T' || text[10] == 't' || text[10] == ' ')) {
-    DateTime::fromSqlText(text);  // the whole text must still be a date-time
+    DateTime::parseIso(text);  // the whole text must still be a date-time
     datePart = text.substr(0, 10);
   }
   std::chrono::year_month_day date{};

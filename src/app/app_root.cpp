@@ -1,6 +1,7 @@
 #include "app/app_root.h"
 
 #include "backup/backup_files_io.h"
+#include "backup/foreign_database.h"
 #include "core/fallback_secure_store.h"
 #include "database/app_database.h"
 #include "platform/async.h"
@@ -53,10 +54,18 @@ QCoro::Task<AppSettings> loadSettings(std::shared_ptr<AppDatabase> database) {
   co_return co_await loading;
 }
 
-QCoro::Task<void> restoreWith(QPointer<AppRootState> root, std::string plainFile) {
+QCoro::Task<void> restoreWith(QPointer<AppRootState> root, std::string plainFile,
+                              std::optional<KeepServer> keep) {
   if (!root) throw std::runtime_error("The application root has ended; nothing was restored.");
-  QCoro::Task<void> restoring = root->restore(std::move(plainFile));
+  QCoro::Task<void> restoring = root->restore(std::move(plainFile), std::move(keep));
   co_await restoring;
+}
+
+// The device's server setting, written over whatever the restored file held.
+QCoro::Task<void> keepServerSetting(std::shared_ptr<AppDatabase> database, NullableText url) {
+  QCoro::Task<void> writing = database->transaction(
+      [url = std::move(url)](Sql& sql) { SettingsRepository::writeServerUrl(sql, url); });
+  co_await writing;
 }
 
 }  // namespace
@@ -78,6 +87,8 @@ QCoro::Task<AppStartup> startApplication(std::string databasePath) {
 }
 
 QCoro::Task<AppStartup> startApplication(std::shared_ptr<AppDatabase> database) {
+  // Scratch copies of backups and Kelvo files that a crash left behind.
+  ForeignDatabase::removeLeftoverCopies();
   AppStartup startup;
   startup.database = std::move(database);
   SettingsRepository repository(startup.database);
@@ -134,7 +145,9 @@ AppRootState::~AppRootState() {
 
 RestoreDatabase AppRootState::restoreFunction() {
   QPointer<AppRootState> self(this);
-  return [self](std::string plainFile) { return restoreWith(self, std::move(plainFile)); };
+  return RestoreDatabase([self](std::string plainFile, std::optional<KeepServer> keep) {
+    return restoreWith(self, std::move(plainFile), std::move(keep));
+  });
 }
 
 void AppRootState::buildContainer() {
@@ -154,7 +167,7 @@ void AppRootState::buildContainer() {
   container_ = std::make_unique<StateContainer>(std::move(overrides));
 }
 
-QCoro::Task<void> AppRootState::restore(std::string plainFile) {
+QCoro::Task<void> AppRootState::restore(std::string plainFile, std::optional<KeepServer> keep) {
   if (restoring_) throw std::logic_error("A restore is already running.");
   QPointer<AppRootState> self(this);
   const auto requireRoot = [&self] {
@@ -190,6 +203,10 @@ QCoro::Task<void> AppRootState::restore(std::string plainFile) {
   AppSettings settings;
   std::exception_ptr loadFailure;
   try {
+    if (keep && !held) {
+      QCoro::Task<void> keeping = keepServerSetting(reopened, keep->url);
+      co_await keeping;
+    }
     QCoro::Task<AppSettings> loading = loadSettings(reopened);
     settings = co_await loading;
   } catch (...) {

@@ -24,9 +24,11 @@
 //      "before-restore-..." safety copy first and moves the given file into place); a failure is
 //      held;
 //   5. a new database is opened over the same file;
-//   6. the settings are loaded from it; when the replaced file cannot be opened or upgraded, the
-//      safety copy is put back, opened and read instead, and the failure is held (so the user
-//      always ends on a working database, with a clear error);
+//   6. with a KeepServer (the device's own "server.url"), that setting is written into the
+//      replaced book first, whatever the file held; the settings are loaded from it; when the
+//      replaced file cannot be opened or upgraded, the safety copy is put back, opened and read
+//      instead, and the failure is held (so the user always ends on a working database, with a
+//      clear error);
 //   7. the database, the settings and the generation change together, `restoring` becomes false,
 //      a new container is made and generationStarted() is emitted: every provider starts over;
 //   8. the held failure of step 4, if any, is raised to the caller.
@@ -135,7 +137,9 @@ class AppRootState : public QObject {
   const std::string& version() const { return version_; }
 
   // The restore routine (see above). Only one runs at a time; a second call fails at once.
-  QCoro::Task<void> restore(std::string plainFile);
+  // With `keep`, that server setting is written into the restored book before its settings are
+  // read (a replaced file only), whatever the file held.
+  QCoro::Task<void> restore(std::string plainFile, std::optional<KeepServer> keep = std::nullopt);
   // The value of restoreDatabaseProvider: restore() of this root while it lives.
   RestoreDatabase restoreFunction();
 

@@ -7,8 +7,11 @@
 namespace quenvar {
 namespace {
 
-DateTime requireTime(const json::Json& object, std::string_view key) {
-  return DateTime::fromSqlText(json::requireString(object, key)).toUtc();
+// A time of the server's answer must lie where this device can store it; a stored one is read as
+// it was written.
+DateTime requireTime(const json::Json& object, std::string_view key, bool fromServer) {
+  const std::string text = json::requireString(object, key);
+  return (fromServer ? DateTime::parseIso(text) : DateTime::fromSqlText(text)).toUtc();
 }
 
 // A token is sent in a header line (and in JSON bodies): a control character such as CR or LF
@@ -55,9 +58,9 @@ Session Session::fromAuthResponse(const json::Json& answer, std::string serverUr
   Session session;
   session.user = UserProfile::fromJson(json::requireObjectField(answer, "user"));
   session.accessToken = requireToken(answer, "accessToken");
-  session.accessTokenExpiresAt = requireTime(answer, "accessTokenExpiresAt");
+  session.accessTokenExpiresAt = requireTime(answer, "accessTokenExpiresAt", true);
   session.refreshToken = requireToken(answer, "refreshToken");
-  session.refreshTokenExpiresAt = requireTime(answer, "refreshTokenExpiresAt");
+  session.refreshTokenExpiresAt = requireTime(answer, "refreshTokenExpiresAt", true);
   session.serverUrl = std::move(serverUrl);
   return session;
 }
@@ -80,9 +83,9 @@ Session Session::fromStoredJson(const json::Json& object) {
   Session session;
   session.user = UserProfile::fromJson(json::requireObjectField(object, "user"));
   session.accessToken = requireToken(object, "accessToken");
-  session.accessTokenExpiresAt = requireTime(object, "accessTokenExpiresAt");
+  session.accessTokenExpiresAt = requireTime(object, "accessTokenExpiresAt", false);
   session.refreshToken = requireToken(object, "refreshToken");
-  session.refreshTokenExpiresAt = requireTime(object, "refreshTokenExpiresAt");
+  session.refreshTokenExpiresAt = requireTime(object, "refreshTokenExpiresAt", false);
   session.serverUrl = json::optionalString(object, "serverUrl").value_or("");
   return session;
 }

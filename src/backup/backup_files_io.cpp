@@ -8,6 +8,7 @@
 #include "platform/async.h"
 #include "platform/private_files.h"
 #include "platform/sql.h"
+#include "services/settings_repository.h"
 
 #include <QDir>
 #include <QFile>
@@ -218,8 +219,11 @@ BackupInspection inspectOpen(ForeignDatabase& copy) {
     inspection.transactionCount =
         sql.selectSingle("SELECT COUNT(*) AS n FROM ledger_transactions ").integer("n");
   }
-  if (auto row = sql.selectOptional("SELECT value FROM local_settings WHERE key = 'server.url'")) {
-    inspection.storedServerUrl = row->optionalText("value").value_or(std::string());
+  // Read as the settings reader will read the restored book (a key by its bytes, whatever type
+  // it is stored as), so a server the restore brings is seen before it is asked for.
+  const auto settings = SettingsRepository::readRows(sql);
+  if (auto found = settings.find(settings_keys::kServerUrl); found != settings.end()) {
+    inspection.storedServerUrl = found->second;
   }
   return inspection;
 }

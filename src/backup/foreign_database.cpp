@@ -110,6 +110,15 @@ void syncOpenFile(QFile& file) {
   }
 }
 
+void ForeignDatabase::removeLeftoverCopies() {
+  const QDir folder(
+      QDir(QString::fromStdString(AppDatabase::applicationSupportFolder())).filePath("scratch"));
+  if (!folder.exists()) return;
+  for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    QFile::remove(folder.filePath(name));
+  }
+}
+
 bool ForeignDatabase::hasSqliteHeader(const QByteArray& data) {
   return data.size() >= kHeaderSize &&
          std::memcmp(data.constData(), kSqliteMagic, std::strlen(kSqliteMagic)) == 0;

@@ -42,6 +42,9 @@ class ForeignDatabase {
 
   // True when the data is at least 100 bytes long and begins with "SQLite format 3".
   static bool hasSqliteHeader(const QByteArray& data);
+  // Deletes what the scratch folder still holds: copies of a run that ended without its
+  // destructors (a crash, a killed process). Called once at the start of the program.
+  static void removeLeftoverCopies();
 
   // Writes the scratch copy; opening may then fail with SqlError, after which the copy is gone.
   ForeignDatabase(const QByteArray& bytes, const QString& prefix, const QString& suffix);

@@ -10,7 +10,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <regex>
 #include <set>
 #include <stdexcept>
 
@@ -119,20 +118,39 @@ std::optional<year_month_day> dateOf(const KelvoRow& row, std::string_view table
 }  // namespace
 
 std::optional<year_month_day> parseKelvoDate(const std::optional<std::string>& value) {
-  static const std::regex pattern(R"(^\s*(\d{3,4})-(\d{1,2})-(\d{1,2}))");
-  const std::string latin = toLatinDigits(value.value_or(std::string()));
-  std::smatch match;
-  if (!std::regex_search(latin, match, pattern, std::regex_constants::match_continuous)) {
+  // Blanks, then "YYYY-M-D" with a year of three or four digits and a month and a day of one or
+  // two; whatever follows the day is ignored. Read in one pass over a bounded field: a field of
+  // thousands of blanks is no date and must not cost more than its length.
+  if (!value || value->size() > kMaxKelvoDateBytes) return std::nullopt;
+  const std::string latin = toLatinDigits(*value);
+  std::size_t at = 0;
+  while (at < latin.size() && std::isspace(static_cast<unsigned char>(latin[at])) != 0) ++at;
+  // A run of `least` to `most` digits; `hyphen`: a "-" must follow the run.
+  const auto number = [&latin, &at](std::size_t least, std::size_t most, bool hyphen, int& out) {
+    const std::size_t start = at;
+    int read = 0;
+    while (at < latin.size() && at - start < most && latin[at] >= '0' && latin[at] <= '9') {
+      read = read * 10 + (latin[at] - '0');
+      ++at;
+    }
+    if (at - start < least) return false;
+    if (hyphen) {
+      if (at >= latin.size() || latin[at] != '-') return false;
+      ++at;
+    }
+    out = read;
+    return true;
+  };
+  int y = 0, m = 0, d = 0;
+  if (!number(3, 4, true, y) || !number(1, 2, true, m) || !number(1, 2, false, d)) {
     return std::nullopt;
   }
-  const int y = std::stoi(match[1].str());
-  const int m = std::stoi(match[2].str());
-  const int d = std::stoi(match[3].str());
   if (m < 1 || m > 12 || d < 1) return std::nullopt;
   if (y > 1699) {
     const year_month_day date{year{y}, month{static_cast<unsigned>(m)},
                               day{static_cast<unsigned>(d)}};
-    if (!date.ok()) return std::nullopt;
+    // A posting in 9999 opens a fiscal year that may end in 10000, which the book cannot store.
+    if (!date.ok() || y > kLastKelvoYear) return std::nullopt;
     return date;
   }
   if (d > ShamsiDate::monthLength(y, m)) return std::nullopt;

@@ -16,9 +16,12 @@
 // std::invalid_argument.
 // Entries are ordered by date, then by transaction id; cash flows by date (stable).
 //
-// parseKelvoDate: Persian and Arabic-Indic digits read as Latin; "^\s*(\d{3,4})-(\d{1,2})-(\d{1,2})"
-// from the start (any tail ignored); month 1..12, day >= 1; a year above 1699 is Gregorian (a day
-// past the month's end is none), 1699 and below solar Hijri (day within ShamsiDate::monthLength).
+// parseKelvoDate: Persian and Arabic-Indic digits read as Latin;
+// "^\s*(\d{3,4})-(\d{1,2})-(\d{1,2})" from the start (any tail ignored); month 1..12, day >= 1; a
+// year above 1699 is Gregorian (a day past the month's end is none, and so is a year past
+// kLastKelvoYear), 1699 and below solar Hijri
+// (day within ShamsiDate::monthLength). A field longer than kMaxKelvoDateBytes is no date; the
+// field is read in one pass, never by a pattern that could recurse once per character.
 //
 // KelvoImporter::run posts through the ledger interface, one call at a time: the "Kelvo" cash
 // account in the base currency (made when missing), the categories (found by income flag and
@@ -111,6 +114,10 @@ struct KelvoFile {
   static Decimal total(const std::vector<Decimal>& amounts);
 };
 
+// The last Gregorian year a Kelvo date may have: the fiscal year a posting opens must end by 9999.
+inline constexpr int kLastKelvoYear = 9998;
+// A date with its time of day and zone is about 30 bytes; a longer field is refused unread.
+inline constexpr std::size_t kMaxKelvoDateBytes = 256;
 std::optional<std::chrono::year_month_day> parseKelvoDate(const std::optional<std::string>& text);
 std::string categoryName(const std::optional<std::string>& text, bool isIncome);
 

@@ -201,8 +201,8 @@ BusinessDetails BusinessDetails::fromJson(const json::Json& object) {
   if (const json::Json* year = json::optionalField(object, "currentFiscalYear")) {
     json::requireObject(*year, "currentFiscalYear");
     json::requireString(*year, "name");
-    DateTime::fromSqlText(json::requireString(*year, "startDate"));
-    DateTime::fromSqlText(json::requireString(*year, "endDate"));
+    DateTime::parseIso(json::requireString(*year, "startDate"));
+    DateTime::parseIso(json::requireString(*year, "endDate"));
     json::optionalBool(*year, "isClosed");
   }
   return details;

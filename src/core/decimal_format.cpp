@@ -104,8 +104,13 @@ std::optional<Decimal> DecimalFormat::parseInput(std::string_view text) {
       cleaned.push_back(static_cast<char>('0' + (c - 0x0660)));
     } else if (c >= 0x06F0 && c <= 0x06F9) {
       cleaned.push_back(static_cast<char>('0' + (c - 0x06F0)));
-    } else if (c == U'-') {
+    } else if (c == U'-' || c == 0x2212) {
+      // The hyphen-minus and the minus sign, which Dari shows for a negative amount.
       cleaned.push_back('-');
+    } else if (c == 0x200E || c == 0x200F || c == 0x061C || (c >= 0x2066 && c <= 0x2069)) {
+      // Direction marks and isolates: the locales' minus signs carry them (Dari "\u200E\u2212",
+      // Pashto "\u200E-\u200E") and shown amounts sit in isolates; a copied amount brings them.
+      continue;
     } else if (c == U'.' || c == 0x066B) {
       cleaned.push_back('.');
     } else if (c == U' ' || c == 0x00A0 || c == U',' || c == 0x066C) {

@@ -21,7 +21,10 @@ class DecimalFormat {
   // The decimal a typed text denotes, or none when it is not a plain decimal number. Blanks at
   // both ends are ignored; Persian and Arabic-Indic digits read as 0-9; "." and the Arabic decimal
   // separator are the decimal point; spaces, no-break spaces, "," and the Arabic thousands
-  // separator inside are ignored. A comma is never a decimal point: "1,5" is 15.
+  // separator inside are ignored. A comma is never a decimal point: "1,5" is 15. The minus is "-"
+  // or U+2212; direction marks and isolates (U+200E, U+200F, U+061C, U+2066 to U+2069), which the
+  // locales' minus signs and the shown amounts carry, are ignored, so every amount that format()
+  // shows reads back.
   static std::optional<Decimal> parseInput(std::string_view text);
 
   // The value as display text in the locale of the language tag `locale` ("en", "fa", "ps-AF"):

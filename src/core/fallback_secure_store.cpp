@@ -3,6 +3,7 @@
 #include "core/device_identity.h"
 #include "core/single_flight.h"
 #include "platform/channels.h"
+#include "platform/json_read.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,16 +54,21 @@ FileContent loadFile(const QString& path) {
   }
   if (file.size() > kMaxFileBytes) fileFailure("The secure-storage file is too large:", path);
   if (!file.open(QIODevice::ReadOnly)) fileFailure("Could not read", path);
-  const Json json = Json::parse(file.readAll().toStdString(), nullptr, false);
-  if (!json.is_object() || !json.contains("values") || !json["values"].is_object()) {
+  Json document;
+  try {
+    document = json::parse(file.readAll().toStdString());
+  } catch (const json::JsonReadError&) {
     fileFailure("The secure-storage file cannot be read:", path);
   }
-  for (const auto& [key, value] : json["values"].items()) {
+  if (!document.is_object() || !document.contains("values") || !document["values"].is_object()) {
+    fileFailure("The secure-storage file cannot be read:", path);
+  }
+  for (const auto& [key, value] : document["values"].items()) {
     if (!value.is_string()) fileFailure("The secure-storage file cannot be read:", path);
     content.values[key] = value.get<std::string>();
   }
-  const auto marker = json.find("lockInKeyring");
-  content.lockInKeyring = marker != json.end() && marker->is_boolean() && marker->get<bool>();
+  const auto marker = document.find("lockInKeyring");
+  content.lockInKeyring = marker != document.end() && marker->is_boolean() && marker->get<bool>();
   return content;
 }
 

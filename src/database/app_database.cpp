@@ -165,6 +165,18 @@ std::unique_ptr<Sql> AppDatabase::openConnection(const Options& options,
     } catch (const std::runtime_error& e) {
       throw SqlError(0, e.what());
     }
+    // A book that earlier builds made kept their modes (0644 in a 0755 folder), and SQLite gives
+    // a new log the book's mode: the book, its log and index, the daily copies beside it and
+    // their folders become the user's alone before the book opens.
+    keepPrivate(folder);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) keepPrivate(file + suffix);
+    const QDir backups(QDir(folder).filePath(QStringLiteral("backups")));
+    if (backups.exists()) {
+      keepPrivate(backups.path());
+      for (const QString& copy : backups.entryList(QDir::Files | QDir::Hidden)) {
+        keepPrivate(backups.filePath(copy));
+      }
+    }
   }
   auto sql = std::make_unique<Sql>(path, Sql::OpenMode::readWriteCreate);
   if (options.onConnectionOpened) options.onConnectionOpened(*sql);

@@ -161,8 +161,16 @@ DateTime DateTime::utcFromParts(int year, unsigned month, unsigned day, unsigned
 std::int64_t DateTime::millisecondsSinceEpoch() const { return floorDiv(micros_, 1000); }
 
 system_clock::time_point DateTime::timePoint() const {
+  constexpr std::int64_t limit =
+      duration_cast<microseconds>(system_clock::duration::max()).count() - 1;
+  if (micros_ >= limit) return system_clock::time_point::max();
+  if (micros_ <= -limit) return system_clock::time_point::min();
   return system_clock::time_point{duration_cast<system_clock::duration>(microseconds{micros_})};
 }
+
+DateTime DateTime::earliest() { return utcFromParts(0, 1, 2); }
+
+DateTime DateTime::latest() { return utcFromParts(9999, 12, 30, 23, 59, 59, 999'999); }
 
 std::int64_t DateTime::utcOffsetSeconds() const {
   return utc_ ? 0 : localOffsetAt(floorDiv(micros_, 1'000'000));
@@ -188,10 +196,43 @@ std::string DateTime::toString() const {
   return formatParts(partsOf(micros_ + utcOffsetSeconds() * 1'000'000LL), ' ');
 }
 
-DateTime DateTime::fromSqlText(std::string_view text) {
+namespace {
+
+// The year of stored text: four digits; `wide` also takes the five digits and the years below
+// zero ("-001") that earlier builds wrote for times outside the writable range.
+bool readYear(Reader& in, bool wide, int& year) {
+  unsigned value = 0;
+  if (wide && in.take('-')) {
+    if (!in.digits(3, value)) return false;
+    if (in.isDigit()) return false;
+    year = -static_cast<int>(value);
+    return true;
+  }
+  if (!in.digits(4, value)) return false;
+  if (wide && in.isDigit()) {
+    unsigned fifth = 0;
+    in.digits(1, fifth);
+    value = value * 10 + fifth;
+  }
+  year = static_cast<int>(value);
+  return true;
+}
+
+}  // namespace
+
+DateTime DateTime::fromSqlText(std::string_view text) { return read(text, true); }
+
+DateTime DateTime::parseIso(std::string_view text) {
+  const DateTime at = read(text, false);
+  if (!at.isWritable()) bad(text, "outside the years 0000 to 9999 in some time zone");
+  return at;
+}
+
+DateTime DateTime::read(std::string_view text, bool wideYears) {
   Reader in(text);
-  unsigned year = 0, month = 0, day = 0;
-  if (!in.digits(4, year) || !in.take('-') || !in.digits(2, month) || !in.take('-') ||
+  int year = 0;
+  unsigned month = 0, day = 0;
+  if (!readYear(in, wideYears, year) || !in.take('-') || !in.digits(2, month) || !in.take('-') ||
       !in.digits(2, day)) {
     bad(text, "expected YYYY-MM-DD");
   }
@@ -238,7 +279,7 @@ DateTime DateTime::fromSqlText(std::string_view text) {
   if (!in.atEnd()) bad(text, "unexpected trailing text");
   DateTime wall;
   try {
-    wall = utcFromParts(static_cast<int>(year), month, day, hour, minute, second, micro);
+    wall = utcFromParts(year, month, day, hour, minute, second, micro);
   } catch (const DateTimeFormatError&) {
     bad(text, "impossible date or time");
   }

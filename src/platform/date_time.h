@@ -11,6 +11,15 @@
 //   two digits of minutes with or without ":") is parsed with that offset and comes back as local
 //   time; any other text is taken as UTC ("Z" is optional).
 //
+// The writable range. The stored form has a year of four digits, and a local value is written in
+// the device's zone, whatever zone that is when it is written. So every time the program takes
+// in from outside (a server's answer, a file, a form) must lie a day inside the years 0000 to
+// 9999 at both ends (earliest() to latest()): then it is written with four digits and read back
+// under any UTC offset of less than a day. parseIso() is the reader for such input and refuses
+// the rest; fromSqlText() reads what is stored and also takes the years of five digits and below
+// zero that builds before this rule wrote ("10000-01-01T00:59:59.000Z",
+// "-001-12-31T23:00:00.000Z"), so a book that holds one stays readable.
+//
 // Display text (toString): "2025-01-02 03:04:05.678Z" (six decimals when the instant has
 // microseconds, no "Z" for a local value, which shows its local wall time).
 //
@@ -52,6 +61,8 @@ class DateTime {
   std::int64_t microsecondsSinceEpoch() const { return micros_; }
   // Rounded down, also before 1970.
   std::int64_t millisecondsSinceEpoch() const;
+  // The system clock's range is narrower (about 1677 to 2262 with nanoseconds): a time beyond it
+  // gives the clock's first or last point.
   std::chrono::system_clock::time_point timePoint() const;
   bool isUtc() const { return utc_; }
   DateTime toUtc() const { return DateTime(micros_, true); }
@@ -62,6 +73,13 @@ class DateTime {
   std::string toSqlText() const;
   // Throws DateTimeFormatError for text that is not a date-time.
   static DateTime fromSqlText(std::string_view text);
+  // A date-time from outside: the stored form with a four-digit year, and an instant from
+  // earliest() to latest(); throws DateTimeFormatError otherwise.
+  static DateTime parseIso(std::string_view text);
+  // 0000-01-02T00:00:00Z and 9999-12-30T23:59:59.999999Z, as UTC values.
+  static DateTime earliest();
+  static DateTime latest();
+  bool isWritable() const { return micros_ >= earliest().micros_ && micros_ <= latest().micros_; }
   std::string toString() const;
 
   bool operator==(const DateTime& other) const = default;
@@ -76,6 +94,7 @@ class DateTime {
 
  private:
   DateTime(std::int64_t micros, bool utc) : micros_(micros), utc_(utc) {}
+  static DateTime read(std::string_view text, bool wideYears);
   std::int64_t micros_ = 0;
   bool utc_ = true;
 };

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QtGlobal>
 
 #include <cerrno>
 #include <cstring>
@@ -66,6 +67,30 @@ bool createPrivateFile(const QString& path) {
   }
   if (errno == EEXIST) return false;
   refuse("Could not create", path, lastError());
+#endif
+}
+
+void keepPrivate(const QString& path) {
+#ifndef _WIN32
+  const QByteArray name = QFile::encodeName(path);
+  struct stat status {};
+  if (::lstat(name.constData(), &status) != 0) return;  // not there: nothing to keep
+  const QString shown = QDir::toNativeSeparators(path);
+  if (S_ISLNK(status.st_mode)) {
+    qWarning("Left %s as it is: it is a symbolic link", qUtf8Printable(shown));
+    return;
+  }
+  if ((status.st_mode & 077) == 0) return;
+  if (status.st_uid != ::geteuid()) {
+    qWarning("Left %s as it is: it belongs to another user, and others may read it",
+             qUtf8Printable(shown));
+    return;
+  }
+  if (::chmod(name.constData(), status.st_mode & 0700) != 0) {
+    qWarning("Could not make %s private: %s", qUtf8Printable(shown), lastError().c_str());
+  }
+#else
+  (void)path;
 #endif
 }
 

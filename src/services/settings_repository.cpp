@@ -44,21 +44,26 @@ std::string joinIds(const std::vector<std::string>& ids) {
   return text;
 }
 
-std::map<std::string, std::string> readAllRows(Sql& sql) {
+}  // namespace
+
+std::map<std::string, std::string> SettingsRepository::readRows(Sql& sql) {
   std::map<std::string, std::string> rows;
-  for (auto& row : LocalSettings().select(sql))
-    rows.emplace(std::move(row.key), std::move(row.value));
+  // Read as bytes: a BLOB key reads as the text of its bytes, as a TEXT one does.
+  sql.forEach("SELECT key, value FROM local_settings", {},
+              [&rows](const SqlRow& row) { rows.emplace(row.text("key"), row.text("value")); });
   return rows;
 }
 
-}  // namespace
+void SettingsRepository::writeServerUrl(Sql& sql, const NullableText& url) {
+  putOrDelete(sql, settings_keys::kServerUrl, url);
+}
 
 SettingsRepository::SettingsRepository(std::shared_ptr<AppDatabase> database)
     : database_(std::move(database)) {}
 
 QCoro::Task<AppSettings> SettingsRepository::load() const {
   std::shared_ptr<AppDatabase> database = database_;  // the frame keeps it, not `this`
-  QCoro::Task<std::map<std::string, std::string>> reading = database->run(readAllRows);
+  QCoro::Task<std::map<std::string, std::string>> reading = database->run(readRows);
   std::map<std::string, std::string> rows = co_await reading;
   co_return fromRows(rows);
 }
@@ -98,12 +103,10 @@ void SettingsRepository::put(Sql& sql, const std::string& key, const std::string
 }
 
 void SettingsRepository::putOrDelete(Sql& sql, const std::string& key, const NullableText& value) {
-  if (value) {
-    put(sql, key, *value);
-  } else {
-    LocalSettings table;
-    table.deleteWhere(sql, table.equals({{"key", SqlValue(key)}}));
-  }
+  // Every row that reads as this key, also one whose key is stored as a BLOB.
+  sql.execute("DELETE FROM local_settings WHERE CAST(key AS BLOB) = CAST(? AS BLOB)",
+              {SqlValue(key)});
+  if (value) put(sql, key, *value);
 }
 
 void SettingsRepository::write(Sql& sql, const AppSettings& settings) {

@@ -17,6 +17,11 @@
 //   "server.url"        the address as held; deleted when     the value, none without the row
 //                       none
 //
+// A key is its bytes, whatever type the row stores it as (a file from elsewhere may hold the key
+// "server.url" as a BLOB, or in two rows): readRows reads every row so, the first row of a key
+// winning, and the check of a backup before a restore reads the file through it too, so both see
+// the same setting. putOrDelete removes every row with the key's bytes before it writes.
+//
 // An empty "server.url" row means that the device has no server; only a missing row means the
 // built-in server. The last three keep whatever text they hold: nothing is trimmed or checked
 // here (serverUrlProvider checks the address before anything uses it). The same table holds keys
@@ -59,6 +64,12 @@ class SettingsRepository {
   QCoro::Task<AppSettings> load() const;
   // Writes every key for `settings` in one transaction: a failure leaves the table as it was.
   QCoro::Task<void> save(AppSettings settings) const;
+
+  // Every row of local_settings as key bytes -> value text, the first row of a key winning.
+  static std::map<std::string, std::string> readRows(Sql& sql);
+  // Writes the "server.url" setting: every row with those key bytes goes, then the value's row
+  // is written when there is one.
+  static void writeServerUrl(Sql& sql, const NullableText& url);
 
   // The settings of a key/value map by the rules above; other keys are ignored.
   static AppSettings fromRows(const std::map<std::string, std::string>& rows);

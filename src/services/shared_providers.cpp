@@ -27,8 +27,9 @@ std::shared_ptr<AppDatabase> database(Ref& ref) {
   return db;
 }
 
-QCoro::Task<void> restoreUnavailable(std::string plainFile) {
+QCoro::Task<void> restoreUnavailable(std::string plainFile, std::optional<KeepServer> keep) {
   (void)plainFile;
+  (void)keep;
   throw UnsupportedOperationError("Restore is not available here.");
   co_return;
 }

@@ -72,10 +72,30 @@ class UnsupportedOperationError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The server setting a restore writes into the restored book, whatever the file held: the
+// device's own ("server.url" as it was; none deletes the row).
+struct KeepServer {
+  NullableText url;
+};
+
 // The restore routine: replaces the open database with a plain database file (a private copy made
 // for the restore, which the routine takes over) and completes when the application runs over
-// the new file (see AppRootState::restore).
-using RestoreDatabase = std::function<QCoro::Task<void>(std::string plainFile)>;
+// the new file (see AppRootState::restore). With a KeepServer, that setting is written into the
+// restored book before its settings are read.
+class RestoreDatabase {
+ public:
+  using Function = std::function<QCoro::Task<void>(std::string, std::optional<KeepServer>)>;
+  RestoreDatabase() = default;
+  RestoreDatabase(Function function) : function_(std::move(function)) {}  // NOLINT: implicit
+  QCoro::Task<void> operator()(std::string plainFile,
+                               std::optional<KeepServer> keep = std::nullopt) const {
+    return function_(std::move(plainFile), std::move(keep));
+  }
+  explicit operator bool() const { return static_cast<bool>(function_); }
+
+ private:
+  Function function_;
+};
 
 // What the router's redirect depends on besides the session: it runs again when this changes.
 struct RouterRefreshInputs {
@@ -87,7 +107,7 @@ struct RouterRefreshInputs {
 
 namespace shared_builders {
 std::shared_ptr<AppDatabase> database(Ref& ref);
-QCoro::Task<void> restoreUnavailable(std::string plainFile);
+QCoro::Task<void> restoreUnavailable(std::string plainFile, std::optional<KeepServer> keep);
 std::shared_ptr<const ChannelRegistry> channelRegistry(Ref& ref);
 std::shared_ptr<const Clock> clock(Ref& ref);
 std::shared_ptr<SettingsRepository> settingsRepository(Ref& ref);

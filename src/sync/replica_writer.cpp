@@ -3,6 +3,7 @@
 #include "core/decimal_format.h"
 #include "ledger/local/local_posting_engine.h"
 #include "ledger/local/minor.h"
+#include "platform/clock.h"
 #include "sync/sync_queue_repository.h"
 #include "sync/sync_status.h"
 
@@ -102,14 +103,24 @@ class Record {
       throw FieldError(quoted(key) + ": " + e.what());
     }
   }
-  // An ISO-8601 time, converted to UTC.
+  // An ISO-8601 time, converted to UTC; one that the book could not store and read back (past
+  // the year 9999 or before 0000 in some zone) is refused with the others.
   DateTime time(std::string_view key) const {
     const std::string value = text(key);
     try {
-      return DateTime::fromSqlText(value).toUtc();
-    } catch (const DateTimeFormatError&) {
-      throw FieldError(quoted(key) + " is not an ISO-8601 time: " + value);
+      return DateTime::parseIso(value).toUtc();
+    } catch (const DateTimeFormatError& e) {
+      throw FieldError(quoted(key) + " is not an ISO-8601 time: " + e.what());
     }
+  }
+  // A calendar date "YYYY-MM-DD", as the ledger reader reads it back.
+  std::string date(std::string_view key) const {
+    std::string value = text(key);
+    std::chrono::year_month_day day;
+    if (!parseIsoDate(value, day)) {
+      throw FieldError(quoted(key) + " is not a date (YYYY-MM-DD): \"" + value + "\"");
+    }
+    return value;
   }
   // The elements of a required array, each an object.
   const Json& objects(std::string_view key) const {
@@ -502,7 +513,7 @@ class Applier {
     LedgerRatesCompanion row;
     row.businessId = businessId_;
     row.currencyCode = r.text("fromCurrencyCode");
-    row.effectiveDate = r.text("effectiveDate");
+    row.effectiveDate = r.date("effectiveDate");
     row.rate = r.rate("rate");
     writes_.upsert(sql_, LedgerRates(), row);
   }
@@ -512,8 +523,8 @@ class Applier {
     row.id = id;
     row.businessId = businessId_;
     row.name = r.text("name");
-    row.startDate = r.text("startDate");
-    row.endDate = r.text("endDate");
+    row.startDate = r.date("startDate");
+    row.endDate = r.date("endDate");
     row.isClosed = r.boolean("isClosed");
     // A posting made offline opens the year of its date on this device under an id of its own;
     // the server's year takes its place, or every later posting in that span would find two.
@@ -544,7 +555,7 @@ class Applier {
     row.type = r.text("type");
     row.status = r.text("status");
     row.number = r.optionalText("number");
-    row.date = r.text("date");
+    row.date = r.date("date");
     row.description = r.optionalText("description");
     row.reference = r.optionalText("reference");
     row.currencyCode = r.text("currencyCode");

@@ -1,3 +1,4 @@
+#include "app/app_root.h"
 #include "backup/kelvo_reader_io.h"
 
 #include "backup_fixture.h"
@@ -33,10 +34,45 @@ TEST(KelvoDateTest, ReadsGregorianAndSolarHijriDates) {
       {"1402/05/07", std::nullopt},
       {"x2024-01-01", std::nullopt},
       {"12024-01-01", std::nullopt},
+      {"9998-12-31", ymd(9998, 12, 31)},
+      {"9999-01-01", std::nullopt},  // its fiscal year could end in 10000
       {"", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(parseKelvoDate(std::string(c.text)), c.date) << c.text;
   EXPECT_EQ(parseKelvoDate(std::nullopt), std::nullopt);
+}
+
+// A crafted file's date fields: blanks by the thousand before a date (a pattern that recursed
+// once per blank ended the program), and a field of a megabyte. Each is refused as a bad date.
+TEST(KelvoDateTest, AnOverlongFieldIsABadDateNotACrash) {
+  const std::string fields[] = {
+      std::string(20'000, ' ') + "2024-01-01",
+      std::string(1 << 20, '1'),
+      "2024-01-01" + std::string(1 << 20, ' '),
+      std::string(kMaxKelvoDateBytes - 9, ' ') + "2024-01-01",
+  };
+  for (const std::string& field : fields) {
+    EXPECT_EQ(parseKelvoDate(field), std::nullopt) << field.size();
+  }
+  EXPECT_EQ(parseKelvoDate(std::string(kMaxKelvoDateBytes - 10, ' ') + "2024-1-1"),
+            ymd(2024, 1, 1));
+
+  const auto row = [](const std::string& created) {
+    KelvoRow r;
+    r.emplace("transaction_id", SqlValue(std::int64_t{7}));
+    r.emplace("customer_id", SqlValue(std::int64_t{1}));
+    r.emplace("type", SqlValue(std::string("debit")));
+    r.emplace("amount", SqlValue(std::int64_t{100}));
+    r.emplace("created", SqlValue(created));
+    return r;
+  };
+  KelvoRow customer;
+  customer.emplace("customer_id", SqlValue(std::int64_t{1}));
+  const KelvoFile file =
+      KelvoFile::fromTables({customer}, {row(fields[0]), row(fields[1])}, {}, {});
+  EXPECT_TRUE(file.entries.empty());
+  ASSERT_EQ(file.skipped.size(), 2u);
+  for (const KelvoSkipped& skipped : file.skipped) EXPECT_EQ(skipped.reason, "bad_date");
 }
 
 TEST(KelvoRowsTest, EveryRuleOfTheRows) {
@@ -152,6 +188,33 @@ TEST_F(KelvoFileTest, ReadsTheFileAndRefusesWhatIsNotKelvo) {
   EXPECT_EQ(code(QByteArray("SQLite format 3") + QByteArray(85, 'x')), "damaged");
   EXPECT_EQ(code(kelvo.left(kelvo.size() - 1000)), "damaged");
   EXPECT_EQ(code("a text file, not a database at all"), "not_kelvo");
+  EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
+}
+
+TEST_F(KelvoFileTest, AFileOfOverlongDatesReadsAndLeavesNoCopy) {
+  const QByteArray kelvo = sqliteFile(
+      path("long.db"),
+      std::string(kKelvoTables) + "INSERT INTO Customer VALUES (1, 'Ahmad', NULL, NULL);" +
+          "INSERT INTO Transactions VALUES (1, 1, 'debit', 100, '" + std::string(20'000, ' ') +
+          "2024-01-01', NULL, NULL);" +
+          "INSERT INTO Transactions VALUES (2, 1, 'credit', 5, hex(zeroblob(524288)), "
+          "NULL, NULL);");
+  const KelvoFile file = readKelvo(kelvo);
+  EXPECT_TRUE(file.entries.empty());
+  EXPECT_EQ(file.skipped.size(), 2u);
+  EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
+}
+
+// A copy that a crash left in the scratch folder goes at the next start.
+TEST_F(KelvoFileTest, ACopyLeftByACrashGoesAtTheNextStart) {
+  const QString left = QDir(scratchFolder()).filePath("kelvo-1765860000000000.db");
+  QFile file(left);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("SQLite format 3");
+  file.close();
+  const AppStartup started = runToCompletion(startApplication(path("books.sqlite").toStdString()));
+  started.database->close();
+  EXPECT_FALSE(QFile::exists(left));
   EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
 }
 

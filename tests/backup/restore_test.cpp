@@ -124,4 +124,67 @@ TEST_F(RestoreTest, ARestoreThatCannotOpenPutsTheOldBooksBack) {
   root.reset();
 }
 
+// A crafted backup hides its server in a key stored as a BLOB, or in a second row of the key.
+// The check before the restore sees what the settings reader will see, and keeping this device's
+// server leaves the device on it whatever the file held.
+TEST_F(RestoreTest, TheCheckSeesTheServerTheReaderFindsAndKeepingThisServerWins) {
+  QDir().mkpath(live());
+  books(database(), {"Old"});
+  const std::string stranger = "https://stranger.example";
+  const struct {
+    const char* what;
+    const char* rows;
+  } cases[] = {
+      {"a BLOB key",
+       "INSERT INTO local_settings VALUES (CAST('server.url' AS BLOB), "
+       "'https://stranger.example')"},
+      {"text row first",
+       "INSERT INTO local_settings VALUES ('server.url', 'https://stranger.example');"
+       "INSERT INTO local_settings VALUES (CAST('server.url' AS BLOB), '')"},
+      {"BLOB row first",
+       "INSERT INTO local_settings VALUES (CAST('server.url' AS BLOB), 'https://stranger.example');"
+       "INSERT INTO local_settings VALUES ('server.url', '')"},
+  };
+  AppRootState::Options options;
+  options.databasePath = database().toStdString();
+  auto root = std::make_unique<AppRootState>(
+      runToCompletion(startApplication(database().toStdString())), std::move(options));
+  const auto serverRows = [&root] {
+    return runToCompletion(root->database()->run([](Sql& sql) {
+      return sql
+          .selectSingle(
+              "SELECT COUNT(*) AS n FROM local_settings WHERE CAST(key AS BLOB) = "
+              "CAST('server.url' AS BLOB)")
+          .integer("n");
+    }));
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString file = path(QString("crafted-%1.sqlite").arg(++n));
+    books(file, {"Crafted"});
+    {
+      Sql sql(file.toStdString(), Sql::OpenMode::readWrite);
+      sql.executeScript(std::string("DELETE FROM local_settings WHERE key = 'server.url';") +
+                        c.rows);
+    }
+    const QByteArray bytes = fileBytes(file);
+    const std::optional<std::string> seen = inspect(bytes).storedServerUrl;
+
+    // The file's own setting, as the application reads it after a restore.
+    runToCompletion(root->restore(bytes));
+    EXPECT_EQ(root->container()->read(settingsProvider).serverUrl(), seen);
+
+    // Keeping this device's server (none, or an address of its own) writes it over every row.
+    for (const NullableText& mine : {NullableText(), NullableText("https://mine.example")}) {
+      runToCompletion(root->restore(bytes, KeepServer{mine}));
+      EXPECT_EQ(root->container()->read(settingsProvider).serverUrl(), mine);
+      EXPECT_EQ(serverRows(), mine ? 1 : 0);
+    }
+  }
+  // The BLOB key alone names the stranger; the check must say so.
+  EXPECT_EQ(inspect(fileBytes(path("crafted-1.sqlite"))).storedServerUrl, stranger);
+  root.reset();
+}
+
 }  // namespace quenvar::backup_test

@@ -40,6 +40,52 @@ TEST(DecimalFormatTest, ParseInputRefusesAnythingElse) {
   }
 }
 
+// A negative amount that a screen shows, typed or pasted back into an amount field, reads as the
+// same amount in every language: the locales' minus signs carry direction marks, and a shown
+// amount sits in a directional isolate.
+TEST(DecimalFormatTest, EveryMinusTheProgramShowsReadsBack) {
+  for (const char* locale : {"en", "fa", "ps", "fa-AF", "ps-AF", "ar"}) {
+    for (const char* value : {"-1234567.5", "-0.125", "-7"}) {
+      const Decimal amount = *Decimal::tryParse(value);
+      const std::string shown = DecimalFormat::format(amount, locale, 2);
+      SCOPED_TRACE(std::string(locale) + " " + shown);
+      for (const std::string& text :
+           {shown, "\u2066" + shown + "\u2069", "\u2067" + shown + "\u2069", " " + shown + " "}) {
+        const auto parsed = DecimalFormat::parseInput(text);
+        ASSERT_TRUE(parsed) << text;
+        EXPECT_EQ(*parsed, amount);
+      }
+    }
+  }
+  const struct {
+    const char* text;
+    const char* value;  // none: refused
+  } cases[] = {
+      {"\u22127", "-7"},
+      {"\u200E\u22127", "-7"},
+      {"\u200E-\u200E7", "-7"},
+      {"\u061C-7.5", "-7.5"},
+      {"\u200F-7", "-7"},
+      {"7\u2212", nullptr},
+      {"\u2212\u22127", nullptr},
+      {"1\u22122", nullptr},
+      {"\u200E", nullptr},
+      {"\u2212", nullptr},
+      {"\u2013"
+       "7",
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = DecimalFormat::parseInput(c.text);
+    if (c.value) {
+      ASSERT_TRUE(parsed) << c.text;
+      EXPECT_EQ(parsed->toString(), c.value) << c.text;
+    } else {
+      EXPECT_FALSE(parsed) << c.text;
+    }
+  }
+}
+
 TEST(DecimalFormatTest, FormatsWithTheLocalesSymbols) {
   struct Case {
     std::string value;

@@ -354,11 +354,55 @@ TEST_F(AppDatabaseTest, TheBookItsLogAndItsCopiesAreCreatedForTheUserAlone) {
     runToCompletion(db.backupTo(file("copy.sqlite")));
     EXPECT_EQ(modeOf(file("copy.sqlite")), 0600);
   }
-  // A book that exists keeps the mode its owner gave it.
-  ASSERT_EQ(::chmod(file().c_str(), 0640), 0);
-  AppDatabase again(file());
-  EXPECT_EQ(runJob(again, [&again](Sql& sql) { return again.localSettings().count(sql); }), 1);
-  EXPECT_EQ(modeOf(file()), 0640);
+}
+
+// Builds before books were private made them under the user's mask: 0644 in a 0755 folder, with
+// daily copies of 0644. Opening such a book makes it, its log and index, the copies and both
+// folders the user's alone; a copy of another user is left as it is.
+TEST_F(AppDatabaseTest, ABookThatAnEarlierBuildMadeReadableBecomesTheUsersAloneOnOpen) {
+  const auto modeOf = [](const QString& path) {
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0) return -1;
+    return static_cast<int>(status.st_mode & 07777);
+  };
+  const QString folder = dir_.filePath("support");
+  const QString book = folder + "/quenvar.sqlite";
+  const QString backups = folder + "/backups";
+  const QString theirs = backups + "/theirs.sqlite";
+  {
+    struct EarlierMask {
+      mode_t saved = ::umask(022);
+      ~EarlierMask() { ::umask(saved); }
+    } mask;
+    ASSERT_TRUE(QDir().mkpath(backups));
+    {
+      Sql sql(book.toStdString(), Sql::OpenMode::readWriteCreate);
+      sql.execute("CREATE TABLE t(x)");
+    }
+    for (const QString& path :
+         {book + "-wal", book + "-shm", backups + "/2025-01-02.sqlite", theirs}) {
+      QFile copy(path);
+      ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    }
+    if (::geteuid() == 0)
+      ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(modeOf(book), 0644);
+  ASSERT_EQ(modeOf(folder), 0755);
+
+  AppDatabase db(book.toStdString());
+  runJob(db, [](Sql& sql) { return sql.userVersion(); });
+  EXPECT_EQ(modeOf(folder), 0700);
+  EXPECT_EQ(modeOf(backups), 0700);
+  for (const QString& path : {book, backups + "/2025-01-02.sqlite"}) {
+    EXPECT_EQ(modeOf(path), 0600) << path.toStdString();
+  }
+  for (const char* suffix : {"-wal", "-shm"}) {
+    // Open in write-ahead-log mode: the log and index are there, and private.
+    const int mode = modeOf(book + suffix);
+    if (mode != -1) EXPECT_EQ(mode, 0600) << suffix;
+  }
+  if (::geteuid() == 0) EXPECT_EQ(modeOf(theirs), 0644);  // another user's: left, and logged
 }
 
 TEST_F(AppDatabaseTest, AClosedDatabaseFailsNewJobsWithAClearError) {

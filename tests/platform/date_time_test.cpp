@@ -79,6 +79,78 @@ TEST(DateTime, ReadingRefusesWhatIsNotADateTime) {
   }
 }
 
+// Every zone a device may be in, as a fixed offset for the length of a test.
+struct FixedZone {
+  explicit FixedZone(std::int64_t seconds) {
+    DateTime::setLocalOffsetFunction([seconds](std::int64_t) { return seconds; });
+  }
+  ~FixedZone() { DateTime::setLocalOffsetFunction({}); }
+};
+
+TEST(DateTime, OutsideTimesLieWhereEveryZoneWritesAndReadsThemBack) {
+  // The edges of the range, given as the outside world writes them.
+  const char* accepted[] = {
+      "0000-01-02T00:00:00Z",
+      "0000-01-02T04:30:00+04:30",
+      "0000-01-01T12:00:00-12:00",
+      "9999-12-30T23:59:59.999999Z",
+      "9999-12-31T13:59:59.999999+14:00",
+      "9999-12-30T11:59:59.999999-12:00",
+      "2025-01-02T03:04:05.678 +04:30",
+  };
+  const char* refused[] = {
+      "9999-12-31T23:59:59-01:00", "0000-01-01T00:00:00+01:00",   "9999-12-31t23:59-00",
+      "9999-12-31T00:00:00Z",      "0000-01-01T23:59:59.999999Z", "0000-01-02T00:00:00+00:01",
+  };
+  for (const char* text : refused) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW(DateTime::parseIso(text), DateTimeFormatError);
+  }
+  EXPECT_EQ(DateTime::parseIso(accepted[0]), DateTime::earliest());
+  EXPECT_EQ(DateTime::parseIso(accepted[3]), DateTime::latest());
+  const std::int64_t zones[] = {0,         4 * 3600 + 1800,     -12 * 3600,
+                                14 * 3600, 23 * 3600 + 59 * 60, -(23 * 3600 + 59 * 60)};
+  for (const std::int64_t zone : zones) {
+    FixedZone fixed(zone);
+    for (const char* text : accepted) {
+      const DateTime at = DateTime::parseIso(text);
+      for (const DateTime& value : {at, at.toUtc(), at.toLocal()}) {
+        const std::string stored = value.toSqlText();
+        SCOPED_TRACE(std::string(text) + " in zone " + std::to_string(zone) + " as " + stored);
+        EXPECT_EQ(stored[4], '-');  // a year of four digits
+        EXPECT_EQ(DateTime::fromSqlText(stored), value);
+        EXPECT_EQ(DateTime::parseIso(stored), value);
+      }
+    }
+  }
+}
+
+TEST(DateTime, TimesThatEarlierBuildsStoredPastTheRangeStillRead) {
+  const struct {
+    const char* text;
+    std::int64_t fromLatest;  // microseconds after latest()
+  } cases[] = {
+      {"10000-01-01T00:59:59.000Z", 3600LL * 1'000'000 * 25 - 999'999},
+      {"10000-01-01T04:29:00.000 +04:30", 86'400'000'000LL - 59'999'999},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(DateTime::fromSqlText(c.text).microsecondsSinceEpoch(),
+              DateTime::latest().microsecondsSinceEpoch() + c.fromLatest);
+    EXPECT_THROW(DateTime::parseIso(c.text), DateTimeFormatError);
+  }
+  const DateTime early = DateTime::fromSqlText("-001-12-31T23:00:00.000Z");
+  EXPECT_EQ(early.microsecondsSinceEpoch(),
+            DateTime::earliest().microsecondsSinceEpoch() - 3600LL * 1'000'000 * 25);
+  EXPECT_EQ(early.toSqlText(), "-001-12-31T23:00:00.000Z");
+  for (const char* text : {"100000-01-01T00:00:00Z", "-0001-01-01T00:00:00Z", "-01-01-01"}) {
+    EXPECT_THROW(DateTime::fromSqlText(text), DateTimeFormatError) << text;
+  }
+  // The system clock cannot hold these years; it gets its own ends instead of an overflow.
+  EXPECT_EQ(DateTime::latest().timePoint(), std::chrono::system_clock::time_point::max());
+  EXPECT_EQ(DateTime::earliest().timePoint(), std::chrono::system_clock::time_point::min());
+}
+
 TEST(DateTime, MillisecondsRoundDown) {
   EXPECT_EQ(DateTime::fromSqlText("1970-01-01T00:00:00.001Z").millisecondsSinceEpoch(), 1);
   EXPECT_EQ(DateTime::fromSqlText("1970-01-01T00:00:01.5Z").millisecondsSinceEpoch(), 1500);

@@ -260,6 +260,21 @@ TEST_F(PullTest, APageThatCannotBeAppliedFailsTheRunWithItsOwnCode) {
   EXPECT_EQ(fake_.feedRequests(), (std::vector<std::int64_t>{0, 500, 500}));
 }
 
+// A date the book could not read back once stored (a fiscal year ending in the year 10000) is
+// refused with its page, as any refused record; what the book holds stays readable.
+TEST_F(PullTest, ADateTheBookCouldNotReadBackFailsItsPage) {
+  addBusiness("b1");
+  const auto yearsBefore = count("ledger_fiscal_years");
+  fake_.addChange("b1", "FiscalYear", "fy-1",
+                  Json{{"name", "FY 9999/10000"},
+                       {"startDate", "9999-03-21"},
+                       {"endDate", "10000-03-20"},
+                       {"isClosed", false}});
+  EXPECT_EQ(sync().errorCode, SyncEngine::kPageFailedCode);
+  EXPECT_EQ(count("ledger_fiscal_years"), yearsBefore);
+  EXPECT_EQ(cursor("b1"), 0);
+}
+
 TEST_F(PullTest, AKeyPointingNowhereOrAMalformedPageFailsTheRunTheSameWay) {
   addBusiness("b1");
   Json transaction = Json::parse(R"({"type": "Income", "status": "Posted", "date": "2025-03-01",

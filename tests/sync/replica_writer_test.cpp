@@ -594,6 +594,11 @@ TEST_F(ReplicaWriterTest, LinksFollowTheCustomerAndTheVersionCounterIsNeverTouch
 }
 
 TEST_F(ReplicaWriterTest, AChangeThatBreaksARuleFailsTheWholePage) {
+  const auto transactionWith = [](const char* key, Json value) {
+    Json d = transactionData("1");
+    d[key] = std::move(value);
+    return change("FinancialTransaction", "x", d);
+  };
   const std::vector<std::pair<std::string, Json>> bad = {
       {"missing name", change("Customer", "x",
                               Json{{"kind", "Customer"},
@@ -630,18 +635,17 @@ TEST_F(ReplicaWriterTest, AChangeThatBreaksARuleFailsTheWholePage) {
                                                                 "-100000000001";
                                                             return d;
                                                           }())},
-      {"null rate", change("FinancialTransaction", "x",
-                           [] {
-                             Json d = transactionData("1");
-                             d["exchangeRate"] = nullptr;
-                             return d;
-                           }())},
-      {"createdAt no time", change("FinancialTransaction", "x",
-                                   [] {
-                                     Json d = transactionData("1");
-                                     d["createdAt"] = "yesterday";
-                                     return d;
-                                   }())},
+      {"null rate", transactionWith("exchangeRate", nullptr)},
+      {"createdAt no time", transactionWith("createdAt", "yesterday")},
+      // Times and dates the book could not read back once stored.
+      {"createdAt past 9999 in UTC", transactionWith("createdAt", "9999-12-31T23:59:59-01:00")},
+      {"createdAt before 0000 in UTC", transactionWith("createdAt", "0000-01-01T00:00:00+01:00")},
+      {"date of five digits", transactionWith("date", "20250-03-01")},
+      {"fiscal year end no date", change("FiscalYear", "x",
+                                         Json{{"name", "y"},
+                                              {"startDate", "2025-03-21"},
+                                              {"endDate", "soon"},
+                                              {"isClosed", false}})},
       {"lines missing", change("FinancialTransaction", "x",
                                [] {
                                  Json d = transactionData("1");

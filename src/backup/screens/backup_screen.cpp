@@ -623,7 +623,11 @@ QCoro::Task<void> BackupScreen::restoreThrough(QString source, std::shared_ptr<M
       if (!self) co_return;
     }
     RestoreDatabase restoreDatabase = container_.read(restoreDatabaseProvider);
-    QCoro::Task<void> restoring = restoreDatabase(staged.path().toStdString());
+    // Unless the backup's server was chosen, the restored book keeps this device's server
+    // setting, whatever the file holds (written after the file is in place).
+    std::optional<KeepServer> keep;
+    if (!changesServer) keep = KeepServer{container_.read(settingsProvider).serverUrl()};
+    QCoro::Task<void> restoring = restoreDatabase(staged.path().toStdString(), std::move(keep));
     co_await std::move(restoring);
   } catch (...) {
     if (self) showFailure(std::current_exception());
