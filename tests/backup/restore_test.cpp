@@ -171,13 +171,20 @@ TEST_F(RestoreTest, TheCheckSeesTheServerTheReaderFindsAndKeepingThisServerWins)
     const QByteArray bytes = fileBytes(file);
     const std::optional<std::string> seen = inspect(bytes).storedServerUrl;
 
+    // The restore takes over the file it is given: each one gets a copy of its own.
+    int copies = 0;
+    const auto copyOf = [&] {
+      const QString copy = file + QString(".copy-%1").arg(++copies);
+      EXPECT_TRUE(QFile::copy(file, copy));
+      return copy.toStdString();
+    };
     // The file's own setting, as the application reads it after a restore.
-    runToCompletion(root->restore(bytes));
+    runToCompletion(root->restore(copyOf()));
     EXPECT_EQ(root->container()->read(settingsProvider).serverUrl(), seen);
 
     // Keeping this device's server (none, or an address of its own) writes it over every row.
     for (const NullableText& mine : {NullableText(), NullableText("https://mine.example")}) {
-      runToCompletion(root->restore(bytes, KeepServer{mine}));
+      runToCompletion(root->restore(copyOf(), KeepServer{mine}));
       EXPECT_EQ(root->container()->read(settingsProvider).serverUrl(), mine);
       EXPECT_EQ(serverRows(), mine ? 1 : 0);
     }
