@@ -5,6 +5,7 @@
 
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/party_row.h"
+#include "support/screens/list_rows.h"
 
 #include <QLabel>
 #include <QRegularExpression>
@@ -56,10 +57,16 @@ TEST_F(ReadingDirectionTest, ListsUseASeparatorThatCannotReadAsAZero) {
   const Party customer = addParty(PartyKind::customer, "Karim", "C1", std::string("0791234567"));
   postSale(customer.id, "100", today());
   go("/transactions");
-  ASSERT_TRUE(waitUntil([] { return !findAllOfType<TransactionTile>().isEmpty(); }));
-  for (TransactionTile* tile : findAllOfType<TransactionTile>()) {
-    EXPECT_FALSE(tile->subtitle().contains(QChar(0x00B7))) << tile->subtitle().toStdString();
-    EXPECT_TRUE(tile->subtitle().contains(QChar(0x060C))) << tile->subtitle().toStdString();
+  PagedListView* list = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    list = find<PagedListView>("transactions.list");
+    return list != nullptr && !rowKeysInView(list).isEmpty();
+  }));
+  for (int row = 0; row < list->model()->rowCount(); ++row) {
+    const QString subtitle =
+        list->model()->index(row, 0).data(PagedListModel::PaintedRole).value<PaintedRow>().subtitle;
+    EXPECT_FALSE(subtitle.contains(QChar(0x00B7))) << subtitle.toStdString();
+    EXPECT_TRUE(subtitle.contains(QChar(0x060C))) << subtitle.toStdString();
   }
 }
 
