@@ -6,7 +6,9 @@
 //
 //   start-up             from opening the book (database open, settings read) to the dashboard
 //                        settled: the router on "/dashboard", no busy indicator left, painted
-//   customer page        "/customers/<busiest customer>" to its first statement rows painted
+//   customer page        "/customers/<busiest customer>" to its first statement rows painted; then
+//                        the statement's steps as the transaction list's below (the whole
+//                        statement scrolled through)
 //   transactions         "/transactions" to its first page of rows painted; then a jump to the
 //                        middle and to the end of the list, one screen of scrolling from the top,
 //                        and the first 100,000 rows scrolled through a screen at a time (the
@@ -68,6 +70,7 @@
 #include "ui/paged_list_view.h"
 #include "ui/quenvar_theme.h"
 #include "ui/router.h"
+#include "ui/row_delegate.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -81,6 +84,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -350,16 +354,21 @@ class BookRun {
     const QString path = QStringLiteral("/customers/") + QString::fromStdString(book_.busyCustomer);
     begin();
     router()->go(path);
+    const auto lines = [this]() -> PagedListView* {
+      auto* screen = pageOf<PartyDetailScreen>(router());
+      return screen != nullptr ? screen->findChild<PagedListView*>(QStringLiteral("statement.list"))
+                               : nullptr;
+    };
     const bool settled = settle([&] {
-      const auto* screen = pageOf<PartyDetailScreen>(router());
-      return at(path) && screen != nullptr && hasNamed(screen, QStringLiteral("ledger.title"));
+      PagedListView* view = lines();
+      auto* model = view != nullptr ? qobject_cast<PagedListModel*>(view->model()) : nullptr;
+      return at(path) && model != nullptr && model->recordAt(1) != nullptr && !model->reading();
     });
     if (!settled) return failed(step, "no statement rows; at " + location());
     const double ms = painted();
-    row(step, ms,
-        std::to_string(countNamed(pageOf<PartyDetailScreen>(router()), "ledger\\.title")) +
-            " rows made");
-    return true;
+    row(step, ms, std::to_string(lines()->model()->rowCount() - 1) + " lines in the statement");
+    // The whole statement scrolled through: its lines, however many.
+    return listSteps("statement", lines(), INT_MAX);
   }
 
   // Brings `row` of a painted list to the top and waits for the rows in view to be read and
@@ -369,8 +378,11 @@ class BookRun {
     view->goToRow(row);
     return settle([&] {
       const auto [first, last] = view->rowsInView();
-      return !model->reading() && first >= 0 && model->recordAt(first) != nullptr &&
-             model->recordAt(last) != nullptr;
+      if (model->reading() || first < 0) return false;
+      for (int at = std::max(first, model->leadingRows()); at <= last; ++at) {
+        if (model->recordAt(at) == nullptr) return false;
+      }
+      return true;
     });
   }
 
@@ -388,7 +400,7 @@ class BookRun {
     }
     if (!showRow(view, 0)) return failed(name + ", back to the top", "the rows did not come");
     const int screen =
-        std::max(1, view->viewport()->height() / std::max(1, view->sizeHintForRow(0)));
+        std::max(1, view->viewport()->height() / view->rowDelegate()->rowHeight(view));
     begin();
     if (!showRow(view, screen)) return failed(name + ", one screen down", "the rows did not come");
     row(name + ", one screen down", painted(), std::to_string(screen) + " rows a screen");

@@ -25,6 +25,12 @@ void PagedListModel::setPresenter(Presenter presenter) {
   refreshPresentation();
 }
 
+void PagedListModel::setLeadingRows(int rows) {
+  beginResetModel();
+  leading_ = std::max(rows, 0);
+  endResetModel();
+}
+
 void PagedListModel::clear() {
   beginResetModel();
   ++generation_;
@@ -40,11 +46,15 @@ void PagedListModel::clear() {
   setState(State::idle);
 }
 
-void PagedListModel::restart(Reader reader) {
+void PagedListModel::restart(Reader reader, std::optional<Page> first) {
   clear();
   reader_ = std::move(reader);
   setState(State::loading);
-  want(0);
+  if (first) {
+    accept(0, std::move(*first));
+  } else {
+    want(0);
+  }
 }
 
 void PagedListModel::retry() {
@@ -61,12 +71,12 @@ void PagedListModel::refreshPresentation() {
   for (auto& [page, held] : pages_) {
     held.shown.assign(held.rows.size(), std::nullopt);
   }
-  if (total_ > 0) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+  if (total_ > 0) Q_EMIT dataChanged(index(leading_), index(rowCount() - 1));
 }
 
 int PagedListModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
-  return static_cast<int>(std::min<std::int64_t>(total_, INT_MAX));
+  return static_cast<int>(std::min<std::int64_t>(total_ + leading_, INT_MAX));
 }
 
 const PagedListModel::Held* PagedListModel::heldFor(int row) const {
@@ -81,6 +91,8 @@ const PagedListModel::Held* PagedListModel::heldFor(int row) const {
 }
 
 const QVariant* PagedListModel::recordAt(int row) const {
+  row -= leading_;
+  if (row < 0) return nullptr;
   const auto found = pages_.find(row / pageSize_);
   if (found == pages_.end()) return nullptr;
   const std::size_t at = static_cast<std::size_t>(row % pageSize_);
@@ -99,7 +111,9 @@ const PaintedRow* PagedListModel::presented(int row) const {
 
 QVariant PagedListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
-  const int row = index.row();
+  if (role == LeadingRole) return index.row() < leading_;
+  if (index.row() < leading_) return {};
+  const int row = index.row() - leading_;
   switch (role) {
     case RecordRole: {
       const Held* held = heldFor(row);
@@ -119,6 +133,11 @@ QVariant PagedListModel::data(const QModelIndex& index, int role) const {
     default:
       return {};
   }
+}
+
+Qt::ItemFlags PagedListModel::flags(const QModelIndex& index) const {
+  if (index.isValid() && index.row() < leading_) return Qt::NoItemFlags;
+  return QAbstractListModel::flags(index);
 }
 
 void PagedListModel::want(int page) const {
@@ -176,15 +195,16 @@ QCoro::Task<void> PagedListModel::read(int generation, int page) {
 
 void PagedListModel::accept(int page, Page answer) {
   ++pagesRead_;
-  const int before = rowCount();
-  const int after = static_cast<int>(std::clamp<std::int64_t>(answer.totalCount, 0, INT_MAX));
+  const int before = static_cast<int>(total_);
+  const int after =
+      static_cast<int>(std::clamp<std::int64_t>(answer.totalCount, 0, INT_MAX - leading_));
   if (after > before) {
-    beginInsertRows({}, before, after - 1);
+    beginInsertRows({}, leading_ + before, leading_ + after - 1);
     total_ = after;
     endInsertRows();
   } else if (after < before) {
     // Rows went since the last page: the pages past the new end go too.
-    beginRemoveRows({}, after, before - 1);
+    beginRemoveRows({}, leading_ + after, leading_ + before - 1);
     total_ = after;
     for (auto it = pages_.begin(); it != pages_.end();) {
       it = it->first * pageSize_ >= after ? pages_.erase(it) : std::next(it);
@@ -205,7 +225,7 @@ void PagedListModel::accept(int page, Page answer) {
     pages_.erase(oldest);
   }
   setState(State::ready);
-  const int first = page * pageSize_;
+  const int first = leading_ + page * pageSize_;
   if (count > 0 && first < rowCount()) {
     Q_EMIT dataChanged(index(first), index(std::min(first + count, rowCount()) - 1));
   }

@@ -17,7 +17,8 @@
 // what the delegate paints (PaintedRow, ui/row_delegate.h), once per row until
 // `refreshPresentation` (a change of language, digits or theme). Roles: Qt::DisplayRole and
 // Qt::AccessibleTextRole give the row's text for screen readers, RecordRole the record,
-// PaintedRole the PaintedRow, KeyRole the row's key ("trx.<id>").
+// PaintedRole the PaintedRow, KeyRole the row's key ("trx.<id>"). Leading rows (a header the view
+// places there) come before the list's rows and hold no data.
 //
 // Reads run where the reader runs them (the ledger's readers on the database worker); the model
 // itself lives on the UI thread.
@@ -54,7 +55,7 @@ class QUENVAR_APP_EXPORT PagedListModel final : public QAbstractListModel {
   // awaits it.
   using Reader = std::function<QCoro::Task<Page>(int first, int count)>;
   using Presenter = std::function<PaintedRow(const QVariant& record)>;
-  enum Role { RecordRole = Qt::UserRole + 1, PaintedRole, KeyRole };
+  enum Role { RecordRole = Qt::UserRole + 1, PaintedRole, KeyRole, LeadingRole };
   enum class State { idle, loading, ready, failed };
   static constexpr int kPagesHeld = 8;
 
@@ -62,8 +63,13 @@ class QUENVAR_APP_EXPORT PagedListModel final : public QAbstractListModel {
   ~PagedListModel() override;
 
   void setPresenter(Presenter presenter);
-  // Drops every row and reads the first page with `reader`.
-  void restart(Reader reader);
+  // Rows before the list's own (a header the view places over them; LeadingRole is true there).
+  // The rows of the list and every row number below count them.
+  void setLeadingRows(int rows);
+  int leadingRows() const { return leading_; }
+  // Drops every row and reads the first page with `reader`, or takes `first` as its first page
+  // when the caller has read it already.
+  void restart(Reader reader, std::optional<Page> first = std::nullopt);
   // Empties the list and forgets the reader (no business, nothing to list).
   void clear();
   // Asks again for the pages that failed (the first one too).
@@ -73,6 +79,8 @@ class QUENVAR_APP_EXPORT PagedListModel final : public QAbstractListModel {
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  // Leading rows are neither selected nor reached by the keyboard.
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
 
   State state() const { return state_; }
   // True once the first page of the current generation has come (or failed).
@@ -114,6 +122,7 @@ class QUENVAR_APP_EXPORT PagedListModel final : public QAbstractListModel {
   std::vector<int> failed_;
   mutable std::uint64_t clock_ = 0;
   std::int64_t total_ = 0;
+  int leading_ = 0;
   int generation_ = 0;
   int pagesRead_ = 0;
   bool reading_ = false;

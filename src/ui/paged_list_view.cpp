@@ -47,6 +47,39 @@ PagedListView::PagedListView(RowDelegate* delegate, QWidget* parent)
   });
 }
 
+void PagedListView::setHeader(QWidget* header) {
+  header_ = header;
+  header_->setParent(viewport());
+  header_->installEventFilter(this);
+  // Only the first row differs; the others keep the delegate's height.
+  setUniformItemSizes(false);
+  header_->show();
+  fitHeader();
+}
+
+void PagedListView::fitHeader() {
+  if (header_ == nullptr) return;
+  const int width = viewport()->width();
+  const int height =
+      header_->hasHeightForWidth() ? header_->heightForWidth(width) : header_->sizeHint().height();
+  if (height != delegate_->headerHeight()) {
+    delegate_->setHeaderHeight(std::max(height, 1));
+    scheduleDelayedItemsLayout();
+  }
+  placeHeader();
+}
+
+void PagedListView::placeHeader() {
+  if (header_ == nullptr || model() == nullptr || model()->rowCount() == 0) return;
+  const QRect place = visualRect(model()->index(0, 0));
+  header_->setGeometry(0, place.top(), viewport()->width(), delegate_->headerHeight());
+}
+
+bool PagedListView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == header_ && event->type() == QEvent::LayoutRequest) fitHeader();
+  return QListView::eventFilter(watched, event);
+}
+
 void PagedListView::setBottomRoom(int room) {
   bottomRoom_ = std::max(room, 0);
   updateGeometries();
@@ -70,6 +103,7 @@ std::pair<int, int> PagedListView::rowsInView() const {
 void PagedListView::updateGeometries() {
   QListView::updateGeometries();
   keepBottomRoom();
+  placeHeader();
 }
 
 void PagedListView::keepBottomRoom() {
@@ -77,7 +111,10 @@ void PagedListView::keepBottomRoom() {
   // Every row has the delegate's height: the content's length is a product, and the scroll bar
   // takes the room under the last row. The list view sets its own range at times of its own
   // choosing; this follows each change.
-  const qint64 content = qint64(model()->rowCount()) * delegate_->rowHeight(this) + bottomRoom_;
+  qint64 content = qint64(model()->rowCount()) * delegate_->rowHeight(this) + bottomRoom_;
+  if (header_ != nullptr && model()->rowCount() > 0) {
+    content += delegate_->headerHeight() - delegate_->rowHeight(this);
+  }
   const int range = static_cast<int>(
       std::min<qint64>(std::max<qint64>(0, content - viewport()->height()), INT_MAX));
   QScrollBar* bar = verticalScrollBar();
@@ -92,6 +129,7 @@ void PagedListView::placeColumn() {
 void PagedListView::resizeEvent(QResizeEvent* event) {
   placeColumn();
   QListView::resizeEvent(event);
+  fitHeader();
 }
 
 void PagedListView::changeEvent(QEvent* event) {
@@ -100,6 +138,7 @@ void PagedListView::changeEvent(QEvent* event) {
       event->type() == QEvent::LayoutDirectionChange) {
     delegate_->clearLayouts();
     scheduleDelayedItemsLayout();
+    fitHeader();
   }
 }
 

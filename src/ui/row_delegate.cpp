@@ -86,18 +86,24 @@ RowDelegate::RowDelegate(Look look, QObject* parent)
 
 RowDelegate::~RowDelegate() = default;
 
-void RowDelegate::clearLayouts() { layouts_.clear(); }
+void RowDelegate::clearLayouts() {
+  layouts_.clear();
+  rowHeight_ = 0;
+}
 
 int RowDelegate::rowHeight(const QWidget* widget) const {
+  if (rowHeight_ > 0) return rowHeight_;
   const Fonts fonts = fontsOf(themeOf(widget), look_.largeTitle);
   const int texts =
       QFontMetrics(fonts.title).height() + kLineGap + QFontMetrics(fonts.subtitle).height();
   const int figures =
       QFontMetrics(fonts.amount).height() + kLineGap + QFontMetrics(fonts.detail).height();
-  return kVerticalPadding * 2 + std::max({look_.mark, texts, figures}) + look_.gap;
+  rowHeight_ = kVerticalPadding * 2 + std::max({look_.mark, texts, figures}) + look_.gap;
+  return rowHeight_;
 }
 
-QSize RowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+QSize RowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  if (headerHeight_ > 0 && index.row() == 0) return {option.rect.width(), headerHeight_};
   return {option.rect.width(), rowHeight(option.widget)};
 }
 
@@ -132,7 +138,7 @@ const RowDelegate::Shaped& RowDelegate::shaped(const PaintedRow& row,
   layOut(shaped->amount, row.amount, fonts.amount, Qt::LeftToRight, end, shaped->figuresWidth);
   layOut(shaped->detail, row.detail, fonts.detail, Qt::LeftToRight, end, shaped->figuresWidth);
 
-  int text = rowWidth - 2 * look_.sidePadding - look_.mark - kSpacing;
+  int text = rowWidth - 2 * look_.sidePadding - (look_.mark > 0 ? look_.mark + kSpacing : 0);
   if (shaped->figuresWidth > 0) text -= kSpacing + shaped->figuresWidth;
   if (row.menu) text -= kMenu;
   shaped->textWidth = std::max(text, 0);
@@ -161,11 +167,25 @@ const RowDelegate::Shaped& RowDelegate::shaped(const PaintedRow& row,
 
 void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const {
+  if (headerHeight_ > 0 && index.row() == 0) return;  // the header's place
   const QuenvarTheme theme = themeOf(option.widget);
   const QRect row = option.rect.adjusted(0, 0, 0, -look_.gap);
   const bool rtl = option.direction == Qt::RightToLeft;
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
+  if (look_.card) {
+    // This row's band of the card: the first and the last row close it with round ends.
+    const bool first = index.row() == (headerHeight_ > 0 ? 1 : 0);
+    const bool last = index.row() == index.model()->rowCount() - 1;
+    constexpr int kRadius = 12;
+    const QRectF band =
+        QRectF(row).adjusted(0.5, first ? 0.5 : -kRadius, -0.5, last ? -0.5 : kRadius);
+    painter->setClipRect(row);
+    painter->setPen(QPen(theme.scheme.outlineVariant, 1));
+    painter->setBrush(theme.scheme.surfaceContainerLow);
+    painter->drawRoundedRect(band, kRadius, kRadius);
+    painter->setClipping(false);
+  }
 
   // Hover, selection and the keyboard's focus.
   QColor wash = theme.scheme.onSurface;
@@ -210,7 +230,9 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   const QRectF mark(place(0, look_.mark), row.center().y() - look_.mark / 2.0, look_.mark,
                     look_.mark);
   painter->setPen(Qt::NoPen);
-  if (shown.glyph) {
+  if (look_.mark <= 0) {
+    // No mark: the texts start at the row's reading start.
+  } else if (shown.glyph) {
     QColor circle = shown.accent;
     circle.setAlphaF(0.12);
     painter->setBrush(circle);
@@ -232,7 +254,7 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   }
 
   // The title (and its chip) over the subtitle.
-  const int textStart = look_.mark + kSpacing;
+  const int textStart = look_.mark > 0 ? look_.mark + kSpacing : 0;
   const double titleHeight = laid.title.boundingRect().height();
   const double subtitleHeight =
       shown.subtitle.isEmpty() ? 0 : laid.subtitle.boundingRect().height();

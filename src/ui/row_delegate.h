@@ -9,6 +9,9 @@
 // already isolated left to right and in the interface's digits (the screen formats them); the
 // paragraph's direction is the view's, never the text's first letter.
 //
+// Rows may stand on one card (a statement): each paints its band of the card, the first and the
+// last one its rounded ends. A header (PagedListView::setHeader) covers the first row.
+//
 // Text layouts are shaped once per row, width and presentation and kept in a bounded cache
 // (kLayoutsKept rows), so painting a row again (hover, scrolling back) shapes nothing. A cut text
 // shows whole in the row's tooltip. Hover, selection and keyboard focus are painted as a wash and
@@ -57,8 +60,9 @@ class QUENVAR_APP_EXPORT RowDelegate final : public QStyledItemDelegate {
   struct Look {
     int gap = 8;              // below each row, between rows
     int sidePadding = 12;     // inside the row, at both ends
-    int mark = 40;            // the leading mark's diameter
+    int mark = 40;            // the leading mark's diameter; 0: none
     bool largeTitle = false;  // body large (a statement line) instead of the body font
+    bool card = false;        // the rows stand on one card (its colour, outline, round ends)
   };
   static constexpr int kLayoutsKept = 256;
 
@@ -70,8 +74,11 @@ class QUENVAR_APP_EXPORT RowDelegate final : public QStyledItemDelegate {
              const QModelIndex& index) const override;
   bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                  const QModelIndex& index) override;
-  // The row's height with the gap, for the fonts of `widget`'s theme.
+  // The row's height with the gap, for the fonts of `widget`'s theme (kept until clearLayouts).
   int rowHeight(const QWidget* widget) const;
+  // The height of the first row, which a header covers (PagedListView::setHeader); 0: none.
+  void setHeaderHeight(int height) { headerHeight_ = height; }
+  int headerHeight() const { return headerHeight_; }
   // Where the three-dot menu of a row in `rowRect` is, in the view's direction.
   QRect menuRect(const QRect& rowRect, Qt::LayoutDirection direction) const;
   // Forgets every shaped text (fonts or texts changed).
@@ -84,6 +91,8 @@ class QUENVAR_APP_EXPORT RowDelegate final : public QStyledItemDelegate {
                        int textWidth) const;
 
   Look look_;
+  int headerHeight_ = 0;
+  mutable int rowHeight_ = 0;
   mutable QCache<QString, Shaped> layouts_;
 };
 

@@ -2,6 +2,8 @@
 
 #include "support/screens/screen_harness.h"
 
+#include <QApplication>
+#include <QMenu>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -71,6 +73,30 @@ void tapRow(PagedListView* view, int row) {
   const QRect rect = view->visualRect(view->model()->index(row, 0));
   QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
   pump();
+}
+
+int rowWhere(PagedListView* view, const std::function<bool(const QVariant&)>& test) {
+  PagedListModel* model = pagedModel(view);
+  if (model == nullptr) return -1;
+  for (int row = 0; row < model->rowCount(); ++row) {
+    const QVariant* record = model->recordAt(row);
+    if (record != nullptr && test(*record)) return row;
+  }
+  return -1;
+}
+
+std::optional<PaintedRow> paintedRow(PagedListView* view, int row) {
+  PagedListModel* model = pagedModel(view);
+  if (model == nullptr || row < 0 || model->recordAt(row) == nullptr) return std::nullopt;
+  return model->index(row).data(PagedListModel::PaintedRole).value<PaintedRow>();
+}
+
+QMenu* openRowMenu(PagedListView* view, int row) {
+  if (!scrollToRow(view, row)) return nullptr;
+  view->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(view, Qt::Key_Menu);
+  pump();
+  return qobject_cast<QMenu*>(QApplication::activePopupWidget());
 }
 
 }  // namespace quenvar::testing

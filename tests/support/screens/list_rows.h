@@ -9,6 +9,10 @@
 //   tapRow(view, row)      brings the row into view and clicks its centre, as a user would
 //   scrollToRow(view, row) brings the row to the top of the view and lets its page come
 //   record<T>(view, row)   the record behind a row that was read
+//   rowWhere(view, test)   the first row read whose record passes the test, or -1
+//   paintedRow(view, row)  what the row paints (texts, amounts, whether it has a menu)
+//   openRowMenu(view, row) opens the row's menu from the keyboard's menu key, as a user would,
+//                          and gives the menu shown (null when none)
 #pragma once
 
 #include "ui/paged_list_model.h"
@@ -16,7 +20,10 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+
+class QMenu;
 
 namespace quenvar::testing {
 
@@ -25,6 +32,9 @@ QStringList rowKeys(PagedListView* view);
 QStringList rowKeysInView(PagedListView* view);
 int rowOf(PagedListView* view, const QString& key);
 void tapRow(PagedListView* view, int row);
+int rowWhere(PagedListView* view, const std::function<bool(const QVariant&)>& test);
+std::optional<PaintedRow> paintedRow(PagedListView* view, int row);
+QMenu* openRowMenu(PagedListView* view, int row);
 // False when the row's page did not come (a failure, or more than the harness's deadline).
 bool scrollToRow(PagedListView* view, int row);
 
