@@ -40,6 +40,7 @@
 //   bench_app_large_book --size=1000000            one size (repeat, or a list: --size=10000,1e6)
 //   bench_app_large_book --lang=en --earlier       English pages; the books to prepare as well
 //   bench_app_large_book --without-customer-page   the other steps without that page's widgets
+//   bench_app_large_book --walk=0                  no scrolling through the lists (a profile)
 //
 // Books are written on first use into the temporary folder (TMPDIR) and kept: 1,000,000 takes
 // minutes and about 2 GB, plus as much for the working copy. Every wait has a limit (kPatience,
@@ -104,8 +105,9 @@ constexpr auto kPatience = std::chrono::minutes(5);
 constexpr auto kStartPatience = std::chrono::minutes(30);
 // Turns of the event loop in a row without a busy indicator before a page counts as settled.
 constexpr int kQuietTurns = 5;
-// Rows of the transaction list scrolled through, a screen at a time, for the memory figure.
-constexpr int kRowsWalked = 100'000;
+// Rows of the transaction list scrolled through, a screen at a time, for the memory figure
+// (--walk=N: another number; 0 leaves the scrolling out, for a profile of the other steps).
+int rowsWalked = 100'000;
 constexpr const char* kSearchWord = "Saffron";
 constexpr const char* kSearchAmount = "1250";
 
@@ -368,7 +370,7 @@ class BookRun {
     const double ms = painted();
     row(step, ms, std::to_string(lines()->model()->rowCount() - 1) + " lines in the statement");
     // The whole statement scrolled through: its lines, however many.
-    return listSteps("statement", lines(), INT_MAX);
+    return listSteps("statement", lines(), rowsWalked > 0 ? INT_MAX : 0);
   }
 
   // Brings `row` of a painted list to the top and waits for the rows in view to be read and
@@ -404,6 +406,7 @@ class BookRun {
     begin();
     if (!showRow(view, screen)) return failed(name + ", one screen down", "the rows did not come");
     row(name + ", one screen down", painted(), std::to_string(screen) + " rows a screen");
+    if (walk <= 0) return true;
     const Memory before = memoryNow();
     const int rows = std::min(walk, count);
     begin();
@@ -434,7 +437,7 @@ class BookRun {
     }
     row("transactions, first page", painted(),
         std::to_string(screen->rows()->rowCount()) + " rows in the list");
-    return listSteps("transactions", screen->list(), kRowsWalked);
+    return listSteps("transactions", screen->list(), rowsWalked);
   }
 
   bool search(const std::string& step, const char* text) {
@@ -735,6 +738,7 @@ int main(int argc, char** argv) {
   BookState state = BookState::current;
   bool withCustomerPage = true;
   std::optional<int> childSize;
+  QString walkArgument;
   for (const QString& argument : QCoreApplication::arguments().mid(1)) {
     const QString value = argument.section(QLatin1Char('='), 1);
     if (argument.startsWith(QLatin1String("--size="))) {
@@ -764,6 +768,9 @@ int main(int argc, char** argv) {
       state = BookState::bare;
     } else if (argument == QLatin1String("--without-customer-page")) {
       withCustomerPage = false;
+    } else if (argument.startsWith(QLatin1String("--walk="))) {
+      rowsWalked = value.toInt();
+      walkArgument = argument;
     } else if (argument.startsWith(QLatin1String("--benchmark_filter="))) {
       // scripts/bench.sh gives every benchmark program its filter: run only when it names this.
       if (!QStringLiteral("BM_AppLargeBook").contains(QRegularExpression(value))) return 0;
@@ -772,7 +779,7 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: %s [--size=10000,100000,1000000] [--lang=fa|ps|en] [--earlier]\n"
-                   "          [--without-customer-page]\n",
+                   "          [--without-customer-page] [--walk=ROWS]\n",
                    argv[0]);
       return 2;
     }
@@ -784,6 +791,7 @@ int main(int argc, char** argv) {
   const QString program = QCoreApplication::applicationFilePath();
   QStringList extra{QStringLiteral("--lang=") + languageTag};
   if (!withCustomerPage) extra.push_back(QStringLiteral("--without-customer-page"));
+  if (!walkArgument.isEmpty()) extra.push_back(walkArgument);
   for (int size : sizes) {
     std::fprintf(stderr, "book of %s ...\n", sizeName(size).c_str());
     runs.push_back(runChild(program, size, extra));

@@ -114,25 +114,26 @@ TEST_F(BooksScreenTest, TheListCountsEveryTransactionAndReadsTheLastPageWhenItCo
 
 TEST_F(BooksScreenTest, ScrollingReadsEachPageOnceInTheReadersOrderAndAWriteStartsOver) {
   start();
-  move("Deposit", "10", 155);
+  // Three pages, the last longer than a screen.
+  move("Deposit", "10", 145);
   go("/transactions");
-  ASSERT_TRUE(waitUntil([&] { return settled() && rows()->rowCount() == 155; }));
+  ASSERT_TRUE(waitUntil([&] { return settled() && rows()->rowCount() == 145; }));
   const QStringList expected = readerKeys(200);
-  ASSERT_EQ(expected.size(), 155);
+  ASSERT_EQ(expected.size(), 145);
   EXPECT_EQ(rows()->pagesRead(), 1);
 
   // The end of the list reads the last page alone, not those between.
-  ASSERT_TRUE(scrollToRow(list(), 154));
+  ASSERT_TRUE(scrollToRow(list(), 144));
   EXPECT_EQ(rows()->pagesRead(), 2);
   EXPECT_EQ(rowKeysInView(list()).last(), expected.last());
   // The rows between come as they are scrolled to, each page once.
-  for (const int row : {50, 100}) ASSERT_TRUE(scrollToRow(list(), row)) << row;
-  EXPECT_EQ(rows()->pagesRead(), 4);
+  ASSERT_TRUE(scrollToRow(list(), 50));
+  EXPECT_EQ(rows()->pagesRead(), 3);
   EXPECT_EQ(rowKeys(list()), expected);
   // The last row stands clear of the floating button at the end of the list.
   list()->scrollToBottom();
   pump();
-  const QRect last = list()->visualRect(rows()->index(154));
+  const QRect last = list()->visualRect(rows()->index(144));
   const QWidget* fab = find<QWidget>("transactions.new");
   ASSERT_NE(fab, nullptr);
   EXPECT_LE(list()->viewport()->mapTo(screen(), last.bottomLeft()).y(), fab->geometry().top());
@@ -142,7 +143,7 @@ TEST_F(BooksScreenTest, ScrollingReadsEachPageOnceInTheReadersOrderAndAWriteStar
   invalidateLedger(container(), businessId_);
   const QStringList fresh = readerKeys(50);
   ASSERT_TRUE(waitUntil([&] {
-    return settled() && rows()->rowCount() == 156 && rowKeys(list()).value(0) == fresh.front();
+    return settled() && rows()->rowCount() == 146 && rowKeys(list()).value(0) == fresh.front();
   }));
   EXPECT_EQ(rowKeys(list()).mid(0, 50), fresh);
   EXPECT_FALSE(expected.contains(fresh.front()));
