@@ -6,9 +6,13 @@
 //
 //   start-up             from opening the book (database open, settings read) to the dashboard
 //                        settled: the router on "/dashboard", no busy indicator left, painted
-//   customer page        "/customers/<busiest customer>" to its first statement rows painted
-//   transactions         "/transactions" to its first page of tiles painted
-//   load more 1..5       each "Load more" press to the next page appended and painted
+//   customer page        "/customers/<busiest customer>" to its first statement rows painted; then
+//                        the statement's steps as the transaction list's below (the whole
+//                        statement scrolled through)
+//   transactions         "/transactions" to its first page of rows painted; then a jump to the
+//                        middle and to the end of the list, one screen of scrolling from the top,
+//                        and the first 100,000 rows scrolled through a screen at a time (the
+//                        resident memory after it beside the memory before)
 //   search (text)        "/dashboard/search", a word of the descriptions typed, the debounce
 //                        fired: to the results painted (the debounce's own 300 ms not counted)
 //   search (amount)      the same with an amount
@@ -36,6 +40,7 @@
 //   bench_app_large_book --size=1000000            one size (repeat, or a list: --size=10000,1e6)
 //   bench_app_large_book --lang=en --earlier       English pages; the books to prepare as well
 //   bench_app_large_book --without-customer-page   the other steps without that page's widgets
+//   bench_app_large_book --walk=0                  no scrolling through the lists (a profile)
 //
 // Books are written on first use into the temporary folder (TMPDIR) and kept: 1,000,000 takes
 // minutes and about 2 GB, plus as much for the working copy. Every wait has a limit (kPatience,
@@ -62,8 +67,11 @@
 #include "support/in_memory_secure_storage.h"
 #include "ui/app_fonts.h"
 #include "ui/app_language.h"
+#include "ui/paged_list_model.h"
+#include "ui/paged_list_view.h"
 #include "ui/quenvar_theme.h"
 #include "ui/router.h"
+#include "ui/row_delegate.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -77,7 +85,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -95,7 +105,9 @@ constexpr auto kPatience = std::chrono::minutes(5);
 constexpr auto kStartPatience = std::chrono::minutes(30);
 // Turns of the event loop in a row without a busy indicator before a page counts as settled.
 constexpr int kQuietTurns = 5;
-constexpr int kLoadMorePresses = 5;
+// Rows of the transaction list scrolled through, a screen at a time, for the memory figure
+// (--walk=N: another number; 0 leaves the scrolling out, for a profile of the other steps).
+int rowsWalked = 100'000;
 constexpr const char* kSearchWord = "Saffron";
 constexpr const char* kSearchAmount = "1250";
 
@@ -158,9 +170,17 @@ bool hasNamed(const QObject* scope, const QString& prefix) {
 
 // ---- one book ----------------------------------------------------------------------------------
 
+// CPU time of the calling thread (the UI thread), in nanoseconds.
+qint64 threadCpuNs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 struct Row {
   std::string step;
   double ms = -1;  // negative: the step failed
+  double cpuMs = 0;  // the UI thread's CPU time over the step
   Memory memory;
   std::string note;
   long widgets = 0;  // alive in the window after the step
@@ -191,17 +211,21 @@ class BookRun {
 
  private:
   void row(const std::string& step, double ms, const std::string& note) {
-    rows.push_back(Row{step, ms, memoryNow(), note, widgetCount()});
+    rows.push_back(Row{step, ms, cpuMs_, memoryNow(), note, widgetCount()});
+    cpuMs_ = 0;
   }
   bool failed(const std::string& step, const std::string& why) {
-    rows.push_back(Row{step, -1, memoryNow(), why, widgetCount()});
+    rows.push_back(Row{step, -1, 0, memoryNow(), why, widgetCount()});
     return false;
   }
   long widgetCount() const {
     return window_ ? static_cast<long>(window_->findChildren<QWidget*>().size()) : 0;
   }
   // Starts the clock of a step.
-  void begin() { timer_.restart(); }
+  void begin() {
+    timer_.restart();
+    cpuStart_ = threadCpuNs();
+  }
 
   // Runs events until `ready` holds and the page shown has no busy indicator on kQuietTurns turns
   // in a row; false when `patience` passed first. While not ready it sleeps until the next event
@@ -231,6 +255,7 @@ class BookRun {
     QElapsedTimer painting;
     painting.start();
     window_->repaint();
+    cpuMs_ = static_cast<double>(threadCpuNs() - cpuStart_) / 1e6;
     return static_cast<double>(settledAt_ + painting.nsecsElapsed()) / 1e6;
   }
 
@@ -331,60 +356,88 @@ class BookRun {
     const QString path = QStringLiteral("/customers/") + QString::fromStdString(book_.busyCustomer);
     begin();
     router()->go(path);
+    const auto lines = [this]() -> PagedListView* {
+      auto* screen = pageOf<PartyDetailScreen>(router());
+      return screen != nullptr ? screen->findChild<PagedListView*>(QStringLiteral("statement.list"))
+                               : nullptr;
+    };
     const bool settled = settle([&] {
-      const auto* screen = pageOf<PartyDetailScreen>(router());
-      return at(path) && screen != nullptr && hasNamed(screen, QStringLiteral("ledger.title"));
+      PagedListView* view = lines();
+      auto* model = view != nullptr ? qobject_cast<PagedListModel*>(view->model()) : nullptr;
+      return at(path) && model != nullptr && model->recordAt(1) != nullptr && !model->reading();
     });
     if (!settled) return failed(step, "no statement rows; at " + location());
     const double ms = painted();
-    row(step, ms,
-        std::to_string(countNamed(pageOf<PartyDetailScreen>(router()), "ledger\\.title")) +
-            " rows made");
-    return true;
+    row(step, ms, std::to_string(lines()->model()->rowCount() - 1) + " lines in the statement");
+    // The whole statement scrolled through: its lines, however many.
+    return listSteps("statement", lines(), rowsWalked > 0 ? INT_MAX : 0);
   }
 
-  static bool listSettled(const TransactionsScreen* screen) {
-    if (screen == nullptr) return false;
-    const TransactionPager& pager = screen->pager();
-    if (pager.error()) return true;
-    return pager.loadedPage() >= 1 && !pager.loading() &&
-           screen->tiles().size() == static_cast<qsizetype>(pager.items().size());
+  // Brings `row` of a painted list to the top and waits for the rows in view to be read and
+  // painted; false when they did not come.
+  bool showRow(PagedListView* view, int row) {
+    auto* model = qobject_cast<PagedListModel*>(view->model());
+    view->goToRow(row);
+    return settle([&] {
+      const auto [first, last] = view->rowsInView();
+      if (model->reading() || first < 0) return false;
+      for (int at = std::max(first, model->leadingRows()); at <= last; ++at) {
+        if (model->recordAt(at) == nullptr) return false;
+      }
+      return true;
+    });
+  }
+
+  // A long list's steps: a jump to its middle and to its end, one screen of scrolling from the
+  // top, then (for the memory) the first `walk` rows scrolled through a screen at a time.
+  bool listSteps(const std::string& name, PagedListView* view, int walk) {
+    auto* model = qobject_cast<PagedListModel*>(view->model());
+    const int count = model->rowCount();
+    const std::string of = " of " + std::to_string(count);
+    for (const auto& [step, target] : {std::pair<std::string, int>{"jump to the middle", count / 2},
+                                       {"jump to the end", count - 1}}) {
+      begin();
+      if (!showRow(view, target)) return failed(name + ", " + step, "the rows did not come");
+      row(name + ", " + step, painted(), "row " + std::to_string(target) + of);
+    }
+    if (!showRow(view, 0)) return failed(name + ", back to the top", "the rows did not come");
+    const int screen =
+        std::max(1, view->viewport()->height() / view->rowDelegate()->rowHeight(view));
+    begin();
+    if (!showRow(view, screen)) return failed(name + ", one screen down", "the rows did not come");
+    row(name + ", one screen down", painted(), std::to_string(screen) + " rows a screen");
+    if (walk <= 0) return true;
+    const Memory before = memoryNow();
+    const int rows = std::min(walk, count);
+    begin();
+    for (int at = 0; at < rows; at += screen) {
+      if (!showRow(view, at))
+        return failed(name + ", scrolled through", "stopped at " + std::to_string(at));
+    }
+    char note[160];
+    std::snprintf(note, sizeof note, "%d rows, %d screens; RSS before %.1f MB, %d pages held", rows,
+                  (rows + screen - 1) / screen, static_cast<double>(before.rssKb) / 1024,
+                  model->pagesHeld());
+    row(name + ", scrolled through (whole time)", painted(), note);
+    return true;
   }
 
   bool transactions() {
     begin();
     router()->go(QStringLiteral("/transactions"));
-    const bool settled = settle([this] {
-      return at(QStringLiteral("/transactions")) &&
-             listSettled(pageOf<TransactionsScreen>(router()));
-    });
+    const auto shown = [this] {
+      const auto* screen = pageOf<TransactionsScreen>(router());
+      return at(QStringLiteral("/transactions")) && screen != nullptr &&
+             screen->rows()->settled() && !screen->rows()->reading();
+    };
     auto* screen = pageOf<TransactionsScreen>(router());
-    if (!settled || screen == nullptr || screen->pager().error()) {
+    if (!settle(shown) || (screen = pageOf<TransactionsScreen>(router())) == nullptr ||
+        screen->rows()->error() || screen->rows()->recordAt(0) == nullptr) {
       return failed("transactions, first page", "not shown; at " + location());
     }
-    row("transactions, first page", painted(), std::to_string(screen->tiles().size()) + " rows");
-    auto* more = screen->findChild<QPushButton*>(QStringLiteral("transactions.loadMore"));
-    for (int press = 1; press <= kLoadMorePresses; ++press) {
-      const std::string step = "load more " + std::to_string(press);
-      if (more == nullptr || !more->isVisible()) return failed(step, "no \"Load more\" shown");
-      const auto before = screen->pager().items().size();
-      begin();
-      more->click();
-      const bool grew =
-          settle([&] { return listSettled(screen) && screen->pager().items().size() > before; });
-      if (!grew || screen->pager().error()) {
-        return failed(step, "the next page did not come (" +
-                                std::to_string(screen->pager().items().size()) + " items, " +
-                                std::to_string(screen->tiles().size()) + " tiles, page " +
-                                std::to_string(screen->pager().loadedPage()) + ", generation " +
-                                std::to_string(screen->pager().generation()) +
-                                (screen->pager().moreAvailable() ? ", more, " : ", no more, ") +
-                                (screen->pager().loading() ? "loading" : "not loading") +
-                                (pageBusy(window_.get()) ? ", busy)" : ")"));
-      }
-      row(step, painted(), std::to_string(screen->tiles().size()) + " rows");
-    }
-    return true;
+    row("transactions, first page", painted(),
+        std::to_string(screen->rows()->rowCount()) + " rows in the list");
+    return listSteps("transactions", screen->list(), rowsWalked);
   }
 
   bool search(const std::string& step, const char* text) {
@@ -444,6 +497,8 @@ class BookRun {
   bench::Book book_;
   QElapsedTimer timer_;
   qint64 settledAt_ = 0;
+  qint64 cpuStart_ = 0;
+  double cpuMs_ = 0;
   std::unique_ptr<AppRootState> root_;
   std::unique_ptr<QWidget> window_;
   AppRootView* view_ = nullptr;
@@ -497,9 +552,9 @@ int runOneSize(int size, AppLanguage language, BookState state, bool withCustome
     if (row.step.rfind("start-up", 0) == 0 && state == BookState::bare) {
       row.step += kBareSuffix;
     }
-    std::printf("row\t%s\t%.2f\t%ld\t%ld\t%ld\t%ld\t%s\t%ld\n", row.step.c_str(), row.ms,
+    std::printf("row\t%s\t%.2f\t%ld\t%ld\t%ld\t%ld\t%s\t%ld\t%.2f\n", row.step.c_str(), row.ms,
                 row.memory.rssKb, row.memory.anonKb, row.memory.fileKb, row.memory.peakKb,
-                row.note.c_str(), row.widgets);
+                row.note.c_str(), row.widgets, row.cpuMs);
   }
   std::fflush(stdout);
   for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
@@ -555,6 +610,7 @@ SizeRun runChild(const QString& program, int size, const QStringList& extra) {
     row.memory = {parts[3].toLong(), parts[4].toLong(), parts[5].toLong(), parts[6].toLong()};
     row.note = parts[7].toStdString();
     row.widgets = parts.value(8).toLong();
+    row.cpuMs = parts.value(9).toDouble();
     run.rows.push_back(row);
   }
   return run;
@@ -575,7 +631,9 @@ void printTable(const std::vector<SizeRun>& runs) {
     }
   }
   std::printf("\n%-48s", "step");
-  for (const SizeRun& run : runs) std::printf(" | %6s ms  RSS MB", sizeName(run.size).c_str());
+  for (const SizeRun& run : runs) {
+    std::printf(" | %6s ms  (UI CPU)  RSS MB", sizeName(run.size).c_str());
+  }
   std::printf("\n");
   for (const std::string& step : steps) {
     std::printf("%-48s", step.c_str());
@@ -583,11 +641,12 @@ void printTable(const std::vector<SizeRun>& runs) {
       const auto it = std::find_if(run.rows.begin(), run.rows.end(),
                                    [&](const Row& r) { return r.step == step; });
       if (it == run.rows.end()) {
-        std::printf(" | %9s %7s", "-", "-");
+        std::printf(" | %9s %9s %7s", "-", "", "-");
       } else if (it->ms < 0) {
-        std::printf(" | %9s %7.1f", "FAILED", static_cast<double>(it->memory.rssKb) / 1024);
+        std::printf(" | %9s %9s %7.1f", "FAILED", "", static_cast<double>(it->memory.rssKb) / 1024);
       } else {
-        std::printf(" | %9.1f %7.1f", it->ms, static_cast<double>(it->memory.rssKb) / 1024);
+        std::printf(" | %9.1f (%6.1f) %7.1f", it->ms, it->cpuMs,
+                    static_cast<double>(it->memory.rssKb) / 1024);
       }
     }
     std::printf("\n");
@@ -631,7 +690,7 @@ void printGoals(const std::vector<SizeRun>& runs) {
     if (row.step.rfind("start-up", 0) == 0) {
       std::printf("  start-up under 1000 ms: %.1f ms %s\n", row.ms,
                   row.ms < 1000 ? "met" : "NOT met");
-    } else if (row.ms > slowest) {
+    } else if (row.step.find("scrolled through") == std::string::npos && row.ms > slowest) {
       slowest = row.ms;
       slowestStep = row.step;
     }
@@ -679,6 +738,7 @@ int main(int argc, char** argv) {
   BookState state = BookState::current;
   bool withCustomerPage = true;
   std::optional<int> childSize;
+  QString walkArgument;
   for (const QString& argument : QCoreApplication::arguments().mid(1)) {
     const QString value = argument.section(QLatin1Char('='), 1);
     if (argument.startsWith(QLatin1String("--size="))) {
@@ -708,6 +768,9 @@ int main(int argc, char** argv) {
       state = BookState::bare;
     } else if (argument == QLatin1String("--without-customer-page")) {
       withCustomerPage = false;
+    } else if (argument.startsWith(QLatin1String("--walk="))) {
+      rowsWalked = value.toInt();
+      walkArgument = argument;
     } else if (argument.startsWith(QLatin1String("--benchmark_filter="))) {
       // scripts/bench.sh gives every benchmark program its filter: run only when it names this.
       if (!QStringLiteral("BM_AppLargeBook").contains(QRegularExpression(value))) return 0;
@@ -716,7 +779,7 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: %s [--size=10000,100000,1000000] [--lang=fa|ps|en] [--earlier]\n"
-                   "          [--without-customer-page]\n",
+                   "          [--without-customer-page] [--walk=ROWS]\n",
                    argv[0]);
       return 2;
     }
@@ -728,6 +791,7 @@ int main(int argc, char** argv) {
   const QString program = QCoreApplication::applicationFilePath();
   QStringList extra{QStringLiteral("--lang=") + languageTag};
   if (!withCustomerPage) extra.push_back(QStringLiteral("--without-customer-page"));
+  if (!walkArgument.isEmpty()) extra.push_back(walkArgument);
   for (int size : sizes) {
     std::fprintf(stderr, "book of %s ...\n", sizeName(size).c_str());
     runs.push_back(runChild(program, size, extra));

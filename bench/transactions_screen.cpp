@@ -1,16 +1,16 @@
 // The transaction list on a device book of 1,000,000 transactions (--book-size=N for another
 // size): the time from opening the "/transactions" page to its first page of 50 painted (the
-// goal: under 100 ms), and the time of one "Load more" (the next 50 appended and painted; the
-// goal: under 50 ms, whatever the list's length).
+// goal: under 100 ms), and the time of a jump to a row of the list (its page read and painted;
+// the goal: under 16 ms, whatever the row).
 //
 //   BM_TransactionsFirstPage  a new TransactionsScreen, as the route makes it, in a shown window:
 //                             construction, the page request through the application's ledger
-//                             interface (the device reader on its database worker), the 50 tiles,
-//                             and a synchronous paint of the window
-//   BM_TransactionsLoadMore   the press-th "Load more" (press:1 or press:10) on a new list: the
-//                             presses before it are made untimed, then this one is timed from the
-//                             click to the next page read, appended and painted. The two side by
-//                             side show whether a press costs more as the list grows.
+//                             interface (the device reader on its database worker), the painted
+//                             rows, and a synchronous paint of the window
+//   BM_TransactionsJump       on a new list, the row (row:50, the second page, or row:500000, the
+//                             middle of a million) brought to the top, timed from the jump to its
+//                             page read and painted. The two side by side show whether a row far
+//                             down costs more.
 //
 // The application is started as the entry point starts it (settings saved, startApplication,
 // makeAppRoot, the root view in a window on the offscreen platform) over a working copy of the
@@ -28,12 +28,16 @@
 #include "ledger/screens/transactions_screen.h"
 #include "platform/async.h"
 #include "services/settings_repository.h"
+#include "ui/paged_list_model.h"
+#include "ui/paged_list_view.h"
 #include "ui/router.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
+
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include <benchmark/benchmark.h>
 
@@ -132,17 +136,14 @@ std::unique_ptr<QWidget> openScreen(TransactionsScreen*& screen) {
   return window;
 }
 
-// The list has settled: its pages are shown as tiles, or its request failed.
+// The list has settled: its first page came, or its request failed.
 bool settled(const TransactionsScreen* screen) {
-  const TransactionPager& pager = screen->pager();
-  if (pager.error()) return true;
-  return pager.loadedPage() >= 1 && !pager.loading() &&
-         screen->tiles().size() == static_cast<qsizetype>(pager.items().size());
+  return screen->rows()->settled() && !screen->rows()->reading();
 }
 
 // Why a list did not settle with its pages shown, or empty when it did.
 std::string failure(const TransactionsScreen* screen, bool inTime) {
-  if (const auto error = screen->pager().error()) {
+  if (const auto error = screen->rows()->error()) {
     try {
       std::rethrow_exception(error);
     } catch (const std::exception& e) {
@@ -152,9 +153,9 @@ std::string failure(const TransactionsScreen* screen, bool inTime) {
     }
   }
   if (!inTime) {
-    return "no page within " + std::to_string(kPatience.count()) + " s (page " +
-           std::to_string(screen->pager().loadedPage()) +
-           (screen->pager().loading() ? ", loading)" : ", not loading)");
+    return "no page within " + std::to_string(kPatience.count()) + " s (" +
+           std::to_string(screen->rows()->pagesRead()) + " pages read" +
+           (screen->rows()->reading() ? ", reading)" : ")");
   }
   return {};
 }
@@ -180,7 +181,7 @@ void BM_TransactionsFirstPage(benchmark::State& state) {
     }
     window->repaint();
     state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
-    if (screen->tiles().size() != 50) {
+    if (screen->rows()->recordAt(49) == nullptr) {
       fail(state, "the first page is not 50 rows");
       break;
     }
@@ -190,52 +191,40 @@ void BM_TransactionsFirstPage(benchmark::State& state) {
 }
 BENCHMARK(BM_TransactionsFirstPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// Presses "Load more" and waits for the next page shown; false (with `why` set) when it fails.
-bool pressLoadMore(TransactionsScreen* screen, std::string& why) {
-  auto* more = screen->findChild<QPushButton*>(QStringLiteral("transactions.loadMore"));
-  if (more == nullptr || !screen->pager().moreAvailable()) {
-    why = "no \"Load more\" after " + std::to_string(screen->pager().items().size()) + " rows";
-    return false;
-  }
-  const std::size_t before = screen->pager().items().size();
-  more->click();
-  const bool inTime =
-      processUntil([&] { return settled(screen) && screen->pager().items().size() > before; });
-  why = failure(screen, inTime);
-  return why.empty();
-}
-
-void BM_TransactionsLoadMore(benchmark::State& state) {
+void BM_TransactionsJump(benchmark::State& state) {
   started();
-  const auto press = static_cast<int>(state.range(0));
-  std::size_t rows = 0;
+  const auto target = static_cast<int>(state.range(0));
   for (auto _ : state) {
     TransactionsScreen* screen = nullptr;
     auto window = openScreen(screen);
     std::string why = failure(screen, processUntil([&] { return settled(screen); }));
-    for (int earlier = 1; why.empty() && earlier < press; ++earlier) pressLoadMore(screen, why);
+    const int row = std::min(target, screen->rows()->rowCount() - 1);
+    if (why.empty() && row < 0) why = "an empty list";
     if (!why.empty()) {
       fail(state, why);
       break;
     }
     QElapsedTimer timer;
     timer.start();
-    if (!pressLoadMore(screen, why)) {
+    screen->list()->goToRow(row);
+    window->repaint();
+    why = failure(screen, processUntil([&] {
+                    return screen->rows()->recordAt(row) != nullptr && !screen->rows()->reading();
+                  }));
+    if (!why.empty()) {
       fail(state, why);
       break;
     }
     window->repaint();
     state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
-    rows = screen->pager().items().size();
     window.reset();
     QCoreApplication::processEvents();
   }
-  state.counters["rows"] = static_cast<double>(rows);
 }
-BENCHMARK(BM_TransactionsLoadMore)
-    ->ArgName("press")
-    ->Arg(1)
-    ->Arg(10)
+BENCHMARK(BM_TransactionsJump)
+    ->ArgName("row")
+    ->Arg(50)
+    ->Arg(500'000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);

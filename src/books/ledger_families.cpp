@@ -37,7 +37,8 @@ QCoro::Task<LedgerData> partyLedger(Ref ref, PartyKey key) {
 QCoro::Task<StatementPage> partyLedgerPage(Ref ref, PartyKey key) {
   std::shared_ptr<LedgerApi> ledger = ref.watch(ledgerRepositoryProvider);
   QCoro::Task<StatementPage> pending = ledger->partyLedgerPage(
-      key.businessId, key.kind, key.id, {.before = std::nullopt, .pageSize = kStatementPageSize});
+      key.businessId, key.kind, key.id,
+      {.before = std::nullopt, .pageSize = kStatementPageSize, .offset = 0});
   co_return co_await std::move(pending);
 }
 

@@ -226,6 +226,10 @@ struct StatementPageQuery {
   // before); none for the newest lines.
   std::optional<std::string> before{};
   int pageSize = 50;  // transactions; at least 1
+  // The number of newest lines the page starts after, instead of `before`: a list that scrolls
+  // to any line reads the page it reaches alone. A page asked for so also counts the statement's
+  // lines (StatementPage::lineCount).
+  std::optional<int> offset{};
 
   bool operator==(const StatementPageQuery&) const = default;
 };
@@ -236,6 +240,7 @@ struct StatementPage {
   Decimal closingBalance;            // of the whole statement
   std::vector<StatementLine> lines;  // newest first, each with its running balance
   bool hasOlder = false;             // lines older than the last one remain
+  std::int64_t lineCount = 0;        // the statement's lines, given for a page asked by offset
 
   bool operator==(const StatementPage&) const = default;
 };

@@ -85,7 +85,10 @@ StatementPage pageOfStatement(const LedgerData& statement, const StatementPageQu
   page.closingBalance = statement.closingBalance;
   const auto& lines = statement.lines;  // oldest first
   std::size_t end = lines.size();       // the page takes the lines before this one, newest first
-  if (query.before) {
+  if (query.offset) {
+    page.lineCount = static_cast<std::int64_t>(lines.size());
+    end -= std::min<std::size_t>(end, static_cast<std::size_t>(std::max(*query.offset, 0)));
+  } else if (query.before) {
     end = 0;
     for (std::size_t i = lines.size(); i-- > 0;) {
       if (lines[i].transactionId == *query.before) {

@@ -96,6 +96,17 @@ constexpr std::string_view kPageBefore =
     QUENVAR_ENTRIES_PAGE(" AND (e.date, e.created_at, e.seq) < (?5, ?6, ?7)");
 #undef QUENVAR_ENTRIES_PAGE
 
+// The key of the statement's line after the ?5 newest (the last line of the page before a page
+// asked by offset), and the number of the statement's lines.
+#define QUENVAR_PARTY_LINES                                                                \
+  "SELECT e.date, e.created_at, e.seq FROM ledger_party_entries e "                        \
+  "WHERE e.business_id = ?1 AND e.side = ?2 AND e.party_id = ?3 AND e.currency_code = ?4 " \
+  "GROUP BY e.date, e.created_at, e.seq"
+constexpr std::string_view kKeyAtOffset =
+    QUENVAR_PARTY_LINES " ORDER BY e.date DESC, e.created_at DESC, e.seq DESC LIMIT 1 OFFSET ?5";
+constexpr std::string_view kLineCount = "SELECT COUNT(*) AS n FROM (" QUENVAR_PARTY_LINES ")";
+#undef QUENVAR_PARTY_LINES
+
 // The key of a statement's transaction (where a later page starts).
 constexpr std::string_view kEntryKey =
     "SELECT date, created_at, rowid AS seq FROM ledger_transactions "
@@ -246,8 +257,13 @@ StatementPage LocalLedgerReader::partyLedgerPage(Sql& sql, const std::string& bu
   const std::int64_t pageSize = std::max(query.pageSize, 1);
   SqlArgs args{businessId, kind == PartyKind::supplier ? "supplier" : "customer", partyId,
                page.currencyCode};
-  if (query.before) {
-    const auto key = sql.selectOptional(kEntryKey, {businessId, *query.before});
+  if (query.offset) page.lineCount = sql.selectSingle(kLineCount, args).integer("n");
+  const bool after = query.before || (query.offset && *query.offset > 0);
+  if (after) {
+    SqlArgs at = args;
+    at.emplace_back(static_cast<std::int64_t>(query.offset.value_or(0)) - 1);
+    const auto key = query.offset ? sql.selectOptional(kKeyAtOffset, at)
+                                  : sql.selectOptional(kEntryKey, {businessId, *query.before});
     if (!key) return page;
     args.insert(args.end(), {key->text("date"), key->text("created_at"), key->integer("seq")});
     running = Minor::add(running, -sign * sql.selectSingle(kNetFrom, args).integer("net"));
@@ -255,7 +271,7 @@ StatementPage LocalLedgerReader::partyLedgerPage(Sql& sql, const std::string& bu
     args.insert(args.end(), {SqlValue(), SqlValue(), SqlValue()});
   }
   args.emplace_back(pageSize + 1);
-  sql.forEachInPlace(query.before ? kPageBefore : kPageNewest, args, [&](const SqlCursor& entry) {
+  sql.forEachInPlace(after ? kPageBefore : kPageNewest, args, [&](const SqlCursor& entry) {
     if (static_cast<std::int64_t>(page.lines.size()) == pageSize) {
       page.hasOlder = true;
       return;

@@ -1,6 +1,7 @@
 #include "ledger/screens/ledger_widgets.h"
 
 #include "core/log_categories.h"
+#include "ledger/screens/transaction_rows.h"
 #include "localization/texts/ledger_texts.h"
 #include "platform/detached_task.h"
 #include "ui/app_language.h"
@@ -319,33 +320,23 @@ QString TransactionTile::title() const { return title_->text(); }
 QString TransactionTile::subtitle() const { return subtitle_->text(); }
 
 void TransactionTile::refresh() {
-  const AppLocalizations& l10n = l10nOf(this);
-  const TransactionSummary& t = transaction_;
-  const QColor color = transactionColor(this, t.type);
-  QColor wash = color;
+  // The same texts and colours as the transaction's painted row in a long list.
+  const PaintedRow row = transactionRow(this, transaction_);
+  QColor wash = row.accent;
   wash.setAlphaF(0.12);
-  badge_->setPixmap(lineIcon(transactionGlyph(t.type), color, 20).pixmap(20, 20));
+  badge_->setPixmap(lineIcon(*row.glyph, row.accent, 20).pixmap(20, 20));
   static_cast<RoundBadge*>(badge_)->setWash(wash);
-  const std::string kind = transactionLabel(l10n, t);
-  const QString label = qs(kind);
-  const QString full = qs(titleOrLabel(l10n, t.type, t.description, kind));
   title_->setText(
-      title_->fontMetrics().elidedText(full, Qt::ElideRight, std::max(40, title_->width())));
-  title_->setToolTip(full);
-  reversed_->setVisible(t.isReversed());
-  if (t.isReversed()) {
-    reversed_->setText(textFor(this, texts::ledger::reversed));
+      title_->fontMetrics().elidedText(row.title, Qt::ElideRight, std::max(40, title_->width())));
+  title_->setToolTip(row.title);
+  reversed_->setVisible(!row.chip.isEmpty());
+  if (!row.chip.isEmpty()) {
+    reversed_->setText(row.chip);
     reversed_->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(themeOf(this).scheme.error)));
+        QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(row.chipColor)));
   }
-  QString line = label + partSeparator(this) + formatDate(this, t.date);
-  if (t.number) line += partSeparator(this) + isolateLtr(qs(*t.number));
-  const OptionalText& party = t.customerName   ? t.customerName
-                              : t.supplierName ? t.supplierName
-                                               : t.categoryName;
-  if (party) line += partSeparator(this) + qs(*party);
-  subtitle_->setText(line);
-  amount_->setColor(t.isReversed() ? themeOf(this).disabledText : color);
+  subtitle_->setText(row.subtitle);
+  amount_->setColor(row.amountColor);
 }
 
 void TransactionTile::changeEvent(QEvent* event) {

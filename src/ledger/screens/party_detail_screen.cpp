@@ -14,6 +14,7 @@
 #include "ledger/screens/parties_screen.h"
 #include "ledger/screens/receipts.h"
 #include "ledger/screens/share_preview.h"
+#include "ledger/screens/statement_rows.h"
 #include "ledger/share_rules.h"
 #include "localization/texts/ledger_forms_texts.h"
 #include "localization/texts/ledger_share_texts.h"
@@ -28,9 +29,10 @@
 #include "ui/display_prefs.h"
 #include "ui/line_icons.h"
 #include "ui/page_frame.h"
+#include "ui/paged_list_model.h"
+#include "ui/paged_list_view.h"
 #include "ui/quenvar_theme.h"
 #include "ui/router.h"
-#include "ui/scroll_paging.h"
 #include "ui/show_message.h"
 
 #include <QEvent>
@@ -40,7 +42,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -83,7 +85,7 @@ PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, 
 
   content_ = new QWidget;
   auto* column = new QVBoxLayout(content_);
-  column->setContentsMargins(16, 16, 16, 24);
+  column->setContentsMargins(0, 0, 0, 12);
   column->setSpacing(12);
   header_ = new QWidget(content_);
   headerLayout_ = new QVBoxLayout(header_);
@@ -103,20 +105,34 @@ PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, 
       },
       content_);
   column->addWidget(statementView_);
-  column->addStretch(1);
 
-  scroll_ = new QScrollArea;
-  scroll_->setObjectName(QStringLiteral("party.scroll"));
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidget(content_);
-  // Older lines come as the end of the statement comes into view.
-  followListEnd(scroll_, this, [this] {
-    if (!hasOlder_ || loadingOlder_) return;
-    startDetached(ledgerLog(), "loadOlder in party detail screen", loadOlder());
+  // The statement's lines are painted rows under the header, which scrolls with them.
+  lines_ = new PagedListModel(kStatementPageSize, this);
+  lines_->setLeadingRows(1);
+  lines_->setPresenter([this](const QVariant& record) {
+    return statementRow(statementCurrency_, record.value<StatementLine>());
   });
+  list_ = new PagedListView(
+      new RowDelegate({.gap = 0, .sidePadding = 12, .mark = 0, .largeTitle = true, .card = true}));
+  list_->setObjectName(QStringLiteral("statement.list"));
+  list_->setModel(lines_);
+  list_->setHeader(content_);
+  connect(list_, &PagedListView::rowActivated, this, [this](const QModelIndex& index) {
+    const QVariant line = index.data(PagedListModel::RecordRole);
+    if (line.isValid()) router_.go(transactionRoute(line.value<StatementLine>().transactionId));
+  });
+  connect(list_, &PagedListView::menuRequested, this,
+          [this](const QModelIndex& index, const QPoint& at) {
+            const QVariant line = index.data(PagedListModel::RecordRole);
+            if (!line.isValid()) return;
+            QMenu* menu = entryMenu(line.value<StatementLine>().transactionId);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(at);
+          });
+  // A page that failed is asked for again when the list moves.
+  connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, lines_, &PagedListModel::retry);
   partyView_ = new AsyncView<Party>(
-      scroll_, [this](const Party& party) { showParty(party); },
+      list_, [this](const Party& party) { showParty(party); },
       [this] {
         if (business_) {
           container_.invalidate(
@@ -301,134 +317,51 @@ void PartyDetailScreen::rebuildHeader() {
 }
 
 QWidget* PartyDetailScreen::buildStatement(const StatementPage& page) {
-  ++statementGeneration_;  // pages of the list this one replaces are dropped when they come
-  loadingOlder_ = false;
   statementShown_ = true;
   statementCurrency_ = page.currencyCode;
-  oldestShown_.reset();
-  hasOlder_ = false;
   rebuildHeader();
+  // With lines, the rows under the header show them: the view keeps no height of its own then
+  // (its waiting and error pages would).
+  statementView_->setMaximumHeight(page.lines.empty() ? QWIDGETSIZE_MAX : 0);
   if (page.lines.empty()) {
+    lines_->clear();
     auto* empty = styled(textFor(this, d::noTransactions), "bodyMedium");
     empty->setAlignment(Qt::AlignCenter);
     setStyleRole(empty, "tone", QStringLiteral("muted"));
     return empty;
   }
-  auto* statement = new QWidget;
-  auto* column = new QVBoxLayout(statement);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
-  auto* card = new QFrame;
-  setStyleRole(card, "role", QStringLiteral("card"));
-  statementRows_ = new QVBoxLayout(card);
-  statementRows_->setContentsMargins(0, 4, 0, 4);
-  statementRows_->setSpacing(0);
-  column->addWidget(card);
-  olderButton_ = nextPageButton(QStringLiteral("statement.older"));
-  connect(olderButton_, &QPushButton::clicked, this,
-          [this] { startDetached(ledgerLog(), "loadOlder in party detail screen", loadOlder()); });
-  column->addWidget(olderButton_, 0, Qt::AlignHCenter);
-  appendLines(page);
-  return statement;
+  // Every write gives a new first page: the list starts again from it.
+  lines_->restart(
+      statementPages(container_.read(ledgerRepositoryProvider), business_->id, kind_, id_),
+      statementRows(page));
+  auto* none = new QWidget;
+  none->setFixedHeight(0);
+  return none;
 }
 
-void PartyDetailScreen::appendLines(const StatementPage& page) {
-  if (!statementRows_) return;
-  for (const StatementLine& line : page.lines) {
-    statementRows_->addWidget(statementRow(statementCurrency_, line));
-  }
-  if (!page.lines.empty()) oldestShown_ = page.lines.back().transactionId;
-  hasOlder_ = page.hasOlder && oldestShown_.has_value();
-  showOlderButton();
-}
-
-void PartyDetailScreen::showOlderButton() {
-  if (!olderButton_) return;
-  // Kept enabled while a page is on its way (a press then starts nothing), so that the keyboard's
-  // focus stays on it for the next page.
-  olderButton_->setVisible(hasOlder_);
-  olderButton_->setText(textFor(this, loadingOlder_ ? d::loadingOlder : d::olderEntries));
-}
-
-QCoro::Task<void> PartyDetailScreen::loadOlder() {
-  if (!business_ || !hasOlder_ || loadingOlder_ || !oldestShown_) co_return;
-  QPointer<PartyDetailScreen> self(this);
-  const int generation = statementGeneration_;
-  loadingOlder_ = true;
-  showOlderButton();
-  std::shared_ptr<LedgerApi> ledger = container_.read(ledgerRepositoryProvider);
-  try {
-    QCoro::Task<StatementPage> reading = ledger->partyLedgerPage(
-        business_->id, kind_, id_, {.before = oldestShown_, .pageSize = kStatementPageSize});
-    const StatementPage page = co_await std::move(reading);
-    if (!self || generation != self->statementGeneration_) co_return;
-    self->loadingOlder_ = false;
-    self->appendLines(page);
-  } catch (const std::exception& error) {
-    if (!self || generation != self->statementGeneration_) co_return;
-    self->loadingOlder_ = false;
-    self->showOlderButton();
-    showMessage(self, qs(describeError(l10nOf(self), error)), true);
-  }
-}
-
-QWidget* PartyDetailScreen::statementRow(const std::string& currencyCode,
-                                         const StatementLine& line) {
-  auto* row = new TappableFrame;
-  row->setObjectName(QStringLiteral("ledger.") + qs(line.number.value_or(line.transactionId)));
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(16, 10, 8, 10);
-  layout->setSpacing(12);
+PaintedRow PartyDetailScreen::statementRow(const std::string& currencyCode,
+                                           const StatementLine& line) const {
   const AppLocalizations& l10n = l10nOf(this);
   const QString typeLabel = qs(transactionTypeLabel(l10n, line.type));
-  auto* text = new QVBoxLayout;
-  text->setSpacing(2);
-  auto* title = styled(qs(titleOrLabel(l10n, line.type, line.description, typeLabel.toStdString())),
-                       "bodyLarge");
-  title->setObjectName(QStringLiteral("ledger.title"));
-  if (line.isReversed) {
-    QFont font = title->font();
-    font.setStrikeOut(true);
-    title->setFont(font);
-  }
-  auto* subtitle =
-      styled(formatDate(this, line.date) + partSeparator(this) +
-                 isolateLtr(qs(line.number.value_or(""))) + partSeparator(this) + typeLabel,
-             "bodySmall");
-  setStyleRole(subtitle, "tone", QStringLiteral("muted"));
-  text->addWidget(title);
-  text->addWidget(subtitle);
-  layout->addLayout(text, 1);
-
-  auto* figures = new QVBoxLayout;
-  figures->setSpacing(2);
+  PaintedRow row;
+  row.key = QStringLiteral("ledger.") + qs(line.number.value_or(line.transactionId));
+  row.title = qs(titleOrLabel(l10n, line.type, line.description, typeLabel.toStdString()));
+  row.struckOut = line.isReversed;
+  row.subtitle = formatDate(this, line.date) + partSeparator(this) +
+                 isolateLtr(qs(line.number.value_or(""))) + partSeparator(this) + typeLabel;
   const bool debit = line.debit > Decimal();
-  const QString movement =
-      formatMovement(this, debit ? line.debit.abs() : -line.credit.abs(), currencyCode);
-  auto* amount = styled(isolateLtr(movement), "bodyLarge");
-  amount->setObjectName(QStringLiteral("ledger.amount"));
-  amount->setLayoutDirection(Qt::LeftToRight);
-  auto* running =
-      styled(isolateLtr(formatMoney(this, line.balance, currencyCode, true)), "bodySmall");
-  running->setObjectName(QStringLiteral("ledger.balance"));
-  running->setLayoutDirection(Qt::LeftToRight);
-  figures->addWidget(amount, 0, Qt::AlignTrailing);
-  figures->addWidget(running, 0, Qt::AlignTrailing);
-  layout->addLayout(figures);
-  if (can("transactions.reverse") && !line.isReversed && line.type != "Reversal") {
-    layout->addWidget(entryMenu(line.transactionId));
-  }
-  const QString target = transactionRoute(line.transactionId);
-  connect(row, &TappableFrame::tapped, this, [this, target] { router_.go(target); });
+  row.amount =
+      isolateLtr(formatMovement(this, debit ? line.debit.abs() : -line.credit.abs(), currencyCode));
+  row.detail = isolateLtr(formatMoney(this, line.balance, currencyCode, true));
+  row.detailColor = themeOf(this).scheme.onSurface;
+  row.menu = can("transactions.reverse") && !line.isReversed && line.type != "Reversal";
   return row;
 }
 
-QToolButton* PartyDetailScreen::entryMenu(const std::string& transactionId) {
-  auto* button = new QToolButton;
-  button->setObjectName(QStringLiteral("entryMenu.") + qs(transactionId));
-  button->setToolTip(textFor(this, d::editOrDelete));
-  makeRowMenuButton(button);
-  auto* menu = new QMenu(button);
+QMenu* PartyDetailScreen::entryMenu(const std::string& transactionId) {
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("entryMenu.") + qs(transactionId));
+  menu->setToolTip(textFor(this, d::editOrDelete));
   const QuenvarTheme theme = themeOf(this);
   QAction* edit = menu->addAction(lineIcon(LineGlyph::editNote, theme.scheme.onSurface),
                                   textFor(this, texts::parties::edit));
@@ -444,8 +377,7 @@ QToolButton* PartyDetailScreen::entryMenu(const std::string& transactionId) {
     startDetached(ledgerLog(), "entryAction in party detail screen",
                   entryAction(transactionId, false));
   });
-  button->setMenu(menu);
-  return button;
+  return menu;
 }
 
 QCoro::Task<void> PartyDetailScreen::entryAction(std::string transactionId, bool edit) {
@@ -549,7 +481,8 @@ void PartyDetailScreen::changeEvent(QEvent* event) {
     edit_->setToolTip(textFor(this, texts::parties::edit));
     archive_->setToolTip(textFor(this, d::archive));
     rebuildHeader();
-    showOlderButton();
+    list_->rowDelegate()->clearLayouts();
+    lines_->refreshPresentation();
   }
   QWidget::changeEvent(event);
 }

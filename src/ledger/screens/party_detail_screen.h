@@ -12,18 +12,19 @@
 // (link a record of the other kind), "party.remind" (customers who owe something: the net when
 // both linked records use one currency, else the balance), "party.shareStatement" (once the
 // first page has a value) and "party.payment". Under it the LinkedPartyCard of a linked person,
-// then "Statement": the lines newest first, a page of kStatementPageSize at a time
-// (partyLedgerPageProvider), each a row "ledger.<number>" (a line without a number:
+// then "Statement": the lines newest first (partyLedgerPageProvider gives the newest page; the
+// list, "statement.list", reads the page of the lines it shows by their offset, kStatementPageSize
+// a time, and counts the whole statement, so its scroll bar spans every line and a line far down
+// reads only its page), each a painted row "ledger.<number>" (a line without a number:
 // "ledger.<transaction id>") with its description or type (struck through when reversed),
 // date · number · type, "+" and the debit or "−" (U+2212) and the credit, and the running balance
-// with its sign; a tap opens the transaction. With "transactions.reverse" a row that is not
-// reversed and not a reversal has the menu "entryMenu.<transaction id>": Edit opens the correcting
-// form above this screen (or says that this kind of entry cannot be edited), Delete runs
-// deleteTransaction. Older lines come a page at a time as the statement is scrolled near its end,
-// or with "statement.older" under the lines (keyboard and screen readers); a page that fails
-// leaves the lines shown, says why and keeps the button. A new first page (after any write)
-// replaces the list and drops older pages still on their way. The PDF and the shared picture read
-// the whole statement when asked, whatever pages are shown.
+// with its sign; a click, Enter or Space opens the transaction. With "transactions.reverse" a row
+// that is not reversed and not a reversal has a menu (its three dots, a right click or the menu
+// key: the QMenu "entryMenu.<transaction id>"): Edit opens the correcting form above this screen
+// (or says that this kind of entry cannot be edited), Delete runs deleteTransaction. The header
+// above the lines scrolls with them. A page that fails leaves its rows blank until the list
+// moves. A new first page (after any write) reads the list again and drops pages of the old one
+// still on their way. The PDF and the shared picture read the whole statement when asked.
 //
 // A failed party load shows the error view in place of the whole body (Retry refreshes this
 // party); a failed statement load only in place of the statement (Retry refreshes it).
@@ -37,6 +38,7 @@
 #include "ledger/ledger_types.h"
 #include "platform/state_container.h"
 #include "ui/app_export.h"
+#include "ui/row_delegate.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -46,8 +48,7 @@
 #include <string>
 
 class QLabel;
-class QPushButton;
-class QScrollArea;
+class QMenu;
 class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
@@ -55,6 +56,8 @@ class QVBoxLayout;
 namespace quenvar {
 
 class PageFrame;
+class PagedListModel;
+class PagedListView;
 class Router;
 template <typename T>
 class AsyncView;
@@ -78,11 +81,8 @@ class QUENVAR_APP_EXPORT PartyDetailScreen final : public QWidget {
   void showParty(const Party& party);
   void rebuildHeader();
   QWidget* buildStatement(const StatementPage& page);
-  void appendLines(const StatementPage& page);
-  QCoro::Task<void> loadOlder();
-  void showOlderButton();
-  QWidget* statementRow(const std::string& currencyCode, const StatementLine& line);
-  QToolButton* entryMenu(const std::string& transactionId);
+  PaintedRow statementRow(const std::string& currencyCode, const StatementLine& line) const;
+  QMenu* entryMenu(const std::string& transactionId);
   bool can(const char* permission) const;
   QCoro::Task<void> archive();
   QCoro::Task<void> shareStatement();
@@ -100,14 +100,8 @@ class QUENVAR_APP_EXPORT PartyDetailScreen final : public QWidget {
   std::optional<BusinessSummary> business_;
   std::optional<Party> party_;
   bool statementShown_ = false;
-  // The lines shown: their currency, the oldest one (where the next page starts), whether older
-  // ones remain, whether a page of them is on its way, and the first page's generation.
-  std::string statementCurrency_;
-  std::optional<std::string> oldestShown_;
-  bool hasOlder_ = false;
-  bool loadingOlder_ = false;
+  std::string statementCurrency_;  // of the lines shown
   bool sharing_ = false;
-  int statementGeneration_ = 0;
 
   QStackedLayout* stack_ = nullptr;
   PageFrame* page_ = nullptr;
@@ -119,9 +113,8 @@ class QUENVAR_APP_EXPORT PartyDetailScreen final : public QWidget {
   QVBoxLayout* headerLayout_ = nullptr;
   QLabel* statementHeading_ = nullptr;
   AsyncView<StatementPage>* statementView_ = nullptr;
-  QScrollArea* scroll_ = nullptr;
-  QPointer<QVBoxLayout> statementRows_;
-  QPointer<QPushButton> olderButton_;
+  PagedListModel* lines_ = nullptr;
+  PagedListView* list_ = nullptr;
   Subscription businessSubscription_;
 };
 

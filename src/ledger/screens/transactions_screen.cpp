@@ -7,13 +7,18 @@
 #include "ledger/ledger_api.h"
 #include "ledger/ledger_display.h"
 #include "ledger/screens/ledger_widgets.h"
+#include "ledger/screens/transaction_rows.h"
+#include "ledger/transaction_pager.h"
 #include "localization/texts/ledger_books_texts.h"
 #include "platform/detached_task.h"
 #include "ui/app_language.h"
 #include "ui/card_list.h"
 #include "ui/dialog_result.h"
+#include "ui/display_prefs.h"
 #include "ui/line_icons.h"
 #include "ui/page_frame.h"
+#include "ui/paged_list_model.h"
+#include "ui/paged_list_view.h"
 #include "ui/quenvar_theme.h"
 #include "ui/router.h"
 
@@ -25,6 +30,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QStackedWidget>
@@ -43,8 +49,6 @@ const std::array<std::optional<std::string_view>, 8> kChipTypes = {
     std::nullopt, "Income", "Expense", "Sale", "Purchase", "CustomerPayment", "SupplierPayment",
     "Reversal"};
 
-// The gap CardList keeps between its cards, kept between the tiles of one page.
-constexpr int kCardGap = 8;
 // A type chip's height, within the strip's 56 with its 3 above and below and the scroll bar.
 constexpr int kChipHeight = 40;
 
@@ -104,19 +108,29 @@ TransactionsScreen::TransactionsScreen(StateContainer& container, Router& router
   auto* errorLayout = new QVBoxLayout(errorBox_);
   errorLayout->setContentsMargins(0, 0, 0, 0);
   listArea_->addWidget(errorBox_);
-  list_ = new CardList;
-  list_->setObjectName(QStringLiteral("transactions.list"));
+  waiting_ = waitingPage();
+  listArea_->addWidget(waiting_);
   empty_ = new QLabel;
-  empty_->setAlignment(Qt::AlignCenter);
+  empty_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  empty_->setContentsMargins(0, 48, 0, 0);
   setStyleRole(empty_, "tone", QStringLiteral("muted"));
-  list_->addCentred(empty_, 32);
-  spinner_ = new BusySpinner(32);
-  list_->addCentred(spinner_, 8);
-  loadMore_ = new QPushButton;
-  loadMore_->setObjectName(QStringLiteral("transactions.loadMore"));
-  setStyleRole(loadMore_, "variant", QStringLiteral("text"));
-  list_->addCentred(loadMore_, 4);
-  connect(loadMore_, &QPushButton::clicked, this, [this] { startLoad(); });
+  listArea_->addWidget(empty_);
+  rows_ = new PagedListModel(kTransactionPageSize, this);
+  rows_->setPresenter([this](const QVariant& record) {
+    return transactionRow(this, record.value<TransactionSummary>());
+  });
+  list_ = new PagedListView(new RowDelegate({}));
+  list_->setObjectName(QStringLiteral("transactions.list"));
+  list_->setModel(rows_);
+  connect(list_, &PagedListView::rowActivated, this, [this](const QModelIndex& index) {
+    const QVariant record = index.data(PagedListModel::RecordRole);
+    if (record.isValid()) router_.go(transactionRoute(record.value<TransactionSummary>().id));
+  });
+  connect(rows_, &PagedListModel::stateChanged, this, &TransactionsScreen::redraw);
+  connect(rows_, &PagedListModel::rowsInserted, this, &TransactionsScreen::redraw);
+  connect(rows_, &PagedListModel::rowsRemoved, this, &TransactionsScreen::redraw);
+  // A page that failed is asked for again when the list moves.
+  connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, rows_, &PagedListModel::retry);
   listArea_->addWidget(list_);
   listArea_->setCurrentWidget(list_);
   column->addWidget(listArea_, 1);
@@ -152,14 +166,6 @@ TransactionsScreen::TransactionsScreen(StateContainer& container, Router& router
 
 TransactionsScreen::~TransactionsScreen() = default;
 
-QList<TransactionTile*> TransactionsScreen::tiles() const {
-  QList<TransactionTile*> shown;
-  for (const auto& tile : tiles_) {
-    if (tile) shown << tile.data();
-  }
-  return shown;
-}
-
 void TransactionsScreen::showBusiness(const std::optional<BusinessSummary>& business) {
   const bool same = business_ && business && business_->id == business->id;
   business_ = business;
@@ -168,7 +174,7 @@ void TransactionsScreen::showBusiness(const std::optional<BusinessSummary>& busi
                    BusinessPermissions::can(*business_, "transactions.post"));
   placeFab();
   if (!business_) {
-    pager_.restart({});
+    rows_->clear();
     redraw();
     return;
   }
@@ -182,85 +188,23 @@ void TransactionsScreen::choose(std::optional<std::string> type) {
 
 void TransactionsScreen::reload() {
   if (!business_) return;
-  pager_.restart({.businessId = business_->id, .type = type_});
-  startLoad();
+  rows_->restart(transactionPages(container_.read(ledgerRepositoryProvider), business_->id, type_));
   redraw();
-}
-
-void TransactionsScreen::startLoad() {
-  startDetached(ledgerLog(), "loadMore in transactions screen", loadMore());
-}
-
-QCoro::Task<void> TransactionsScreen::loadMore() {
-  const std::optional<TransactionPager::Request> request = pager_.next();
-  if (!request) co_return;
-  redraw();
-  QPointer<TransactionsScreen> self(this);
-  std::shared_ptr<LedgerApi> ledger = container_.read(ledgerRepositoryProvider);
-  std::exception_ptr failure;
-  try {
-    auto asking = ledger->transactions(request->query.businessId, request->args());
-    const Paged<TransactionSummary> page = co_await std::move(asking);
-    if (self && pager_.accept(request->generation, page)) redraw();
-    co_return;
-  } catch (const std::exception&) {
-    failure = std::current_exception();
-  }
-  if (self && pager_.fail(request->generation, failure)) redraw();
-}
-
-void TransactionsScreen::clearTiles() {
-  for (const auto& page : pages_) {
-    if (!page) continue;
-    page->hide();
-    page->deleteLater();
-  }
-  pages_.clear();
-  tiles_.clear();
-}
-
-void TransactionsScreen::appendPage(std::size_t from) {
-  // The page's own column, spaced as the list spaces its cards: laying it out leaves the blocks
-  // above it as they are.
-  auto* page = new QWidget;
-  page->setAutoFillBackground(false);
-  auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(kCardGap);
-  const auto& items = pager_.items();
-  for (std::size_t i = from; i < items.size(); ++i) {
-    auto* card = new TransactionTile(items[i], page);
-    const QString target = transactionRoute(items[i].id);
-    connect(card, &TransactionTile::tapped, this, [this, target] { router_.go(target); });
-    column->addWidget(card);
-    tiles_ << card;
-  }
-  list_->insert(static_cast<int>(pages_.size()), page);
-  pages_ << page;
 }
 
 void TransactionsScreen::redraw() {
-  if (pager_.error() && pager_.items().empty()) {
-    clearTiles();
-    tilesGeneration_ = pager_.generation();
+  if (rows_->state() == PagedListModel::State::failed) {
     if (auto* layout = errorBox_->layout(); layout != nullptr) clearRows(layout);
-    errorBox_->layout()->addWidget(new ErrorRetry(pager_.error(), [this] { reload(); }));
+    errorBox_->layout()->addWidget(new ErrorRetry(rows_->error(), [this] { rows_->retry(); }));
     listArea_->setCurrentWidget(errorBox_);
     return;
   }
-  listArea_->setCurrentWidget(list_);
-  if (tilesGeneration_ != pager_.generation()) {
-    clearTiles();
-    tilesGeneration_ = pager_.generation();
+  if (rows_->rowCount() > 0) {
+    listArea_->setCurrentWidget(list_);
+  } else {
+    listArea_->setCurrentWidget(rows_->settled() || !business_ ? static_cast<QWidget*>(empty_)
+                                                               : waiting_);
   }
-  const auto& items = pager_.items();
-  if (static_cast<std::size_t>(tiles_.size()) < items.size()) {
-    appendPage(static_cast<std::size_t>(tiles_.size()));
-  }
-  empty_->parentWidget()->setVisible(items.empty() && !pager_.loading());
-  spinner_->parentWidget()->setVisible(pager_.loading());
-  loadMore_->parentWidget()->setVisible(pager_.moreAvailable() && !pager_.loading() &&
-                                        !items.empty());
 }
 
 QCoro::Task<void> TransactionsScreen::openNewSheet() {
@@ -305,7 +249,8 @@ void TransactionsScreen::retranslate() {
   }
   sizeChips();
   empty_->setText(textFor(this, transactionTexts::noTransactions));
-  loadMore_->setText(textFor(this, transactionTexts::loadMore));
+  list_->rowDelegate()->clearLayouts();
+  rows_->refreshPresentation();
   fab_->setText(textFor(this, transactionTexts::newTransaction));
   fab_->setIcon(lineIcon(LineGlyph::add, themeOf(this).scheme.onPrimary));
   fab_->adjustSize();
@@ -331,6 +276,8 @@ void TransactionsScreen::placeFab() {
       layoutDirection() == Qt::RightToLeft ? kMargin : width() - size.width() - kMargin;
   fab_->setGeometry(x, height() - size.height() - kMargin, size.width(), size.height());
   fab_->raise();
+  // The list ends with room for the button, so it never covers the last row.
+  list_->setBottomRoom(fab_->isVisibleTo(this) ? size.height() + 2 * kMargin : kMargin);
 }
 
 void TransactionsScreen::resizeEvent(QResizeEvent* event) {
@@ -340,6 +287,11 @@ void TransactionsScreen::resizeEvent(QResizeEvent* event) {
 
 void TransactionsScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // Another digit preference draws the amounts and dates again.
+  if (!subscribed_ && DisplayPrefs::of(this) != nullptr) {
+    subscribed_ = true;
+    DisplayPrefs::subscribe(this, [this] { retranslate(); });
+  }
   sizeChips();
   placeFab();
 }

@@ -1,30 +1,28 @@
 // TransactionsScreen: the root page of the "/transactions" tab - every transaction of the selected
-// business, newest first, 50 at a time.
+// business, newest first.
 //
 // Shows: a strip of eight type chips ("All", then Income, Expense, Sale, Purchase, CustomerPayment,
-// SupplierPayment, Reversal by their labels; no keys), the list of TransactionTiles on cards (a
-// click goes to "/transactions/<id>"), "No transactions yet" when nothing is loaded and nothing is
-// loading, a progress indicator while a page loads, and "Load more" when a further page exists.
-// A failure with nothing loaded shows ErrorRetry (Retry reloads page 1); a failure of a later page
-// keeps the rows and "Load more" asks for that page again. The floating "New transaction"
+// SupplierPayment, Reversal by their labels; no keys), the list ("transactions.list"): one painted
+// row per transaction (transactionRow: the same texts as a TransactionTile; key "trx.<id>"); a
+// click, Enter or Space goes to "/transactions/<id>". The list's length is the reader's total
+// count: its scroll bar spans every transaction and the rows of a page are read when they come
+// into view (50 a page; the pages around the rows in view are kept, the others let go).
+// "No transactions yet" when the list is empty, a progress indicator until the first page comes;
+// a failure of the first page shows ErrorRetry (Retry reads it again); a failure of a later page
+// leaves its rows blank until the list is scrolled again. The floating "New transaction"
 // ("transactions.new", for "transactions.write" and "transactions.post") opens a sheet with
-// "Record income" ("new.income") and "Record expense" ("new.expense"). F5 reloads.
-//
-// Each page's rows sit in a block of their own: "Load more" lays out only the new block, and the
-// rows already shown stay the same widgets, untouched, so a press costs the same at row 50 as at
-// row 5,000. A start-over drops every block.
-// Calls: LedgerApi::transactions, one page at a time, only when the user asks (no loading on
-// scroll). Reloads from page 1 on a chip, on another business and whenever
-// transactionsRevisionProvider changes (any write to the books).
+// "Record income" ("new.income") and "Record expense" ("new.expense"); the list ends with room
+// for it. F5 reloads.
+// Calls: LedgerApi::transactions, a page by its number at a time. Starts over on a chip, on
+// another business and whenever transactionsRevisionProvider changes (any write to the books).
 // Refuses: mixing pages of two queries - a page that arrives after the filter, the business or the
-// books changed belongs to an older query and is dropped (TransactionPager).
+// books changed belongs to an older query and is dropped (PagedListModel).
 #pragma once
 
 // QCoro first: Qt's moc reads <concepts> only after it.
 #include <QCoroTask>
 
 #include "core/business_summary.h"
-#include "ledger/transaction_pager.h"
 #include "platform/state_container.h"
 #include "ui/app_export.h"
 
@@ -44,9 +42,9 @@ class QStackedWidget;
 namespace quenvar {
 
 class BusySpinner;
-class CardList;
+class PagedListModel;
+class PagedListView;
 class Router;
-class TransactionTile;
 
 class QUENVAR_APP_EXPORT TransactionsScreen final : public QWidget {
   Q_OBJECT
@@ -54,9 +52,8 @@ class QUENVAR_APP_EXPORT TransactionsScreen final : public QWidget {
   TransactionsScreen(StateContainer& container, Router& router, QWidget* parent = nullptr);
   ~TransactionsScreen() override;
 
-  const TransactionPager& pager() const { return pager_; }
-  // The tiles shown, in list order.
-  QList<TransactionTile*> tiles() const;
+  PagedListModel* rows() const { return rows_; }
+  PagedListView* list() const { return list_; }
 
  public Q_SLOTS:
   // Starts over at page 1 with the chosen filter.
@@ -70,11 +67,7 @@ class QUENVAR_APP_EXPORT TransactionsScreen final : public QWidget {
  private:
   void showBusiness(const std::optional<BusinessSummary>& business);
   void choose(std::optional<std::string> type);
-  void startLoad();
-  QCoro::Task<void> loadMore();
   void redraw();
-  void clearTiles();
-  void appendPage(std::size_t from);
   void retranslate();
   void placeFab();
   void sizeChips();
@@ -84,21 +77,17 @@ class QUENVAR_APP_EXPORT TransactionsScreen final : public QWidget {
   Router& router_;
   std::optional<BusinessSummary> business_;
   std::optional<std::string> type_;
-  TransactionPager pager_;
   int seenRevision_ = -1;
-  int tilesGeneration_ = -1;
 
   QStackedLayout* stack_ = nullptr;
   QButtonGroup* chips_ = nullptr;
   QStackedWidget* listArea_ = nullptr;
   QWidget* errorBox_ = nullptr;
-  CardList* list_ = nullptr;
-  // One block per page shown, in order; the tiles of every block, in order.
-  QList<QPointer<QWidget>> pages_;
-  QList<QPointer<TransactionTile>> tiles_;
+  QWidget* waiting_ = nullptr;
+  PagedListModel* rows_ = nullptr;
+  PagedListView* list_ = nullptr;
   QLabel* empty_ = nullptr;
-  BusySpinner* spinner_ = nullptr;
-  QPushButton* loadMore_ = nullptr;
+  bool subscribed_ = false;
   QPushButton* fab_ = nullptr;
   Subscription businessSubscription_;
   Subscription revisionSubscription_;

@@ -340,7 +340,8 @@ TEST_F(LedgerReaderTest, StatementNetsAMovementInAndOutOfOneAccount) {
 // end, the pages give the whole statement's lines with the same running balances, whatever the
 // page size, across days with several transactions made at the same moment (ordered by their
 // rowid), payments whose lines on the party are netted, reversals, and a backdated posting made
-// between two pages.
+// between two pages. A page asked for by its offset (a list that jumps to any line) is the same
+// page, with the statement's line count.
 TEST_F(LedgerReaderTest, StatementPagesReadBackwardsGiveTheWholeStatementsLinesAndBalances) {
   const std::string c = customer("Karim");
   const std::string s = supplier("Airline");
@@ -377,6 +378,15 @@ TEST_F(LedgerReaderTest, StatementPagesReadBackwardsGiveTheWholeStatementsLinesA
       query.before = page.lines.back().transactionId;
     }
     EXPECT_EQ(read, std::vector<StatementLine>(whole.lines.rbegin(), whole.lines.rend()));
+    std::vector<StatementLine> byOffset;
+    for (int offset = 0; offset <= static_cast<int>(whole.lines.size()); offset += pageSize) {
+      const StatementPageQuery at{.pageSize = pageSize, .offset = offset};
+      const StatementPage page = reader().partyLedgerPage(sql(), business_, kind, party, at);
+      EXPECT_EQ(page, pageOfStatement(whole, at)) << "offset " << offset;
+      EXPECT_EQ(page.lineCount, static_cast<std::int64_t>(whole.lines.size()));
+      byOffset.insert(byOffset.end(), page.lines.begin(), page.lines.end());
+    }
+    EXPECT_EQ(byOffset, read);
   };
   for (int pageSize : {1, 2, 7, 50}) walk(PartyKind::customer, c, pageSize);
   for (int pageSize : {3, 100}) walk(PartyKind::supplier, s, pageSize);

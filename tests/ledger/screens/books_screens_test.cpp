@@ -1,6 +1,6 @@
 // The screens of the books over a device-mode business in a real database file: the transaction
-// list's type chips shown whole, its pages of 50 and "Load more" (each press appends the next page
-// to the rows already shown, which stay the same widgets; a change of the books starts over), the
+// list's type chips shown whole, its length from the reader's count and its pages of 50 read as
+// they come into view (each once, in the reader's order; a change of the books starts over), the
 // cash accounts' signed balances (an overdraft keeps its minus sign in the list, the statement
 // header and the correction dialog), the cash-movement dialog's correction (zero posts nothing; a
 // difference posts one correction), and the search that finds 5.00 when "5" is typed.
@@ -9,11 +9,13 @@
 #include "books/ledger_families.h"
 #include "ledger/screens/cash_ledger_screen.h"
 #include "ledger/screens/ledger_widgets.h"
+#include "ledger/screens/transaction_rows.h"
 #include "ledger/screens/transactions_screen.h"
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "platform/uuid.h"
 #include "services/shared_providers.h"
+#include "support/screens/list_rows.h"
 #include "support/test_values.h"
 #include "ui/show_message.h"
 
@@ -49,34 +51,27 @@ class BooksScreenTest : public LedgerScreenTest {
       runToCompletion(ledger()->recordCashMovement(businessId_, movement));
     }
   }
-  TransactionsScreen* list() { return findOfType<TransactionsScreen>(); }
-  bool settled() {
-    return list() != nullptr && list()->pager().loadedPage() > 0 && !list()->pager().loading();
-  }
-  QPushButton* loadMore() { return find<QPushButton>("transactions.loadMore"); }
-  // The ids of the reader's newest `count` transactions, in its order.
-  std::vector<std::string> readerIds(int count) {
+  TransactionsScreen* screen() { return findOfType<TransactionsScreen>(); }
+  PagedListView* list() { return screen() != nullptr ? screen()->list() : nullptr; }
+  PagedListModel* rows() { return screen() != nullptr ? screen()->rows() : nullptr; }
+  bool settled() { return rows() != nullptr && rows()->settled() && !rows()->reading(); }
+  // The keys of the reader's newest `count` transactions, in its order.
+  QStringList readerKeys(int count) {
     TransactionsQueryArgs args;
     args.pageSize = count;
-    std::vector<std::string> ids;
+    QStringList keys;
     for (const auto& row : runToCompletion(ledger()->transactions(businessId_, args)).items) {
-      ids.push_back(row.id);
+      keys << QStringLiteral("trx.") + qs(row.id);
     }
-    return ids;
-  }
-  std::vector<std::string> shownIds() {
-    std::vector<std::string> ids;
-    for (const TransactionTile* tile : list()->tiles()) ids.push_back(tile->transaction().id);
-    return ids;
+    return keys;
   }
 };
 
-TEST_F(BooksScreenTest, FiftyTransactionsFitOnePageAndTheFiftyFirstNeedsLoadMore) {
+TEST_F(BooksScreenTest, TheListCountsEveryTransactionAndReadsTheLastPageWhenItComesIntoView) {
   start();
   go("/transactions");
-  ASSERT_TRUE(waitUntil([&] { return list() != nullptr && !list()->pager().loading(); }));
+  ASSERT_TRUE(waitUntil([&] { return settled(); }));
   EXPECT_TRUE(showsText("No transactions yet"));
-  EXPECT_FALSE(exists("transactions.loadMore"));
   EXPECT_TRUE(exists("transactions.new"));
   // The type chips show whole in their strip, above its sideways scroll bar.
   for (const char* label : {"All", "Reversal"}) {
@@ -89,66 +84,69 @@ TEST_F(BooksScreenTest, FiftyTransactionsFitOnePageAndTheFiftyFirstNeedsLoadMore
 
   // A reload (F5, or any write through the screens) starts over at page 1.
   move("Deposit", "10", 50);
-  list()->reload();
-  ASSERT_TRUE(waitUntil([&] { return settled() && list()->tiles().size() == 50; }));
-  EXPECT_FALSE(exists("transactions.loadMore"));
+  screen()->reload();
+  ASSERT_TRUE(waitUntil([&] { return settled() && rows()->rowCount() == 50; }));
+  EXPECT_EQ(rows()->pagesRead(), 1);
   EXPECT_FALSE(showsText("No transactions yet"));
+  EXPECT_EQ(rowKeys(list()), readerKeys(50));
 
+  // The 51st transaction counts at once; its page is read when it comes into view.
   move("Deposit", "10");
-  list()->reload();
-  ASSERT_TRUE(waitUntil([&] { return settled() && list()->pager().items().size() == 50 &&
-                                     exists("transactions.loadMore"); }));
-  tap(loadMore());
-  ASSERT_TRUE(waitUntil([&] { return settled() && list()->tiles().size() == 51; }));
-  EXPECT_FALSE(exists("transactions.loadMore"));
+  screen()->reload();
+  ASSERT_TRUE(waitUntil([&] { return settled() && rows()->rowCount() == 51; }));
+  EXPECT_EQ(rows()->recordAt(50), nullptr);
+  ASSERT_TRUE(scrollToRow(list(), 50));
+  EXPECT_EQ(rowKeys(list()), readerKeys(51));
+  EXPECT_EQ(rows()->pagesRead(), 2);
 
   // A chip without entries of its type, then "All" again from page 1.
   tap(findByText("Reversal"));
   ASSERT_TRUE(waitUntil([&] { return settled() && showsText("No transactions yet"); }));
   tap(findByText("All"));
-  ASSERT_TRUE(waitUntil([&] { return settled() && list()->tiles().size() == 50; }));
-  EXPECT_TRUE(exists("transactions.loadMore"));
+  ASSERT_TRUE(waitUntil([&] { return settled() && rows()->rowCount() == 51; }));
 
   // A row opens its transaction.
-  const QString id = qs(list()->pager().items().front().id);
-  tap(list()->tiles().front());
-  EXPECT_EQ(router()->currentLocation(), "/transactions/" + id);
+  const auto first = record<TransactionSummary>(list(), 0);
+  ASSERT_TRUE(first.has_value());
+  tapRow(list(), 0);
+  EXPECT_EQ(router()->currentLocation(), "/transactions/" + qs(first->id));
 }
 
-TEST_F(BooksScreenTest, LoadMoreAppendsTheNextPageAndKeepsTheRowsAlreadyShown) {
+TEST_F(BooksScreenTest, ScrollingReadsEachPageOnceInTheReadersOrderAndAWriteStartsOver) {
   start();
-  move("Deposit", "10", 155);
+  // Three pages, the last longer than a screen.
+  move("Deposit", "10", 145);
   go("/transactions");
-  ASSERT_TRUE(waitUntil([&] { return settled() && list()->tiles().size() == 50; }));
-  const std::vector<std::string> expected = readerIds(200);
-  ASSERT_EQ(expected.size(), 155U);
+  ASSERT_TRUE(waitUntil([&] { return settled() && rows()->rowCount() == 145; }));
+  const QStringList expected = readerKeys(200);
+  ASSERT_EQ(expected.size(), 145);
+  EXPECT_EQ(rows()->pagesRead(), 1);
 
-  const QPointer<TransactionTile> first = list()->tiles().front();
-  for (const qsizetype shown : {100, 150, 155}) {
-    const QList<TransactionTile*> before = list()->tiles();
-    tap(loadMore());
-    ASSERT_TRUE(waitUntil([&] { return settled() && list()->tiles().size() == shown; }))
-        << "after " << before.size() << " rows";
-    pump();
-    const std::vector<std::string> ids = shownIds();
-    EXPECT_EQ(ids, std::vector<std::string>(expected.begin(), expected.begin() + shown));
-    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size())
-        << "a row shown twice";
-    // The rows already shown are the same widgets, still in their places.
-    EXPECT_EQ(list()->tiles().mid(0, before.size()), before);
-    ASSERT_FALSE(first.isNull());
-    EXPECT_TRUE(first->isVisible());
-  }
-  EXPECT_FALSE(exists("transactions.loadMore"));
+  // The end of the list reads the last page alone, not those between.
+  ASSERT_TRUE(scrollToRow(list(), 144));
+  EXPECT_EQ(rows()->pagesRead(), 2);
+  EXPECT_EQ(rowKeysInView(list()).last(), expected.last());
+  // The rows between come as they are scrolled to, each page once.
+  ASSERT_TRUE(scrollToRow(list(), 50));
+  EXPECT_EQ(rows()->pagesRead(), 3);
+  EXPECT_EQ(rowKeys(list()), expected);
+  // The last row stands clear of the floating button at the end of the list.
+  list()->scrollToBottom();
+  pump();
+  const QRect last = list()->visualRect(rows()->index(144));
+  const QWidget* fab = find<QWidget>("transactions.new");
+  ASSERT_NE(fab, nullptr);
+  EXPECT_LE(list()->viewport()->mapTo(screen(), last.bottomLeft()).y(), fab->geometry().top());
 
   // A write to the books starts over at page 1, the new entry first, the old rows gone.
   move("Withdrawal", "3");
   invalidateLedger(container(), businessId_);
-  const std::vector<std::string> fresh = readerIds(50);
-  ASSERT_TRUE(waitUntil([&] { return settled() && shownIds() == fresh; }));
-  EXPECT_EQ(std::count(expected.begin(), expected.end(), fresh.front()), 0);
-  ASSERT_TRUE(waitUntil([&] { return first.isNull(); }));
-  EXPECT_TRUE(exists("transactions.loadMore"));
+  const QStringList fresh = readerKeys(50);
+  ASSERT_TRUE(waitUntil([&] {
+    return settled() && rows()->rowCount() == 146 && rowKeys(list()).value(0) == fresh.front();
+  }));
+  EXPECT_EQ(rowKeys(list()).mid(0, 50), fresh);
+  EXPECT_FALSE(expected.contains(fresh.front()));
 }
 
 TEST_F(BooksScreenTest, AnOverdraftKeepsItsMinusSignEverywhere) {

@@ -9,9 +9,11 @@
 #include "ledger/local/engine_device_ledger.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/party_detail_screen.h"
+#include "ledger/screens/statement_rows.h"
 #include "platform/async.h"
 #include "platform/uuid.h"
 #include "services/shared_providers.h"
+#include "support/screens/list_rows.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -38,12 +40,31 @@ QStringList actionKeys() {
   return keys;
 }
 
-void chooseInMenu(const QString& menuKey, const char* actionKey) {
-  auto* button = find<QToolButton>(menuKey);
-  ASSERT_NE(button, nullptr);
-  for (QAction* action : button->menu()->actions()) {
+PagedListView* statementList() { return find<PagedListView>("statement.list"); }
+
+// The statement's row of a transaction among the rows read, or -1.
+int lineRow(const std::string& transactionId) {
+  return rowWhere(statementList(), [&](const QVariant& line) {
+    return line.value<StatementLine>().transactionId == transactionId;
+  });
+}
+std::optional<PaintedRow> line(const std::string& transactionId) {
+  return paintedRow(statementList(), lineRow(transactionId));
+}
+bool hasMenu(const std::string& transactionId) {
+  const auto row = line(transactionId);
+  return row && row->menu;
+}
+
+// Opens the menu of the transaction's row and chooses an action in it.
+void chooseInMenu(const std::string& transactionId, const char* actionKey) {
+  QMenu* menu = openRowMenu(statementList(), lineRow(transactionId));
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->objectName(), "entryMenu." + qs(transactionId));
+  for (QAction* action : menu->actions()) {
     if (action->objectName() == QLatin1String(actionKey)) action->trigger();
   }
+  menu->close();
   pump();
 }
 
@@ -61,34 +82,35 @@ TEST_F(PartyDetailTest, ActionsFollowTheKindAndTheStatementShowsSignsAndMenus) {
                                        "party.alsoOther", "party.shareStatement", "party.payment",
                                        "party.edit", "party.archive"}));  // an advance: no reminder
   EXPECT_EQ(textOf("party.charge"), "Customer transaction");
-  const QString saleRow = "ledger." + qs(sale.summary.number.value_or(""));
-  const QString paymentRow = "ledger." + qs(payment.summary.number.value_or(""));
-  ASSERT_TRUE(exists(saleRow) && exists(paymentRow));
-  EXPECT_EQ(textOf("ledger.amount", find(saleRow)), isolateLtr("+100.00 AFN"));
+  const std::string saleId = sale.summary.id;
+  const std::string paymentId = payment.summary.id;
+  ASSERT_TRUE(waitUntil([&] { return line(saleId) && line(paymentId); }));
+  EXPECT_EQ(line(saleId)->key, "ledger." + qs(sale.summary.number.value_or("")));
+  EXPECT_EQ(line(saleId)->amount, isolateLtr("+100.00 AFN"));
   // one minus form on the page: the movement's and the running balance's
-  EXPECT_EQ(textOf("ledger.amount", find(paymentRow)), isolateLtr("-140.00 AFN"));
-  EXPECT_EQ(textOf("ledger.balance", find(paymentRow)), isolateLtr("-40.00 AFN"));
-  EXPECT_TRUE(exists("entryMenu." + qs(sale.summary.id)));
+  EXPECT_EQ(line(paymentId)->amount, isolateLtr("-140.00 AFN"));
+  EXPECT_EQ(line(paymentId)->detail, isolateLtr("-40.00 AFN"));
+  EXPECT_TRUE(hasMenu(saleId));
 
   // Editing a payment opens its correcting form above the page.
-  chooseInMenu("entryMenu." + qs(payment.summary.id), "entryMenu.edit");
+  chooseInMenu(paymentId, "entryMenu.edit");
   ASSERT_TRUE(waitUntil([&] {
     return router()->currentLocation() ==
            qs("/customers/" + customer.id + "/payment?correct=" + payment.summary.id);
   }));
   EXPECT_TRUE(router()->canPop());
   router()->pop();
-  ASSERT_TRUE(waitUntil([&] { return exists(paymentRow); }));
+  ASSERT_TRUE(waitUntil([&] { return line(paymentId).has_value(); }));
 
   // Deleting it: asked, reversed, struck through and without a menu.
-  chooseInMenu("entryMenu." + qs(payment.summary.id), "entryMenu.delete");
+  chooseInMenu(paymentId, "entryMenu.delete");
   ASSERT_TRUE(waitUntil([&] { return exists("deleteEntry.confirm"); }));
   EXPECT_TRUE(find("deleteEntry")->windowTitle().startsWith("Delete entry "));
   typeText("deleteEntry.reason", "  typed twice  ");
   tap("deleteEntry.confirm");
   ASSERT_TRUE(waitUntil([&] { return loadSummary(payment.summary.id).isReversed(); }));
-  ASSERT_TRUE(waitUntil([&] { return !exists("entryMenu." + qs(payment.summary.id)); }));
-  EXPECT_TRUE(find<QLabel>("ledger.title", find(paymentRow))->font().strikeOut());
+  ASSERT_TRUE(waitUntil([&] { return line(paymentId) && !line(paymentId)->menu; }));
+  EXPECT_TRUE(line(paymentId)->struckOut);
   EXPECT_EQ(message(), "Entry deleted");
   // The customer owes 100 now: the reminder is offered.
   ASSERT_TRUE(waitUntil([&] { return exists("party.remind"); }));
@@ -138,64 +160,49 @@ TEST_F(PartyDetailTest, TheStatementOfADeviceBookIsAPdfMadeHere) {
   }
 }
 
-// A long statement shows its newest page first; older lines come with the button under the
-// lines and as the statement is scrolled to its end, each with its running balance, in order.
-TEST_F(PartyDetailTest, OlderStatementLinesComeAPageAtATimeAsTheStatementIsScrolled) {
+// A long statement counts every line from its first page: the list spans them all, a line far
+// down reads only its page, and every line shows once, in order, with its running balance.
+TEST_F(PartyDetailTest, TheStatementCountsEveryLineAndReadsOnlyThePageOfALineFarDown) {
   start();
   const Party customer = addParty(PartyKind::customer, "Karim", "C1", "0791234567");
-  const int count = 2 * kStatementPageSize + 5;  // three pages
-  std::vector<QString> rows;                     // oldest first; sale i brings the balance to i + 1
-  for (int i = 0; i < count; ++i) {
-    const TransactionDetails sale = postSale(customer.id, "1", daysAgo(count - i));
-    rows.push_back("ledger." + qs(sale.summary.number.value_or("")));
-  }
-  const auto balanceOf = [&](int i) { return textOf("ledger.balance", find(rows[i])); };
+  const int count = 2 * kStatementPageSize + 20;  // three pages, the last longer than a screen
+  std::vector<std::string> ids;  // oldest first; sale i brings the balance to i + 1
+  for (int i = 0; i < count; ++i)
+    ids.push_back(postSale(customer.id, "1", daysAgo(count - i)).summary.id);
   const auto balanceText = [](int i) { return isolateLtr(QString::number(i + 1) + ".00 AFN"); };
+  const auto model = [] { return pagedModel(statementList()); };
 
   go(qs("/customers/" + customer.id));
-  ASSERT_TRUE(waitUntil([&] { return exists(rows[count - 1]); }));
-  EXPECT_EQ(balanceOf(count - 1), balanceText(count - 1));
-  EXPECT_TRUE(exists(rows[count - kStatementPageSize]));
-  EXPECT_FALSE(exists(rows[0]));  // the third page waits for the scroll
+  // The header is the list's first row; the newest line follows it.
+  ASSERT_TRUE(waitUntil([&] { return line(ids[count - 1]).has_value(); }));
+  EXPECT_EQ(model()->rowCount(), count + 1);
+  EXPECT_EQ(lineRow(ids[count - 1]), 1);
+  EXPECT_EQ(line(ids[count - 1])->detail, balanceText(count - 1));
+  EXPECT_EQ(lineRow(ids[0]), -1);  // the oldest page is not read yet
   EXPECT_TRUE(waitUntil([&] { return exists("party.shareStatement"); }));  // with the party
 
-  // The button brings the next page (a keyboard's way); scrolling to the end brings the rest.
-  const int secondPage = count - kStatementPageSize - 1;
-  if (!exists(rows[secondPage])) {
-    ASSERT_TRUE(exists("statement.older"));
-    tap("statement.older");
-  }
-  ASSERT_TRUE(waitUntil([&] { return exists(rows[secondPage]); }));
-  EXPECT_EQ(balanceOf(secondPage), balanceText(secondPage));
-  EXPECT_LT(find(rows[secondPage + 1])->y(), find(rows[secondPage])->y());
-  auto* bar = find<QScrollArea>("party.scroll")->verticalScrollBar();
-  ASSERT_TRUE(waitUntil([&] {
-    bar->setValue(bar->maximum());
-    return exists(rows[0]);
-  }));
-  for (int i : {0, 1, secondPage - 1, count - 2}) {
+  // The oldest line, at the end, reads its page alone: the middle page is not read.
+  const int readBefore = model()->pagesRead();
+  ASSERT_TRUE(scrollToRow(statementList(), count));
+  EXPECT_EQ(model()->pagesRead(), readBefore + 1);
+  EXPECT_EQ(lineRow(ids[0]), count);
+  EXPECT_EQ(line(ids[0])->detail, balanceText(0));
+  ASSERT_TRUE(scrollToRow(statementList(), kStatementPageSize + 1));
+  for (int i = 0; i < count; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(balanceOf(i), balanceText(i));
-    EXPECT_LT(find(rows[i + 1])->y(), find(rows[i])->y());
+    EXPECT_EQ(lineRow(ids[i]), count - i);
+    EXPECT_EQ(line(ids[i])->detail, balanceText(i));
   }
-  EXPECT_FALSE(exists("statement.older"));                   // nothing older is left
-  EXPECT_EQ(findAll<QWidget>("ledger.INV-").size(), count);  // each line once
 
   // A posting while the older pages are shown: the list starts again from the newest page, with
-  // the new line on top and every line once (how many older pages follow depends on how much of
-  // the list's end is in view while the new list is laid out).
-  bar->setValue(0);
+  // the new line on top and every line once.
   const TransactionDetails latest = postSale(customer.id, "1", today());
   invalidateLedger(container(), businessId_);  // as every writer does after its write
-  rows.push_back("ledger." + qs(latest.summary.number.value_or("")));
-  ASSERT_TRUE(waitUntil([&] { return exists(rows[count]); }));
-  EXPECT_EQ(balanceOf(count), balanceText(count));
-  EXPECT_LT(find(rows[count])->y(), find(rows[count - 1])->y());
-  QSet<QString> shown;
-  for (QWidget* row : findAll<QWidget>("ledger.INV-")) {
-    EXPECT_FALSE(shown.contains(row->objectName())) << row->objectName().toStdString();
-    shown.insert(row->objectName());
-  }
+  ASSERT_TRUE(waitUntil([&] { return lineRow(latest.summary.id) == 1; }));
+  EXPECT_EQ(line(latest.summary.id)->detail, balanceText(count));
+  EXPECT_EQ(model()->rowCount(), count + 2);
+  const QStringList keys = rowKeys(statementList());
+  EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
 }
 
 // The PDF and the shared picture hold the whole statement, not the page on the screen.
@@ -217,7 +224,7 @@ TEST_F(PartyDetailTest, ThePdfAndTheSharedPictureHoldTheWholeStatement) {
   };
   go(qs("/customers/" + customer.id));
   ASSERT_TRUE(waitUntil([&] { return exists("party.statement"); }));
-  ASSERT_EQ(findAll<QWidget>("ledger.INV-").size(), kStatementPageSize);
+  ASSERT_EQ(rowKeys(statementList()).size(), kStatementPageSize);
   for (const char* action : {"party.statement", "party.shareStatement"}) {
     SCOPED_TRACE(action);
     tap(action);
@@ -247,8 +254,8 @@ TEST_F(PartyDetailTest, EditingAnInvoiceOrAnOffsetIsRefusedWithAMessage) {
   invoice.lines.push_back(line);
   const TransactionDetails posted = runToCompletion(ledger()->recordInvoice(businessId_, invoice));
   go(qs("/customers/" + customer.id));
-  ASSERT_TRUE(waitUntil([&] { return exists("entryMenu." + qs(posted.summary.id)); }));
-  chooseInMenu("entryMenu." + qs(posted.summary.id), "entryMenu.edit");
+  ASSERT_TRUE(waitUntil([&] { return hasMenu(posted.summary.id); }));
+  chooseInMenu(posted.summary.id, "entryMenu.edit");
   ASSERT_TRUE(waitUntil([&] { return !message().isEmpty(); }));
   EXPECT_EQ(message(), "This kind of entry cannot be edited. Delete it and record it again.");
   EXPECT_EQ(router()->currentLocation(), qs("/customers/" + customer.id));
@@ -300,8 +307,8 @@ TEST_F(PartyDetailTest, TheWholeLoopThroughTheScreens) {
   ASSERT_TRUE(waitUntil([&] { return standing("CustomerPayment").size() == 1; }));
 
   // Correct the sale to 120 from its statement row.
-  ASSERT_TRUE(waitUntil([&] { return exists("entryMenu." + qs(sales[0].id)); }));
-  chooseInMenu("entryMenu." + qs(sales[0].id), "entryMenu.edit");
+  ASSERT_TRUE(waitUntil([&] { return hasMenu(sales[0].id); }));
+  chooseInMenu(sales[0].id, "entryMenu.edit");
   ASSERT_TRUE(waitUntil([&] { return exists("op.amount") && textOf("op.amount") == "100"; }))
       << router()->currentLocation().toStdString() << " " << message().toStdString();
   EXPECT_EQ(textOf("op.rate"), "70");

@@ -5,6 +5,8 @@
 
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/party_row.h"
+#include "ledger/screens/statement_rows.h"
+#include "support/screens/list_rows.h"
 
 #include <QLabel>
 #include <QRegularExpression>
@@ -56,10 +58,16 @@ TEST_F(ReadingDirectionTest, ListsUseASeparatorThatCannotReadAsAZero) {
   const Party customer = addParty(PartyKind::customer, "Karim", "C1", std::string("0791234567"));
   postSale(customer.id, "100", today());
   go("/transactions");
-  ASSERT_TRUE(waitUntil([] { return !findAllOfType<TransactionTile>().isEmpty(); }));
-  for (TransactionTile* tile : findAllOfType<TransactionTile>()) {
-    EXPECT_FALSE(tile->subtitle().contains(QChar(0x00B7))) << tile->subtitle().toStdString();
-    EXPECT_TRUE(tile->subtitle().contains(QChar(0x060C))) << tile->subtitle().toStdString();
+  PagedListView* list = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    list = find<PagedListView>("transactions.list");
+    return list != nullptr && !rowKeysInView(list).isEmpty();
+  }));
+  for (int row = 0; row < list->model()->rowCount(); ++row) {
+    const QString subtitle =
+        list->model()->index(row, 0).data(PagedListModel::PaintedRole).value<PaintedRow>().subtitle;
+    EXPECT_FALSE(subtitle.contains(QChar(0x00B7))) << subtitle.toStdString();
+    EXPECT_TRUE(subtitle.contains(QChar(0x060C))) << subtitle.toStdString();
   }
 }
 
@@ -91,21 +99,29 @@ TEST_F(ReadingDirectionTest, AStatementShowsOneMinusSignAndOneGlyphPerRowMenu) {
   const TransactionDetails payment =
       postPayment(PartyKind::customer, customer.id, "140", cashAccount("AFN").id);
   go(qs("/customers/" + customer.id));
-  const QString row = "ledger." + qs(payment.summary.number.value_or(""));
-  ASSERT_TRUE(waitUntil([&] { return exists(row); }));
-  const QString movement = textOf("ledger.amount", find(row));
-  const QString balance = textOf("ledger.balance", find(row));
+  PagedListView* list = nullptr;
+  int row = -1;
+  ASSERT_TRUE(waitUntil([&] {
+    list = find<PagedListView>("statement.list");
+    row = list == nullptr ? -1 : rowWhere(list, [&](const QVariant& line) {
+      return line.value<StatementLine>().transactionId == payment.summary.id;
+    });
+    return row >= 0;
+  }));
+  const QString movement = paintedRow(list, row)->amount;
+  const QString balance = paintedRow(list, row)->detail;
   // the Dari minus sign, the same in both
   const QString minus = QStringLiteral("\u200E\u2212");
   EXPECT_TRUE(movement.contains(minus)) << movement.toStdString();
   EXPECT_TRUE(balance.contains(minus)) << balance.toStdString();
   EXPECT_FALSE(movement.contains(QLatin1Char('-'))) << movement.toStdString();
 
-  auto* menu = find<QToolButton>("entryMenu." + qs(payment.summary.id));
-  ASSERT_NE(menu, nullptr);
-  EXPECT_TRUE(menu->text().isEmpty());
-  EXPECT_FALSE(menu->icon().isNull());
-  EXPECT_LE(menu->sizeHint().width(), menu->sizeHint().height() + 4);
+  // The row's menu is its three dots alone, painted at the reading end: the left in Dari.
+  EXPECT_TRUE(paintedRow(list, row)->menu);
+  const QRect rect = list->visualRect(list->model()->index(row, 0));
+  const QRect dots = list->rowDelegate()->menuRect(rect, Qt::RightToLeft);
+  EXPECT_LT(dots.center().x(), rect.center().x());
+  EXPECT_EQ(dots.width(), dots.height());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "ledger/screens/transaction_detail_screen.h"
 #include "ledger/screens/transactions_screen.h"
 #include "platform/async.h"
+#include "support/screens/list_rows.h"
 #include "ui/show_message.h"
 
 #include <nlohmann/json.hpp>
@@ -64,17 +65,17 @@ TEST_F(TransactionsServerTest, AFilterChosenDuringASlowPageShowsOnlyTheNewFilter
   auto* screen = findOfType<TransactionsScreen>();
   ASSERT_NE(screen, nullptr);
   ASSERT_TRUE(waitUntil([&] { return slowAnswered.load() >= 1; }));
-  EXPECT_TRUE(screen->pager().loading());
+  EXPECT_TRUE(screen->rows()->reading());
 
   tap(findByText("Credit sale"));
-  ASSERT_TRUE(waitUntil([&] { return screen->tiles().size() == 1; }, 3000ms));
+  ASSERT_TRUE(waitUntil([&] { return screen->rows()->rowCount() == 1; }, 3000ms));
   // Let the slow answer of the old filter arrive and be handled.
   QTest::qWait(900);
   pump();
-  ASSERT_EQ(screen->tiles().size(), 1);
-  EXPECT_EQ(screen->tiles().front()->transaction().id, "sale-1");
-  EXPECT_FALSE(exists("trx.income-1"));
-  EXPECT_FALSE(screen->pager().loading());
+  ASSERT_EQ(screen->rows()->rowCount(), 1);
+  EXPECT_EQ(rowKeys(screen->list()), QStringList{QStringLiteral("trx.sale-1")});
+  EXPECT_EQ(rowOf(screen->list(), QStringLiteral("trx.income-1")), -1);
+  EXPECT_FALSE(screen->rows()->reading());
 }
 
 TEST_F(TransactionsServerTest, AttachmentsShowTheirSizeAndOversizedReceiptsAreNeverSent) {
