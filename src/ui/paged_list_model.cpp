@@ -1,5 +1,8 @@
 #include "ui/paged_list_model.h"
 
+#include "core/log_categories.h"
+#include "platform/detached_task.h"
+
 #include <QPointer>
 
 #include <algorithm>
@@ -163,8 +166,7 @@ void PagedListModel::readNext() {
   wanted_.pop_back();
   if (pages_.count(page) != 0) return readNext();
   reading_ = true;
-  QCoro::Task<void> reading = read(generation_, page);
-  Q_UNUSED(reading);
+  startDetached(appLog(), "the read of a list's page", read(generation_, page));
 }
 
 QCoro::Task<void> PagedListModel::read(int generation, int page) {
