@@ -1,6 +1,7 @@
 #include "app/screens/quenvar_app.h"
 
 #include "app/route_table.h"
+#include "platform/channels.h"
 
 #include "accounts/account_providers.h"
 #include "backup/screens/auto_backup_runner.h"
@@ -17,6 +18,7 @@
 
 #include <QGuiApplication>
 #include <QVBoxLayout>
+#include <nlohmann/json.hpp>
 
 namespace quenvar {
 
@@ -143,7 +145,21 @@ QuenvarApp::QuenvarApp(StateContainer& container, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   // The lock covers every route; the page under it keeps its state while locked.
-  layout->addWidget(new AppLockGate(router_, *appLock_, this));
+  auto* gate = new AppLockGate(router_, *appLock_, this);
+  layout->addWidget(gate);
+  // Dialogs the runner's plug-ins draw themselves (on Windows: print, save and share) are not
+  // this program's windows: the cover cannot hide them, so they are closed, as a cancel.
+  connect(gate, &AppLockGate::coverCame, this, [this] {
+    const std::shared_ptr<const ChannelRegistry> channels =
+        container_.read(channelRegistryProvider);
+    for (const char* channel : {channels::kShare, channels::kPrinting}) {
+      try {
+        channels->invoke(channel, "closeDialogs", nlohmann::ordered_json::object());
+      } catch (const ChannelException&) {
+        // No such plug-in, or one whose dialogs are this program's own windows.
+      }
+    }
+  });
 
   registerPages();
   new AutoBackupRunner(container_, this);

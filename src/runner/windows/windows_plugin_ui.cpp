@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <cstring>
+#include <cwchar>
 
 #include "localization/texts/app_texts.h"
 #include "runner/windows/engine_library.h"
@@ -75,6 +76,28 @@ int askChoice(const PluginHost& host, HWND owner, const std::wstring& title,
 void tellUser(const PluginHost& host, HWND owner, const std::wstring& title,
               const std::wstring& message) {
   askChoice(host, owner, title, message, {}, {{IDOK, pluginText(host, texts::app::ok)}});
+}
+
+namespace {
+
+BOOL CALLBACK closeIfPluginDialog(HWND window, LPARAM closed) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  wchar_t name[16] = {};
+  GetClassNameW(window, name, 16);
+  if (process == GetCurrentProcessId() && std::wcscmp(name, L"#32770") == 0) {
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    ++*reinterpret_cast<int*>(closed);
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+int closePluginDialogs() {
+  int closed = 0;
+  EnumWindows(closeIfPluginDialog, reinterpret_cast<LPARAM>(&closed));
+  return closed;
 }
 
 }  // namespace quenvar::runner

@@ -42,6 +42,11 @@ int askChoice(const PluginHost& host, HWND owner, const std::wstring& title,
 void tellUser(const PluginHost& host, HWND owner, const std::wstring& title,
               const std::wstring& message);
 
+// Closes, as a cancel, every dialog the plug-ins have open in this process (the task, save and
+// print dialogs; windows of the dialog class "#32770"): the app lock's cover must have none above
+// it. Only posts their close; safe from any thread. Gives how many it closed.
+int closePluginDialogs();
+
 }  // namespace quenvar::runner
 
 #endif  // _WIN32

@@ -115,6 +115,7 @@ bool drawDocumentPage(HDC target, const QuenvarEngineApi& api, QuenvarDocument* 
 
 PluginJson printCall(const PluginHost& host, const std::string& method,
                      const PluginJson& arguments) {
+  if (method == "closeDialogs") return PluginJson{{"closed", closePluginDialogs()}};
   if (method != "layoutPdf") throw ChannelException("not_implemented", "Unknown method " + method);
   const std::string path = stringArgument(arguments, "path");
   std::wstring widePath = toWide(path);

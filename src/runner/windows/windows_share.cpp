@@ -289,6 +289,7 @@ PluginJson shareCall(const PluginHost& host, const std::string& method,
                      const PluginJson& arguments) {
   if (method == "shareFiles") return shareFiles(host, arguments);
   if (method == "shareText") return shareText(host, arguments);
+  if (method == "closeDialogs") return PluginJson{{"closed", closePluginDialogs()}};
   throw ChannelException("not_implemented", "Unknown method " + method);
 }
 

@@ -551,6 +551,10 @@ void AppLockGate::refreshCover() {
   coverKind_ = want;
   // The other windows go first, while the page still has the focus that comes back to it.
   if (covers && isVisible()) windows_->cover();
+  if (covers != coverCame_) {
+    coverCame_ = covers;
+    if (covers) Q_EMIT coverCame();
+  }
   child_->setEnabled(!covers);
   if (!covers) {
     windows_->uncover();

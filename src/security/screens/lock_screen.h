@@ -166,6 +166,12 @@ class QUENVAR_APP_EXPORT AppLockGate final : public QWidget {
   bool settled() const;
   QWidget* cover() const { return cover_; }
 
+ Q_SIGNALS:
+  // The cover came over the application (once each time it comes, not while it stays): dialogs
+  // that other programs draw for this one (the Windows runner's print, save and share dialogs)
+  // are to be closed now.
+  void coverCame();
+
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -184,6 +190,7 @@ class QUENVAR_APP_EXPORT AppLockGate final : public QWidget {
   enum class Cover { none, loading, unreadable, lockScreen };
   QWidget* cover_ = nullptr;
   Cover coverKind_ = Cover::none;
+  bool coverCame_ = false;
 };
 
 }  // namespace quenvar

@@ -30,6 +30,7 @@
 #include "platform/channels.h"
 #include "runner/portable/plugin_rules.h"
 #include "runner/windows/engine_library.h"
+#include "runner/windows/windows_plugin_ui.h"
 #include "runner/windows/windows_plugins.h"
 
 namespace {
@@ -121,6 +122,8 @@ QuenvarEngineApi standinApi() {
 struct Step {
   int button = 0;       // a task dialog's button to click
   std::wstring saveAs;  // or: a path to type into the save dialog, then Save
+  bool lock = false;    // or: the app lock comes and the plug-ins close their dialogs (with a
+                        // saveAs text: once the save dialog is open)
 };
 
 // The toolchain's threads are the system's own: a critical section guards the steps.
@@ -131,6 +134,7 @@ struct Locked {
 };
 std::vector<Step> steps;
 volatile LONG quitting = 0;
+volatile LONG locking = 0;
 std::vector<std::wstring> dialogTexts;  // the texts of the task dialogs seen
 
 void plan(std::vector<Step> next) {
@@ -164,6 +168,13 @@ BOOL CALLBACK answerDialog(HWND window, LPARAM) {
   const Step step = steps.front();
   HWND fileName = GetDlgItem(window, 0x47C);  // the save dialog's file name box
   if (!fileName) fileName = GetDlgItem(window, 0x480);
+  if (step.lock) {
+    // A lock meant for the save dialog waits for it (the sheet before it may still be closing).
+    if (!step.saveAs.empty() && !fileName) return TRUE;
+    InterlockedExchange(&locking, 1);
+    steps.erase(steps.begin());
+    return FALSE;
+  }
   if (!step.saveAs.empty() && fileName) {
     SetWindowTextW(fileName, step.saveAs.c_str());
     PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
@@ -183,6 +194,7 @@ DWORD WINAPI user(void*) {
   while (!InterlockedCompareExchange(&quitting, 0, 0)) {
     Sleep(150);  // lets a dialog finish opening before it is answered
     EnumWindows(answerDialog, 0);
+    if (InterlockedExchange(&locking, 0)) closePluginDialogs();
   }
   return 0;
 }
@@ -337,6 +349,22 @@ void checkShare(const PluginHost& host) {
             dialogTexts.back().find(L"\u0630\u062e\u06cc\u0631\u0647") != std::wstring::npos,
         "the sheet speaks Dari");
   language = "en";
+
+  // The app lock comes while the sheet, then the save dialog, is open: each closes as a cancel.
+  expect(call(shareCall, host, "closeDialogs", PluginJson::object()), R"(ok {"closed":0})",
+         "nothing to close");
+  plan({{0, L"", true}});
+  expect(call(shareCall, host, "shareFiles", shared), R"(ok {"status":"dismissed"})",
+         "the sheet under the lock");
+  check(planDone(), "the lock came over the sheet");
+  DeleteFileW(target.c_str());
+  plan({{101, L""}, {0, L"the save dialog", true}});
+  expect(call(shareCall, host, "shareFiles", shared), R"(ok {"status":"dismissed"})",
+         "the save dialog under the lock");
+  check(planDone(), "the lock came over the save dialog");
+  check(GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES, "nothing was saved");
+  expect(call(printCall, host, "closeDialogs", PluginJson::object()), R"(ok {"closed":0})",
+         "the printing plug-in closes its dialogs too");
 
   // A text: copied as Unicode text.
   const std::string text = "\u0628\u0627\u0642\u06cc 1,250 AFN";

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -361,6 +363,9 @@ TEST_F(LockScreenTest, OnlyAHiddenOrMinimisedWindowCountsAsAway) {
        },
        60s, true},
   };
+  // Each lock tells once that the cover came (the runner closes the dialogs it draws then).
+  QSignalSpy came(gate, &AppLockGate::coverCame);
+  int locks = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.leave();
@@ -369,6 +374,8 @@ TEST_F(LockScreenTest, OnlyAHiddenOrMinimisedWindowCountsAsAway) {
     c.back();
     pump();
     EXPECT_EQ(gate->covered(), c.locks);
+    locks += c.locks ? 1 : 0;
+    EXPECT_EQ(came.count(), locks);
     if (gate->covered()) {
       EXPECT_TRUE(runToCompletion(controller.unlockWithPin("2580")));
       pump();
