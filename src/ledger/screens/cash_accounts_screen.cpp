@@ -174,6 +174,8 @@ NewCashAccountDialog::NewCashAccountDialog(StateContainer& container, std::strin
   kind_ = new QButtonGroup(this);
   const auto addKind = [&](const Text& label, int id) {
     auto* button = new QPushButton(textFor(context, label));
+    button->setObjectName(id == 0 ? QStringLiteral("cash.kindCash")
+                                  : QStringLiteral("cash.kindBank"));
     button->setCheckable(true);
     button->setAutoDefault(false);
     setStyleRole(button, "variant", QStringLiteral("outlined"));
