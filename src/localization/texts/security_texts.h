@@ -7,11 +7,10 @@ namespace quenvar::texts::security {
 
 QUENVAR_TEXT(enterPin, "Enter your PIN", "رمز خود را وارد کنید", "خپل پن کوډ ولیکئ");
 QUENVAR_TEXT(wrongPin, "Wrong PIN.", "رمز نادرست است.", "پن کوډ ناسم دی.");
-QUENVAR_TEXT(waitLockout, "Too many wrong PINs. Wait a moment and try again.",
-             "رمز نادرست بسیار وارد شد. لحظه‌ای صبر کنید و دوباره "
-             "کوشش "
-             "کنید.",
-             "ډېر ناسم پن کوډونه. یوه شېبه صبر وکړئ او بیا هڅه وکړئ.");
+// {time} counts down the lock-out, minutes and seconds ("0:28").
+QUENVAR_TEXT(waitLockout, "Too many wrong PINs. Try again in {time}.",
+             "رمز نادرست بسیار وارد شد. پس از {time} دوباره کوشش کنید.",
+             "ډېر ناسم پن کوډونه. له {time} وروسته بیا هڅه وکړئ.");
 QUENVAR_TEXT(useBiometric, "Use fingerprint or face", "استفاده از اثر انگشت یا چهره",
              "د ګوتې نښه یا مخ وکاروئ");
 QUENVAR_TEXT(unlockReason, "Unlock Tolumbra", "باز کردن تولمبرا", "تولمبرا خلاص کړئ");

@@ -39,6 +39,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -107,6 +108,8 @@ class QUENVAR_APP_EXPORT LockScreen final : public QWidget {
   void removeDigit();
   void confirm();
   void setMessage(const QString& message, bool waiting);
+  void showWait();
+  void reserveMessageRoom();
   void refresh();
   void retranslate();
 
@@ -122,6 +125,8 @@ class QUENVAR_APP_EXPORT LockScreen final : public QWidget {
   PinPad* pad_;
   QPushButton* biometric_;
   QTimer* waitTimer_;
+  QTimer* countdown_;  // each second of a lock-out: the sentence's time
+  std::optional<std::chrono::system_clock::time_point> lockedUntil_;
 };
 
 class QUENVAR_APP_EXPORT PinDialog final : public QDialog {

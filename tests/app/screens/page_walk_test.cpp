@@ -1,8 +1,9 @@
 // Every registered route over the demo book, in Dari, Pashto and English, at 840 and 1920 wide:
 // each page is drawn once its data has arrived and checked by the page checks (cut text, missing
 // glyphs, the floating button over text, Latin digits, widgets that leave the window), at the top
-// of its lists and again scrolled to their end. A failure names the route, the language, the width
-// and the widget.
+// of its lists and again scrolled to their end; at 840 wide the dialogs its buttons open are
+// drawn at 840 by 700 and must show their content without an inner scroll bar. A failure names the
+// route, the language, the width and the widget.
 //
 // One test case per language and width, so that they run side by side.
 #include "app/route_table.h"
@@ -21,7 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -141,6 +146,52 @@ class PageWalk : public ::testing::TestWithParam<WalkCase> {
     return found;
   }
 
+  // The dialogs that the page's buttons open, drawn in a window of 840 by 700: a dialog shows its
+  // content whole (it grows to it) instead of behind an inner scroll bar.
+  QStringList checkDialogs() {
+    static const QStringList openers = {
+        QStringLiteral("cash.new"),        QStringLiteral("cash.move"),
+        QStringLiteral("cash.ownerMoney"), QStringLiteral("cash.correct"),
+        QStringLiteral("category.new"),    QStringLiteral("accounts.new"),
+        QStringLiteral("currencies.add"),  QStringLiteral("rates.add"),
+        QStringLiteral("items.new"),       QStringLiteral("members.add"),
+        QStringLiteral("roles.new")};
+    QWidget* window = app_.window->window();
+    const QSize made = window->size();
+    window->resize(840, 700);
+    pump();
+    QStringList found;
+    for (const QString& key : openers) {
+      const QList<QWidget*> buttons = findAllByKey(key, window);
+      if (buttons.size() != 1 || !buttons.front()->isVisible()) continue;
+      tap(buttons.front());
+      QDialog* dialog = nullptr;
+      waitUntil(
+          [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+              if (auto* d = qobject_cast<QDialog*>(top); d != nullptr && d->isVisible()) dialog = d;
+            }
+            return dialog != nullptr;
+          },
+          5s);
+      if (dialog == nullptr) continue;
+      pump();
+      for (QScrollArea* area : dialog->findChildren<QScrollArea*>()) {
+        const int hidden = area->verticalScrollBar()->maximum();
+        if (area->isVisible() && hidden > 0) {
+          found.push_back(QStringLiteral("dialog of %1 at 840x700: its content scrolls by %2 px")
+                              .arg(key)
+                              .arg(hidden));
+        }
+      }
+      dialog->reject();
+      pump();
+    }
+    window->resize(made);
+    pump();
+    return found;
+  }
+
   QTemporaryDir dir_;
   TestServer server_;
   demo_book::DemoBook book_;
@@ -173,6 +224,7 @@ TEST_P(PageWalk, EveryRouteReadsWhole) {
     if (!settled) failures.push_back(where + QStringLiteral(": still busy after 20 s"));
     QStringList problems = check(options);
     problems += checkMenus(options);
+    if (c.size.width() == 840) problems += checkDialogs();
     for (const QString& problem : problems)
       failures.push_back(where + QStringLiteral(": ") + problem);
   }
