@@ -271,6 +271,13 @@ std::vector<std::pair<int, int>> inkRuns(const QImage& image, const QColor& back
   return runs;
 }
 
+// The gap between an icon and its label in the ink runs of a button: the icon is the first run on
+// the reading side, the label's nearest ink the next one.
+int iconLabelGap(const std::vector<std::pair<int, int>>& runs, bool rtl) {
+  return rtl ? runs[runs.size() - 1].first - runs[runs.size() - 2].second - 1
+             : runs[1].first - runs[0].second - 1;
+}
+
 TEST(ThemeTest, AToolButtonsLabelKeepsTheSameGapFromItsIconInBothDirections) {
   struct Case {
     AppLanguage language;
@@ -294,10 +301,7 @@ TEST(ThemeTest, AToolButtonsLabelKeepsTheSameGapFromItsIconInBothDirections) {
     pump();
     const auto runs = inkRuns(shownImage(window.window(), button), theme.scheme.surface);
     ASSERT_GE(runs.size(), 2U);
-    // The icon is the first run on the reading side; the label's nearest ink is the next one.
-    const bool rtl = c.language != AppLanguage::english;
-    const int gap = rtl ? runs[runs.size() - 1].first - runs[runs.size() - 2].second - 1
-                        : runs[1].first - runs[0].second - 1;
+    const int gap = iconLabelGap(runs, c.language != AppLanguage::english);
     EXPECT_GE(gap, QuenvarToolButton::kIconLabelGap);
     gaps.push_back(gap);
     // The button's size counts the gap: the whole label shows, uncut.
@@ -332,10 +336,8 @@ TEST(ThemeTest, APushButtonsIconStaysBesideItsLabelInTheMiddle) {
     pump();
     const auto runs = inkRuns(shownImage(window.window(), button), theme.scheme.surface);
     ASSERT_GE(runs.size(), 2U);
-    const bool rtl = c.language != AppLanguage::english;
-    const int gap = rtl ? runs[runs.size() - 1].first - runs[runs.size() - 2].second - 1
-                        : runs[1].first - runs[0].second - 1;
-    EXPECT_LE(gap, QuenvarToolButton::kIconLabelGap + 4);
+    EXPECT_LE(iconLabelGap(runs, c.language != AppLanguage::english),
+              QuenvarToolButton::kIconLabelGap + 4);
     const int middle = (runs.front().first + runs.back().second) / 2;
     EXPECT_LE(std::abs(middle - button->width() / 2), 6) << middle;
   }
