@@ -407,6 +407,11 @@ PinDialog::PinDialog(QString title, bool confirm, QWidget* parent)
   auto* cancel = new QPushButton(textFor(this, texts::security::cancel), this);
   cancel->setObjectName(QStringLiteral("pinDialog.cancel"));
   setStyleRole(cancel, "variant", QStringLiteral("text"));
+  // Enter confirms the PIN, as on the lock screen: it never presses "Cancel", and the dialog
+  // itself takes the keyboard rather than the button.
+  cancel->setAutoDefault(false);
+  cancel->setFocusPolicy(Qt::TabFocus);
+  setFocusPolicy(Qt::StrongFocus);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   layout->addWidget(cancel, 0, Qt::AlignRight);
   refresh();

@@ -280,6 +280,25 @@ TEST_F(LockScreenTest, PinDialogAsksTwiceWhenConfirming) {
   EXPECT_EQ(runToCompletion(std::move(cancelled)), std::nullopt);
 }
 
+// Typed on the keyboard, Enter confirms in the PIN dialog as on the lock screen: the PIN is
+// chosen (twice) or given, never the dialog closed without it.
+TEST_F(LockScreenTest, EnterOnTheKeyboardConfirmsThePinDialog) {
+  ScreenWindow window(AppLanguage::dari);
+  auto choosing = askPin(window.window(), "Choose a PIN", true);
+  pump();
+  typeOnKeyboard("2580", true);
+  EXPECT_TRUE(exists("pinDialog"));
+  typeOnKeyboard("2580", true);
+  EXPECT_EQ(runToCompletion(std::move(choosing)), std::optional<QString>("2580"));
+
+  auto asking = askPin(window.window(), "Enter your PIN");
+  pump();
+  typeOnKeyboard("12", true);  // too short: Enter does nothing yet
+  EXPECT_TRUE(exists("pinDialog"));
+  typeOnKeyboard("34", true);
+  EXPECT_EQ(runToCompletion(std::move(asking)), std::optional<QString>("1234"));
+}
+
 TEST_F(LockScreenTest, OpenWindowsGoOutOfSightWhileLockedAndComeBackAsTheyWere) {
   ScreenWindow window(AppLanguage::english);
   QLineEdit* page = nullptr;
