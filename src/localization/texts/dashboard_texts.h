@@ -49,7 +49,8 @@ QUENVAR_TEXT(dayReport, "Day report", "گزارش روز", "د ورځې راپو
 QUENVAR_TEXT(sales, "Sales", "فروشات", "پلور");
 QUENVAR_TEXT(moneyIn, "Money in", "پول دریافتی", "راغلې پیسې");
 QUENVAR_TEXT(moneyOut, "Money out", "پول پرداختی", "وتلې پیسې");
-QUENVAR_TEXT(cashInHand, "Cash in hand", "پول نقد در دست", "په لاس کې نغدې پیسې");
+// The balances of the active cash boxes and bank accounts together: named for both.
+QUENVAR_TEXT(cashInHand, "Cash and bank", "پول نقد و بانک", "نغدې پیسې او بانک");
 
 // Who-owes card.
 QUENVAR_TEXT(whoOwes, "Who owes you", "چه کسی به شما بدهکار است", "څوک تاسو ته پوروړی دی");
