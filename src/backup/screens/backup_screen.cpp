@@ -74,7 +74,7 @@ QString kilobytes(const QWidget* widget, std::int64_t size) {
 
 }  // namespace
 
-QCoro::Task<std::optional<QString>> askBackupPassword(QWidget* context) {
+QCoro::Task<std::optional<QString>> askBackupPassword(QWidget* context, QString error) {
   auto* dialog = new QDialog(context);
   dialog->setObjectName(QStringLiteral("restore.passwordDialog"));
   adoptWindowContext(dialog, context);
@@ -88,6 +88,14 @@ QCoro::Task<std::optional<QString>> askBackupPassword(QWidget* context) {
   auto* field = passwordField(dialog, "restore.password");
   field->setPlaceholderText(textFor(context, t::passwordLabel));
   layout->addWidget(field);
+  if (!error.isEmpty()) {
+    // The last try's password was wrong: said here, where the person types it again.
+    QLabel* wrong = errorLabel(dialog, QStringLiteral("restore.password.error"));
+    wrong->setText(error);
+    wrong->show();
+    layout->addWidget(wrong);
+    setFieldError(field, true);
+  }
   auto* actions = new QHBoxLayout();
   actions->addStretch(1);
   auto* cancel = new QPushButton(textFor(context, texts::common::cancel), dialog);
@@ -441,17 +449,30 @@ QCoro::Task<void> BackupScreen::restore(QByteArray bytes) {
   setBusy(true);
   try {
     if (BackupCrypto::isEncrypted(bytes)) {
-      QCoro::Task<std::optional<QString>> asking = askBackupPassword(this);
-      std::optional<QString> password = co_await std::move(asking);
-      if (!self) co_return;
-      if (!password) {
-        setBusy(false);
-        co_return;
+      // Asked until the password opens the file or the person cancels.
+      QString wrong;
+      for (;;) {
+        QCoro::Task<std::optional<QString>> asking = askBackupPassword(this, wrong);
+        std::optional<QString> password = co_await std::move(asking);
+        if (!self) co_return;
+        if (!password) {
+          setBusy(false);
+          co_return;
+        }
+        bool opened = false;
+        try {
+          QCoro::Task<QByteArray> opening =
+              BackupCrypto::decryptInBackground(bytes, password->toStdString());
+          QByteArray plain = co_await std::move(opening);
+          if (!self) co_return;
+          bytes = std::move(plain);
+          opened = true;
+        } catch (const BackupPasswordException&) {
+          if (!self) co_return;
+          wrong = textFor(this, t::wrongPassword);
+        }
+        if (opened) break;
       }
-      QCoro::Task<QByteArray> opening =
-          BackupCrypto::decryptInBackground(std::move(bytes), password->toStdString());
-      bytes = co_await std::move(opening);
-      if (!self) co_return;
     }
     inspection = inspect(bytes);
     QCoro::Task<std::int64_t> counting =
@@ -483,8 +504,10 @@ QCoro::Task<void> BackupScreen::restore(QByteArray bytes) {
               {{"names", names.isEmpty() ? std::string("\u2014")
                                          : names.join(QStringLiteral("\u060C ")).toStdString()}}),
       textFor(this, t::confirmCounts,
-              {{"customers", std::to_string(inspection.customerCount)},
-               {"transactions", std::to_string(inspection.transactionCount)}}),
+              {{"customers",
+                displayDigits(this, QString::number(inspection.customerCount)).toStdString()},
+               {"transactions",
+                displayDigits(this, QString::number(inspection.transactionCount)).toStdString()}}),
       QString(),
       textFor(this, t::confirmSafety),
   };
