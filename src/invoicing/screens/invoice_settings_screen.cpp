@@ -161,7 +161,7 @@ InvoiceSettingsForm::InvoiceSettingsForm(StateContainer& container, std::string 
   rate_ = new QLineEdit(loaded.taxRate ? qs(loaded.taxRate->toString()) : QString());
   rate_->setObjectName(QStringLiteral("invoiceSettings.taxRate"));
   rate_->setLayoutDirection(Qt::LeftToRight);
-  rateField_ = new LedgerField(txt::usualTax, rate_, nullptr, QStringLiteral(" (%)"));
+  rateField_ = new LedgerField(txt::usualTax, rate_);
   rateField_->setVisible(loaded.taxEnabled);
   column->addWidget(rateField_);
   connect(tax_, &QCheckBox::toggled, rateField_, &QWidget::setVisible);

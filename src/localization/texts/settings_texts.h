@@ -31,7 +31,8 @@ QUENVAR_TEXT(sizeLarge, "Large", "بزرگ", "لوی");
 QUENVAR_TEXT(sizeLarger, "Larger", "بزرگ‌تر", "لا لوی");
 
 QUENVAR_TEXT(backup, "Backup", "پشتیبان", "بیک اپ");
-QUENVAR_TEXT(backupRow, "Backup and restore", "پشتیبان‌گیری و بازگردانی", "بیک اپ او بیرته راوستل");
+QUENVAR_TEXT(backupRow, "Backup and restore", "پشتیبان‌گیری و بازیابی",
+             "بیک اپ او بیا راګرځول");
 
 QUENVAR_TEXT(administration, "Business administration", "مدیریت کسب‌وکار", "د کاروبار اداره");
 QUENVAR_TEXT(businessProfile, "Business profile", "مشخصات کسب‌وکار", "د کاروبار پېژندنه");
