@@ -10,6 +10,7 @@
 #include "services/shared_providers.h"
 #include "ui/app_language.h"
 #include "ui/busy_action_binding.h"
+#include "ui/display_prefs.h"
 #include "ui/page_frame.h"
 #include "ui/quenvar_theme.h"
 #include "ui/show_message.h"
@@ -158,7 +159,8 @@ InvoiceSettingsForm::InvoiceSettingsForm(StateContainer& container, std::string 
   tax_->setObjectName(QStringLiteral("invoiceSettings.tax"));
   tax_->setChecked(loaded.taxEnabled);
   column->addWidget(tax_);
-  rate_ = new QLineEdit(loaded.taxRate ? qs(loaded.taxRate->toString()) : QString());
+  rate_ = new QLineEdit(loaded.taxRate ? displayDigits(this, qs(loaded.taxRate->toString()))
+                                       : QString());
   rate_->setObjectName(QStringLiteral("invoiceSettings.taxRate"));
   rate_->setLayoutDirection(Qt::LeftToRight);
   rateField_ = new LedgerField(txt::usualTax, rate_);

@@ -281,7 +281,7 @@ QCoro::Task<void> NewCashAccountDialog::lookUpRate(std::string currency) {
   }
   if (!self || !rate || rateCurrency_ != currency) co_return;
   auto* edit = static_cast<QLineEdit*>(rate_->input());
-  if (edit->text().isEmpty()) edit->setText(qs(rate->toString()));
+  if (edit->text().isEmpty()) edit->setText(displayDigits(self, qs(rate->toString())));
 }
 
 QCoro::Task<void> NewCashAccountDialog::save() {

@@ -206,6 +206,8 @@ TEST_P(PageWalk, EveryRouteReadsWhole) {
   // are stored and searched; every other number follows the digit rule.
   options.latinIdentifiers = QRegularExpression(QStringLiteral("\\b[A-Z]{2,5}-[0-9]+\\b"));
   options.typedTexts = kTypedTexts;
+  // Nothing is typed during the walk: the digits in a field are the program's own.
+  options.fieldDigits = true;
   // The server's address as it was typed.
   options.typedTexts.push_back(QString::fromStdString(server_.url()));
   options.windowWidth = c.size.width();

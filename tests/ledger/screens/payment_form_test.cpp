@@ -14,6 +14,25 @@ namespace {
 
 class PaymentFormTest : public EntryFormTest {};
 
+// In Dari the amounts the form writes into the allocation fields are in Persian digits, and they
+// are read back as the amounts they show when the payment is saved.
+TEST_F(PaymentFormTest, TheSpreadAmountsAreWrittenInTheInterfacesDigits) {
+  start(AppLanguage::dari);
+  const Party customer = addParty(PartyKind::customer, "Karim", "C1", "0791234567");
+  const TransactionDetails newer = postSale(customer.id, "200", daysAgo(1));
+  const TransactionDetails older = postSale(customer.id, "100", daysAgo(5));
+  const QString olderKey = "pay.alloc." + qs(older.summary.number.value_or(""));
+  const QString newerKey = "pay.alloc." + qs(newer.summary.number.value_or(""));
+  go(qs("/customers/" + customer.id + "/payment"));
+  ASSERT_TRUE(waitUntil([&] { return exists(olderKey) && exists(newerKey); }));
+  typeText("pay.amount", QString::fromUtf8("۲۵۰"));
+  EXPECT_EQ(textOf(olderKey), QString::fromUtf8("۱۰۰"));
+  EXPECT_EQ(textOf(newerKey), QString::fromUtf8("۱۵۰"));
+  tap("pay.save");
+  ASSERT_TRUE(waitUntil([&] { return !standing("CustomerPayment").empty(); }));
+  EXPECT_EQ(standing("CustomerPayment").front().amount, Decimal(250));
+}
+
 TEST_F(PaymentFormTest, TheAmountIsSpreadOldestFirstAndTheAllocationsAreChecked) {
   start();
   const Party customer = addParty(PartyKind::customer, "Karim", "C1", "0791234567");
