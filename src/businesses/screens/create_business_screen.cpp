@@ -4,6 +4,7 @@
 #include "businesses/business_repository.h"
 #include "core/api_exception.h"
 #include "localization/texts/businesses_texts.h"
+#include "localization/texts/calendar_texts.h"
 #include "services/shared_providers.h"
 #include "ui/app_language.h"
 #include "ui/form_field.h"
@@ -57,12 +58,9 @@ class MonthNames final : public QObject {
 }  // namespace
 
 QStringList gregorianMonthNames(AppLanguage language) {
-  const QLocale locale = localeOf(language);
+  // The catalogue's names: the locale's Dari ones are Iranian, with an ezafe ("ژانویهٔ").
   QStringList names;
-  // The pattern "MMMM" of the first day of each month, as the locale writes it in a date.
-  for (int month = 1; month <= 12; ++month) {
-    names << locale.toString(QDate(2001, month, 1), QStringLiteral("MMMM"));
-  }
+  for (const Text* month : texts::gregorianMonths::kMonths) names << textFor(language, *month);
   return names;
 }
 
