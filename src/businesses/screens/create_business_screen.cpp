@@ -5,6 +5,7 @@
 #include "core/api_exception.h"
 #include "localization/texts/businesses_texts.h"
 #include "localization/texts/calendar_texts.h"
+#include "localization/texts/currency_texts.h"
 #include "services/shared_providers.h"
 #include "ui/app_language.h"
 #include "ui/form_field.h"
@@ -228,8 +229,10 @@ void CreateBusinessScreen::refreshCurrencies() {
   const QString chosen = currencyCombo_->currentData().toString();
   currencyCombo_->clear();
   for (const CurrencyOption& option : *catalogue.value()) {
-    currencyCombo_->addItem(QString::fromStdString(option.code + " — " + option.name + " (" +
-                                                   option.symbol + ")"),
+    currencyCombo_->addItem(QString::fromStdString(option.code + " — " +
+                                                   texts::currencies::shownName(
+                                                       l10nOf(this), option.code, option.name) +
+                                                   " (" + option.symbol + ")"),
                             QString::fromStdString(option.code));
   }
   currencyCombo_->setCurrentIndex(chosen.isEmpty() ? -1 : currencyCombo_->findData(chosen));

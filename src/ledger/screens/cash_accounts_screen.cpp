@@ -14,6 +14,7 @@
 #include "ledger/screens/ledger_field.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/administration_texts.h"
+#include "localization/texts/currency_texts.h"
 #include "localization/texts/ledger_books_texts.h"
 #include "localization/texts/ledger_texts.h"
 #include "services/shared_providers.h"
@@ -236,7 +237,9 @@ void NewCashAccountDialog::fillCurrencies() {
     for (const BusinessCurrencyInfo& currency : *value.value()) {
       if (!currency.isActive) continue;
       if (currency.isBase && !base_) base_ = currency.code;
-      combo->addItem(qs(currency.code + " — " + currency.name), qs(currency.code));
+      combo->addItem(qs(currency.code + " — " +
+                        texts::currencies::shownName(l10nOf(this), currency.code, currency.name)),
+                     qs(currency.code));
     }
   }
   const int index = chosen.isEmpty() ? 0 : combo->findData(chosen);

@@ -10,6 +10,7 @@
 #include "ui/show_message.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -162,6 +163,12 @@ TEST_F(SettingsListsTest, DialogsGrowToTheirContentInEveryLanguage) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(waitUntil([&] { return hiddenRows(dialog) == 0; })) << hiddenRows(dialog);
     EXPECT_TRUE(find(QStringLiteral("cash.opening"))->isVisible());
+    // The currency by its name in the reader's language, beside its code.
+    const char* afghani = language == AppLanguage::dari     ? "AFN — افغانی"
+                          : language == AppLanguage::pashto ? "AFN — افغانۍ"
+                                                            : "AFN — Afghan Afghani";
+    EXPECT_EQ(find<QComboBox>(QStringLiteral("cash.currency"))->currentText(),
+              QString::fromUtf8(afghani));
     dialog->close();
     pump();
 
