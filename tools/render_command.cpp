@@ -24,16 +24,20 @@
 #include "ui/quenvar_theme.h"
 #include "ui/show_message.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 
@@ -103,6 +107,43 @@ void settleAppLock(QWidget* window) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   settle();
+}
+
+// Presses the buttons or menu actions of `keys` in turn, letting the page settle after each, and
+// gives the dialog left open (the window when none is).
+QWidget* clickThrough(QWidget* window, const QStringList& keys) {
+  QWidget* shown = window;
+  for (const QString& key : keys) {
+    bool pressed = false;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!top->isVisible() && top != window) continue;
+      for (QAbstractButton* button : top->findChildren<QAbstractButton*>(key)) {
+        if (!button->isVisible() || pressed) continue;
+        button->click();
+        pressed = true;
+      }
+      if (pressed) break;
+      if (auto* action = top->findChild<QAction*>(key)) {
+        action->trigger();
+        pressed = true;
+        break;
+      }
+    }
+    if (!pressed) std::fprintf(stderr, "--click: no button or action %s\n", qPrintable(key));
+    // A dialog may open after its data has been read: wait for one up to 10 s.
+    shown = window;
+    QElapsedTimer waited;
+    waited.start();
+    while (shown == window && waited.elapsed() < 10000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QDialog*>(top) != nullptr && top->isVisible()) shown = top;
+      }
+    }
+    waitForPageData(seconds(10));
+    settle();
+  }
+  return shown;
 }
 
 // The whole application over a fresh database in a temporary folder, at the requested route
@@ -178,7 +219,7 @@ QImage renderRoute(const RenderRequest& request) {
     }
     // The page's providers answer on later turns of the event loop: draw when they have.
     waitForPageData(seconds(10));
-    image = grabOf(&window);
+    image = grabOf(clickThrough(&window, request.clicks));
     delete view;
   }
   // What the application left waiting for the closed database ends now, not never.
@@ -269,6 +310,8 @@ std::optional<RenderRequest> parseRenderRequest(const QStringList& arguments, QS
       request.server = v;
     } else if (argument == QLatin1String("--folder")) {
       request.folder = v;
+    } else if (argument == QLatin1String("--click")) {
+      request.clicks += v.split(QLatin1Char(','), Qt::SkipEmptyParts);
     } else if (argument == QLatin1String("--business")) {
       request.business = v;
     } else if (argument == QLatin1String("--pin")) {
@@ -464,6 +507,8 @@ QString renderUsage() {
       "  --business NAME           route: a device-mode business of that name, selected\n"
       "  --server URL              route: the device's server (not contacted)\n"
       "  --pin DIGITS              route: the app lock on with that PIN (drawn locked)\n"
+      "  --click KEY[,KEY...]      route: presses those buttons or menu actions in turn and\n"
+      "                            draws the dialog left open\n"
       "  --help                    this text\n");
 }
 

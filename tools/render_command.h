@@ -17,7 +17,9 @@
 // URL gives its address, which is not contacted for the drawing; --pin DIGITS turns the app lock
 // on with that PIN, so the application is drawn locked; --folder DIR makes the database in DIR
 // and keeps it, instead of a temporary folder; the drawn application writes no automatic daily
-// copy), "pin-dialog" (the PIN dialog with --text as its title); --demo puts the demo book of
+// copy; --click KEY presses the button or menu action of that key, once the page is shown, and
+// draws the dialog it opens: "--click party.statement,share.close" presses two in turn),
+// "pin-dialog" (the PIN dialog with --text as its title); --demo puts the demo book of
 // tools/demo_book.h under the route, selected, with the pages standing on its day. A route
 // is drawn once its page's data has arrived (no busy indicator left; at most 10 s). The route's
 // secure storage is kept in memory for the drawing. Pages are drawn at --size (default 800x600),
@@ -63,6 +65,9 @@ struct RenderRequest {
   QString pin;        // "route": the app lock's PIN (none: the lock is off)
   QString folder;     // "route": the folder of the database (none: a temporary one)
   bool demo = false;  // "route": the demo book of tools/demo_book.h, selected
+  // "route": keys of buttons (or menu actions) pressed in turn once the page is shown; the
+  // dialog they leave open is drawn instead of the page.
+  QStringList clicks;
 };
 
 // The usage text (--help).

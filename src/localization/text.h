@@ -43,6 +43,8 @@
 //   Amounts, dates and numbers are formatted by the caller before they are passed.
 //
 // Writing texts
+//   One word for one thing: src/localization/glossary.txt names the Dari and Pashto word for a
+//   thing and the words not used for it; the catalogue test holds every text to it.
 //   Dari uses the Persian letters (ی ک گ) and a zero-width non-joiner (U+200C) where Persian
 //   writes one ("کسب‌وکار"); Pashto uses its own letters (ټ ډ ړ ښ ږ ڼ ې ۍ ګ). In
 //   right-to-left texts an arrow that points along the reading direction is "←" where English has

@@ -5,13 +5,17 @@
 #include "ui/page_frame.h"
 #include "ui/quenvar_theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quenvar {
 
@@ -66,6 +70,28 @@ QString fieldText(const FieldRow& field) {
 
 // ---- DialogFrame -------------------------------------------------------------------------------
 
+namespace {
+
+// The content column's scroll area, as tall as its content at the width it is given: wrapped
+// labels count with the lines they wrap to, which the content's own size hint leaves out.
+class ContentScroll final : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+
+  QSize sizeHint() const override {
+    QWidget* content = widget();
+    if (content == nullptr) return QScrollArea::sizeHint();
+    const QSize hint = content->sizeHint();
+    const int width = std::max({hint.width(), content->minimumWidth(), viewport()->width()});
+    const int height =
+        content->hasHeightForWidth() ? content->heightForWidth(width) : hint.height();
+    const int frame = 2 * frameWidth();
+    return {width + frame, std::max(height, hint.height()) + frame};
+  }
+};
+
+}  // namespace
+
 DialogFrame::DialogFrame(const QString& title, int contentWidth, QWidget* context)
     : QDialog(context), context_(context) {
   setAttribute(Qt::WA_DeleteOnClose);
@@ -80,7 +106,8 @@ DialogFrame::DialogFrame(const QString& title, int contentWidth, QWidget* contex
   title_->setProperty("textStyle", QStringLiteral("headlineSmall"));
   layout->addWidget(title_);
 
-  auto* scroll = new QScrollArea(this);
+  auto* scroll = new ContentScroll(this);
+  scroll_ = scroll;
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -94,6 +121,7 @@ DialogFrame::DialogFrame(const QString& title, int contentWidth, QWidget* contex
   // The content decides the dialog's size; the dialog scrolls only when the window is too low.
   scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
   content->setMinimumWidth(contentWidth);
+  content->installEventFilter(this);
   scroll->setMinimumWidth(contentWidth + 16);
   layout->addWidget(scroll, 1);
 
@@ -121,7 +149,31 @@ QPushButton* DialogFrame::addSubmit(const QString& label, const QString& key) {
   return submit_;
 }
 
+bool DialogFrame::eventFilter(QObject* watched, QEvent* event) {
+  // A field shown or a line wrapped later (a choice, an error) grows the dialog rather than
+  // hiding the rest of the content behind a scroll bar.
+  if (event->type() == QEvent::LayoutRequest && watched == scroll_->widget() && isVisible() &&
+      !fitting_) {
+    fitting_ = true;
+    QMetaObject::invokeMethod(this, &DialogFrame::fitContent, Qt::QueuedConnection);
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void DialogFrame::fitContent() {
+  fitting_ = false;
+  scroll_->updateGeometry();
+  if (QLayout* own = layout()) own->activate();
+  const int want = hasHeightForWidth() ? heightForWidth(width()) : sizeHint().height();
+  // Up to the room there is: the screen, or the window the dialog stands over when taller.
+  int room = screen() != nullptr ? screen()->availableGeometry().height() : want;
+  if (context_ != nullptr) room = std::max(room, context_->window()->height());
+  const int height = std::min(std::max(want, sizeHint().height()), room);
+  if (height > this->height()) resize(width(), height);
+}
+
 void DialogFrame::showEvent(QShowEvent* event) {
+  fitContent();
   QDialog::showEvent(event);
   if (firstFocus_) firstFocus_->setFocus(Qt::OtherFocusReason);
 }

@@ -2,10 +2,12 @@
 // them shares.
 //
 // DialogFrame    a modal dialog of a fixed content width: a title, a content column that scrolls
-//                when the window is too low, and an action row at the end ("Cancel" as a text
-//                button, then the filled submit button, which is the default button, so Enter in a
-//                field submits). Escape and Cancel close it; it deletes itself when closed. The
-//                first input given to setFirstFocus gets the focus when it opens.
+//                when the window is too low (it grows to its content, also when a field shows
+//                later, up to the screen or the window it stands over), and an action row at the
+//                end ("Cancel" as a text button, then the filled submit button, which is the
+//                default button, so Enter in a field submits). Escape and Cancel close it; it
+//                deletes itself when closed. The first input given to setFirstFocus gets the focus
+//                when it opens.
 // FieldRow       a labelled input with a line for its error (shown only while it has one) and an
 //                optional note under it; setError marks the input in the error colour.
 //
@@ -29,6 +31,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
 class QHBoxLayout;
@@ -73,9 +76,14 @@ class QUENVAR_APP_EXPORT DialogFrame : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void fitContent();
+
   QLabel* title_;
+  QScrollArea* scroll_ = nullptr;
+  bool fitting_ = false;
   QVBoxLayout* column_;
   QHBoxLayout* actions_;
   QPushButton* cancel_ = nullptr;

@@ -11,9 +11,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QStylePainter>
+#include <QTextOption>
 #include <QWidget>
 
 #include <algorithm>
@@ -283,8 +285,78 @@ bool stepsOnWheel(const QObject* object) {
 
 }  // namespace
 
+namespace {
+
+// A push button's style option, as the button makes its own (which is protected).
+QStyleOptionButton optionOf(const QPushButton* button) {
+  QStyleOptionButton option;
+  option.initFrom(button);
+  option.features = QStyleOptionButton::None;
+  if (button->isFlat()) option.features |= QStyleOptionButton::Flat;
+  if (button->autoDefault()) option.features |= QStyleOptionButton::AutoDefaultButton;
+  if (button->isDefault()) option.features |= QStyleOptionButton::DefaultButton;
+  if (button->isDown()) option.state |= QStyle::State_Sunken;
+  if (button->isChecked()) option.state |= QStyle::State_On;
+  if (!button->isFlat() && !button->isDown()) option.state |= QStyle::State_Raised;
+  option.text = button->text();
+  option.icon = button->icon();
+  option.iconSize = button->iconSize();
+  return option;
+}
+
+// Paints a push button with an icon and a label: the button's own frame (its style sheet's),
+// then the icon beside the label as one block in the middle. Fusion, under a style sheet, puts
+// the label against the far side in right to left and leaves the icon alone near the middle.
+// False when the button is not of that kind (no icon, no label, or a menu).
+bool paintIconBesideLabel(QPushButton* button) {
+  if (button->icon().isNull() || button->text().isEmpty() || button->menu() != nullptr) {
+    return false;
+  }
+  QStyleOptionButton option = optionOf(button);
+  const QString label = option.text;
+  option.text.clear();
+  option.icon = QIcon();
+  QStylePainter painter(button);
+  painter.drawControl(QStyle::CE_PushButton, option);
+
+  constexpr int kGap = QuenvarToolButton::kIconLabelGap;
+  const QRect area =
+      button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+  const QSize icon = button->iconSize();
+  const QFontMetrics metrics = button->fontMetrics();
+  QString plain = label;
+  plain.remove(QLatin1Char('&'));
+  const int room = std::max(0, area.width() - icon.width() - kGap);
+  const QString shown = metrics.elidedText(plain, Qt::ElideRight, room);
+  const int textWidth = std::min(metrics.horizontalAdvance(shown), room);
+  const int total = icon.width() + kGap + textWidth;
+  const int start = area.x() + std::max(0, (area.width() - total) / 2);
+  const bool rtl = button->layoutDirection() == Qt::RightToLeft;
+  const int iconX = rtl ? start + textWidth + kGap : start;
+  const int textX = rtl ? start : start + icon.width() + kGap;
+  const bool enabled = button->isEnabled();
+  button->icon().paint(&painter,
+                       QRect(QPoint(iconX, area.y() + (area.height() - icon.height()) / 2), icon),
+                       Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled,
+                       button->isChecked() ? QIcon::On : QIcon::Off);
+  painter.setPen(button->palette().color(enabled ? QPalette::Active : QPalette::Disabled,
+                                         QPalette::ButtonText));
+  QTextOption text(Qt::AlignCenter);
+  text.setTextDirection(button->layoutDirection());
+  text.setWrapMode(QTextOption::NoWrap);
+  painter.drawText(QRectF(textX, area.y(), textWidth, area.height()), shown, text);
+  return true;
+}
+
+}  // namespace
+
 void QuenvarStyle::polish(QWidget* widget) {
   QProxyStyle::polish(widget);
+  if (qobject_cast<QPushButton*>(widget) != nullptr) {
+    widget->removeEventFilter(this);
+    widget->installEventFilter(this);
+    return;
+  }
   if (!stepsOnWheel(widget)) return;
   if (widget->focusPolicy() == Qt::WheelFocus) widget->setFocusPolicy(Qt::StrongFocus);
   widget->removeEventFilter(this);
@@ -292,11 +364,18 @@ void QuenvarStyle::polish(QWidget* widget) {
 }
 
 void QuenvarStyle::unpolish(QWidget* widget) {
-  if (stepsOnWheel(widget)) widget->removeEventFilter(this);
+  if (stepsOnWheel(widget) || qobject_cast<QPushButton*>(widget) != nullptr) {
+    widget->removeEventFilter(this);
+  }
   QProxyStyle::unpolish(widget);
 }
 
 bool QuenvarStyle::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Paint) {
+    if (auto* button = qobject_cast<QPushButton*>(watched); button != nullptr) {
+      return paintIconBesideLabel(button);
+    }
+  }
   if (event->type() == QEvent::Wheel && stepsOnWheel(watched)) {
     auto* widget = static_cast<QWidget*>(watched);
     if (!widget->hasFocus()) {

@@ -17,6 +17,9 @@
 // Tool button (QuenvarToolButton): a label beside its icon keeps a gap of 8 from the icon's
 // square on the reading side, the same in English, Dari and Pashto (the icon on the left of the
 // label in English, on its right in Dari and Pashto), and the button's size counts the gap.
+// Push button: an icon and a label are drawn together in the middle of the button, the icon on
+// the reading side of the label with a gap of 8 (left in English, right in Dari and Pashto),
+// however wide the button is.
 // Wheel: a drop-down, spin box (date and time edits included) or slider changes its value on the
 // mouse wheel only while it has the keyboard's focus; without it the wheel goes on to what holds
 // it, so a scrolling page scrolls under the pointer instead of changing a field unseen. The wheel

@@ -294,5 +294,118 @@ TEST(TextCatalogue, SeesEveryFileThatDefinesTexts) {
   EXPECT_GE(filesWithTexts, 2);
 }
 
+// ---- the glossary ------------------------------------------------------------------------------
+
+// A line of src/localization/glossary.txt: in `language` ("fa" or "ps"), `word` is used and none
+// of `refused`.
+struct GlossaryRule {
+  std::string language;
+  std::string word;
+  std::vector<std::string> refused;
+};
+
+std::string trimmed(std::string text) {
+  const auto blank = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  while (!text.empty() && blank(text.back())) text.pop_back();
+  std::size_t start = 0;
+  while (start < text.size() && blank(text[start])) ++start;
+  return text.substr(start);
+}
+
+std::vector<GlossaryRule> readGlossary(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  std::vector<GlossaryRule> rules;
+  for (const QByteArray& raw : file.readAll().split('\n')) {
+    const std::string line = trimmed(raw.toStdString());
+    if (line.empty() || line.front() == '#') continue;
+    const std::size_t space = line.find(' ');
+    if (space == std::string::npos) continue;
+    GlossaryRule rule{line.substr(0, space), {}, {}};
+    std::string rest = line.substr(space + 1);
+    std::size_t bar = rest.find('|');
+    rule.word = trimmed(rest.substr(0, bar));
+    while (bar != std::string::npos) {
+      rest = rest.substr(bar + 1);
+      bar = rest.find('|');
+      rule.refused.push_back(trimmed(rest.substr(0, bar)));
+    }
+    rules.push_back(std::move(rule));
+  }
+  return rules;
+}
+
+bool isWordLetter(char32_t c) { return isArabicLetter(c) || c == 0x200C; }
+
+// Whether `form` holds `word` as a whole word (not inside a longer one: "هم است" is not in
+// "هم استفاده").
+bool holdsWord(std::string_view form, std::string_view word) {
+  std::u32string text, needle;
+  if (!decodeUtf8(form, text) || !decodeUtf8(word, needle) || needle.empty()) return false;
+  for (std::size_t at = text.find(needle); at != std::u32string::npos;
+       at = text.find(needle, at + 1)) {
+    const bool startsWord = at == 0 || !isWordLetter(text[at - 1]);
+    const std::size_t end = at + needle.size();
+    const bool endsWord = end == text.size() || !isWordLetter(text[end]);
+    if (startsWord && endsWord) return true;
+  }
+  return false;
+}
+
+// The glossary's complaints about one form of a text in `language`.
+std::vector<std::string> glossaryProblems(const std::vector<GlossaryRule>& rules,
+                                          std::string_view language, std::string_view form) {
+  std::vector<std::string> problems;
+  for (const GlossaryRule& rule : rules) {
+    if (rule.language != language) continue;
+    for (const std::string& refused : rule.refused) {
+      if (holdsWord(form, refused)) {
+        problems.push_back("uses \"" + refused + "\" where the glossary has \"" + rule.word + "\"");
+      }
+    }
+  }
+  return problems;
+}
+
+std::vector<GlossaryRule> projectGlossary() {
+  return readGlossary(testing::sourceDir() + "/src/localization/glossary.txt");
+}
+
+TEST(TextCatalogue, DariAndPashtoTextsFollowTheGlossary) {
+  const std::vector<GlossaryRule> rules = projectGlossary();
+  ASSERT_FALSE(rules.empty()) << "src/localization/glossary.txt is missing or empty";
+  for (const RegisteredText& entry : registeredTexts()) {
+    for (const auto& [language, form] :
+         {std::pair<std::string_view, const char*>{"fa", entry.text->fa}, {"ps", entry.text->ps}}) {
+      for (const std::string& problem : glossaryProblems(rules, language, form)) {
+        ADD_FAILURE() << describe(entry) << ": \"" << form << "\" " << problem;
+      }
+    }
+  }
+}
+
+TEST(TextCatalogue, TheGlossaryFindsAWordThatBreaksIt) {
+  const std::vector<GlossaryRule> rules = projectGlossary();
+  struct Case {
+    const char* language;
+    const char* form;
+    std::size_t problems;
+  };
+  const Case cases[] = {
+      {"fa", "مشاهده تهیه‌کنندگان", 1},
+      {"fa", "صورت‌حساب تأمین‌کننده", 1},
+      {"fa", "فروشنده هم است", 1},
+      {"fa", "از این هم استفاده کنید", 0},  // a longer word that starts the same
+      {"fa", "پشتیبان‌گیری و بازگردانی", 1},
+      {"fa", "پشتیبان‌گیری و بازیابی", 0},
+      {"ps", "عرضه کوونکي ته لګښت", 1},
+      {"ps", "هم است", 0},  // a Dari rule says nothing of Pashto
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    EXPECT_EQ(glossaryProblems(rules, c.language, c.form).size(), c.problems);
+  }
+}
+
 }  // namespace
 }  // namespace quenvar

@@ -271,6 +271,13 @@ std::vector<std::pair<int, int>> inkRuns(const QImage& image, const QColor& back
   return runs;
 }
 
+// The gap between an icon and its label in the ink runs of a button: the icon is the first run on
+// the reading side, the label's nearest ink the next one.
+int iconLabelGap(const std::vector<std::pair<int, int>>& runs, bool rtl) {
+  return rtl ? runs[runs.size() - 1].first - runs[runs.size() - 2].second - 1
+             : runs[1].first - runs[0].second - 1;
+}
+
 TEST(ThemeTest, AToolButtonsLabelKeepsTheSameGapFromItsIconInBothDirections) {
   struct Case {
     AppLanguage language;
@@ -294,10 +301,7 @@ TEST(ThemeTest, AToolButtonsLabelKeepsTheSameGapFromItsIconInBothDirections) {
     pump();
     const auto runs = inkRuns(shownImage(window.window(), button), theme.scheme.surface);
     ASSERT_GE(runs.size(), 2U);
-    // The icon is the first run on the reading side; the label's nearest ink is the next one.
-    const bool rtl = c.language != AppLanguage::english;
-    const int gap = rtl ? runs[runs.size() - 1].first - runs[runs.size() - 2].second - 1
-                        : runs[1].first - runs[0].second - 1;
+    const int gap = iconLabelGap(runs, c.language != AppLanguage::english);
     EXPECT_GE(gap, QuenvarToolButton::kIconLabelGap);
     gaps.push_back(gap);
     // The button's size counts the gap: the whole label shows, uncut.
@@ -305,6 +309,38 @@ TEST(ThemeTest, AToolButtonsLabelKeepsTheSameGapFromItsIconInBothDirections) {
                                    button->fontMetrics().horizontalAdvance(c.label));
   }
   EXPECT_LE(std::abs(gaps[0] - gaps[1]), 2) << gaps[0] << " against " << gaps[1];
+}
+
+// A wide push button (the party page's actions, a page's Edit) keeps its icon beside its label,
+// the pair in the middle, in both reading directions.
+TEST(ThemeTest, APushButtonsIconStaysBesideItsLabelInTheMiddle) {
+  struct Case {
+    AppLanguage language;
+    QString label;
+  } cases[] = {{AppLanguage::english, QStringLiteral("Statement")},
+               {AppLanguage::dari, QString::fromUtf8("صورت‌حساب")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label.toStdString());
+    ScreenWindow window(c.language);
+    const QuenvarTheme theme = themeOf(window.window());
+    auto* row = window.setContent(new QWidget);
+    auto* layout = new QHBoxLayout(row);
+    auto* button = new QPushButton(c.label, row);
+    button->setProperty("variant", QStringLiteral("text"));
+    button->setStyleSheet(QStringLiteral("padding: 0 24px;"));  // a style sheet draws it
+    button->setIcon(lineIcon(LineGlyph::print, theme.scheme.onSurface));
+    button->setIconSize(QSize(20, 20));
+    button->setFixedWidth(320);
+    layout->addWidget(button);
+    layout->addStretch(1);
+    pump();
+    const auto runs = inkRuns(shownImage(window.window(), button), theme.scheme.surface);
+    ASSERT_GE(runs.size(), 2U);
+    EXPECT_LE(iconLabelGap(runs, c.language != AppLanguage::english),
+              QuenvarToolButton::kIconLabelGap + 4);
+    const int middle = (runs.front().first + runs.back().second) / 2;
+    EXPECT_LE(std::abs(middle - button->width() / 2), 6) << middle;
+  }
 }
 
 }  // namespace

@@ -269,6 +269,8 @@ void JournalFormScreen::refreshTotals() {
   verdict_->setText(textFor(this, totals.balanced ? t::balanced : t::notBalanced));
   setStyleRole(verdict_, "tone",
                totals.balanced ? QStringLiteral("income") : QStringLiteral("expense"));
+  // Nothing entered yet: nothing to call unbalanced.
+  verdict_->setVisible(totals.balanced || totals.debit > Decimal() || totals.credit > Decimal());
   const bool enabled = totals.balanced && !busy_->busy();
   draft_->setEnabled(enabled);
   if (post_ != nullptr) post_->setEnabled(enabled);

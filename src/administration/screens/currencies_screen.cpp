@@ -6,6 +6,7 @@
 #include "core/describe_error.h"
 #include "core/validators.h"
 #include "localization/texts/administration_texts.h"
+#include "localization/texts/currency_texts.h"
 #include "localization/texts/validators_texts.h"
 #include "ui/app_language.h"
 #include "ui/bidi_text.h"
@@ -130,7 +131,9 @@ void AddCurrencyDialog::fillChoices() {
           existing_.begin(), existing_.end(),
           [&](const BusinessCurrencyInfo& c) { return c.isActive && c.code == option.code; });
       if (active) continue;
-      combo->addItem(QString::fromStdString(option.code + " — " + option.name),
+      combo->addItem(QString::fromStdString(
+                         option.code + " — " +
+                         texts::currencies::shownName(l10nOf(this), option.code, option.name)),
                      QString::fromStdString(option.code));
     }
   }
@@ -204,7 +207,9 @@ QWidget* CurrenciesScreen::currencyCard(const BusinessSummary& business,
   auto* tile = new ListTile;
   tile->setObjectName(QString::fromStdString("currency." + currency.code));
   tile->setLeading(symbolCircle(QString::fromStdString(currency.symbol), this));
-  tile->title()->setText(QString::fromStdString(currency.code + " — " + currency.name));
+  tile->title()->setText(QString::fromStdString(
+      currency.code + " — " +
+      texts::currencies::shownName(l10nOf(this), currency.code, currency.name)));
   if (currency.isBase) tile->addTitleChip(new StatusChip(t::base));
   if (!currency.isActive)
     tile->addTitleChip(new StatusChip(t::inactive, themeOf(this).scheme.error));

@@ -442,7 +442,9 @@ void AppShell::refreshBack() {
 }
 
 void AppShell::selectDestination(int index) {
-  router_.goBranch(index, index == router_.currentBranch());
+  // A destination opens on its first page ("Customers" shows the list), not on the page the
+  // person last left in it.
+  router_.goBranch(index, true);
 }
 
 void AppShell::setOnline(bool online) {

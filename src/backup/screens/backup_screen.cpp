@@ -91,7 +91,7 @@ QCoro::Task<void> discard(std::shared_ptr<BackupScreen::Made> made) {
   co_await std::move(removing);
 }
 
-QCoro::Task<std::optional<QString>> askBackupPassword(QWidget* context) {
+QCoro::Task<std::optional<QString>> askBackupPassword(QWidget* context, QString error) {
   auto* dialog = new QDialog(context);
   dialog->setObjectName(QStringLiteral("restore.passwordDialog"));
   adoptWindowContext(dialog, context);
@@ -105,6 +105,14 @@ QCoro::Task<std::optional<QString>> askBackupPassword(QWidget* context) {
   auto* field = passwordField(dialog, "restore.password");
   field->setPlaceholderText(textFor(context, t::passwordLabel));
   layout->addWidget(field);
+  if (!error.isEmpty()) {
+    // The last try's password was wrong: said here, where the person types it again.
+    QLabel* wrong = errorLabel(dialog, QStringLiteral("restore.password.error"));
+    wrong->setText(error);
+    wrong->show();
+    layout->addWidget(wrong);
+    setFieldError(field, true);
+  }
   auto* actions = new QHBoxLayout();
   actions->addStretch(1);
   auto* cancel = new QPushButton(textFor(context, texts::common::cancel), dialog);
@@ -507,29 +515,41 @@ QCoro::Task<void> BackupScreen::restoreThrough(QString source, std::shared_ptr<M
     });
     const bool encrypted = co_await std::move(probing);
     if (!self) co_return;
-    std::string password;
-    if (encrypted) {
-      QCoro::Task<std::optional<QString>> asking = askBackupPassword(this);
-      std::optional<QString> typed = co_await std::move(asking);
-      if (!self) co_return;
-      if (!typed) {
-        setBusy(false);
-        co_return;
+    // An encrypted file: the password is asked until it opens the file or the person cancels.
+    QString wrong;
+    for (;;) {
+      std::string password;
+      if (encrypted) {
+        QCoro::Task<std::optional<QString>> asking = askBackupPassword(this, wrong);
+        std::optional<QString> typed = co_await std::move(asking);
+        if (!self) co_return;
+        if (!typed) {
+          setBusy(false);
+          co_return;
+        }
+        password = typed->toStdString();
       }
-      password = typed->toStdString();
+      auto progress = std::make_shared<StreamProgress>();
+      follow(progress);
+      bool opened = true;
+      try {
+        QCoro::Task<void> staging =
+            runInBackground([source, target = staged.path(), encrypted, password, progress] {
+              if (encrypted) {
+                stageEncryptedBackup(source, target, password, progress.get());
+              } else {
+                stagePlainBackup(source, target, progress.get());
+              }
+            });
+        co_await std::move(staging);
+      } catch (const BackupPasswordException&) {
+        opened = false;
+      }
+      if (!self) co_return;
+      if (opened) break;
+      follow(nullptr);
+      wrong = textFor(this, t::wrongPassword);
     }
-    auto progress = std::make_shared<StreamProgress>();
-    follow(progress);
-    QCoro::Task<void> staging =
-        runInBackground([source, target = staged.path(), encrypted, password, progress] {
-          if (encrypted) {
-            stageEncryptedBackup(source, target, password, progress.get());
-          } else {
-            stagePlainBackup(source, target, progress.get());
-          }
-        });
-    co_await std::move(staging);
-    if (!self) co_return;
     // The inspection reads every page; its length is not known ahead: the bar runs on.
     follow(nullptr);
     QCoro::Task<BackupInspection> inspecting =
@@ -565,8 +585,10 @@ QCoro::Task<void> BackupScreen::restoreThrough(QString source, std::shared_ptr<M
               {{"names", names.isEmpty() ? std::string("\u2014")
                                          : names.join(QStringLiteral("\u060C ")).toStdString()}}),
       textFor(this, t::confirmCounts,
-              {{"customers", std::to_string(inspection.customerCount)},
-               {"transactions", std::to_string(inspection.transactionCount)}}),
+              {{"customers",
+                displayDigits(this, QString::number(inspection.customerCount)).toStdString()},
+               {"transactions",
+                displayDigits(this, QString::number(inspection.transactionCount)).toStdString()}}),
       QString(),
       textFor(this, t::confirmSafety),
   };

@@ -63,8 +63,10 @@ namespace quenvar {
 
 class Router;
 
-// The password dialog of a restore: the typed text (maybe empty), or none when cancelled.
-QUENVAR_APP_EXPORT QCoro::Task<std::optional<QString>> askBackupPassword(QWidget* context);
+// The password dialog of a restore: the typed text (maybe empty), or none when cancelled; a
+// non-empty `error` (the last password was wrong) shows under the field.
+QUENVAR_APP_EXPORT QCoro::Task<std::optional<QString>> askBackupPassword(QWidget* context,
+                                                                         QString error = {});
 
 class QUENVAR_APP_EXPORT BackupScreen final : public QWidget {
   Q_OBJECT

@@ -4,6 +4,8 @@
 #include "businesses/business_repository.h"
 #include "core/api_exception.h"
 #include "localization/texts/businesses_texts.h"
+#include "localization/texts/calendar_texts.h"
+#include "localization/texts/currency_texts.h"
 #include "services/shared_providers.h"
 #include "ui/app_language.h"
 #include "ui/form_field.h"
@@ -57,12 +59,9 @@ class MonthNames final : public QObject {
 }  // namespace
 
 QStringList gregorianMonthNames(AppLanguage language) {
-  const QLocale locale = localeOf(language);
+  // The catalogue's names: the locale's Dari ones are Iranian, with an ezafe ("ژانویهٔ").
   QStringList names;
-  // The pattern "MMMM" of the first day of each month, as the locale writes it in a date.
-  for (int month = 1; month <= 12; ++month) {
-    names << locale.toString(QDate(2001, month, 1), QStringLiteral("MMMM"));
-  }
+  for (const Text* month : texts::gregorianMonths::kMonths) names << textFor(language, *month);
   return names;
 }
 
@@ -230,8 +229,10 @@ void CreateBusinessScreen::refreshCurrencies() {
   const QString chosen = currencyCombo_->currentData().toString();
   currencyCombo_->clear();
   for (const CurrencyOption& option : *catalogue.value()) {
-    currencyCombo_->addItem(QString::fromStdString(option.code + " — " + option.name + " (" +
-                                                   option.symbol + ")"),
+    currencyCombo_->addItem(QString::fromStdString(option.code + " — " +
+                                                   texts::currencies::shownName(
+                                                       l10nOf(this), option.code, option.name) +
+                                                   " (" + option.symbol + ")"),
                             QString::fromStdString(option.code));
   }
   currencyCombo_->setCurrentIndex(chosen.isEmpty() ? -1 : currencyCombo_->findData(chosen));

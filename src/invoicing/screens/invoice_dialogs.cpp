@@ -7,6 +7,7 @@
 #include "ui/app_language.h"
 #include "ui/bidi_text.h"
 #include "ui/dialog_result.h"
+#include "ui/display_prefs.h"
 #include "ui/quenvar_theme.h"
 
 #include <nlohmann/json.hpp>
@@ -246,10 +247,10 @@ ScannedLineDialog::ScannedLineDialog(std::string code, std::optional<ItemInfo> i
   chipRow->addStretch(1);
   column->addWidget(chips_);
   auto* qty = ltrEdit(QStringLiteral("scanLine.quantity"));
-  qty->setText(QStringLiteral("1"));
+  qty->setText(displayDigits(this, QStringLiteral("1")));
   quantity_ = new LedgerField(txt::qty, qty);
   auto* priceEdit = ltrEdit(QStringLiteral("scanLine.price"));
-  if (price) priceEdit->setText(qs(price->toString()));
+  if (price) priceEdit->setText(displayDigits(this, qs(price->toString())));
   price_ = new LedgerField(txt::price, priceEdit, nullptr, QStringLiteral(" (") + qs(currency_) + ")");
   auto* amounts = new QHBoxLayout;
   amounts->addWidget(quantity_);

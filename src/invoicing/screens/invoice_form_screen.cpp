@@ -21,6 +21,7 @@
 #include "ui/busy_action_binding.h"
 #include "ui/card_list.h"
 #include "ui/dialog_result.h"
+#include "ui/display_prefs.h"
 #include "ui/line_icons.h"
 #include "ui/page_frame.h"
 #include "ui/quenvar_theme.h"
@@ -125,7 +126,8 @@ InvoiceFormScreen::InvoiceFormScreen(StateContainer& container, Router& router,
         settings_ = *value.value();
         if (!taxPrefilled_ && settings_.taxEnabled && settings_.taxRate) {
           taxPrefilled_ = true;
-          qobject_cast<QLineEdit*>(tax_->input())->setText(qs(settings_.taxRate->toString()));
+          qobject_cast<QLineEdit*>(tax_->input())
+              ->setText(displayDigits(this, qs(settings_.taxRate->toString())));
         }
         rebuildLines();
       },
@@ -291,7 +293,7 @@ void InvoiceFormScreen::build() {
   });
   connect(nothing, &QPushButton::clicked, paidEdit, &QLineEdit::clear);
   connect(all, &QPushButton::clicked, this, [this, paidEdit] {
-    paidEdit->setText(qs(invoiceFigures(draft_).total.toString()));
+    paidEdit->setText(displayDigits(this, qs(invoiceFigures(draft_).total.toString())));
   });
   connect(cash_, &QComboBox::activated, this, [this](int index) {
     draft_.cashAccountId = cash_->itemData(index).toString().toStdString();

@@ -12,6 +12,7 @@
 #include "services/shared_providers.h"
 #include "ui/app_language.h"
 #include "ui/busy_action_binding.h"
+#include "ui/display_prefs.h"
 #include "ui/file_chooser.h"
 #include "ui/page_frame.h"
 #include "ui/quenvar_theme.h"
@@ -159,10 +160,11 @@ InvoiceSettingsForm::InvoiceSettingsForm(StateContainer& container, std::string 
   tax_->setObjectName(QStringLiteral("invoiceSettings.tax"));
   tax_->setChecked(loaded.taxEnabled);
   column->addWidget(tax_);
-  rate_ = new QLineEdit(loaded.taxRate ? qs(loaded.taxRate->toString()) : QString());
+  rate_ = new QLineEdit(loaded.taxRate ? displayDigits(this, qs(loaded.taxRate->toString()))
+                                       : QString());
   rate_->setObjectName(QStringLiteral("invoiceSettings.taxRate"));
   rate_->setLayoutDirection(Qt::LeftToRight);
-  rateField_ = new LedgerField(txt::usualTax, rate_, nullptr, QStringLiteral(" (%)"));
+  rateField_ = new LedgerField(txt::usualTax, rate_);
   rateField_->setVisible(loaded.taxEnabled);
   column->addWidget(rateField_);
   connect(tax_, &QCheckBox::toggled, rateField_, &QWidget::setVisible);

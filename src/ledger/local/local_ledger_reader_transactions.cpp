@@ -56,7 +56,12 @@ namespace {
 // ?1 business, ?2 from and ?3 to (stored date texts; the bounds of every stored date when
 // none), ?4 type (none: any), ?5 the search pattern (none: no search; "\" escapes "%" and "_").
 #define QUENVAR_MATCHES "LIKE ?5 ESCAPE '\\' "
-#define QUENVAR_LIST_CONDITIONS                                                                  \
+// The parties of the business ?1 whose name holds the pattern: a sale or a payment is found by
+// the name every list shows on it.
+#define QUENVAR_NAMED_PARTIES(pattern)                                                  \
+  "SELECT p.id FROM ledger_parties p WHERE p.business_id = ?1 AND p.name LIKE " pattern \
+  " ESCAPE '\\'"
+#define QUENVAR_LIST_CONDITIONS \
   "FROM ledger_transactions t "                                                                  \
   "WHERE t.business_id = ?1 AND t.date >= COALESCE(?2, '0000-00-00') "                           \
   "AND t.date <= COALESCE(?3, '9999-99-99') AND (?4 IS NULL OR t.type = ?4) "                    \
@@ -68,7 +73,9 @@ namespace {
   "OR COALESCE(il.passenger, '') " QUENVAR_MATCHES                                               \
   ")) "                                                                                          \
   "OR t.id IN (SELECT i.transaction_id FROM ledger_invoices i WHERE i.business_id = ?1 "         \
-  "AND COALESCE(i.walk_in_name, '') " QUENVAR_MATCHES ")) "
+  "AND COALESCE(i.walk_in_name, '') " QUENVAR_MATCHES ") "                                        \
+  "OR t.customer_id IN (" QUENVAR_NAMED_PARTIES("?5") ") "                                        \
+  "OR t.supplier_id IN (" QUENVAR_NAMED_PARTIES("?5") ")) "
 
 constexpr std::string_view kPage = QUENVAR_SUMMARY_COLUMNS QUENVAR_LIST_CONDITIONS
     "ORDER BY t.date DESC, t.created_at DESC, t.rowid DESC LIMIT ?6 OFFSET ?7";
@@ -153,17 +160,27 @@ const std::string& searchKeys() {
       std::to_string(kSearchKeyRowSpan) + " THEN rowid % " + std::to_string(kSearchKeyRowSpan) +
       " ELSE rowid END AS rid FROM ledger_transactions_search WHERE ledger_transactions_search "
       "MATCH ?2 UNION " + invoiceMatches("x.rowid") +
+      // ?6: the pattern of a party's name, when one matches (none: no party).
+      " UNION SELECT x.rowid FROM ledger_transactions x WHERE ?6 IS NOT NULL AND "
+      "x.business_id = ?1 AND (x.customer_id IN (" QUENVAR_NAMED_PARTIES("?6") ") "
+      "OR x.supplier_id IN (" QUENVAR_NAMED_PARTIES("?6") "))"
       ") h CROSS JOIN ledger_transactions t ON t.rowid = h.rid "
       "WHERE t.business_id = ?1 AND t.date >= COALESCE(?3, '0000-00-00') "
       "AND t.date <= COALESCE(?4, '9999-99-99') AND (?5 IS NULL OR t.type = ?5)");
   return *query;
 }
 
+// Whether a party of the business ?1 has a name holding the pattern ?2.
+constexpr std::string_view kPartyNamed =
+    "SELECT 1 AS hit FROM ledger_parties WHERE business_id = ?1 AND name LIKE ?2 ESCAPE '\\' "
+    "LIMIT 1";
+
 constexpr std::string_view kCreatedAt =
     "SELECT created_at FROM ledger_transactions WHERE rowid = ?";
 
 #undef QUENVAR_LIST_CONDITIONS
 #undef QUENVAR_MATCHES
+#undef QUENVAR_NAMED_PARTIES
 #undef QUENVAR_SUMMARY_COLUMNS
 
 constexpr std::string_view kJournalLines =
@@ -314,15 +331,16 @@ bool searchInDateOrder(Sql& sql, const std::string& businessId, const std::strin
 // The search of any business, type or dates: every match looked up for its ordering keys, which
 // are sorted here. Gives the page's rowids and sets the total.
 void searchByLookups(Sql& sql, const std::string& businessId, const std::string& phrase,
-                     const SqlArgs& filters, std::int64_t limit, std::int64_t offset,
-                     std::int64_t& total, std::vector<std::int64_t>& rowids) {
+                     const SqlArgs& filters, const SqlValue& partyPattern, std::int64_t limit,
+                     std::int64_t offset, std::int64_t& total, std::vector<std::int64_t>& rowids) {
   struct Key {
     std::string date;
     std::string createdAt;
     std::int64_t seq;
   };
   std::vector<Key> keys;
-  sql.forEachInPlace(searchKeys(), {businessId, phrase, filters[0], filters[1], filters[2]},
+  sql.forEachInPlace(searchKeys(),
+                     {businessId, phrase, filters[0], filters[1], filters[2], partyPattern},
                      [&keys](const SqlCursor& row) {
                        keys.push_back({std::string(row.text("date")),
                                        std::string(row.text("created_at")), row.integer("seq")});
@@ -408,15 +426,19 @@ Paged<TransactionSummary> LocalLedgerReader::transactions(
     sql.forEach(kPage, {businessId, from, to, type, pattern, limit, offset}, add);
     return page;
   }
+  // A party's name that holds the text brings the party's transactions too.
+  const SqlValue named = likeContaining(text);
+  const SqlValue partyPattern =
+      sql.selectOptional(kPartyNamed, {businessId, named}) ? named : SqlValue();
   // The only business with transactions, searched without a type: the matches come in date
   // order from the index itself.
   std::vector<std::int64_t> rowids;
-  if (!type.isNull() || state.optionalText("low_business") != businessId ||
+  if (!partyPattern.isNull() || !type.isNull() ||
+      state.optionalText("low_business") != businessId ||
       state.optionalText("high_business") != businessId ||
-      !searchInDateOrder(sql, businessId, phrase, query, limit, offset, page.totalCount,
-                         rowids)) {
-    searchByLookups(sql, businessId, phrase, {from, to, type}, limit, offset, page.totalCount,
-                    rowids);
+      !searchInDateOrder(sql, businessId, phrase, query, limit, offset, page.totalCount, rowids)) {
+    searchByLookups(sql, businessId, phrase, {from, to, type}, partyPattern, limit, offset,
+                    page.totalCount, rowids);
   }
   for (const std::int64_t rowid : rowids) sql.forEach(kByRowid, {rowid}, add);
   return page;

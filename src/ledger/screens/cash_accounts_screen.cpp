@@ -15,6 +15,7 @@
 #include "ledger/screens/ledger_field.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/administration_texts.h"
+#include "localization/texts/currency_texts.h"
 #include "localization/texts/ledger_books_texts.h"
 #include "localization/texts/ledger_texts.h"
 #include "platform/detached_task.h"
@@ -176,6 +177,8 @@ NewCashAccountDialog::NewCashAccountDialog(StateContainer& container, std::strin
   kind_ = new QButtonGroup(this);
   const auto addKind = [&](const Text& label, int id) {
     auto* button = new QPushButton(textFor(context, label));
+    button->setObjectName(id == 0 ? QStringLiteral("cash.kindCash")
+                                  : QStringLiteral("cash.kindBank"));
     button->setCheckable(true);
     button->setAutoDefault(false);
     setStyleRole(button, "variant", QStringLiteral("outlined"));
@@ -235,7 +238,9 @@ void NewCashAccountDialog::fillCurrencies() {
     for (const BusinessCurrencyInfo& currency : *value.value()) {
       if (!currency.isActive) continue;
       if (currency.isBase && !base_) base_ = currency.code;
-      combo->addItem(qs(currency.code + " — " + currency.name), qs(currency.code));
+      combo->addItem(qs(currency.code + " — " +
+                        texts::currencies::shownName(l10nOf(this), currency.code, currency.name)),
+                     qs(currency.code));
     }
   }
   const int index = chosen.isEmpty() ? 0 : combo->findData(chosen);
@@ -279,7 +284,7 @@ QCoro::Task<void> NewCashAccountDialog::lookUpRate(std::string currency) {
   }
   if (!self || !rate || rateCurrency_ != currency) co_return;
   auto* edit = static_cast<QLineEdit*>(rate_->input());
-  if (edit->text().isEmpty()) edit->setText(qs(rate->toString()));
+  if (edit->text().isEmpty()) edit->setText(displayDigits(self, qs(rate->toString())));
 }
 
 QCoro::Task<void> NewCashAccountDialog::save() {

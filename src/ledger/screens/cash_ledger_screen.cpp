@@ -406,7 +406,7 @@ QCoro::Task<void> CashMovementDialog::lookUpRate() {
   }
   if (!self || !rate) co_return;
   auto* edit = static_cast<QLineEdit*>(rate_->input());
-  if (edit->text().isEmpty()) edit->setText(qs(rate->toString()));
+  if (edit->text().isEmpty()) edit->setText(displayDigits(self, qs(rate->toString())));
 }
 
 QCoro::Task<void> CashMovementDialog::save() {

@@ -86,10 +86,16 @@ QString formatMovement(const QWidget* context, const Decimal& movement,
   return QStringLiteral("+") + formatMoney(context, movement, currencyCode);
 }
 
+QString rateLine(const QWidget* context, std::string_view currencyCode, const QString& rate,
+                 std::string_view baseCurrencyCode) {
+  return isolateLtr(displayDigits(context, QStringLiteral("1")) + QLatin1Char(' ') +
+                    qs(currencyCode) + QStringLiteral(" = ") + rate + QLatin1Char(' ') +
+                    qs(baseCurrencyCode));
+}
+
 QString rateQuestion(const QWidget* context, std::string_view currencyCode,
                      std::string_view baseCurrencyCode) {
-  return isolateLtr(displayDigits(context, QStringLiteral("1")) + QLatin1Char(' ') +
-                    qs(currencyCode) + QStringLiteral(" = ? ") + qs(baseCurrencyCode));
+  return rateLine(context, currencyCode, QStringLiteral("?"), baseCurrencyCode);
 }
 
 void clearRows(QLayout* layout) {

@@ -53,6 +53,9 @@ QUENVAR_APP_EXPORT QString formatMovement(const QWidget* context, const Decimal&
                                           std::string_view currencyCode);
 QUENVAR_APP_EXPORT QString qs(std::string_view text);
 // "1 USD = ? AFN": the rate a form asks for, one left-to-right run in the reader's digits.
+// "1 USD = 70.25 AFN" in the interface's digits, as one left-to-right run.
+QUENVAR_APP_EXPORT QString rateLine(const QWidget* context, std::string_view currencyCode,
+                                    const QString& rate, std::string_view baseCurrencyCode);
 QUENVAR_APP_EXPORT QString rateQuestion(const QWidget* context, std::string_view currencyCode,
                                         std::string_view baseCurrencyCode);
 

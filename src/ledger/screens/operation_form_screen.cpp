@@ -451,7 +451,7 @@ QCoro::Task<void> OperationFormScreen::loadCorrected(std::string businessId,
   const TransactionSummary& summary = *loaded;
   corrected_ = summary;
   date_->setDate(summary.date);
-  amountEdit_->setText(qs(summary.amount.toString()));
+  amountEdit_->setText(displayDigits(this, qs(summary.amount.toString())));
   qobject_cast<QLineEdit*>(description_->input())->setText(qs(summary.description.value_or("")));
   qobject_cast<QLineEdit*>(reference_->input())->setText(qs(summary.reference.value_or("")));
   cashAccountId_ = summary.cashAccountId;
@@ -462,7 +462,7 @@ QCoro::Task<void> OperationFormScreen::loadCorrected(std::string businessId,
   }
   if (business_ && summary.currencyCode != business_->baseCurrencyCode) {
     rateCurrency_ = summary.currencyCode;
-    rateEdit_->setText(qs(summary.exchangeRate.toString()));
+    rateEdit_->setText(displayDigits(this, qs(summary.exchangeRate.toString())));
   }
   refresh();
 }

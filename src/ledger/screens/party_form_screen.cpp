@@ -16,6 +16,7 @@
 #include "platform/uuid.h"
 #include "ui/app_language.h"
 #include "ui/busy_action_binding.h"
+#include "ui/display_prefs.h"
 #include "ui/page_frame.h"
 #include "ui/router.h"
 
@@ -191,7 +192,9 @@ void PartyFormScreen::fillOnce(const Party& party) {
   lineOf(email_)->setText(qs(party.email.value_or("")));
   lineOf(address_)->setText(qs(party.address.value_or("")));
   notesEdit_->setPlainText(qs(party.notes.value_or("")));
-  lineOf(creditLimit_)->setText(party.creditLimit ? qs(party.creditLimit->toString()) : QString());
+  lineOf(creditLimit_)
+      ->setText(party.creditLimit ? displayDigits(this, qs(party.creditLimit->toString()))
+                                  : QString());
   currencyCode_ = party.currencyCode;
   rowVersion_ = party.rowVersion;
   refreshCurrencies();

@@ -327,8 +327,9 @@ void PaymentFormScreen::autoAllocate() {
     const auto found = allocations_.find(item.transactionId);
     if (found == allocations_.end()) continue;
     const Decimal* share = spread.find(item.transactionId);
-    found->second->setText(share != nullptr && *share > Decimal() ? qs(share->toString())
-                                                                  : QString());
+    found->second->setText(share != nullptr && *share > Decimal()
+                               ? displayDigits(this, qs(share->toString()))
+                               : QString());
   }
 }
 
@@ -381,7 +382,7 @@ QCoro::Task<void> PaymentFormScreen::loadCorrected(std::string businessId,
   self->corrected_ = summary;
   self->date_->setDate(summary.date);
   // Taking over the amount does not apply it: the allocation fields stay as they are.
-  self->amountEdit_->setText(qs(summary.amount.toString()));
+  self->amountEdit_->setText(displayDigits(self, qs(summary.amount.toString())));
   qobject_cast<QLineEdit*>(self->description_->input())
       ->setText(qs(summary.description.value_or("")));
   qobject_cast<QLineEdit*>(self->reference_->input())->setText(qs(summary.reference.value_or("")));

@@ -111,7 +111,7 @@ void addStatement(QVBoxLayout* layout, const Paper& paper, const BusinessSummary
   layout->addWidget(paper.label(paper.date(today), TextRole::bodySmall, Qt::AlignCenter));
   layout->addWidget(paper.divider());
   auto* opening = new QHBoxLayout;
-  opening->addWidget(paper.text(texts::parties::openingBalance, TextRole::bodySmall), 1);
+  opening->addWidget(paper.text(s::broughtForward, TextRole::bodySmall), 1);
   opening->addWidget(paper.money(statement.openingBalance, code, TextRole::bodyMedium));
   layout->addLayout(opening);
   layout->addWidget(paper.divider());

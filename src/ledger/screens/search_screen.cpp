@@ -66,6 +66,7 @@ QWidget* SearchScreen::buildPage(const BusinessSummary& business) {
   results_->setSpacing(8);
   column->addWidget(results);
   column->addStretch(1);
+  showIdle();
 
   disconnect(debounce_, nullptr, this, nullptr);
   connect(field_, &QLineEdit::textChanged, debounce_, qOverload<>(&QTimer::start));
@@ -76,7 +77,7 @@ QWidget* SearchScreen::buildPage(const BusinessSummary& business) {
     const int generation = ++generation_;
     if (text.empty()) {
       hasResult_ = false;
-      clearResults();
+      showIdle();
       return;
     }
     if (!hasResult_) showProgress();
@@ -106,6 +107,16 @@ QCoro::Task<void> SearchScreen::run(BusinessSummary business, std::string text, 
 
 void SearchScreen::clearResults() {
   if (results_ != nullptr) clearRows(results_);
+}
+
+void SearchScreen::showIdle() {
+  clearResults();
+  auto* idle = new QLabel(textFor(this, searchTexts::whatToSearch));
+  idle->setObjectName(QStringLiteral("search.idle"));
+  idle->setWordWrap(true);
+  idle->setAlignment(Qt::AlignCenter);
+  setStyleRole(idle, "tone", QStringLiteral("muted"));
+  results_->addWidget(idle);
 }
 
 void SearchScreen::showProgress() {

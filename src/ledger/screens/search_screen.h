@@ -43,6 +43,7 @@ class QUENVAR_APP_EXPORT SearchScreen final : public QWidget {
   QWidget* buildPage(const BusinessSummary& business);
   QCoro::Task<void> run(BusinessSummary business, std::string text, int generation);
   void showProgress();
+  void showIdle();  // the empty box: what can be searched
   void showResult(const LedgerSearchResult& result);
   void showFailure(std::exception_ptr error);
   void clearResults();

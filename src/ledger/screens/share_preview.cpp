@@ -197,17 +197,16 @@ SharePreviewDialog::SharePreviewDialog(std::shared_ptr<const ChannelRegistry> ch
 
   paper_->setObjectName(QStringLiteral("share.paper"));
   paper_->setStyleSheet(QString::fromLatin1(kPaperSheet));
-  paper_->setFixedWidth(420);
   auto* paperLayout = new QVBoxLayout(paper_);
   paperLayout->setContentsMargins(20, 20, 20, 20);
-  paperLayout->setSizeConstraint(QLayout::SetMinAndMaxSize);
   paperLayout->addWidget(content);
+  fitPaper();
   auto* scroll = new QScrollArea(this);
   scroll->setWidget(paper_);
   scroll->setWidgetResizable(false);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setFixedWidth(420 + scroll->verticalScrollBar()->sizeHint().width());
+  scroll->setFixedWidth(kPaperWidth + scroll->verticalScrollBar()->sizeHint().width());
   column->addWidget(scroll, 1);
 
   auto* actions = new QHBoxLayout;
@@ -233,12 +232,21 @@ SharePreviewDialog::SharePreviewDialog(std::shared_ptr<const ChannelRegistry> ch
           [this] { startDetached(ledgerLog(), "print in share preview", print()); });
   connect(share_, &QPushButton::clicked, this,
           [this] { startDetached(ledgerLog(), "share in share preview", share()); });
-  paper_->adjustSize();
   resize(sizeHint().width(), qMin(760, paper_->height() + 160));
 }
 
+void SharePreviewDialog::fitPaper() const {
+  // The paper keeps its width whatever its content would like: a long name wraps instead of
+  // widening the paper past the preview's edge; the height follows the wrapped lines.
+  QLayout* layout = paper_->layout();
+  layout->activate();
+  const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(kPaperWidth)
+                                                 : layout->totalSizeHint().height();
+  paper_->setFixedSize(kPaperWidth, height);
+}
+
 QByteArray SharePreviewDialog::picture() const {
-  paper_->adjustSize();
+  fitPaper();
   return encodePng(capture(paper_));
 }
 

@@ -73,6 +73,8 @@ class QUENVAR_APP_EXPORT SharePreviewDialog final : public QDialog {
   Q_OBJECT
  public:
   enum class Format { png, pdf };
+  // The paper's width, its padding of 20 on each side included.
+  static constexpr int kPaperWidth = 420;
 
   SharePreviewDialog(std::shared_ptr<const ChannelRegistry> channels, QWidget* content,
                      QString fileName, const Text& title, QWidget* parent = nullptr,
@@ -89,6 +91,7 @@ class QUENVAR_APP_EXPORT SharePreviewDialog final : public QDialog {
   enum class Action { share, print };
   QCoro::Task<void> run(Action action);
   void setBusy(bool busy);
+  void fitPaper() const;
 
   std::shared_ptr<const ChannelRegistry> channels_;
   QString fileName_;

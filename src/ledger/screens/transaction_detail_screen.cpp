@@ -229,11 +229,9 @@ QWidget* TransactionDetailScreen::mainCard(const BusinessSummary& business,
     card->addRow(plainLabel(qs(shownDescription(l10nOf(this), summary.type, summary.description))));
   }
   if (summary.currencyCode != business.baseCurrencyCode && !business.baseCurrencyCode.empty()) {
-    const QString one =
-        quenvar::isRightToLeft(languageOf(this)) ? QString(QChar(0x06F1)) : QStringLiteral("1");
-    auto* rate = plainLabel(isolateLtr(one + QLatin1Char(' ') + qs(summary.currencyCode) +
-                                       QStringLiteral(" = ") + qs(summary.exchangeRate.toString()) +
-                                       QLatin1Char(' ') + qs(business.baseCurrencyCode)));
+    auto* rate = plainLabel(rateLine(this, summary.currencyCode,
+                                     displayDigits(this, qs(summary.exchangeRate.toString())),
+                                     business.baseCurrencyCode));
     rate->setObjectName(QStringLiteral("trx.rate"));
     card->addRow(rate);
   }

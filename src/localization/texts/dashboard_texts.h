@@ -30,7 +30,7 @@ QUENVAR_TEXT(kpiNet, "Net profit", "سود خالص", "خالصه ګټه");
 QUENVAR_TEXT(kpiCash, "Cash balance", "موجودی نقد", "نغدې پیسې");
 QUENVAR_TEXT(kpiBank, "Bank balance", "موجودی بانک", "د بانک بیلانس");
 QUENVAR_TEXT(kpiReceivables, "Customer receivables", "طلب از مشتریان", "له پیرودونکو غوښتنې");
-QUENVAR_TEXT(kpiPayables, "Supplier payables", "بدهی به تأمین‌کنندگان", "عرضه کوونکو ته پورونه");
+QUENVAR_TEXT(kpiPayables, "Supplier payables", "بدهی به فروشندگان", "پلورونکو ته پورونه");
 QUENVAR_TEXT(chartTitle, "Income and expenses — last 12 months",
              "عواید و مصارف — ۱۲ ماه اخیر", "عواید او لګښتونه — وروستۍ ۱۲ میاشتې");
 QUENVAR_TEXT(chartIncome, "Income", "عواید", "عواید");
@@ -40,8 +40,8 @@ QUENVAR_TEXT(noTransactionsYet, "No transactions yet", "هنوز معامله‌
              "تر اوسه راکړه ورکړه نشته");
 QUENVAR_TEXT(topReceivables, "Customers who owe the most", "مشتریانی که بیشترین بدهی را دارند",
              "هغه پیرودونکي چې تر ټولو ډېر پور لري");
-QUENVAR_TEXT(topPayables, "Suppliers owed the most", "تأمین‌کنندگانی که بیشترین طلب را دارند",
-             "هغه عرضه کوونکي چې تر ټولو ډېر پور ورکوو");
+QUENVAR_TEXT(topPayables, "Suppliers owed the most", "فروشندگانی که بیشترین طلب را دارند",
+             "هغه پلورونکي چې تر ټولو ډېر پور ورکوو");
 
 // Today card.
 QUENVAR_TEXT(today, "Today", "امروز", "نن");
@@ -49,7 +49,8 @@ QUENVAR_TEXT(dayReport, "Day report", "گزارش روز", "د ورځې راپو
 QUENVAR_TEXT(sales, "Sales", "فروشات", "پلور");
 QUENVAR_TEXT(moneyIn, "Money in", "پول دریافتی", "راغلې پیسې");
 QUENVAR_TEXT(moneyOut, "Money out", "پول پرداختی", "وتلې پیسې");
-QUENVAR_TEXT(cashInHand, "Cash in hand", "پول نقد در دست", "په لاس کې نغدې پیسې");
+// The balances of the active cash boxes and bank accounts together: named for both.
+QUENVAR_TEXT(cashInHand, "Cash and bank", "پول نقد و بانک", "نغدې پیسې او بانک");
 
 // Who-owes card.
 QUENVAR_TEXT(whoOwes, "Who owes you", "چه کسی به شما بدهکار است", "څوک تاسو ته پوروړی دی");
@@ -106,11 +107,13 @@ QUENVAR_TEXT(dayReportHint, "Sales, money in and out, and cash in hand for any d
 QUENVAR_TEXT(salesByItem, "Sales by item", "فروش به تفکیک جنس", "د توکي له مخې پلور");
 QUENVAR_TEXT(salesByItemHint, "Quantity, amount and profit for each good or service.",
              "مقدار، مبلغ و سود هر جنس یا خدمت.", "د هر توکي یا خدمت شمېر، مقدار او ګټه.");
-QUENVAR_TEXT(statements, "Customer and supplier statements", "صورت‌حساب مشتریان و تأمین‌کنندگان",
-             "د پیرودونکو او عرضه کوونکو حساب پاڼې");
+QUENVAR_TEXT(statements, "Customer and supplier statements",
+             "صورت‌حساب مشتریان و فروشندگان",
+             "د پیرودونکو او پلورونکو حساب پاڼې");
 QUENVAR_TEXT(statementsHint, "Open a customer or supplier and tap Share statement.",
-             "یک مشتری یا تأمین‌کننده را باز کنید و اشتراک صورت‌حساب را بزنید.",
-             "یو پیرودونکی یا عرضه کوونکی پرانیزئ او د حساب پاڼې شریکول کېکاږئ.");
+             "یک مشتری یا فروشنده را باز کنید و اشتراک صورت‌حساب را "
+             "بزنید.",
+             "یو پیرودونکی یا پلورونکی پرانیزئ او د حساب پاڼې شریکول کېکاږئ.");
 QUENVAR_TEXT(trialBalance, "Trial balance", "بیلانس آزمایشی", "ازمایښتي بیلانس");
 QUENVAR_TEXT(total, "Total", "مجموع", "ټولټال");
 

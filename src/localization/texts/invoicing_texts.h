@@ -38,8 +38,8 @@ QUENVAR_TEXT(category, "Category", "کتگوری", "کټګوري");
 QUENVAR_TEXT(passenger, "Passenger", "مسافر", "مسافر");
 QUENVAR_TEXT(ticket, "Ticket / PNR", "تکت / شماره رزرو", "ټکټ / د بکنګ شمېره");
 QUENVAR_TEXT(travelDate, "Travel date", "تاریخ سفر", "د سفر نېټه");
-QUENVAR_TEXT(supplierOptional, "Supplier (optional)", "تأمین‌کننده (اختیاری)", "عرضه کوونکی (اختیاري)");
-QUENVAR_TEXT(costToSupplier, "Cost to supplier", "هزینه به تأمین‌کننده", "عرضه کوونکي ته لګښت");
+QUENVAR_TEXT(supplierOptional, "Supplier (optional)", "فروشنده (اختیاری)", "پلورونکی (اختیاري)");
+QUENVAR_TEXT(costToSupplier, "Cost to supplier", "هزینه به فروشنده", "پلورونکي ته لګښت");
 QUENVAR_TEXT(addLine, "Add line", "افزودن سطر", "کرښه زیاتول");
 QUENVAR_TEXT(scanBarcode, "Scan barcode", "اسکن بارکد", "بارکوډ سکن کول");
 QUENVAR_TEXT(noLinesHint, "Add the goods or services sold.", "اجناس یا خدمات فروخته شده را اضافه کنید.",
@@ -50,9 +50,9 @@ QUENVAR_TEXT(taxPercent, "Tax %", "مالیات ٪", "مالیه ٪");
 QUENVAR_TEXT(tax, "Tax", "مالیات", "مالیه");
 QUENVAR_TEXT(taxOff,
              "Tax is off. Turn on \"Use tax on invoices\" in Settings › Invoices and printing.",
-             "مالیات خاموش است. «استفاده از مالیات در فاکتورها» را در تنظیمات › فاکتورها و چاپ "
+             "مالیات خاموش است. «استفاده از مالیات در فاکتورها» را در تنظیمات ← فاکتورها و چاپ "
              "روشن کنید.",
-             "مالیه بنده ده. «په بلونو کې مالیه کارول» په تنظیمات › بلونه او چاپ کې چالان کړئ.");
+             "مالیه بنده ده. «په بلونو کې مالیه کارول» په تنظیمات ← بلونه او چاپ کې چالان کړئ.");
 QUENVAR_TEXT(total, "Total", "مجموع", "ټولټال");
 QUENVAR_TEXT(paidNow, "Paid now", "پرداخت فعلی", "اوسنۍ ورکړه");
 QUENVAR_TEXT(nothing, "Nothing", "هیچ", "هیڅ");
@@ -158,10 +158,10 @@ QUENVAR_TEXT(unitField, "Unit (piece, kg, ticket…)", "واحد (دانه، ک�
 QUENVAR_TEXT(codeField, "Code or barcode", "کد یا بارکد", "کوډ یا بارکوډ");
 QUENVAR_TEXT(salePriceOptional, "Sale price (optional)", "قیمت فروش (اختیاری)", "د پلور بیه (اختیاري)");
 QUENVAR_TEXT(currency, "Currency", "اسعار", "اسعار");
-QUENVAR_TEXT(usualSupplier, "Usual supplier (optional)", "تأمین‌کننده معمول (اختیاری)",
-             "معمول عرضه کوونکی (اختیاري)");
+QUENVAR_TEXT(usualSupplier, "Usual supplier (optional)", "فروشنده معمول (اختیاری)",
+             "معمول پلورونکی (اختیاري)");
 QUENVAR_TEXT(costPerUnit, "Cost per unit owed to the supplier (optional)",
-             "هزینه هر واحد به تأمین‌کننده (اختیاری)", "عرضه کوونکي ته د هر واحد لګښت (اختیاري)");
+             "هزینه هر واحد به فروشنده (اختیاری)", "پلورونکي ته د هر واحد لګښت (اختیاري)");
 QUENVAR_TEXT(inUse, "In use", "در استفاده", "په کار کې");
 
 }  // namespace quenvar::texts::invoicing

@@ -129,6 +129,11 @@ QUENVAR_TEXT(title, "Search", "جستجو", "لټون");
 QUENVAR_TEXT(hint, "Name, mobile, number or amount", "نام، موبایل، شماره یا مبلغ",
              "نوم، موبایل، شمېره یا مقدار");
 QUENVAR_TEXT(nothingFound, "Nothing found.", "چیزی پیدا نشد.", "هېڅ ونه موندل شو.");
+// Under the empty search box: what can be searched.
+QUENVAR_TEXT(whatToSearch,
+             "Find customers, suppliers and transactions by name, mobile, number or description.",
+             "مشتریان، فروشندگان و معاملات را با نام، موبایل، شماره یا شرح پیدا کنید.",
+             "پېرودونکي، پلورونکي او راکړې ورکړې د نوم، موبایل، شمېرې یا تشریح له مخې ومومئ.");
 QUENVAR_TEXT(transactions, "Transactions", "معاملات", "معاملې");
 
 }  // namespace quenvar::texts::search

@@ -95,8 +95,8 @@ QUENVAR_TEXT(archiveQuestion, "Archive this record? It will be hidden from lists
 QUENVAR_TEXT(customerTransaction, "Customer transaction", "معامله مشتری", "د پېرودونکي معامله");
 QUENVAR_TEXT(purchaseOnCredit, "Purchase on credit", "خرید نسیه", "پور پېرود");
 QUENVAR_TEXT(newInvoice, "New invoice", "فاکتور جدید", "نوی بل");
-QUENVAR_TEXT(alsoSupplier, "Also a supplier", "فروشنده هم است", "پلورونکی هم دی");
-QUENVAR_TEXT(alsoCustomer, "Also a customer", "مشتری هم است", "پېرودونکی هم دی");
+QUENVAR_TEXT(alsoSupplier, "Also a supplier", "فروشنده هم هست", "پلورونکی هم دی");
+QUENVAR_TEXT(alsoCustomer, "Also a customer", "مشتری هم هست", "پېرودونکی هم دی");
 QUENVAR_TEXT(sendReminder, "Send reminder", "ارسال یادآوری", "یادونه لېږل");
 QUENVAR_TEXT(shareStatement, "Share statement", "اشتراک صورت حساب", "د حساب صورت شریکول");
 QUENVAR_TEXT(receivePayment, "Receive payment", "دریافت پول", "تادیه ترلاسه کول");

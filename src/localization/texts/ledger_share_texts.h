@@ -17,6 +17,8 @@ QUENVAR_TEXT(statement, "Statement", "صورت‌حساب", "د حساب صور�
 QUENVAR_TEXT(bothSides, "Both sides", "هر دو طرف", "دواړه خواوې");
 QUENVAR_TEXT(number, "Number", "شماره", "شمېره");
 QUENVAR_TEXT(date, "Date", "تاریخ", "نېټه");
+// The statement's first row: the balance carried from before its first line.
+QUENVAR_TEXT(broughtForward, "Brought forward", "بیلانس قبلی", "مخکینی بیلانس");
 QUENVAR_TEXT(customer, "Customer", "مشتری", "پېرودونکی");
 QUENVAR_TEXT(supplier, "Supplier", "فروشنده", "پلورونکی");
 QUENVAR_TEXT(category, "Category", "کتگوری", "کټګوري");

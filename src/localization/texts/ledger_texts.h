@@ -73,8 +73,8 @@ QUENVAR_TEXT(nothingArchived, "Nothing archived.", "چیزی بایگانی نش
 QUENVAR_TEXT(noCustomers, "No customers yet", "هنوز مشتری‌ای ندارید", "لا تر اوسه پېرودونکی نشته");
 QUENVAR_TEXT(noSuppliers, "No suppliers yet", "هنوز فروشنده‌ای ندارید",
              "لا تر اوسه پلورونکی نشته");
-QUENVAR_TEXT(restore, "Restore", "بازگردانی", "بېرته راوستل");
-QUENVAR_TEXT(restored, "Restored", "بازگردانده شد", "بېرته راوستل شو");
+QUENVAR_TEXT(restore, "Restore", "بازیابی", "بیا راګرځول");
+QUENVAR_TEXT(restored, "Restored", "بازگردانده شد", "بیا راګرځول شو");
 QUENVAR_TEXT(newCustomer, "New customer", "مشتری جدید", "نوی پېرودونکی");
 QUENVAR_TEXT(newSupplier, "New supplier", "فروشنده جدید", "نوی پلورونکی");
 

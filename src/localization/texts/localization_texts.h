@@ -25,10 +25,9 @@ QUENVAR_TEXT(usersManage, "Manage users and roles", "مدیریت کاربران
 QUENVAR_TEXT(customersRead, "View customers", "مشاهده مشتریان", "د پېرودونکو کتل");
 QUENVAR_TEXT(customersWrite, "Create and edit customers", "ایجاد و ویرایش مشتریان",
              "د پېرودونکو جوړول او سمول");
-QUENVAR_TEXT(suppliersRead, "View suppliers", "مشاهده تهیه‌کنندگان",
-             "د عرضه کوونکو کتل");
-QUENVAR_TEXT(suppliersWrite, "Create and edit suppliers",
-             "ایجاد و ویرایش تهیه‌کنندگان", "د عرضه کوونکو جوړول او سمول");
+QUENVAR_TEXT(suppliersRead, "View suppliers", "مشاهده فروشندگان", "د پلورونکو کتل");
+QUENVAR_TEXT(suppliersWrite, "Create and edit suppliers", "ایجاد و ویرایش فروشندگان",
+             "د پلورونکو جوړول او سمول");
 QUENVAR_TEXT(transactionsRead, "View transactions", "مشاهده معاملات", "د معاملو کتل");
 QUENVAR_TEXT(transactionsWrite, "Create draft transactions",
              "ایجاد پیش‌نویس معاملات", "د معاملو د مسودو جوړول");
@@ -73,8 +72,7 @@ QUENVAR_TEXT(recordSalesAndExpenses, "record sales and expenses", "ثبت فرو
 QUENVAR_TEXT(takeAndMakePayments, "take and make payments", "دریافت و پرداخت پول",
              "د پیسو اخیستل او ورکول");
 QUENVAR_TEXT(editParties, "add and edit customers and suppliers",
-             "افزودن و ویرایش مشتریان و تهیه‌کنندگان",
-             "د پېرودونکو او عرضه کوونکو زیاتول او سمول");
+             "افزودن و ویرایش مشتریان و فروشندگان", "د پېرودونکو او پلورونکو زیاتول او سمول");
 QUENVAR_TEXT(seeReports, "see reports and profit", "دیدن گزارش‌ها و مفاد",
              "د راپورونو او ګټې لیدل");
 QUENVAR_TEXT(reverseEntries, "reverse entries", "برگشت ثبت‌ها", "د ثبتونو بېرته ګرځول");

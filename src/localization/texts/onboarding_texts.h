@@ -16,10 +16,11 @@ QUENVAR_TEXT(bookTitle, "Your shop's books, in your pocket", "دفاتر دکا�
 QUENVAR_TEXT(bookText,
              "Customers, suppliers, sales, payments and expenses in Dari, Pashto or English. "
              "Works without internet.",
-             "مشتریان، تهیه‌کنندگان، فروش، پرداخت‌ها و مصارف به دری، پشتو "
+             "مشتریان، فروشندگان، فروش، پرداخت‌ها و مصارف به دری، "
+             "پشتو "
              "یا "
              "انگلیسی. بدون انترنت کار می‌کند.",
-             "پېرودونکي، عرضه کوونکي، پلور، تادیات او لګښتونه په دري، پښتو یا "
+             "پېرودونکي، پلورونکي، پلور، تادیات او لګښتونه په دري، پښتو یا "
              "انګلیسي. پرته له انټرنېټه کار کوي.");
 QUENVAR_TEXT(quickTitle, "A sale in a few seconds", "یک فروش در چند ثانیه",
              "یو پلور په څو ثانیو کې");

@@ -11,8 +11,8 @@ QUENVAR_TEXT(cashFlow, "Cash flow", "جریان نقدی", "نغدي جریان"
 QUENVAR_TEXT(trialBalance, "Trial balance", "بیلانس آزمایشی", "ازمایښتي بیلانس");
 QUENVAR_TEXT(generalLedger, "General ledger", "دفتر کل", "عمومي دفتر");
 QUENVAR_TEXT(customerLedger, "Customer statement", "صورت‌حساب مشتری", "د پیرودونکي حساب پاڼه");
-QUENVAR_TEXT(supplierLedger, "Supplier statement", "صورت‌حساب تأمین‌کننده",
-             "د عرضه کوونکي حساب پاڼه");
+QUENVAR_TEXT(supplierLedger, "Supplier statement", "صورت‌حساب فروشنده",
+             "د پلورونکي حساب پاڼه");
 QUENVAR_TEXT(income, "Income report", "گزارش عواید", "د عوایدو راپور");
 QUENVAR_TEXT(expenses, "Expense report", "گزارش مصارف", "د لګښتونو راپور");
 QUENVAR_TEXT(dailyTransactions, "Daily transactions", "معاملات روزانه", "ورځنۍ راکړې ورکړې");
@@ -29,8 +29,7 @@ QUENVAR_TEXT(salesByItem, "Sales by item", "فروش به تفکیک جنس", "�
 QUENVAR_TEXT(salesByItemHint, "Quantity, amount and profit for each good or service.",
              "مقدار، مبلغ و سود هر جنس یا خدمت.", "د هر توکي یا خدمت شمېر، مقدار او ګټه.");
 QUENVAR_TEXT(selectCustomer, "Select a customer", "یک مشتری را انتخاب کنید", "یو پیرودونکی وټاکئ");
-QUENVAR_TEXT(selectSupplier, "Select a supplier", "یک تأمین‌کننده را انتخاب کنید",
-             "یو عرضه کوونکی وټاکئ");
+QUENVAR_TEXT(selectSupplier, "Select a supplier", "یک فروشنده را انتخاب کنید", "یو پلورونکی وټاکئ");
 QUENVAR_TEXT(selectAccount, "Select an account", "یک حساب را انتخاب کنید", "یو حساب وټاکئ");
 QUENVAR_TEXT(from, "From", "از", "له");
 QUENVAR_TEXT(to, "To", "تا", "تر");

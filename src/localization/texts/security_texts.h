@@ -7,25 +7,24 @@ namespace quenvar::texts::security {
 
 QUENVAR_TEXT(enterPin, "Enter your PIN", "رمز خود را وارد کنید", "خپل پن کوډ ولیکئ");
 QUENVAR_TEXT(wrongPin, "Wrong PIN.", "رمز نادرست است.", "پن کوډ ناسم دی.");
-QUENVAR_TEXT(waitLockout, "Too many wrong PINs. Wait a moment and try again.",
-             "رمز نادرست بسیار وارد شد. لحظه‌ای صبر کنید و دوباره "
-             "کوشش "
-             "کنید.",
-             "ډېر ناسم پن کوډونه. یوه شېبه صبر وکړئ او بیا هڅه وکړئ.");
+// {time} counts down the lock-out, minutes and seconds ("0:28").
+QUENVAR_TEXT(waitLockout, "Too many wrong PINs. Try again in {time}.",
+             "رمز نادرست بسیار وارد شد. پس از {time} دوباره کوشش کنید.",
+             "ډېر ناسم پن کوډونه. له {time} وروسته بیا هڅه وکړئ.");
 QUENVAR_TEXT(useBiometric, "Use fingerprint or face", "استفاده از اثر انگشت یا چهره",
              "د ګوتې نښه یا مخ وکاروئ");
 QUENVAR_TEXT(unlockReason, "Unlock Tolumbra", "باز کردن تولمبرا", "تولمبرا خلاص کړئ");
-QUENVAR_TEXT(
-    forgotNote,
-    "Forgot the PIN? It cannot be recovered. Reinstall Tolumbra and restore a backup kept "
-    "outside this device.",
-    "رمز را فراموش کرده‌اید؟ بازیابی نمی‌شود. تولمبرا را دوباره نصب کنید و "
-    "پشتیبانی "
-    "را "
-    "که بیرون از این دستگاه نگه داشته‌اید بازگردانی "
-    "کنید.",
-    "پن کوډ مو هېر شوی؟ بیرته نه ترلاسه کېږي. تولمبرا بیا نصب کړئ او هغه بیک اپ "
-    "بیرته راولئ چې له دې وسیلې بهر مو ساتلی دی.");
+QUENVAR_TEXT(forgotNote,
+             "Forgot the PIN? It cannot be recovered. Reinstall Tolumbra and restore a backup kept "
+             "outside this device.",
+             "رمز را فراموش کرده‌اید؟ بازیابی نمی‌شود. تولمبرا را دوباره نصب کنید "
+             "و "
+             "پشتیبانی "
+             "را "
+             "که بیرون از این دستگاه نگه داشته‌اید بازیابی "
+             "کنید.",
+             "پن کوډ مو هېر شوی؟ بیرته نه ترلاسه کېږي. تولمبرا بیا نصب کړئ او هغه بیک اپ "
+             "بیرته راولئ چې له دې وسیلې بهر مو ساتلی دی.");
 // Shown instead of the pad when the lock's state cannot be read from the secure storage (a
 // keyring that exists but does not answer), above "Retry".
 QUENVAR_TEXT(lockUnreadable,

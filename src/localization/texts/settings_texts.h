@@ -22,7 +22,9 @@ QUENVAR_TEXT(datesAndNumbers, "Dates and numbers", "تاریخ و اعداد", "
 QUENVAR_TEXT(calendar, "Calendar", "تقویم", "جنتري");
 QUENVAR_TEXT(shamsi, "Shamsi (solar Hijri)", "شمسی (هجری خورشیدی)", "لمریز (هجري شمسي)");
 QUENVAR_TEXT(gregorian, "Gregorian", "میلادی", "میلادي");
-QUENVAR_TEXT(latinDigits, "Use 0-9 digits", "استفاده از ارقام 0-9", "د 0-9 شمېرو کارول");
+// The range is a left-to-right run: bare, a right-to-left line would show it as "9-0".
+QUENVAR_TEXT(latinDigits, "Use 0-9 digits", "استفاده از ارقام \u20660-9\u2069",
+             "د \u20660-9\u2069 شمېرو کارول");
 QUENVAR_TEXT(latinDigitsHint, "Show 123 instead of ۱۲۳", "نمایش 123 به جای ۱۲۳",
              "د ۱۲۳ پر ځای 123 ښودل");
 QUENVAR_TEXT(textSize, "Text size", "اندازهٔ متن", "د متن اندازه");
@@ -31,7 +33,8 @@ QUENVAR_TEXT(sizeLarge, "Large", "بزرگ", "لوی");
 QUENVAR_TEXT(sizeLarger, "Larger", "بزرگ‌تر", "لا لوی");
 
 QUENVAR_TEXT(backup, "Backup", "پشتیبان", "بیک اپ");
-QUENVAR_TEXT(backupRow, "Backup and restore", "پشتیبان‌گیری و بازگردانی", "بیک اپ او بیرته راوستل");
+QUENVAR_TEXT(backupRow, "Backup and restore", "پشتیبان‌گیری و بازیابی",
+             "بیک اپ او بیا راګرځول");
 
 QUENVAR_TEXT(administration, "Business administration", "مدیریت کسب‌وکار", "د کاروبار اداره");
 QUENVAR_TEXT(businessProfile, "Business profile", "مشخصات کسب‌وکار", "د کاروبار پېژندنه");

@@ -41,7 +41,7 @@ QUENVAR_TEXT(issuesNote,
              "د سرور نسخه ساتل دا بدلون یوازې په دې وسیله کې بېرته اخلي. هغه ریکارډونه چې سرور "
              "منلي دي اغېزمن نه کېږي.");
 QUENVAR_TEXT(entityCustomers, "Customers", "مشتریان", "پیرودونکي");
-QUENVAR_TEXT(entitySuppliers, "Suppliers", "تأمین‌کنندگان", "عرضه کوونکي");
+QUENVAR_TEXT(entitySuppliers, "Suppliers", "فروشندگان", "پلورونکي");
 QUENVAR_TEXT(entityTransactions, "Transactions", "معاملات", "راکړې ورکړې");
 QUENVAR_TEXT(statusConflict, "Changed on another device", "در دستگاه دیگری تغییر کرده",
              "په بله وسیله کې بدل شوی");
@@ -57,9 +57,10 @@ QUENVAR_TEXT(keptUsedInTransactions,
 QUENVAR_TEXT(keptUsedByItems,
              "The change was dropped. The party stays on this device because items name it as "
              "their supplier.",
-             "تغییر کنار گذاشته شد. این طرف حساب در این دستگاه می‌ماند، چون اجناس آن را "
-             "تأمین‌کنندهٔ خود می‌دانند.",
-             "بدلون پرېښودل شو. دا لوری په دې وسیله کې پاتې کېږي، ځکه چې توکي یې خپل عرضه کوونکی "
+             "تغییر کنار گذاشته شد. این طرف حساب در این دستگاه می‌ماند، چون اجناس آن "
+             "را "
+             "فروشندهٔ خود می‌دانند.",
+             "بدلون پرېښودل شو. دا لوری په دې وسیله کې پاتې کېږي، ځکه چې توکي یې خپل پلورونکی "
              "بولي.");
 QUENVAR_TEXT(keptLinked,
              "The change was dropped. The party stays on this device because it is linked to "
@@ -88,17 +89,20 @@ QUENVAR_TEXT(migrationRegister, "No account yet? Register", "هنوز حساب �
              "لا حساب نه لرئ؟ نوم لیکنه وکړئ");
 QUENVAR_TEXT(migrationHeading, "Move \u201c{name}\u201d to the central database",
              "انتقال «{name}» به دیتابیس مرکزی", "مرکزي ډیټابیس ته د «{name}» لېږد");
-QUENVAR_TEXT(migrationExplanation,
-             "Every customer, supplier, transaction, payment and setting is copied to the central "
-             "database with the same identifiers, numbers and dates. The server then compares the "
-             "record counts and every balance with this device. Nothing is deleted from this "
-             "device.",
-             "هر مشتری، تأمین‌کننده، معامله، پرداخت و تنظیم با همان شناسه‌ها، شماره‌ها و تاریخ‌ها "
-             "به دیتابیس مرکزی کاپی می‌شود. سپس سرور تعداد ریکاردها و هر بیلانس را با این دستگاه "
-             "مقایسه می‌کند. هیچ چیزی از این دستگاه حذف نمی‌شود.",
-             "هر پیرودونکی، عرضه کوونکی، راکړه ورکړه، تادیه او تنظیم د همغو پېژندنو، شمېرو او "
-             "نېټو سره مرکزي ډیټابیس ته کاپي کېږي. بیا سرور د ریکارډونو شمېر او هر بیلانس له دې "
-             "وسیلې سره پرتله کوي. له دې وسیلې هېڅ شی نه ړنګېږي.");
+QUENVAR_TEXT(
+    migrationExplanation,
+    "Every customer, supplier, transaction, payment and setting is copied to the central "
+    "database with the same identifiers, numbers and dates. The server then compares the "
+    "record counts and every balance with this device. Nothing is deleted from this "
+    "device.",
+    "هر مشتری، فروشنده، معامله، پرداخت و تنظیم با همان شناسه‌ها، شماره‌ها و "
+    "تاریخ‌ها "
+    "به دیتابیس مرکزی کاپی می‌شود. سپس سرور تعداد ریکاردها و هر بیلانس را با این "
+    "دستگاه "
+    "مقایسه می‌کند. هیچ چیزی از این دستگاه حذف نمی‌شود.",
+    "هر پیرودونکی، پلورونکی، راکړه ورکړه، تادیه او تنظیم د همغو پېژندنو، شمېرو او "
+    "نېټو سره مرکزي ډیټابیس ته کاپي کېږي. بیا سرور د ریکارډونو شمېر او هر بیلانس له دې "
+    "وسیلې سره پرتله کوي. له دې وسیلې هېڅ شی نه ړنګېږي.");
 QUENVAR_TEXT(migrationConfirm, "Yes, move this business to the central database",
              "بله، این کسب‌وکار به دیتابیس مرکزی منتقل شود",
              "هو، دا سوداګري مرکزي ډیټابیس ته ولېږدوه");

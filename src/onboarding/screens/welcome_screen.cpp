@@ -39,6 +39,7 @@ namespace quenvar {
 namespace {
 
 constexpr int kColumnWidth = 420;
+constexpr int kOwnerPagePadding = 24;  // around the owner page's card
 // A drag farther than this part of a page turns the page on release.
 constexpr double kTurnFraction = 0.2;
 // A press that moves less than this is a click, not a drag.
@@ -292,9 +293,12 @@ QWidget* WelcomeScreen::buildOwnerPage() {
   form->setSpacing(0);
 
   // The brand block, its subtitle kept apart so that it wraps with the card's width.
-  form->addWidget(new QuenvarBrand(std::nullopt, card), 0, Qt::AlignHCenter);
+  ownerCard_ = card;
+  brand_ = new QuenvarBrand(std::nullopt, card);
+  form->addWidget(brand_, 0, Qt::AlignHCenter);
   form->addSpacing(4);
   QLabel* subtitle = styledLabel("bodyMedium", card);
+  brandSubtitle_ = subtitle;
   subtitle->setObjectName(QStringLiteral("brand.subtitle"));
   subtitle->setProperty("tone", QStringLiteral("muted"));
   translate(subtitle, texts::onboarding::brandSubtitle);
@@ -356,7 +360,7 @@ QWidget* WelcomeScreen::buildOwnerPage() {
   translate(hint, texts::onboarding::serverHint);
   form->addWidget(hint);
 
-  return scrollingPage(card, 24, nullptr);
+  return scrollingPage(card, kOwnerPagePadding, nullptr);
 }
 
 QWidget* WelcomeScreen::buildBottomRow() {
@@ -480,6 +484,26 @@ void WelcomeScreen::layoutPages() {
     // Only the pages in view are shown: the others take no focus and no clicks.
     pages_[i]->setVisible(std::abs(offset) < 0.999);
   }
+  fitOwnerPage();
+}
+
+void WelcomeScreen::fitOwnerPage() {
+  if (ownerCard_ == nullptr || brand_ == nullptr) return;
+  // In a low window the brand block gives way, so that the name field, "Start" and the way to a
+  // server stay in sight without scrolling.
+  const int room = viewport_->height() - 2 * kOwnerPagePadding;
+  const int cardWidth = std::min(kColumnWidth, viewport_->width() - 2 * kOwnerPagePadding);
+  QLayout* form = ownerCard_->layout();
+  form->activate();
+  int need = form->hasHeightForWidth() ? form->totalHeightForWidth(cardWidth)
+                                       : form->totalSizeHint().height();
+  if (brand_->isHidden()) {
+    const int textWidth = cardWidth - 2 * 28;
+    need += brand_->sizeHint().height() + brandSubtitle_->heightForWidth(textWidth);
+  }
+  const bool fits = need <= room;
+  brand_->setVisible(fits);
+  brandSubtitle_->setVisible(fits);
 }
 
 void WelcomeScreen::setIndex(int index) {

@@ -80,6 +80,7 @@ class QUENVAR_APP_EXPORT WelcomeScreen final : public QWidget {
   void refreshIcons();
   void setPosition(double position);
   void layoutPages();
+  void fitOwnerPage();
   void settle(int page);
   void setIndex(int index);
   void step(int delta);
@@ -98,6 +99,9 @@ class QUENVAR_APP_EXPORT WelcomeScreen final : public QWidget {
   OwnerNameField owner_;
   QPushButton* start_ = nullptr;
   QPushButton* server_ = nullptr;
+  QWidget* ownerCard_ = nullptr;
+  QWidget* brand_ = nullptr;  // with its subtitle: hidden when the window is too low for them
+  QWidget* brandSubtitle_ = nullptr;
   QVariantAnimation* animation_ = nullptr;
 
   bool iconsPending_ = false;

@@ -189,11 +189,15 @@ QCoro::Task<void> runLockoutCheck(QPointer<LockScreen> screen) {
   }
   if (!screen) co_return;
   screen->waitTimer_->stop();
+  screen->countdown_->stop();
+  screen->lockedUntil_ = until;
   if (!until) {
     if (screen->waiting_) screen->setMessage(QString(), false);
     co_return;
   }
-  screen->setMessage(textFor(screen.data(), texts::security::waitLockout), true);
+  screen->waiting_ = true;
+  screen->showWait();
+  screen->countdown_->start();
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
       *until - screen->controller_->clock().now());
   screen->waitTimer_->start(static_cast<int>(std::max<std::int64_t>(left.count(), 0) + 200));
@@ -228,12 +232,13 @@ LockScreen::LockScreen(AppLockController& controller, QWidget* parent)
   scroll->setWidget(page);
   auto* centring = new QHBoxLayout(page);
   auto* column = new QWidget(page);
-  column->setMaximumWidth(kContentWidth);
+  // A fixed width: a sentence that wraps never pushes the pad sideways.
+  column->setFixedWidth(kContentWidth);
   centring->addStretch();
   centring->addWidget(column, 1);
   centring->addStretch();
   auto* layout = new QVBoxLayout(column);
-  layout->setSpacing(16);
+  layout->setSpacing(10);
   layout->addStretch();
 
   layout->addWidget(new QuenvarBrand(std::nullopt, column), 0, Qt::AlignHCenter);
@@ -247,7 +252,6 @@ LockScreen::LockScreen(AppLockController& controller, QWidget* parent)
   message_->setObjectName(QStringLiteral("lock.error"));
   message_->setAlignment(Qt::AlignCenter);
   message_->setWordWrap(true);
-  message_->setMinimumHeight(40);
   setStyleRole(message_, "tone", QStringLiteral("error"));
   layout->addWidget(message_);
   pad_ = new PinPad([this](char d) { addDigit(d); }, [this] { removeDigit(); },
@@ -270,6 +274,10 @@ LockScreen::LockScreen(AppLockController& controller, QWidget* parent)
   waitTimer_->setObjectName(QStringLiteral("lock.waitTimer"));
   waitTimer_->setSingleShot(true);
   connect(waitTimer_, &QTimer::timeout, this, [this] { checkLockout(); });
+  countdown_ = new QTimer(this);
+  countdown_->setObjectName(QStringLiteral("lock.countdown"));
+  countdown_->setInterval(1000);
+  connect(countdown_, &QTimer::timeout, this, [this] { showWait(); });
   connect(&controller, &AppLockController::stateChanged, this, [this] { refresh(); });
 
   retranslate();
@@ -315,6 +323,17 @@ void LockScreen::setMessage(const QString& message, bool waiting) {
   waiting_ = waiting;
 }
 
+void LockScreen::showWait() {
+  if (!waiting_ || !lockedUntil_) return;
+  using namespace std::chrono;
+  const auto left = duration_cast<milliseconds>(*lockedUntil_ - controller_->clock().now());
+  const long long seconds = std::max<long long>(0, (left.count() + 999) / 1000);
+  const QString time =
+      QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+  message_->setText(textFor(this, texts::security::waitLockout,
+                            {{"time", displayDigits(this, time).toStdString()}}));
+}
+
 void LockScreen::refresh() {
   dots_->setCount(static_cast<int>(pin_.size()));
   pad_->setConfirmAllowed(!busy_ && pin_.size() >= kMinDigits);
@@ -326,7 +345,20 @@ void LockScreen::retranslate() {
   title_->setText(textFor(this, texts::security::enterPin));
   biometric_->setText(textFor(this, texts::security::useBiometric));
   note_->setText(textFor(this, texts::security::forgotNote));
-  if (waiting_) message_->setText(textFor(this, texts::security::waitLockout));
+  reserveMessageRoom();
+  showWait();
+}
+
+void LockScreen::reserveMessageRoom() {
+  // Room for the lock-out's sentence as it wraps, kept whether a sentence shows or not: the pad
+  // under it stays where it is.
+  message_->ensurePolished();
+  const QString longest = textFor(this, texts::security::waitLockout, {{"time", "00:00"}});
+  const QFontMetrics metrics = message_->fontMetrics();
+  const int wrapped =
+      metrics.boundingRect(QRect(0, 0, kContentWidth - 8, 1000), Qt::TextWordWrap, longest)
+          .height();
+  message_->setFixedHeight(std::max(wrapped, metrics.lineSpacing()) + 4);
 }
 
 void LockScreen::keyPressEvent(QKeyEvent* event) {
@@ -343,6 +375,7 @@ void LockScreen::changeEvent(QEvent* event) {
 }
 
 void LockScreen::showEvent(QShowEvent* event) {
+  reserveMessageRoom();
   QWidget::showEvent(event);
   setFocus();
   if (shownOnce_) return;
@@ -378,6 +411,11 @@ PinDialog::PinDialog(QString title, bool confirm, QWidget* parent)
   auto* cancel = new QPushButton(textFor(this, texts::security::cancel), this);
   cancel->setObjectName(QStringLiteral("pinDialog.cancel"));
   setStyleRole(cancel, "variant", QStringLiteral("text"));
+  // Enter confirms the PIN, as on the lock screen: it never presses "Cancel", and the dialog
+  // itself takes the keyboard rather than the button.
+  cancel->setAutoDefault(false);
+  cancel->setFocusPolicy(Qt::TabFocus);
+  setFocusPolicy(Qt::StrongFocus);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   layout->addWidget(cancel, 0, Qt::AlignRight);
   refresh();

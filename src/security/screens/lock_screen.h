@@ -41,6 +41,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -109,6 +110,8 @@ class QUENVAR_APP_EXPORT LockScreen final : public QWidget {
   void removeDigit();
   void confirm();
   void setMessage(const QString& message, bool waiting);
+  void showWait();
+  void reserveMessageRoom();
   void refresh();
   void retranslate();
 
@@ -124,6 +127,8 @@ class QUENVAR_APP_EXPORT LockScreen final : public QWidget {
   PinPad* pad_;
   QPushButton* biometric_;
   QTimer* waitTimer_;
+  QTimer* countdown_;  // each second of a lock-out: the sentence's time
+  std::optional<std::chrono::system_clock::time_point> lockedUntil_;
 };
 
 class QUENVAR_APP_EXPORT PinDialog final : public QDialog {

@@ -50,8 +50,8 @@ TEST_F(JournalFormTest, ATwoLineEntryIsSavedAsADraftOnlyOnceItBalances) {
   EXPECT_EQ(itemsOf(find<QComboBox>("jv.account.0")), (QStringList{"1101 · Till", "4100 · Sales"}));
   EXPECT_FALSE(exists("jv.post"));
   EXPECT_FALSE(exists("jv.remove.0"));
-  EXPECT_EQ(verdict(), "Not balanced");
-  EXPECT_EQ(find("jv.verdict")->property("tone").toString(), "expense");
+  // An untouched form is called neither balanced nor unbalanced, and cannot be saved.
+  EXPECT_FALSE(exists("jv.verdict"));
   EXPECT_FALSE(enabled("jv.draft"));
   EXPECT_EQ(QApplication::focusWidget(), find<DateField>("jv.date")->button());
 
@@ -60,6 +60,7 @@ TEST_F(JournalFormTest, ATwoLineEntryIsSavedAsADraftOnlyOnceItBalances) {
   // Persian digits read as digits; letters count as zero.
   line(1, 1, "abc", QString::fromUtf8("۹۹٫۵"));
   EXPECT_EQ(verdict(), "Not balanced");
+  EXPECT_EQ(find("jv.verdict")->property("tone").toString(), "expense");
   EXPECT_EQ(total(), "Total: 100.00 AFN / 99.50 AFN");
   typeText("jv.credit.1", QString::fromUtf8("۱۰۰"));
   EXPECT_EQ(verdict(), "Balanced");

@@ -1,8 +1,9 @@
 // Every registered route over the demo book, in Dari, Pashto and English, at 840 and 1920 wide:
 // each route shows its own screen, and each page is drawn once its data has arrived and checked
 // by the page checks (cut text, missing glyphs, the floating button over text, Latin digits,
-// widgets that leave the window), at the top of its lists and again scrolled to their end. A
-// failure names the route, the language, the width and the widget.
+// widgets that leave the window), at the top of its lists and again scrolled to their end; at 840
+// wide the dialogs its buttons open are drawn at 840 by 700 and must show their content without
+// an inner scroll bar. A failure names the route, the language, the width and the widget.
 //
 // One test case per language and width, so that they run side by side.
 #include "app/route_table.h"
@@ -22,7 +23,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -150,6 +155,52 @@ class PageWalk : public ::testing::TestWithParam<WalkCase> {
     return found;
   }
 
+  // The dialogs that the page's buttons open, drawn in a window of 840 by 700: a dialog shows its
+  // content whole (it grows to it) instead of behind an inner scroll bar.
+  QStringList checkDialogs() {
+    static const QStringList openers = {
+        QStringLiteral("cash.new"),        QStringLiteral("cash.move"),
+        QStringLiteral("cash.ownerMoney"), QStringLiteral("cash.correct"),
+        QStringLiteral("category.new"),    QStringLiteral("accounts.new"),
+        QStringLiteral("currencies.add"),  QStringLiteral("rates.add"),
+        QStringLiteral("items.new"),       QStringLiteral("members.add"),
+        QStringLiteral("roles.new")};
+    QWidget* window = app_.window->window();
+    const QSize made = window->size();
+    window->resize(840, 700);
+    pump();
+    QStringList found;
+    for (const QString& key : openers) {
+      const QList<QWidget*> buttons = findAllByKey(key, window);
+      if (buttons.size() != 1 || !buttons.front()->isVisible()) continue;
+      tap(buttons.front());
+      QDialog* dialog = nullptr;
+      waitUntil(
+          [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+              if (auto* d = qobject_cast<QDialog*>(top); d != nullptr && d->isVisible()) dialog = d;
+            }
+            return dialog != nullptr;
+          },
+          5s);
+      if (dialog == nullptr) continue;
+      pump();
+      for (QScrollArea* area : dialog->findChildren<QScrollArea*>()) {
+        const int hidden = area->verticalScrollBar()->maximum();
+        if (area->isVisible() && hidden > 0) {
+          found.push_back(QStringLiteral("dialog of %1 at 840x700: its content scrolls by %2 px")
+                              .arg(key)
+                              .arg(hidden));
+        }
+      }
+      dialog->reject();
+      pump();
+    }
+    window->resize(made);
+    pump();
+    return found;
+  }
+
   QTemporaryDir dir_;
   TestServer server_;
   demo_book::DemoBook book_;
@@ -164,6 +215,8 @@ TEST_P(PageWalk, EveryRouteReadsWhole) {
   // are stored and searched; every other number follows the digit rule.
   options.latinIdentifiers = QRegularExpression(QStringLiteral("\\b[A-Z]{2,5}-[0-9]+\\b"));
   options.typedTexts = kTypedTexts;
+  // Nothing is typed during the walk: the digits in a field are the program's own.
+  options.fieldDigits = true;
   // The server's address as it was typed.
   options.typedTexts.push_back(QString::fromStdString(server_.url()));
   options.windowWidth = c.size.width();
@@ -194,6 +247,7 @@ TEST_P(PageWalk, EveryRouteReadsWhole) {
     }
     QStringList problems = check(options);
     problems += checkMenus(options);
+    if (c.size.width() == 840) problems += checkDialogs();
     for (const QString& problem : problems)
       failures.push_back(where + QStringLiteral(": ") + problem);
   }

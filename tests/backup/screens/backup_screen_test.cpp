@@ -199,25 +199,24 @@ TEST_F(BackupScreenTest, RestoresAnEncryptedBackupAfterThePasswordAndTheConfirma
   ASSERT_TRUE(waitIdle(screen));
   EXPECT_TRUE(shows("This is not a Tolumbra backup file.")) << snack().toStdString();
 
-  // The wrong password.
-  pickAnswer_ = path("picked.quenvarbackup");
-  tapAfterSnack("backup.restoreFile");
-  ASSERT_TRUE(waitUntil([] { return exists("restore.password"); }));
-  typeText(find<QLineEdit>("restore.password"), "wrong!");
-  tap("restore.continue");
-  ASSERT_TRUE(waitIdle(screen));
-  EXPECT_TRUE(shows("Wrong password, or the file was changed.")) << snack().toStdString();
-
   // Cancelling the password prompt does nothing.
+  pickAnswer_ = path("picked.quenvarbackup");
   tapAfterSnack("backup.restoreFile");
   ASSERT_TRUE(waitUntil([] { return exists("restore.password"); }));
   tap("restore.cancel");
   ASSERT_TRUE(waitIdle(screen));
   EXPECT_FALSE(exists("confirmAction"));
 
-  // The right password, the confirmation line by line, and the restore.
+  // The wrong password is said in the dialog, which asks again: the file is not chosen again.
   tapAfterSnack("backup.restoreFile");
   ASSERT_TRUE(waitUntil([] { return exists("restore.password"); }));
+  typeText(find<QLineEdit>("restore.password"), "wrong!");
+  tap("restore.continue");
+  ASSERT_TRUE(waitUntil([] { return exists("restore.password.error"); }, std::chrono::seconds(60)));
+  EXPECT_EQ(textOf("restore.password.error"), "Wrong password, or the file was changed.");
+  EXPECT_TRUE(snack().isEmpty()) << snack().toStdString();
+
+  // The right password, the confirmation line by line, and the restore.
   typeText(find<QLineEdit>("restore.password"), "secret");
   tap("restore.continue");
   ASSERT_TRUE(waitUntil([] { return exists("confirmAction.message"); }, std::chrono::seconds(60)));

@@ -204,6 +204,27 @@ TEST_F(BusinessScreensTest, ServerBusinessesGetTheServerTextWhenHidden) {
   EXPECT_EQ(listed(), QStringList{"Kabul Store"});
 }
 
+// The fiscal year's months as Afghanistan writes them: no Iranian form, no ezafe.
+TEST(FiscalMonthNames, AreTheAfghanFormsInDariAndPashto) {
+  struct Case {
+    AppLanguage language;
+    const char* january;
+    const char* april;
+  } cases[] = {{AppLanguage::dari, "جنوری", "اپریل"},
+               {AppLanguage::pashto, "جنوري", "اپرېل"},
+               {AppLanguage::english, "January", "April"}};
+  for (const Case& c : cases) {
+    const QStringList names = gregorianMonthNames(c.language);
+    ASSERT_EQ(names.size(), 12);
+    EXPECT_EQ(names[0], QString::fromUtf8(c.january));
+    EXPECT_EQ(names[3], QString::fromUtf8(c.april));
+    for (const QString& name : names) {
+      EXPECT_FALSE(name.contains(QChar(0x0654))) << name.toStdString();  // the ezafe's hamza
+      EXPECT_FALSE(name.contains(QString::fromUtf8("ژانویه"))) << name.toStdString();
+    }
+  }
+}
+
 TEST_F(BusinessScreensTest, SignedOutCreateMakesADeviceBusinessAndOpensIt) {
   start(withOwner(), QSize(1000, 800), false);
   go("/businesses");

@@ -552,6 +552,10 @@ TEST_F(LedgerReaderTest, TransactionFiltersAndSearch) {
       {"passenger", {.search = "NOORI"}, Ids{flight}, 1},
       {"ticket number", {.search = "tk-555"}, Ids{flight}, 1},
       {"walk-in name", {.search = "wali"}, Ids{teaSale}, 1},
+      // The name every list shows on a sale or a payment finds it, short or long.
+      {"customer's name", {.search = "karim"}, Ids{flight, hotel}, 2},
+      {"supplier's name", {.search = "AIRL"}, Ids{bought}, 1},
+      {"short part of a name", {.search = "im"}, Ids{flight, hotel}, 2},
       {"blank search, short page", {.search = "  ", .pageSize = 2}, Ids{teaSale, flight}, 4},
       {"second short page", {.page = 2, .pageSize = 2}, Ids{bought, hotel}, 4},
       {"type", {.type = "Purchase"}, Ids{bought}, 1},
@@ -579,7 +583,9 @@ TEST_F(LedgerReaderTest, TransactionFiltersAndSearch) {
 
 // What the user types is searched as it stands: "%" and "_" are characters, not wildcards.
 TEST_F(LedgerReaderTest, SearchTakesPercentAndUnderscoreAsTyped) {
-  const std::string c = customer("Ali_Khan");
+  // The sales are a customer's whose name holds none of the texts searched.
+  const std::string c = customer("Karim");
+  customer("Ali_Khan");
   customer("AliXKhan");
   customer("Deposit 50 percent");
   auto described = [&](const char* description) {

@@ -3,7 +3,8 @@
 // ORDER BY and LIMIT/OFFSET gives - the items in order and the count - on a book written by the
 // engine (sales, expenses, invoices with passengers and walk-in names, reversals) and then
 // changed under the reader as a replica changes it (texts, dates and types rewritten, rows
-// deleted). Texts mix case, Dari and Pashto, and letters outside ASCII that LIKE does not fold.
+// deleted). Texts mix case, Dari and Pashto, and letters outside ASCII that LIKE does not fold;
+// a search also finds the transactions of the parties whose names hold it.
 #include "engine_fixture.h"
 
 #include "database/derived_tables.h"
@@ -33,7 +34,9 @@ constexpr std::string_view kReference =
     "AND (il.description LIKE ?5 ESCAPE '\\' OR COALESCE(il.ticket_number, '') LIKE ?5 ESCAPE '\\' "
     "OR COALESCE(il.passenger, '') LIKE ?5 ESCAPE '\\')) "
     "OR t.id IN (SELECT i.transaction_id FROM ledger_invoices i WHERE i.business_id = ?1 "
-    "AND COALESCE(i.walk_in_name, '') LIKE ?5 ESCAPE '\\')) "
+    "AND COALESCE(i.walk_in_name, '') LIKE ?5 ESCAPE '\\') "
+    "OR EXISTS (SELECT 1 FROM ledger_parties p WHERE p.business_id = ?1 "
+    "AND p.id IN (t.customer_id, t.supplier_id) AND p.name LIKE ?5 ESCAPE '\\')) "
     "ORDER BY t.date DESC, t.created_at DESC, t.rowid DESC";
 
 class TransactionListTest : public EngineTest {

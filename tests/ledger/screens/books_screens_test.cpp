@@ -234,6 +234,8 @@ TEST_F(BooksScreenTest, TypingFiveFindsFivePointZeroByAmount) {
   move("Deposit", "50");
   go("/dashboard/search");
   ASSERT_TRUE(waitUntil([] { return exists("search.query"); }));
+  // The empty box says what can be searched.
+  EXPECT_TRUE(exists("search.idle"));
   typeText("search.query", "5");
   advanceTimers(300ms);
   ASSERT_TRUE(waitUntil([] { return !findAllOfType<TransactionTile>().isEmpty(); }));
@@ -255,6 +257,7 @@ TEST_F(BooksScreenTest, TypingFiveFindsFivePointZeroByAmount) {
   advanceTimers(300ms);
   pump();
   EXPECT_FALSE(showsText("Nothing found."));
+  EXPECT_TRUE(exists("search.idle"));
 }
 
 }  // namespace

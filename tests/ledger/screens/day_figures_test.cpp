@@ -81,5 +81,26 @@ TEST_F(DayFiguresTest, SalesAndMoneyInCountInvoicesAfterTheirDiscount) {
   EXPECT_EQ(shownAmount(QStringLiteral("dayReport.in")), Decimal(250));
 }
 
+// The figure beside money in and out counts the bank accounts too, and its name says so.
+TEST_F(DayFiguresTest, TheCashFigureCountsTheBankAndIsNamedForBoth) {
+  start();
+  NewCashAccountBodyArgs bank;
+  bank.name = "Azizi Bank";
+  bank.isBank = true;
+  bank.currencyCode = "AFN";
+  bank.openingBalance = Decimal(1000);
+  runToCompletion(ledger()->createCashAccount(businessId_, bank));
+  InvoiceInput walkIn = invoice("4000", "0");
+  walkIn.cashAccountId = runToCompletion(ledger()->cashAccounts(businessId_)).at(0).id;
+  runToCompletion(ledger()->recordInvoice(businessId_, walkIn));
+  invalidateLedger(container(), businessId_);
+
+  go(QStringLiteral("/dashboard"));
+  ASSERT_TRUE(waitUntil([&] { return exists(QStringLiteral("today.cash")); }));
+  EXPECT_EQ(shownAmount(QStringLiteral("today.cash")), Decimal(5000));
+  EXPECT_TRUE(showsText(QStringLiteral("Cash and bank")));
+  EXPECT_FALSE(showsText(QStringLiteral("Cash in hand")));
+}
+
 }  // namespace
 }  // namespace quenvar::testing

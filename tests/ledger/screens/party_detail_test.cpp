@@ -10,12 +10,14 @@
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/party_detail_screen.h"
 #include "ledger/screens/statement_rows.h"
+#include "ledger/screens/share_preview.h"
 #include "platform/async.h"
 #include "platform/uuid.h"
 #include "services/shared_providers.h"
 #include "support/screens/list_rows.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -158,6 +160,41 @@ TEST_F(PartyDetailTest, TheStatementOfADeviceBookIsAPdfMadeHere) {
     tap("share.close");
     ASSERT_TRUE(waitUntil([&] { return !exists("share.preview"); }));
   }
+}
+
+// In Dari a long name wraps on the paper: the preview shows the paper whole (the running balance
+// and the total on its left edge included), and the first row names the balance carried from
+// before, not the form's field.
+TEST_F(PartyDetailTest, TheStatementPreviewShowsTheWholePaperOfALongName) {
+  start(AppLanguage::dari);
+  const Party customer = addParty(PartyKind::customer,
+                                  "شرکت تجارتی و خدمات ترانسپورتی برادران عزیزی و شرکای ایشان، "
+                                  "نمایندگی‌های کابل، هرات، مزار شریف، قندهار و "
+                                  "جلال‌آباد",
+                                  "C1", "0791234567");
+  postSale(customer.id, "45000", daysAgo(2));
+  go(qs("/customers/" + customer.id));
+  ASSERT_TRUE(waitUntil([&] { return exists("party.statement"); }));
+  tap("party.statement");
+  ASSERT_TRUE(waitUntil([&] { return exists("share.paper"); }));
+  auto* preview = find<SharePreviewDialog>("share.preview");
+  ASSERT_NE(preview, nullptr);
+  QWidget* paper = find("share.paper");
+  auto* scroll = qobject_cast<QScrollArea*>(paper->parentWidget()->parentWidget());
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_EQ(paper->width(), SharePreviewDialog::kPaperWidth);
+  EXPECT_LE(paper->width(), scroll->viewport()->width());
+  // Every label on the paper lies inside it, and the picture is as wide as the paper.
+  for (QLabel* label : findAllOfType<QLabel>(paper)) {
+    const QRect on = QRect(label->mapTo(paper, QPoint(0, 0)), label->size());
+    EXPECT_TRUE(paper->rect().contains(on)) << label->text().toStdString();
+  }
+  QImage picture;
+  picture.loadFromData(preview->picture(), "PNG");
+  EXPECT_EQ(picture.width(), qCeil(SharePreviewDialog::kPaperWidth * kSharePixelRatio));
+  EXPECT_TRUE(showsText(QString::fromUtf8("بیلانس قبلی")));
+  EXPECT_FALSE(showsText(QString::fromUtf8("بیلانس افتتاحیه (اختیاری)")));
+  tap("share.close");
 }
 
 // A long statement counts every line from its first page: the list spans them all, a line far

@@ -12,18 +12,49 @@
 namespace quenvar::testing {
 namespace {
 
-class PaymentFormTest : public EntryFormTest {};
+class PaymentFormTest : public EntryFormTest {
+ protected:
+  struct OpenSales {
+    Party customer;
+    QString olderKey, newerKey;  // the allocation fields of the two sales
+    std::string newerId;
+  };
+  // A customer with two sales on credit, 100 and 200 (the newer one posted first: the order is
+  // by date, not by posting), and the payment form open on them.
+  OpenSales openTwoSales() {
+    OpenSales sales{addParty(PartyKind::customer, "Karim", "C1", "0791234567"), {}, {}, {}};
+    const TransactionDetails newer = postSale(sales.customer.id, "200", daysAgo(1));
+    const TransactionDetails older = postSale(sales.customer.id, "100", daysAgo(5));
+    sales.olderKey = "pay.alloc." + qs(older.summary.number.value_or(""));
+    sales.newerKey = "pay.alloc." + qs(newer.summary.number.value_or(""));
+    sales.newerId = newer.summary.id;
+    go(qs("/customers/" + sales.customer.id + "/payment"));
+    return sales;
+  }
+};
+
+// In Dari the amounts the form writes into the allocation fields are in Persian digits, and they
+// are read back as the amounts they show when the payment is saved.
+TEST_F(PaymentFormTest, TheSpreadAmountsAreWrittenInTheInterfacesDigits) {
+  start(AppLanguage::dari);
+  const OpenSales sales = openTwoSales();
+  const QString& olderKey = sales.olderKey;
+  const QString& newerKey = sales.newerKey;
+  ASSERT_TRUE(waitUntil([&] { return exists(olderKey) && exists(newerKey); }));
+  typeText("pay.amount", QString::fromUtf8("۲۵۰"));
+  EXPECT_EQ(textOf(olderKey), QString::fromUtf8("۱۰۰"));
+  EXPECT_EQ(textOf(newerKey), QString::fromUtf8("۱۵۰"));
+  tap("pay.save");
+  ASSERT_TRUE(waitUntil([&] { return !standing("CustomerPayment").empty(); }));
+  EXPECT_EQ(standing("CustomerPayment").front().amount, Decimal(250));
+}
 
 TEST_F(PaymentFormTest, TheAmountIsSpreadOldestFirstAndTheAllocationsAreChecked) {
   start();
-  const Party customer = addParty(PartyKind::customer, "Karim", "C1", "0791234567");
-  // The newer sale is posted first: the order is by date, not by posting.
-  const TransactionDetails newer = postSale(customer.id, "200", daysAgo(1));
-  const TransactionDetails older = postSale(customer.id, "100", daysAgo(5));
-  const QString olderKey = "pay.alloc." + qs(older.summary.number.value_or(""));
-  const QString newerKey = "pay.alloc." + qs(newer.summary.number.value_or(""));
-
-  go(qs("/customers/" + customer.id + "/payment"));
+  const OpenSales sales = openTwoSales();
+  const Party& customer = sales.customer;
+  const QString& olderKey = sales.olderKey;
+  const QString& newerKey = sales.newerKey;
   ASSERT_TRUE(waitUntil([&] { return exists(olderKey) && exists(newerKey); }));
   EXPECT_TRUE(exists("pay.oldest"));
   EXPECT_EQ(find<QComboBox>("pay.cash")->currentText(), "Cash (AFN)");
@@ -62,7 +93,7 @@ TEST_F(PaymentFormTest, TheAmountIsSpreadOldestFirstAndTheAllocationsAreChecked)
   EXPECT_EQ(message(), "Saved and posted");
   const auto open = runToCompletion(ledger()->openItems(businessId_, PartyKind::customer, customer.id));
   ASSERT_EQ(open.size(), 1u);
-  EXPECT_EQ(open[0].transactionId, newer.summary.id);
+  EXPECT_EQ(open[0].transactionId, sales.newerId);
   EXPECT_EQ(open[0].outstanding, Decimal::parse("50"));
 }
 

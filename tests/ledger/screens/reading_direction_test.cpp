@@ -17,6 +17,16 @@ namespace {
 
 class ReadingDirectionTest : public EntryFormTest {};
 
+// A dollar sale's page in Dari gives its rate in Persian digits, as one left-to-right run.
+TEST_F(ReadingDirectionTest, ADollarSalesRateReadsInPersianDigits) {
+  start(AppLanguage::dari);
+  const Party carter = addUsdCustomer("John Carter", "C9");
+  const TransactionDetails sale = postSale(carter.id, "100", today(), Decimal::parse("70.25"));
+  go(qs("/transactions/" + sale.summary.id));
+  ASSERT_TRUE(waitUntil([] { return exists(QStringLiteral("trx.rate")); }));
+  EXPECT_EQ(textOf(QStringLiteral("trx.rate")), isolateLtr(QString::fromUtf8("۱ USD = ۷۰.۲۵ AFN")));
+}
+
 bool hasLatinDigit(const QString& text) {
   return text.contains(QRegularExpression(QStringLiteral("[0-9]")));
 }

@@ -10,10 +10,13 @@
 #include "ui/show_message.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -132,6 +135,58 @@ TEST_F(SettingsListsTest, ANewCashAccountIsCheckedThenCreated) {
                                  [](const CashAccountInfo& a) { return a.name == "Safe"; });
   ASSERT_NE(safe, accounts.end());
   EXPECT_EQ(safe->balance, Decimal(500));
+}
+
+// The vertical scroll bar of a dialog's content: zero when the dialog shows it all.
+int hiddenRows(QWidget* dialog) {
+  int hidden = 0;
+  for (QScrollArea* area : findAllOfType<QScrollArea>(dialog)) {
+    hidden = std::max(hidden, area->verticalScrollBar()->maximum());
+  }
+  return hidden;
+}
+
+// A window of 840 by 700: the dialogs grow to their content, also when a choice shows more fields
+// or a check adds its error lines, instead of hiding the last fields behind a scroll bar.
+TEST_F(SettingsListsTest, DialogsGrowToTheirContentInEveryLanguage) {
+  for (AppLanguage language : {AppLanguage::dari, AppLanguage::pashto, AppLanguage::english}) {
+    SCOPED_TRACE(languageCode(language));
+    start(language, {840, 700});
+    go(QStringLiteral("/settings/cash-accounts"));
+    ASSERT_TRUE(waitUntil([] { return exists(QStringLiteral("cash.new")); }));
+    tap("cash.new");
+    ASSERT_TRUE(waitUntil([] { return exists(QStringLiteral("cash.save")); }));
+    tap("cash.kindBank");
+    tap("cash.save");  // nothing typed: the error lines show too
+    pump();
+    QWidget* dialog = find(QStringLiteral("cashNew"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return hiddenRows(dialog) == 0; })) << hiddenRows(dialog);
+    EXPECT_TRUE(find(QStringLiteral("cash.opening"))->isVisible());
+    // The currency by its name in the reader's language, beside its code.
+    const char* afghani = language == AppLanguage::dari     ? "AFN — افغانی"
+                          : language == AppLanguage::pashto ? "AFN — افغانۍ"
+                                                            : "AFN — Afghan Afghani";
+    EXPECT_EQ(find<QComboBox>(QStringLiteral("cash.currency"))->currentText(),
+              QString::fromUtf8(afghani));
+    dialog->close();
+    pump();
+
+    const CashAccountInfo cash = runToCompletion(ledger()->cashAccounts(businessId_)).at(0);
+    go(QStringLiteral("/settings/cash-accounts/") + QString::fromStdString(cash.id));
+    ASSERT_TRUE(waitUntil([] { return exists(QStringLiteral("cash.move")); }));
+    // No other account to move to: a wrapped sentence says so above the description.
+    tap("cash.move");
+    ASSERT_TRUE(waitUntil([] { return exists(QStringLiteral("move.none")); }));
+    pump();
+    dialog = find(QStringLiteral("movement"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return hiddenRows(dialog) == 0; })) << hiddenRows(dialog);
+    EXPECT_TRUE(find(QStringLiteral("movement.note"))->isVisible());
+    dialog->close();
+    pump();
+    TearDown();
+  }
 }
 
 TEST_F(SettingsListsTest, ACashAccountIsRenamedAndPutOutOfUseButNeverNameless) {

@@ -21,6 +21,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -41,9 +43,9 @@ class WelcomeScreenTest : public ::testing::Test {
   std::string path() const { return dir_.filePath("quenvar.sqlite").toStdString(); }
 
   // Starts the application as the entry point does, on a device without a server.
-  AppRootView* start(AppLanguage language = AppLanguage::english) {
+  AppRootView* start(AppLanguage language = AppLanguage::english, QSize size = {900, 760}) {
     const AppSettings stored = AppSettings().withServerUrl(std::string()).withLanguage(language);
-    StartedApp app = startApp(path(), stored, QSize(900, 760));
+    StartedApp app = startApp(path(), stored, size);
     root_ = std::move(app.root);
     window_ = std::move(app.window);
     view_ = app.view;
@@ -215,6 +217,29 @@ TEST_F(WelcomeScreenTest, ConnectToAServerOpensTheServerScreenAndBackReturnsToTh
   EXPECT_EQ(welcome->pageIndex(), WelcomeScreen::kOwnerPage);
   EXPECT_EQ(textOf("welcome.ownerName"), "Sara");
   EXPECT_EQ(ownerInMemory(), std::nullopt);
+}
+
+// A window 720 high: the owner page shows the way to a server and its hint without scrolling, in
+// every language; a tall window keeps the brand block above the form.
+TEST_F(WelcomeScreenTest, TheOwnerPageFitsAWindow720High) {
+  for (AppLanguage language : {AppLanguage::dari, AppLanguage::pashto, AppLanguage::english}) {
+    SCOPED_TRACE(languageCode(language));
+    start(language, {800, 720});
+    toOwnerPage();
+    pump();
+    QWidget* hint = find("welcome.serverHint");
+    ASSERT_NE(hint, nullptr);
+    auto* page = qobject_cast<QScrollArea*>(
+        find("welcome.card")->parentWidget()->parentWidget()->parentWidget());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->verticalScrollBar()->maximum(), 0);
+    const QRect shown(hint->mapTo(page->viewport(), QPoint(0, 0)), hint->size());
+    EXPECT_TRUE(page->viewport()->rect().contains(shown));
+    TearDown();
+  }
+  start(AppLanguage::dari, {900, 1000});
+  toOwnerPage();
+  EXPECT_TRUE(find("brand.subtitle")->isVisible());
 }
 
 TEST_F(WelcomeScreenTest, DariAndPashtoLayThePagesOutRightToLeft) {

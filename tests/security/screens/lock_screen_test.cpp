@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -210,20 +212,48 @@ TEST_F(LockScreenTest, FifthWrongPinShowsTheWaitUntilItEnds) {
   typePin("1111");
   tap(find<QPushButton>("pin.ok"));
   auto* message = find<QLabel>("lock.error");
-  ASSERT_TRUE(waitUntil(
-      [&] { return textOf(message) == "Too many wrong PINs. Wait a moment and try again."; }));
+  ASSERT_TRUE(waitUntil([&] {
+    return textOf(message) == "Too many wrong PINs. Try again in 0:30.";
+  })) << textOf(message).toStdString();
 
-  // The wait timer runs out 200 ms after the lock-out; the message goes by itself.
+  // The sentence counts down each second; the wait timer runs out 200 ms after the lock-out and
+  // the message goes by itself.
   clock.advance(29s);
   steady += 29s;
   advanceTimers(29s, screen);
   pump();
-  EXPECT_FALSE(textOf(message).isEmpty());
+  EXPECT_EQ(textOf(message), "Too many wrong PINs. Try again in 0:01.");
   clock.advance(1200ms);
   steady += 1200ms;
   advanceTimers(1200ms, screen);
   ASSERT_TRUE(waitUntil([&] { return textOf(message).isEmpty(); }))
       << textOf(message).toStdString();
+}
+
+// In Dari at 800 by 720 the lock-out's sentence, in the interface's digits, has room of its own:
+// the pad stays where it was, nothing scrolls and the note under the pad is whole.
+TEST_F(LockScreenTest, TheLockOutSentenceLeavesThePadWhereItWas) {
+  runToCompletion(service->setPin("2580"));
+  for (int i = 0; i < 4; ++i) ASSERT_FALSE(runToCompletion(service->verifyPin("1111")));
+  runToCompletion(controller.build());
+  ScreenWindow window(AppLanguage::dari, Brightness::light, {800, 720});
+  auto* screen = window.setContent(new LockScreen(controller));
+  pump();
+  auto* pad = find<QWidget>("pin.pad");
+  const QPoint before = pad->mapTo(screen, QPoint(0, 0));
+
+  typePin("1111");
+  tap(find<QPushButton>("pin.ok"));
+  auto* message = find<QLabel>("lock.error");
+  ASSERT_TRUE(waitUntil([&] { return textOf(message).contains(QString::fromUtf8("۰:۳۰")); }))
+      << textOf(message).toStdString();
+  pump();
+  EXPECT_EQ(pad->mapTo(screen, QPoint(0, 0)), before);
+  for (QScrollArea* area : findAllOfType<QScrollArea>(screen)) {
+    EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
+  }
+  EXPECT_GE(message->height(), message->heightForWidth(message->width()));
 }
 
 TEST_F(LockScreenTest, PinDialogAsksTwiceWhenConfirming) {
@@ -254,6 +284,25 @@ TEST_F(LockScreenTest, PinDialogAsksTwiceWhenConfirming) {
   typePin("2580");
   tap(find<QPushButton>("pinDialog.cancel"));
   EXPECT_EQ(runToCompletion(std::move(cancelled)), std::nullopt);
+}
+
+// Typed on the keyboard, Enter confirms in the PIN dialog as on the lock screen: the PIN is
+// chosen (twice) or given, never the dialog closed without it.
+TEST_F(LockScreenTest, EnterOnTheKeyboardConfirmsThePinDialog) {
+  ScreenWindow window(AppLanguage::dari);
+  auto choosing = askPin(window.window(), "Choose a PIN", true);
+  pump();
+  typeOnKeyboard("2580", true);
+  EXPECT_TRUE(exists("pinDialog"));
+  typeOnKeyboard("2580", true);
+  EXPECT_EQ(runToCompletion(std::move(choosing)), std::optional<QString>("2580"));
+
+  auto asking = askPin(window.window(), "Enter your PIN");
+  pump();
+  typeOnKeyboard("12", true);  // too short: Enter does nothing yet
+  EXPECT_TRUE(exists("pinDialog"));
+  typeOnKeyboard("34", true);
+  EXPECT_EQ(runToCompletion(std::move(asking)), std::optional<QString>("1234"));
 }
 
 TEST_F(LockScreenTest, OpenWindowsGoOutOfSightWhileLockedAndComeBackAsTheyWere) {

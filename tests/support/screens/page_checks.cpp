@@ -197,7 +197,11 @@ class Checker {
   }
 
   void checkDigits(const QWidget* w, const QString& text) {
-    if (!options_.persianDigits || qobject_cast<const QLineEdit*>(w) != nullptr) return;
+    if (!options_.persianDigits) return;
+    if (const auto* edit = qobject_cast<const QLineEdit*>(w)) {
+      // A field's text: checked only when nothing was typed, so that the program wrote it.
+      if (!options_.fieldDigits || text != edit->text()) return;
+    }
     // The longest typed texts go first: a short one ("123") may be part of a longer one (a server
     // address whose port holds those digits) and would leave the rest of it behind.
     QStringList typedTexts = options_.typedTexts;
@@ -208,7 +212,10 @@ class Checker {
     if (!options_.latinIdentifiers.pattern().isEmpty()) rest.remove(options_.latinIdentifiers);
     for (const QChar c : rest) {
       if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-        add("digits", w, QStringLiteral("\"%1\" has Latin digits").arg(shortText(text)));
+        const QString what = qobject_cast<const QLineEdit*>(w) != nullptr
+                                 ? QStringLiteral("the field holds \"%1\", in Latin digits")
+                                 : QStringLiteral("\"%1\" has Latin digits");
+        add("digits", w, what.arg(shortText(text)));
         return;
       }
     }

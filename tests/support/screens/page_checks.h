@@ -14,7 +14,8 @@
 //   "covered"    a floating button (a push button its parent's layout does not place) over the
 //                visible text of another widget;
 //   "digits"     a Latin digit in a shown text of a Dari or Pashto page (texts the user typed
-//                are named in `typedTexts` and pass; so do inputs);
+//                are named in `typedTexts` and pass; so do inputs, unless `fieldDigits` says
+//                that nothing was typed: then a field's text is the program's and counts too);
 //   "width"      a widget wider than the window, a window wider than it was made, a scrolling
 //                area that scrolls sideways, or a widget outside any scrolling area whose bottom
 //                is below the window's.
@@ -34,6 +35,7 @@ namespace quenvar::testing {
 struct PageCheckOptions {
   bool persianDigits = false;  // the page is in Dari or Pashto with Persian digits
   QStringList typedTexts;      // texts the user typed: they keep their Latin digits
+  bool fieldDigits = false;    // nothing was typed: what a field holds, the program wrote
   // Identifiers written in Latin letters and digits (document numbers, party codes: "INV-000001"),
   // kept as they are stored and searched; they pass the digit rule.
   QRegularExpression latinIdentifiers;
