@@ -72,8 +72,6 @@ std::vector<ShellBranch> makeBranches() {
                                  {
                                      route("/reports", "ReportsScreen", 4),
                                      route("/reports/item-sales", "ItemSalesScreen", 4),
-                                     // The day report as Reports opens it: Reports stays chosen.
-                                     route("/reports/day", "DayReportScreen", 4),
                                      route("/reports/:kind", "ReportViewerScreen", 4, {"party"}),
                                  }});
   const int s = 5;

@@ -45,8 +45,7 @@ TEST(RouteTable, TopLevelRoutesAndBranchesComeInTheirOrder) {
             (std::vector<std::string>{"/transactions", "/transactions/invoice",
                                       "/transactions/new/:kind", "/transactions/:id"}));
   EXPECT_EQ(paths(branches[4].routes),
-            (std::vector<std::string>{"/reports", "/reports/item-sales", "/reports/day",
-                                      "/reports/:kind"}));
+            (std::vector<std::string>{"/reports", "/reports/item-sales", "/reports/:kind"}));
   const auto settings = paths(branches[5].routes);
   ASSERT_EQ(settings.size(), 26u);
   EXPECT_EQ(settings.front(), "/settings");
@@ -56,7 +55,7 @@ TEST(RouteTable, TopLevelRoutesAndBranchesComeInTheirOrder) {
 
   std::set<std::string> unique;
   for (const Route* r : allRoutes()) EXPECT_TRUE(unique.insert(r->path).second) << r->path;
-  EXPECT_EQ(allRoutes().size(), 9u + 3 + 6 + 6 + 4 + 4 + 26);
+  EXPECT_EQ(allRoutes().size(), 9u + 3 + 6 + 6 + 4 + 3 + 26);
   EXPECT_EQ(branches[1].routes[4].pathParameters(), std::vector<std::string>{"id"});
   EXPECT_EQ(branches[5].routes[4].pathParameters(), std::vector<std::string>{"roleId"});
 }

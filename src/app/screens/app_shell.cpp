@@ -442,9 +442,7 @@ void AppShell::refreshBack() {
 }
 
 void AppShell::selectDestination(int index) {
-  // A destination opens on its first page ("Customers" shows the list), not on the page the
-  // person last left in it.
-  router_.goBranch(index, true);
+  router_.goBranch(index, index == router_.currentBranch());
 }
 
 void AppShell::setOnline(bool online) {

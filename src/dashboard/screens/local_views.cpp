@@ -112,7 +112,7 @@ DeviceReportsView::DeviceReportsView(StateContainer& container, Router& router,
     LineGlyph icon;
   };
   const Link rows[] = {
-      {&t::dayReport, &t::dayReportHint, QStringLiteral("/reports/day"),
+      {&t::dayReport, &t::dayReportHint, QStringLiteral("/dashboard/day"),
        QStringLiteral("deviceReports.day"), LineGlyph::calendar},
       {&t::salesByItem, &t::salesByItemHint, QStringLiteral("/reports/item-sales"),
        QStringLiteral("deviceReports.itemSales"), LineGlyph::barChart},

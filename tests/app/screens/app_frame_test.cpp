@@ -177,7 +177,7 @@ TEST_F(AppFrameTest, TheShellShowsARailFrom840AndABottomBarBelow) {
   EXPECT_EQ(textOf("shell.connectivity"), "On this device");
 }
 
-TEST_F(AppFrameTest, ATabOpensOnItsFirstPageAndKeepsItsHighlightOnThePagesItOpens) {
+TEST_F(AppFrameTest, TabsKeepTheirStacksAndTheCurrentTabGoesBackToItsFirstPage) {
   AppRootView* view = start(deviceOwner());
   Router* r = router(view);
   r->go("/customers");
@@ -191,20 +191,10 @@ TEST_F(AppFrameTest, ATabOpensOnItsFirstPageAndKeepsItsHighlightOnThePagesItOpen
   tap("shell.tab.reports");
   EXPECT_EQ(r->currentLocation(), "/reports");
   EXPECT_TRUE(find<QToolButton>("shell.tab.reports")->isChecked());
-  // "Customers" shows the list, not the page last left there; again, it stays on the list.
+  tap("shell.tab.customers");
+  EXPECT_EQ(r->currentLocation(), "/customers/p-1/payment");
   tap("shell.tab.customers");
   EXPECT_EQ(r->currentLocation(), "/customers");
-  EXPECT_TRUE(find<QToolButton>("shell.tab.customers")->isChecked());
-  tap("shell.tab.customers");
-  EXPECT_EQ(r->currentLocation(), "/customers");
-
-  // The day report opened from Reports keeps Reports chosen.
-  tap("shell.tab.reports");
-  r->push("/reports/day");
-  pump();
-  EXPECT_EQ(r->currentLocation(), "/reports/day");
-  EXPECT_TRUE(find<QToolButton>("shell.tab.reports")->isChecked());
-  EXPECT_FALSE(find<QToolButton>("shell.tab.dashboard")->isChecked());
 
   tap("shell.search");
   EXPECT_EQ(r->currentLocation(), "/dashboard/search");

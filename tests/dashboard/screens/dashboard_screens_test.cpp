@@ -224,13 +224,6 @@ TEST_F(DashboardScreensTest, DeviceBusinessShowsItsOwnFiguresAndNeverAsksTheServ
   goTo(QStringLiteral("/reports"));
   ASSERT_TRUE(waitFor(QStringLiteral("deviceReports.day")));
   ASSERT_TRUE(waitFor(QStringLiteral("device.tbDebit")));
-  // The day report opens under Reports, which stays the chosen destination.
-  tap(QStringLiteral("deviceReports.day"));
-  ASSERT_TRUE(waitUntil([] { return exists(QStringLiteral("shell.tab.reports")); }));
-  EXPECT_TRUE(waitUntil([] {
-    return find<QToolButton>(QStringLiteral("shell.tab.reports"))->isChecked() &&
-           !find<QToolButton>(QStringLiteral("shell.tab.dashboard"))->isChecked();
-  }));
 }
 
 TEST_F(DashboardScreensTest, ADariHomeAndReportsPageReadRightToLeft) {
