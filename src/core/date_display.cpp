@@ -125,6 +125,11 @@ std::string displayDigits(const DisplayOptions& options, std::string_view text) 
   return toLocalDigits(text);
 }
 
+std::string displayPercent(const DisplayOptions& options, std::string_view number) {
+  const bool latin = options.latinDigits || options.language == AppLanguage::english;
+  return displayDigits(options, number) + (latin ? "%" : "\u066A");
+}
+
 std::string_view shamsiMonthName(int month, AppLanguage language) {
   if (month < 1 || month > 12) return {};
   return lookupAppLocalizations(language).text(

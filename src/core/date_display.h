@@ -32,6 +32,9 @@ std::string toLatinDigits(std::string_view text);
 std::string toLocalDigits(std::string_view text);
 // Latin digits when the user chose them or the language is English; Persian digits otherwise.
 std::string displayDigits(const DisplayOptions& options, std::string_view text);
+// A percentage as displayDigits shows the number, with the percent sign of those digits: "10%",
+// or "۱۰٪" (U+066A) beside Persian digits.
+std::string displayPercent(const DisplayOptions& options, std::string_view number);
 
 // The separator between the parts of a line ("date · number"): " · " in English; the Arabic comma
 // and a space in Dari and Pashto, where a middle dot beside a digit reads as a Persian zero.

@@ -84,8 +84,9 @@ InvoicePrintout makeInvoicePrintout(const DisplayOptions& display, const std::st
     out.totals.push_back({tr(l10n, txt::invoiceDiscount), std::string(kMinus) + money(invoice.discount)});
   }
   if (invoice.taxAmount.sign() > 0) {
-    out.totals.push_back({tr(l10n, txt::tax) + " (" + displayDigits(display, invoice.taxRate.toString()) + "%)",
-                          money(invoice.taxAmount)});
+    out.totals.push_back(
+        {tr(l10n, txt::tax) + " (" + displayPercent(display, invoice.taxRate.toString()) + ")",
+         money(invoice.taxAmount)});
   }
   out.totals.push_back({tr(l10n, txt::total), money(invoice.total), true});
   if (summary.customerId) {

@@ -48,6 +48,10 @@ TEST(DigitsTest, DisplayDigitsFollowLanguageAndChoice) {
   for (const auto& c : cases) {
     const DisplayOptions options{c.language, AppCalendar::shamsi, c.latinDigits};
     EXPECT_EQ(displayDigits(options, "12.5"), c.expected) << languageTag(c.language);
+    // A percentage takes the percent sign of its digits.
+    EXPECT_EQ(displayPercent(options, "12.5"),
+              c.expected + (c.latinDigits || c.language == AppLanguage::english ? "%" : "\u066A"))
+        << languageTag(c.language);
     // Local digits leave the text's own separators alone; Latin digits convert them too.
     EXPECT_EQ(
         displayDigits(options, "\u06F1\u06F2\u066B\u06F5"),

@@ -92,7 +92,7 @@ TEST(InvoicePrintout, DariUsesPersianDigitsAndReadsRightToLeft) {
   auto p = makeInvoicePrintout({.language = AppLanguage::dari}, "دکان باران", credit, {}, dec("60"));
   EXPECT_TRUE(p.rightToLeft);
   EXPECT_EQ(p.rows[0][1], "۱.۵ kg");
-  EXPECT_NE(p.totals[1].label.find("۵%"), std::string::npos);
+  EXPECT_NE(p.totals[1].label.find("۵٪"), std::string::npos);
 }
 
 TEST(PdfTextRuns, SplitsMixedTextIntoDirectionalRuns) {

@@ -104,8 +104,9 @@ InvoiceLinesCard::InvoiceLinesCard(InvoiceInfo invoice, std::string currency, QW
                               QStringLiteral("\u2212 ") + money(invoice.discount), false));
   }
   if (invoice.taxAmount.sign() > 0) {
-    const QString rate = qs(displayDigits(DisplayPrefs::optionsOf(parent), invoice.taxRate.toString()));
-    rows->addWidget(amountRow(textFor(parent, txt::tax) + " (" + rate + "%)", {},
+    const QString rate =
+        qs(displayPercent(DisplayPrefs::optionsOf(parent), invoice.taxRate.toString()));
+    rows->addWidget(amountRow(textFor(parent, txt::tax) + " (" + rate + ")", {},
                               money(invoice.taxAmount), false));
   }
   rows->addWidget(amountRow(textFor(parent, txt::total), {}, money(invoice.total), true,

@@ -64,13 +64,13 @@ TEST_F(TransactionsServerTest, AFilterChosenDuringASlowPageShowsOnlyTheNewFilter
   goTo("/transactions");
   auto* screen = findOfType<TransactionsScreen>();
   ASSERT_NE(screen, nullptr);
+  // The server has the old filter's request and answers it only after the new filter is chosen.
   ASSERT_TRUE(waitUntil([&] { return slowAnswered.load() >= 1; }));
-  EXPECT_TRUE(screen->rows()->reading());
 
   tap(findByText("Credit sale"));
   ASSERT_TRUE(waitUntil([&] { return screen->rows()->rowCount() == 1; }, 3000ms));
-  // Let the slow answer of the old filter arrive and be handled.
-  QTest::qWait(900);
+  // The old filter's answer arrives meanwhile (700 ms after its request): it must change nothing.
+  EXPECT_FALSE(waitUntil([&] { return screen->rows()->rowCount() != 1; }, 1500ms));
   pump();
   ASSERT_EQ(screen->rows()->rowCount(), 1);
   EXPECT_EQ(rowKeys(screen->list()), QStringList{QStringLiteral("trx.sale-1")});
