@@ -96,8 +96,8 @@ TEST_F(KelvoImportScreenTest, PreviewsAsksForMobilesAndImportsOnce) {
   EXPECT_EQ(textOf(find<QWidget>("kelvo.pick", scope())), "Choose Kelvo file");
   pick_ = path("kelvo.db");
   tap("kelvo.pick", scope());
-  ASSERT_TRUE(waitUntil([screen] { return !screen->busy(); }));
-  ASSERT_TRUE(exists("kelvo.preview", scope()));
+  // The file is read after the chooser answers: the preview is the sign that it was.
+  ASSERT_TRUE(waitUntil([&] { return !screen->busy() && exists("kelvo.preview", scope()); }));
   const QStringList shown = textsIn(find<QWidget>("kelvo.preview", scope()));
   EXPECT_TRUE(shown.contains(QString::fromUtf8("\u2068kelvo.db\u2069")));
   EXPECT_TRUE(shown.contains("Customers: 2"));
@@ -121,7 +121,10 @@ TEST_F(KelvoImportScreenTest, PreviewsAsksForMobilesAndImportsOnce) {
   // A text file is refused and the preview stays.
   pick_ = path("notes.txt");
   tap("kelvo.pick", scope());
-  ASSERT_TRUE(waitUntil([screen] { return !screen->busy(); }));
+  ASSERT_TRUE(waitUntil([&] {
+    return !screen->busy() && exists("kelvo.error", scope()) &&
+           !textOf(find<QWidget>("kelvo.error", scope())).isEmpty();
+  }));
   EXPECT_EQ(textOf(find<QWidget>("kelvo.error", scope())), "This is not a Kelvo backup file.");
   EXPECT_TRUE(exists("kelvo.preview", scope()));
 
@@ -130,7 +133,8 @@ TEST_F(KelvoImportScreenTest, PreviewsAsksForMobilesAndImportsOnce) {
     if (run == 1) {
       pick_ = path("kelvo.db");
       tap("kelvo.pick", scope());
-      ASSERT_TRUE(waitUntil([screen] { return !screen->busy(); }));
+      ASSERT_TRUE(
+          waitUntil([&] { return !screen->busy() && exists("kelvo.mobile.2", scope()); }));
       typeText(find<QLineEdit>("kelvo.mobile.2", scope()), "0700111222");
     }
     tap("kelvo.import", scope());
