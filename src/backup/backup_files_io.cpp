@@ -415,23 +415,6 @@ BackupInspection inspect(const QByteArray& bytes) {
   }
 }
 
-void setServerSetting(const QString& plainFile, const std::optional<std::string>& serverUrl) {
-  if (!startsAsDatabase(plainFile)) throw BackupException("not_a_backup");
-  try {
-    Sql sql(native(plainFile).toStdString(), Sql::OpenMode::readWrite);
-    sql.transaction([&serverUrl](Sql& inner) {
-      inner.execute("DELETE FROM local_settings WHERE key = 'server.url'");
-      if (serverUrl) {
-        inner.execute("INSERT INTO local_settings (key, value) VALUES ('server.url', ?)",
-                      {SqlValue(*serverUrl)});
-      }
-    });
-  } catch (const SqlError&) {
-    throw BackupException("damaged");
-  }
-  QFile::remove(plainFile + "-journal");
-}
-
 std::vector<DeviceBackup> deviceBackups(const QString& backupsFolder) {
   std::vector<DeviceBackup> backups;
   const QFileInfoList entries =

@@ -28,8 +28,8 @@
 //      the restore scratch copy is marked as a rollback-journal file (header bytes 18 and 19 = 1)
 //      so it opens without "-wal" and "-shm" companions;
 //   3. inspectFile judges the copy in place;
-//   4. setServerSetting may change its "server.url" setting;
-//   5. replaceDatabase moves it into place.
+//   4. replaceDatabase moves it into place (the application root then writes this device's
+//      "server.url" into it unless the backup's server was chosen: KeepServer).
 //
 // inspect judges a plain backup, in this order: at least 100 bytes beginning with
 // "SQLite format 3" ("not_a_backup"); SQLite can read it and its integrity check answers "ok"
@@ -167,10 +167,6 @@ void stageEncryptedBackup(const QString& source, const QString& staged, std::str
 BackupInspection inspectFile(const QString& plainFile);
 // The same of bytes, through an inspection scratch copy.
 BackupInspection inspect(const QByteArray& bytes);
-// Makes the "server.url" setting of an inspected plain backup file `serverUrl` (none: the row
-// removed, so the built-in address applies): a restore that keeps this device's server. One
-// statement pair in one transaction; SQLite errors become "damaged".
-void setServerSetting(const QString& plainFile, const std::optional<std::string>& serverUrl);
 std::vector<DeviceBackup> deviceBackups(const QString& backupsFolder);
 
 struct ReplaceOptions {

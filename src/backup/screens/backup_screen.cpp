@@ -630,15 +630,6 @@ QCoro::Task<void> BackupScreen::restoreThrough(QString source, std::shared_ptr<M
 
   setBusy(true);
   try {
-    if (namesOtherServer && !changesServer) {
-      // The restored book keeps this device's server setting as it is.
-      QCoro::Task<void> keeping = runInBackground(
-          [file = staged.path(), url = container_.read(settingsProvider).serverUrl()] {
-            setServerSetting(file, url);
-          });
-      co_await std::move(keeping);
-      if (!self) co_return;
-    }
     if (changesServer) {
       QCoro::Task<void> signingOut = container_.read(sessionProvider.notifier())->signOut();
       co_await std::move(signingOut);

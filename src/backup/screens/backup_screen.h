@@ -15,7 +15,7 @@
 // ("unsent_changes"), ask for confirmation with the business names and counts. A backup that
 // would change the server address is confirmed with both addresses and two ways: "Restore, keep
 // this server" ("backup.restore.keepServer", the default: the restored copy gets this device's
-// server setting, setServerSetting) or "Restore, use the backup's server"
+// server setting, written after the restore: KeepServer) or "Restore, use the backup's server"
 // ("backup.restore.useBackupServer": the session ends first, its tokens must never go to another
 // server). Then the copy goes to restoreDatabaseProvider, which moves it into place and rebuilds
 // the application. Every
