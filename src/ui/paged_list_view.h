@@ -1,6 +1,9 @@
 // PagedListView: the view of a long list (PagedListModel, painted by RowDelegate): one widget for
-// the whole list, whatever its length; every row has the delegate's height, so the view places a
-// row by arithmetic and paints only the rows in view.
+// the whole list, whatever its length; every row has the delegate's height (the header's place,
+// when there is one, its own), so the view places a row by arithmetic and paints only the rows in
+// view. Nothing it does walks the rows: a million rows cost what ten do. It is a QListView only
+// for what Qt gives a list by that name (screen readers read it as a list of rows); the list
+// view's own layout, which takes every row once whenever the count changes, is never run.
 //
 // It keeps what the widget lists did: a click, Enter or Space on a row opens it (rowActivated);
 // the keyboard moves between rows (arrows, Page Up/Down, Home, End); a row with a menu opens it
@@ -43,12 +46,28 @@ class QUENVAR_APP_EXPORT PagedListView final : public QListView {
   void goToRow(int row);
   // The rows in view now, first and last (-1, -1 when none).
   std::pair<int, int> rowsInView() const;
+  // The places of rows, by arithmetic.
+  QRect visualRect(const QModelIndex& index) const override;
+  QModelIndex indexAt(const QPoint& point) const override;
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+  void doItemsLayout() override;
 
  Q_SIGNALS:
   void rowActivated(const QModelIndex& index);
   void menuRequested(const QModelIndex& index, const QPoint& globalPos);
 
  protected:
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  int horizontalOffset() const override;
+  int verticalOffset() const override;
+  void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+  QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+  // Screen readers hear of the current and the selected row by its row number.
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void paintEvent(QPaintEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
   void updateGeometries() override;
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -58,6 +77,15 @@ class QUENVAR_APP_EXPORT PagedListView final : public QListView {
   void changeEvent(QEvent* event) override;
 
  private:
+  // The top of `row` in the content (the list from its first row, unscrolled).
+  qint64 rowTop(int row) const;
+  int rowHeightAt(int row) const;
+  // The row at `y` of the content, or -1 past the last one.
+  int rowAtContent(qint64 y) const;
+  qint64 contentHeight() const;
+  int rowCount() const;
+  // The first and the last row that may be reached by the keyboard (not a leading row).
+  int firstReachable() const;
   void placeColumn();
   void keepBottomRoom();
   void fitHeader();
@@ -68,6 +96,7 @@ class QUENVAR_APP_EXPORT PagedListView final : public QListView {
   int bottomRoom_ = 0;
   QWidget* header_ = nullptr;
   QPoint releasedAt_;  // where the last left click ended, in the viewport
+  QPoint hoverAt_{-1, -1};  // where the pointer is over the viewport; (-1, -1) when away
 };
 
 }  // namespace quenvar

@@ -2,8 +2,9 @@
 //
 // The model counts the whole list from the first page and reads a far row's page alone, keeps a
 // bounded number of pages, drops answers of an earlier query, and tells a failed first page from
-// a failed later one. The view makes no widget per row at any length, opens a row from the
-// keyboard, ends with room for a floating button and keeps its shaped texts bounded.
+// a failed later one. The view makes no widget per row at any length, never walks the rows (a
+// million cost what ten do, with a header above them too), opens a row from the keyboard, ends
+// with room for a floating button and keeps its shaped texts bounded.
 #include "support/screens/list_rows.h"
 #include "support/screens/screen_harness.h"
 #include "ui/paged_list_model.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractListModel>
 #include <QCoroSignal>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -183,6 +185,98 @@ TEST(PagedListView, NoWidgetPerRowKeyboardOpensRowsAndTheEndLeavesRoom) {
     EXPECT_LE(last.bottom(), view.viewport()->height() - 88);
     EXPECT_EQ(rowKeysInView(&view).last(), QStringLiteral("n.") + QString::number(rows - 1));
     EXPECT_EQ(view.findChildren<QWidget*>().size(), widgets);
+  }
+}
+
+// A list of `rows` numbered rows that counts every question a view asks of it.
+class CountingRows final : public QAbstractListModel {
+ public:
+  explicit CountingRows(int rows) : rows_(rows) {}
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+    return parent.isValid() ? 0 : rows_;
+  }
+  QModelIndex index(int row, int column = 0,
+                    const QModelIndex& parent = QModelIndex()) const override {
+    ++asked;
+    return QAbstractListModel::index(row, column, parent);
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    ++asked;
+    if (role == PagedListModel::PaintedRole) return QVariant::fromValue(numberRow(index.row()));
+    if (role == Qt::DisplayRole) return numberRow(index.row()).spokenText();
+    return {};
+  }
+  void grow(int rows) {
+    beginInsertRows({}, rows_, rows - 1);
+    rows_ = rows;
+    endInsertRows();
+  }
+  mutable long asked = 0;
+
+ private:
+  int rows_;
+};
+
+TEST(PagedListView, PlacesRowsByArithmeticWithoutWalkingThem) {
+  // What the view asks of its model when the count comes, on a jump and on a screen of scrolling
+  // is bounded by the rows in view, not the list's length; with a header too (its own height).
+  struct Case {
+    const char* what;
+    bool header;
+  };
+  for (const Case& c : {Case{"rows alone", false}, Case{"under a header", true}}) {
+    SCOPED_TRACE(c.what);
+    CountingRows rows(10);
+    PagedListView view(new RowDelegate({}));
+    view.setModel(&rows);
+    view.resize(420, 500);
+    if (c.header) {
+      auto* header = new QWidget;
+      header->setMinimumHeight(150);
+      view.setHeader(header);
+    }
+    view.show();
+    pump();
+    const int rowHeight = view.rowDelegate()->rowHeight(&view);
+    const int headerHeight = c.header ? view.rowDelegate()->headerHeight() : rowHeight;
+    EXPECT_GE(headerHeight, c.header ? 150 : rowHeight);
+
+    rows.asked = 0;
+    rows.grow(1'000'000);
+    pump();
+    view.viewport()->repaint();
+    EXPECT_LT(rows.asked, 500) << "the count came";
+    EXPECT_EQ(view.verticalScrollBar()->maximum(),
+              headerHeight + 999'999LL * rowHeight - view.viewport()->height());
+
+    rows.asked = 0;
+    view.goToRow(734'567);
+    pump();
+    view.viewport()->repaint();
+    EXPECT_LT(rows.asked, 500) << "a jump";
+    const QRect place = view.visualRect(rows.index(734'567));
+    EXPECT_EQ(place.top(), 0);
+    EXPECT_EQ(place.height(), rowHeight);
+    EXPECT_EQ(view.indexAt(place.center()).row(), 734'567);
+    EXPECT_EQ(view.indexAt(QPoint(place.center().x(), place.top() - 1)).row(), 734'566);
+    EXPECT_EQ(view.rowsInView().first, 734'567);
+
+    rows.asked = 0;
+    QTest::keyClick(&view, Qt::Key_PageDown);
+    pump();
+    view.viewport()->repaint();
+    EXPECT_LT(rows.asked, 500) << "a screen down";
+    EXPECT_GT(view.currentIndex().row(), 734'567);
+
+    // The first row is the header's when there is one; the rows under it start at its height.
+    view.goToRow(1);
+    view.verticalScrollBar()->setValue(0);
+    pump();
+    EXPECT_EQ(view.visualRect(rows.index(1)).top(), headerHeight);
+    EXPECT_EQ(view.indexAt(QPoint(10, headerHeight - 1)).row(), 0);
+    EXPECT_EQ(view.indexAt(QPoint(10, headerHeight)).row(), 1);
+    QTest::keyClick(&view, Qt::Key_End);
+    EXPECT_EQ(view.currentIndex().row(), 999'999);
   }
 }
 
