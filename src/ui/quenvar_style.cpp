@@ -320,12 +320,20 @@ bool paintIconBesideLabel(QPushButton* button) {
   painter.drawControl(QStyle::CE_PushButton, option);
 
   constexpr int kGap = QuenvarToolButton::kIconLabelGap;
-  const QRect area =
-      button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+  QRect area = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
   const QSize icon = button->iconSize();
   const QFontMetrics metrics = button->fontMetrics();
   QString plain = label;
   plain.remove(QLatin1Char('&'));
+  // The size a button asks for counts a narrower gap between icon and label than this one: what
+  // the pair lacks is taken from the padding on both sides, not from the label's last letters.
+  const int lacking = icon.width() + kGap + metrics.horizontalAdvance(plain) - area.width();
+  if (lacking > 0) {
+    constexpr int kEdge = 4;  // kept clear of the button's outline
+    const int grow = std::min({(lacking + 1) / 2, std::max(0, area.left() - kEdge),
+                               std::max(0, button->width() - 1 - area.right() - kEdge)});
+    area.adjust(-grow, 0, grow, 0);
+  }
   const int room = std::max(0, area.width() - icon.width() - kGap);
   const QString shown = metrics.elidedText(plain, Qt::ElideRight, room);
   const int textWidth = std::min(metrics.horizontalAdvance(shown), room);

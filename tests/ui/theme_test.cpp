@@ -343,5 +343,42 @@ TEST(ThemeTest, APushButtonsIconStaysBesideItsLabelInTheMiddle) {
   }
 }
 
+// A button at its own size (the list's floating "New transaction") shows its whole label beside
+// its icon: the size a button asks for counts a narrower gap than the one drawn, and the label
+// must not pay for the difference with its last letters.
+TEST(ThemeTest, AButtonAtItsOwnSizeShowsItsWholeLabel) {
+  struct Case {
+    AppLanguage language;
+    QString label;
+  } cases[] = {{AppLanguage::english, QStringLiteral("New transaction")},
+               {AppLanguage::dari, QString::fromUtf8("معامله جدید")},
+               {AppLanguage::pashto, QString::fromUtf8("نوې معامله")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label.toStdString());
+    ScreenWindow window(c.language);
+    const QuenvarTheme theme = themeOf(window.window());
+    auto* row = window.setContent(new QWidget);
+    auto* layout = new QHBoxLayout(row);
+    auto* button = new QPushButton(row);
+    button->setText(c.label);
+    button->setIcon(lineIcon(LineGlyph::add, theme.scheme.onPrimary));
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    layout->addWidget(button);
+    layout->addStretch(1);
+    pump();
+    ASSERT_EQ(button->width(), button->sizeHint().width());
+    // The middle band, inside the rounded ends.
+    const QImage shown = shownImage(window.window(), button);
+    const auto runs =
+        inkRuns(shown.copy(6, shown.height() / 3, shown.width() - 12, shown.height() / 3),
+                shown.pixelColor(6, shown.height() / 2));
+    ASSERT_GE(runs.size(), 2U);
+    const int inked = runs.back().second - runs.front().first;
+    const int whole = button->iconSize().width() + QuenvarToolButton::kIconLabelGap +
+                      button->fontMetrics().horizontalAdvance(c.label);
+    EXPECT_GE(inked, whole - 6) << "inked " << inked << " of " << whole;
+  }
+}
+
 }  // namespace
 }  // namespace quenvar
