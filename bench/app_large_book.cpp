@@ -234,6 +234,11 @@ class BookRun {
   bool settle(const std::function<bool()>& ready,
               std::chrono::steady_clock::duration patience = kPatience) {
     const auto limit = std::chrono::steady_clock::now() + patience;
+    // A wait for the next event sleeps until one comes; this wakes it at least every 10 ms, so the
+    // patience is kept. (processEvents with a time limit does not sleep: it returns at once when
+    // nothing is pending, and a loop around it spins, its spinning counted as the step's CPU.)
+    QTimer wake;
+    wake.start(10);
     int quiet = 0;
     while (quiet < kQuietTurns) {
       if (std::chrono::steady_clock::now() > limit) return false;
@@ -244,7 +249,7 @@ class BookRun {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
       } else {
         quiet = 0;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
       }
     }
     return true;
