@@ -43,9 +43,9 @@ void createTable(Sql& sql, const TableSpec& spec) {
 // Indexes that earlier builds made and a wider index has replaced: they only cost writes.
 constexpr const char* kRetiredIndexes[] = {"ledger_lines_business_account"};
 
-// The memory map over the whole book (see configure) and none (a copy that reads every page once).
-constexpr const char* kMapWholeBook = "PRAGMA mmap_size = 2147418112";
+// Pages are read through SQLite's page cache (kPageCache), never a memory map: see configure.
 constexpr const char* kMapNothing = "PRAGMA mmap_size = 0";
+constexpr const char* kPageCache = "PRAGMA cache_size = -8192";  // 8 MiB
 
 // Every index of the current schema, on a file that is already at the current version: a file
 // written before an index joined the schema gains it here ("IF NOT EXISTS": nothing is written
@@ -206,11 +206,14 @@ void AppDatabase::migrate(Sql& sql, const DerivedTablesProgress& progress) {
   sql.execute("PRAGMA wal_autocheckpoint = " + std::to_string(kLogPagesBound));
   // A row that INSERT OR REPLACE removes fires the delete triggers that keep the derived tables.
   sql.execute("PRAGMA recursive_triggers = ON");
-  // Reads of large books (trial balance, statements) go through memory-mapped pages instead of
-  // copying every page through the small page cache; writes still go through the journal. The map
-  // covers books up to the largest size this SQLite build allows (about 2 GB), so that the pages
-  // of a large book stay in the operating system's file cache rather than being read one by one.
-  sql.execute(kMapWholeBook);
+  // Pages are read through the page cache (8 MiB, the hot pages of the indexes), not through a
+  // memory map of the book: every mapped page a read touches stays in this process's resident
+  // memory, and the lines of one busy customer lie on a page each across the whole file (scrolling
+  // a statement of 12,745 lines of a 2 GB book left 680 MB resident; through the cache it stays
+  // within a few MB). The operating system's file cache still holds the book's pages, so a page
+  // read again costs a copy, not the disk; set explicitly, whatever the SQLite build's default.
+  sql.execute(kMapNothing);
+  sql.execute(kPageCache);
 
   if (stored != kSchemaVersion) {
     // One transaction for every step and the version: an interrupted upgrade leaves the file as
@@ -241,16 +244,7 @@ QCoro::Task<void> AppDatabase::backupTo(std::string path) {
   auto task = run([path](Sql& sql) {
     // The copy is created empty with mode 0600 first (VACUUM INTO fills an empty file).
     createPrivateFile(QString::fromStdString(path));
-    // The copy reads every page once: through the page cache, not the memory map, which would
-    // leave the whole book resident in this process.
-    sql.execute(kMapNothing);
-    try {
-      sql.execute("VACUUM INTO ?", {path});
-    } catch (...) {
-      sql.execute(kMapWholeBook);
-      throw;
-    }
-    sql.execute(kMapWholeBook);
+    sql.execute("VACUUM INTO ?", {path});
     Sql copy(path, Sql::OpenMode::readWrite);
     dropDerivedTables(copy);
   });
