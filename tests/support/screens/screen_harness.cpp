@@ -303,6 +303,10 @@ int advanceTimers(std::chrono::milliseconds by, QObject* scope) {
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
   QDeadlineTimer timer(deadline);
+  // Between two looks the test sleeps until an event comes (a worker's answer is one), woken at
+  // least this often: a wait that spun would take the cores the workers it waits for need.
+  QTimer wake;
+  wake.start(10);
   while (true) {
     pump();
     // A condition that reads a widget not shown yet records a failure ("no widget with key");
@@ -324,7 +328,7 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
       }
       return holds;
     }
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
 }
 
