@@ -15,6 +15,14 @@
 //                       the plan SQLite picks itself (lines_first:0: the transactions newest
 //                       first, each looked up among the party's lines) and with the party's
 //                       lines read first and sorted (lines_first:1, a CROSS JOIN)
+//   BM_CashStatementPage
+//                       cashLedgerPage of the book's cash box (in most of its transactions) as
+//                       the cash ledger reads it: the newest kStatementPageSize lines (page:0)
+//                       or those in the middle of the statement (page:1), with the order of the
+//                       box's transactions kept from the read before (kept:1), made anew as after
+//                       a change of the book other than a posting (kept:0: each read on a new
+//                       connection), or taking in a payment into the box posted (untimed) before
+//                       each read into a working copy of the book (kept:2), as after a posting
 //   BM_TransactionPage  one page of 50 of `transactions`: the first, the middle or the last page
 //                       (page:0/1/2) of the list, without and with the search text "Cement"
 //   BM_CashBalances     `cashAccounts`: every cash and bank account with its balances
@@ -189,6 +197,48 @@ void BM_PartyStatementPage(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(lines);
 }
 
+void BM_CashStatementPage(benchmark::State& state) {
+  const bool posted = state.range(2) == 2;
+  OpenBook open(static_cast<int>(state.range(0)), posted);
+  const bool kept = state.range(2) != 0;
+  const std::string box = open.sql.selectSingle("SELECT id FROM ledger_cash_accounts").text("id");
+  StatementPageQuery query{.pageSize = kStatementPageSize, .offset = 0};
+  const StatementPage first =
+      open.reader.cashLedgerPage(open.sql, open.book.businessId, box, query);
+  if (state.range(1) != 0) query.offset = static_cast<int>(first.lineCount / 2);
+  // A new connection, set up as the application's, keeps no order: its first read makes it.
+  const auto connect = [&] {
+    auto sql = std::make_unique<Sql>(open.book.path);
+    AppDatabase::migrate(*sql);
+    return sql;
+  };
+  std::unique_ptr<Sql> fresh = connect();
+  std::size_t lines = 0;
+  measure(
+      state,
+      [&] {
+        Sql& sql = kept ? open.sql : *fresh;
+        const StatementPage page =
+            open.reader.cashLedgerPage(sql, open.book.businessId, box, query);
+        lines = page.lines.size();
+        benchmark::DoNotOptimize(page.closingBalance);
+      },
+      [&] {
+        if (!kept) fresh = connect();
+        if (posted) {
+          PaymentInput payment;
+          payment.date = bench::kBusyDay;
+          payment.partyId = open.book.customers.at(1);
+          payment.cashAccountId = box;
+          payment.amount = Decimal(10);
+          payment.clientRequestId = uuid::v4();
+          open.engine->recordCustomerPayment(open.sql, open.book.businessId, payment);
+        }
+      });
+  state.counters["lines"] = static_cast<double>(lines);
+  state.counters["statement_lines"] = static_cast<double>(first.lineCount);
+}
+
 // The first page of a statement as plain SQLite would read it without the stored entries.
 #define QUENVAR_PLAIN_PAGE(join)                                                            \
   "SELECT t.rowid, t.id, t.date, t.created_at, t.number, t.type, t.status, t.description, " \
@@ -307,6 +357,12 @@ BENCHMARK(BM_PartyStatementPage)
     ->ArgsProduct({{10000, 100000, 1000000}, {1}, {0, 5}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CashStatementPage)
+    ->ArgNames({"transactions", "page", "kept"})
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}, {0, 1, 2}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_PartyStatementPagePlainJoin)
     ->ArgNames({"transactions", "lines_first"})
     ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})

@@ -163,6 +163,7 @@ QImage renderRoute(const RenderRequest& request) {
                              .withServerUrl(request.server.toStdString());
   if (!request.owner.isEmpty())
     settings = settings.withDeviceOwnerName(request.owner.toStdString());
+  QString route = request.route;
   if (request.demo) {
     // The demo book, named and charted in the drawing's language, with an owner.
     auto db = std::make_shared<AppDatabase>(path);
@@ -171,6 +172,8 @@ QImage renderRoute(const RenderRequest& request) {
     db->close();
     settings = settings.withSelectedBusinessId(book.businessId);
     if (request.owner.isEmpty()) settings = settings.withDeviceOwnerName(std::string("Karim"));
+    // The demo cash box is made with the book: "{cash}" in the route stands for its id.
+    route.replace(QStringLiteral("{cash}"), QString::fromStdString(book.cashAccountId));
   } else if (!request.business.isEmpty()) {
     // A device-mode business of that name, made in the fresh database and selected.
     std::string id;
@@ -214,8 +217,8 @@ QImage renderRoute(const RenderRequest& request) {
     window.resize(request.size);
     window.show();
     settleAppLock(&window);
-    if (!request.route.isEmpty() && view->app() != nullptr) {
-      view->app()->router()->go(request.route);
+    if (!route.isEmpty() && view->app() != nullptr) {
+      view->app()->router()->go(route);
     }
     // The page's providers answer on later turns of the event loop: draw when they have.
     waitForPageData(seconds(10));
@@ -502,7 +505,8 @@ QString renderUsage() {
       "                            ids, its business selected, the pages standing on its day\n"
       "                            (2025-03-10). Customer 0d3e0c00-0000-4000-8000-000000000001,\n"
       "                            supplier 0d3e0500-0000-4000-8000-000000000001, sale\n"
-      "                            0d3e0700-0000-4000-8000-000000000001\n"
+      "                            0d3e0700-0000-4000-8000-000000000001; {cash} in --route\n"
+      "                            stands for its first cash box\n"
       "  --owner NAME              route: the device owner's name\n"
       "  --business NAME           route: a device-mode business of that name, selected\n"
       "  --server URL              route: the device's server (not contacted)\n"

@@ -22,9 +22,11 @@ QCoro::Task<std::vector<ItemInfo>> items(Ref ref, std::string businessId) {
   co_return co_await std::move(pending);
 }
 
-QCoro::Task<LedgerData> cashLedger(Ref ref, LedgerEntryKey key) {
+QCoro::Task<StatementPage> cashLedgerPage(Ref ref, LedgerEntryKey key) {
   std::shared_ptr<LedgerApi> ledger = ref.watch(ledgerRepositoryProvider);
-  QCoro::Task<LedgerData> pending = ledger->cashLedger(key.businessId, key.id);
+  QCoro::Task<StatementPage> pending =
+      ledger->cashLedgerPage(key.businessId, key.id,
+                             {.before = std::nullopt, .pageSize = kStatementPageSize, .offset = 0});
   co_return co_await std::move(pending);
 }
 
@@ -91,7 +93,7 @@ void invalidateAll(Target& target, const std::string& businessId) {
   target.invalidate(partyLedgerProvider);
   target.invalidate(partyLedgerPageProvider);
   target.invalidate(transactionDetailsProvider);
-  target.invalidate(cashLedgerProvider);
+  target.invalidate(cashLedgerPageProvider);
   target.invalidate(itemsProvider);
   target.read(transactionsRevisionProvider.notifier())->bump();
 }

@@ -10,7 +10,10 @@
 //
 //   family                        key                                   ledger call
 //   itemsProvider                 business id                           items
-//   cashLedgerProvider            LedgerEntryKey{businessId, id}        cashLedger (id: account)
+//   cashLedgerPageProvider        LedgerEntryKey{businessId, id}        cashLedgerPage (id:
+//   account),
+//                                                                         the newest
+//                                                                         kStatementPageSize lines
 //   partyLedgerProvider           PartyKey{businessId, id, kind}        partyLedger
 //   partyLedgerPageProvider       PartyKey{businessId, id, kind}        partyLedgerPage, the newest
 //                                                                         kStatementPageSize lines
@@ -24,8 +27,8 @@
 // invalidateLedger(ref or container, businessId), after every write, in this order:
 //   1. the cashAccountsProvider entry of that business only;
 //   2. every entry of partyListProvider, partyProvider, partyLedgerProvider,
-//      partyLedgerPageProvider, transactionDetailsProvider, cashLedgerProvider and itemsProvider
-//      (all businesses);
+//      partyLedgerPageProvider, transactionDetailsProvider, cashLedgerPageProvider and
+//      itemsProvider (all businesses);
 //   3. bump of transactionsRevisionProvider.
 // categoriesProvider is left alone: only the categories screen changes categories, and it
 // refreshes its own entry. Watched entries fetch again at once; others on their next use.
@@ -81,7 +84,7 @@ struct PartyListKey {
 
 namespace ledger_family_builders {
 QCoro::Task<std::vector<ItemInfo>> items(Ref ref, std::string businessId);
-QCoro::Task<LedgerData> cashLedger(Ref ref, LedgerEntryKey key);
+QCoro::Task<StatementPage> cashLedgerPage(Ref ref, LedgerEntryKey key);
 QCoro::Task<LedgerData> partyLedger(Ref ref, PartyKey key);
 QCoro::Task<StatementPage> partyLedgerPage(Ref ref, PartyKey key);
 QCoro::Task<Party> party(Ref ref, PartyKey key);
@@ -93,9 +96,9 @@ QCoro::Task<std::vector<CategoryInfo>> categories(Ref ref, std::string businessI
 
 // Their code is compiled once, in ledger_family_instances_*.cpp (see platform/state_providers.h).
 QUENVAR_EXTERN_FUTURE_FAMILY(std::vector<ItemInfo>, std::string);
-QUENVAR_EXTERN_FUTURE_FAMILY(LedgerData, LedgerEntryKey);
-QUENVAR_EXTERN_FUTURE_FAMILY_KEY(LedgerData, PartyKey);
+QUENVAR_EXTERN_FUTURE_FAMILY(LedgerData, PartyKey);
 QUENVAR_EXTERN_FUTURE_FAMILY(StatementPage, PartyKey);
+QUENVAR_EXTERN_FUTURE_FAMILY_KEY(StatementPage, LedgerEntryKey);
 QUENVAR_EXTERN_FUTURE_FAMILY(Party, PartyKey);
 QUENVAR_EXTERN_FUTURE_FAMILY(std::vector<Party>, PartyListKey);
 QUENVAR_EXTERN_FUTURE_FAMILY(std::vector<CashAccountInfo>, std::string);
@@ -104,8 +107,9 @@ QUENVAR_EXTERN_FUTURE_FAMILY(std::vector<CategoryInfo>, std::string);
 
 inline const FutureProviderFamily<std::vector<ItemInfo>, std::string> itemsProvider{
     ledger_family_builders::items, "items"};
-inline const FutureProviderFamily<LedgerData, LedgerEntryKey> cashLedgerProvider{
-    ledger_family_builders::cashLedger, "cashLedger"};
+// The newest page of the account's statement; older pages are read by whoever shows them.
+inline const FutureProviderFamily<StatementPage, LedgerEntryKey> cashLedgerPageProvider{
+    ledger_family_builders::cashLedgerPage, "cashLedgerPage"};
 inline const FutureProviderFamily<LedgerData, PartyKey> partyLedgerProvider{
     ledger_family_builders::partyLedger, "partyLedger"};
 // The newest page of the statement; older pages are read by whoever shows them.

@@ -6,7 +6,7 @@
 
 namespace quenvar {
 
-QUENVAR_INSTANTIATE_FUTURE_FAMILY(LedgerData, LedgerEntryKey);
+QUENVAR_INSTANTIATE_FUTURE_FAMILY_KEY(StatementPage, LedgerEntryKey);
 QUENVAR_INSTANTIATE_FUTURE_FAMILY(std::vector<CashAccountInfo>, std::string);
 QUENVAR_INSTANTIATE_FUTURE_FAMILY(TransactionDetails, LedgerEntryKey);
 QUENVAR_INSTANTIATE_FUTURE_FAMILY(std::vector<CategoryInfo>, std::string);

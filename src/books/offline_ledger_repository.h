@@ -128,6 +128,10 @@ class OfflineLedgerRepository final : public LedgerApi {
   QCoro::Task<CashAccountInfo> updateCashAccount(std::string businessId,
                                                  CashAccountUpdate update) override;
   QCoro::Task<LedgerData> cashLedger(std::string businessId, std::string cashAccountId) override;
+  // A page of the account's statement: from the replica or the device book, read alone there
+  // (LocalLedgerReader::cashLedgerPage); from the server, cut from its whole statement.
+  QCoro::Task<StatementPage> cashLedgerPage(std::string businessId, std::string cashAccountId,
+                                            StatementPageQuery query) override;
   QCoro::Task<std::vector<CategoryInfo>> categories(std::string businessId) override;
   QCoro::Task<CategoryInfo> saveCategory(std::string businessId, CategoryInput category) override;
   QCoro::Task<std::vector<ItemInfo>> items(std::string businessId) override;

@@ -58,4 +58,28 @@ QCoro::Task<LedgerData> OfflineLedgerRepository::cashLedger(std::string business
                  std::move(businessId), std::move(cashAccountId));
 }
 
+namespace {
+
+QCoro::Task<StatementPage> serverCashPage(LedgerRepository server, std::string businessId,
+                                          std::string cashAccountId, StatementPageQuery query) {
+  QCoro::Task<StatementPage> reading =
+      server.cashLedgerPage(std::move(businessId), std::move(cashAccountId), std::move(query));
+  co_return co_await std::move(reading);
+}
+
+}  // namespace
+
+QCoro::Task<StatementPage> OfflineLedgerRepository::cashLedgerPage(std::string businessId,
+                                                                   std::string cashAccountId,
+                                                                   StatementPageQuery query) {
+  Remote<StatementPage> remote = [server = parts_->server, businessId, cashAccountId, query] {
+    return serverCashPage(server, businessId, cashAccountId, query);
+  };
+  LocalJob<StatementPage> local = [p = parts_, businessId, cashAccountId, query](Sql& sql) {
+    return p->reader->cashLedgerPage(sql, businessId, cashAccountId, query);
+  };
+  return readThrough<StatementPage>(parts_, std::move(businessId), std::move(remote),
+                                    std::move(local));
+}
+
 }  // namespace quenvar

@@ -14,4 +14,12 @@ QCoro::Task<StatementPage> LedgerApi::partyLedgerPage(std::string businessId, Pa
   co_return pageOfStatement(whole, query);
 }
 
+QCoro::Task<StatementPage> LedgerApi::cashLedgerPage(std::string businessId,
+                                                     std::string cashAccountId,
+                                                     StatementPageQuery query) {
+  QCoro::Task<LedgerData> reading = cashLedger(std::move(businessId), std::move(cashAccountId));
+  const LedgerData whole = co_await std::move(reading);
+  co_return pageOfStatement(whole, query);
+}
+
 }  // namespace quenvar

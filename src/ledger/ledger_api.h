@@ -154,6 +154,12 @@ class LedgerApi {
                                                          CashAccountUpdate update) = 0;
   // The account's statement.
   virtual QCoro::Task<LedgerData> cashLedger(std::string businessId, std::string cashAccountId) = 0;
+  // A page of the account's statement, newest line first (see StatementPageQuery). This form reads
+  // the whole statement and cuts the page from it; an implementation that can read a page alone
+  // overrides it.
+  virtual QCoro::Task<StatementPage> cashLedgerPage(std::string businessId,
+                                                    std::string cashAccountId,
+                                                    StatementPageQuery query);
   virtual QCoro::Task<std::vector<CategoryInfo>> categories(std::string businessId) = 0;
   virtual QCoro::Task<CategoryInfo> saveCategory(std::string businessId,
                                                  CategoryInput category) = 0;

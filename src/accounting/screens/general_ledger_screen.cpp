@@ -7,18 +7,63 @@
 #include "localization/texts/accounting_texts.h"
 #include "ui/app_language.h"
 #include "ui/bidi_text.h"
-#include "ui/card_list.h"
 #include "ui/display_prefs.h"
 #include "ui/page_frame.h"
+#include "ui/paged_list_model.h"
+#include "ui/paged_list_view.h"
+#include "ui/quenvar_theme.h"
 #include "ui/router.h"
 
 #include <QEvent>
 #include <QLabel>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+
+namespace quenvar {
+
+// A line of the ledger with its place in the list (0: the newest), which names its row.
+struct GeneralLedgerRow {
+  int position = 0;
+  StatementLine line;
+};
+
+}  // namespace quenvar
+
+Q_DECLARE_METATYPE(quenvar::GeneralLedgerRow)
 
 namespace quenvar {
 
 namespace t = texts::accounting;
+
+namespace {
+
+// The lines are rows of ledger paging only in memory: the server gives the ledger whole.
+constexpr int kLedgerPageSize = 50;
+
+// Right to left, an amount with its label reads as one right-to-left run (the label first, the
+// isolated amount after it), also where the row lays its figures out left to right.
+QString inReadingDirection(const QWidget* context, const QString& text) {
+  if (context->layoutDirection() != Qt::RightToLeft) return text;
+  return QChar(0x2067) + text + QChar(0x2069);  // RIGHT-TO-LEFT ISOLATE ... POP
+}
+
+// A page of the ledger held whole, newest line first.
+QCoro::Task<PagedListModel::Page> cutLedger(std::shared_ptr<const LedgerData> ledger, int first,
+                                            int count) {
+  PagedListModel::Page rows;
+  const auto size = static_cast<int>(ledger->lines.size());  // oldest first
+  rows.totalCount = size;
+  for (int i = std::max(first, 0); i < std::min(size, first + count); ++i) {
+    rows.rows.push_back(QVariant::fromValue(
+        GeneralLedgerRow{i, ledger->lines[static_cast<std::size_t>(size - 1 - i)]}));
+  }
+  co_return rows;
+}
+
+}  // namespace
 
 GeneralLedgerScreen::GeneralLedgerScreen(StateContainer& container, Router* router,
                                          std::string accountId, QWidget* parent)
@@ -30,9 +75,32 @@ GeneralLedgerScreen::GeneralLedgerScreen(StateContainer& container, Router* rout
   }
   businessId_ = business->id;
   baseCurrencyCode_ = business->baseCurrencyCode;
-  view_ = new AsyncView<LedgerData>([this](const LedgerData& ledger) { return buildList(ledger); },
-                                    [this] { container_.invalidate(generalLedgerProvider); });
-  page_ = fillWithPage(this, t::generalLedgerTitle, view_, router);
+  // The waiting, error and empty states stand above the painted rows, in the list's header.
+  auto* header = new QWidget;
+  auto* column = new QVBoxLayout(header);
+  column->setContentsMargins(0, 0, 0, 0);
+  view_ =
+      new AsyncView<LedgerData>([this](const LedgerData& ledger) { return buildList(ledger); },
+                                [this] { container_.invalidate(generalLedgerProvider); }, header);
+  column->addWidget(view_);
+  lines_ = new PagedListModel(kLedgerPageSize, this);
+  lines_->setLeadingRows(1);
+  lines_->setPresenter([this](const QVariant& record) {
+    const auto row = record.value<GeneralLedgerRow>();
+    return ledgerRow(row.position, row.line);
+  });
+  list_ = new PagedListView(new RowDelegate({.mark = 0}));
+  list_->setObjectName(QStringLiteral("gl.lines"));
+  list_->setModel(lines_);
+  list_->setHeader(header);
+  list_->setBottomRoom(16);
+  connect(list_, &PagedListView::rowActivated, this, [this](const QModelIndex& index) {
+    const QVariant row = index.data(PagedListModel::RecordRole);
+    if (row.isValid() && router_) {
+      router_->go(transactionRoute(row.value<GeneralLedgerRow>().line.transactionId));
+    }
+  });
+  page_ = fillWithPage(this, t::generalLedgerTitle, list_, router);
   chart_ = container.listen(
       accountsProvider(businessId_),
       [this](const AsyncValue<std::vector<AccountInfo>>& chart) {
@@ -56,54 +124,58 @@ void GeneralLedgerScreen::follow() {
 
 void GeneralLedgerScreen::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (changesTexts(event)) follow();
+  if (changesTexts(event)) {
+    if (list_ != nullptr) list_->rowDelegate()->clearLayouts();
+    follow();
+  }
 }
 
 QWidget* GeneralLedgerScreen::buildList(const LedgerData& ledger) {
-  auto* list = new CardList;
+  // With lines, the rows show them: the view keeps no height of its own then (its waiting and
+  // error pages would).
+  view_->setMaximumHeight(ledger.lines.empty() ? QWIDGETSIZE_MAX : 0);
   if (ledger.lines.empty()) {
+    lines_->clear();
     QLabel* empty = styledLabel(textFor(this, t::noTransactions), "bodyLarge", "muted");
     empty->setObjectName(QStringLiteral("gl.empty"));
-    list->addCentred(empty, 48);
-    return list;
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setContentsMargins(0, 48, 0, 48);
+    return empty;
   }
+  // A new ledger (or the same one in another language) starts the list again; its first page
+  // is cut at once.
+  auto held = std::make_shared<const LedgerData>(ledger);
+  PagedListModel::Reader reader = [held](int first, int count) {
+    return cutLedger(held, first, count);
+  };
+  PagedListModel::Page first;
+  first.totalCount = static_cast<std::int64_t>(held->lines.size());
+  const int size = static_cast<int>(held->lines.size());
+  for (int i = 0; i < std::min(size, kLedgerPageSize); ++i) {
+    first.rows.push_back(QVariant::fromValue(
+        GeneralLedgerRow{i, held->lines[static_cast<std::size_t>(size - 1 - i)]}));
+  }
+  lines_->restart(std::move(reader), std::move(first));
+  auto* none = new QWidget;
+  none->setFixedHeight(0);
+  return none;
+}
+
+PaintedRow GeneralLedgerScreen::ledgerRow(int position, const StatementLine& line) const {
   const AppLocalizations& l10n = l10nOf(this);
-  int n = 0;
-  for (auto it = ledger.lines.rbegin(); it != ledger.lines.rend(); ++it, ++n) {
-    const StatementLine& line = *it;
-    auto* tile = new ListTile;
-    tile->setObjectName(QStringLiteral("gl.line.") + QString::number(n));
-    tile->title()->setText(
-        qs(titleOrLabel(l10n, line.type, line.description, transactionTypeLabel(l10n, line.type))));
-    tile->setSubtitle(formatDate(this, line.date) + partSeparator(this) +
-                      (line.number ? isolateLtr(qs(*line.number)) : QString()));
-
-    auto* amounts = new QWidget;
-    auto* column = new QVBoxLayout(amounts);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    const bool debit = line.debit.sign() > 0;
-    QLabel* amount = styledLabel(
-        textFor(this, debit ? t::debit : t::credit) + QLatin1Char(' ') +
-            isolateLtr(formatMoney(this, debit ? line.debit : line.credit, baseCurrencyCode_)),
-        "bodyMedium", {}, QStringLiteral("600"));
-    amount->setObjectName(QStringLiteral("amount"));
-    amount->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-    column->addWidget(amount, 0, Qt::AlignTrailing);
-    QLabel* balance = styledLabel(
-        isolateLtr(formatMoney(this, line.balance, baseCurrencyCode_, true)), "bodySmall", "muted");
-    balance->setObjectName(QStringLiteral("balance"));
-    column->addWidget(balance, 0, Qt::AlignTrailing);
-    tile->addTrailing(amounts);
-
-    tile->setClickable(true);
-    const QString location = transactionRoute(line.transactionId);
-    connect(tile, &ListTile::activated, this, [this, location] {
-      if (router_) router_->go(location);
-    });
-    list->add(tile);
-  }
-  return list;
+  PaintedRow row;
+  row.key = QStringLiteral("gl.line.") + QString::number(position);
+  row.title =
+      qs(titleOrLabel(l10n, line.type, line.description, transactionTypeLabel(l10n, line.type)));
+  row.subtitle = formatDate(this, line.date) + partSeparator(this) +
+                 (line.number ? isolateLtr(qs(*line.number)) : QString());
+  const bool debit = line.debit.sign() > 0;
+  row.amount = inReadingDirection(
+      this, textFor(this, debit ? t::debit : t::credit) + QLatin1Char(' ') +
+                isolateLtr(formatMoney(this, debit ? line.debit : line.credit, baseCurrencyCode_)));
+  row.amountColor = themeOf(this).scheme.onSurface;
+  row.detail = isolateLtr(formatMoney(this, line.balance, baseCurrencyCode_, true));
+  return row;
 }
 
 }  // namespace quenvar

@@ -4,17 +4,18 @@
 // Shows, in the shared page frame titled "code · name" when the account is in the business's
 // chart (accountsProvider), else "General ledger": through AsyncView of
 // generalLedgerProvider({business, account}), the text "No transactions yet" (key "gl.empty")
-// when there are no lines, otherwise one card per line, newest first (key "gl.line.<n>", n
-// counted from 0 in that order): the description or, without one, the label of the
-// transaction's type; the date in the display calendar, " · " and the document number; at the end
-// "Debit <amount>" when the debit is above zero, else "Credit <amount>" (key "amount"), and under
-// it the signed running balance with the base currency (key "balance"). Activating a card goes to
-// "/transactions/<transaction id>". The opening and closing balances and the reversed mark are
-// not shown.
-// Calls: generalLedgerProvider (cached per business and account; Retry after a failure
-// invalidates the whole family) and accountsProvider (for the title only: a chart that fails or
-// lacks the account leaves the title "General ledger"). Without a selected business only a
-// progress indicator shows. It writes nothing.
+// when there are no lines, otherwise the painted list "gl.lines" of one row per line, newest first
+// (key "gl.line.<n>", n counted from 0 in that order; the ledger comes whole and its rows are cut
+// in pages in memory): the description or, without one, the label of the transaction's type; the
+// date in the display calendar, " · " and the document number; at the end "Debit <amount>" when
+// the debit is above zero, else "Credit <amount>" (the amount isolated left to right, the pair
+// read in the interface's direction), and under it the signed running balance with the base
+// currency. Activating a row (click, Enter or Space) goes to "/transactions/<transaction id>".
+// A change of language, digits or calendar shows the rows again in it. The opening and closing
+// balances and the reversed mark are not shown. Calls: generalLedgerProvider (cached per business
+// and account; Retry after a failure invalidates the whole family) and accountsProvider (for the
+// title only: a chart that fails or lacks the account leaves the title "General ledger"). Without a
+// selected business only a progress indicator shows. It writes nothing.
 #pragma once
 
 // QCoro first: Qt's moc reads <concepts> only after it.
@@ -32,6 +33,9 @@
 namespace quenvar {
 
 class PageFrame;
+class PagedListModel;
+class PagedListView;
+struct PaintedRow;
 template <typename T>
 class AsyncView;
 class Router;
@@ -47,6 +51,7 @@ class QUENVAR_APP_EXPORT GeneralLedgerScreen final : public QWidget {
 
  private:
   QWidget* buildList(const LedgerData& ledger);
+  PaintedRow ledgerRow(int position, const StatementLine& line) const;
   void follow();
 
   StateContainer& container_;
@@ -56,6 +61,8 @@ class QUENVAR_APP_EXPORT GeneralLedgerScreen final : public QWidget {
   std::string baseCurrencyCode_;
   PageFrame* page_ = nullptr;
   AsyncView<LedgerData>* view_ = nullptr;
+  PagedListModel* lines_ = nullptr;
+  PagedListView* list_ = nullptr;
   Subscription chart_;
 };
 

@@ -85,6 +85,16 @@ QCoro::Task<LedgerData> LocalLedgerReader::cashLedger(std::string businessId,
   });
 }
 
+QCoro::Task<StatementPage> LocalLedgerReader::cashLedgerPage(std::string businessId,
+                                                             std::string cashAccountId,
+                                                             StatementPageQuery query) const {
+  return onWorker(db_,
+                  [self = *this, businessId = std::move(businessId),
+                   cashAccountId = std::move(cashAccountId), query = std::move(query)](Sql& sql) {
+                    return self.cashLedgerPage(sql, businessId, cashAccountId, query);
+                  });
+}
+
 QCoro::Task<std::vector<CashAccountInfo>> LocalLedgerReader::cashAccounts(
     std::string businessId) const {
   return onWorker(db_, [self = *this, businessId = std::move(businessId)](Sql& sql) {

@@ -27,7 +27,9 @@
 // for a missing row. Every lookup is scoped to the business asked for. An empty business gives
 // empty lists, pages with totalCount 0 and statements without lines and a closing balance of 0.
 //
-// The reader keeps no state between calls; copies of it share the database and the engine.
+// The reader keeps no state between calls (apart from the order of the statements of the cash
+// accounts read last, kept with the connection for the book's current state: cashLedgerPage);
+// copies of it share the database and the engine.
 //
 // Every answer is computed in SQL with bound values, streaming its rows. Balances (of parties,
 // of cash accounts, in the party list) come from the balances the database stores per account and
@@ -113,6 +115,15 @@ class LocalLedgerReader {
   LedgerData cashLedger(Sql& sql, const std::string& businessId,
                         const std::string& cashAccountId) const;
   QCoro::Task<LedgerData> cashLedger(std::string businessId, std::string cashAccountId) const;
+  // A page of the account's statement, newest line first (StatementPageQuery: by offset, counted,
+  // or after a transaction), each line with its running balance. The order of the account's
+  // transactions is made once per state of the book and kept with the connection for the few
+  // accounts read last, so a page anywhere in a busy account reads only its own transactions.
+  StatementPage cashLedgerPage(Sql& sql, const std::string& businessId,
+                               const std::string& cashAccountId,
+                               const StatementPageQuery& query) const;
+  QCoro::Task<StatementPage> cashLedgerPage(std::string businessId, std::string cashAccountId,
+                                            StatementPageQuery query) const;
 
   // Every cash and bank account, active or not, ordered by name, with its balances.
   std::vector<CashAccountInfo> cashAccounts(Sql& sql, const std::string& businessId) const;

@@ -10,8 +10,12 @@
 #include "ledger/local/minor.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace quenvar {
 
@@ -119,9 +123,208 @@ constexpr std::string_view kNetFrom =
     "WHERE business_id = ?1 AND side = ?2 AND party_id = ?3 AND currency_code = ?4 "
     "AND (date, created_at, seq) >= (?5, ?6, ?7)";
 
+// The keys of an account's statement: per journal line of the account its transaction's rowid,
+// date and creation time and the line's foreign debit minus credit. The lines come from the index
+// of the lines by business and account and their transactions from the statement index of the
+// transactions (both read alone, no table row); the order is made in memory, once per book
+// version (AccountStatementKeys).
+constexpr std::string_view kAccountKeys =
+    "SELECT t.rowid AS seq, t.date, t.created_at, "
+    "l.foreign_debit_minor - l.foreign_credit_minor AS net "
+    "FROM ledger_lines l JOIN ledger_transactions t ON t.id = l.transaction_id "
+    "WHERE l.business_id = ?1 AND l.account_id = ?2 AND t.business_id = ?1";
+
+// The same for the lines added after the line ?3 (by rowid): read from the end of the lines' table
+// (the "+" keeps SQLite from reading them through the account's index instead).
+constexpr std::string_view kAccountKeysAfter =
+    "SELECT t.rowid AS seq, t.date, t.created_at, "
+    "l.foreign_debit_minor - l.foreign_credit_minor AS net "
+    "FROM ledger_lines l JOIN ledger_transactions t ON t.id = l.transaction_id "
+    "WHERE l.rowid > ?3 AND +l.business_id = ?1 AND +l.account_id = ?2 AND t.business_id = ?1";
+
+// The ordering columns of a transaction by its rowid.
+constexpr std::string_view kOrderOfSeq =
+    "SELECT date, created_at FROM ledger_transactions WHERE rowid = ?";
+
+// A statement line's transaction by its rowid.
+constexpr std::string_view kTransactionBySeq =
+    "SELECT id, date, number, type, status, description FROM ledger_transactions "
+    "WHERE rowid = ?";
+
 constexpr std::string_view kCashAccountRow =
     "SELECT currency_code, ledger_account_id FROM ledger_cash_accounts "
     "WHERE business_id = ? AND id = ?";
+
+// The order of a cash or bank account's statement, newest transaction first: per transaction its
+// rowid and the running balance after it. Kept with the connection (Sql::attachment) for the few
+// accounts read last, under a stamp of the book's state: a page far down a busy account is then
+// read by its keys alone, without ordering the account's lines again. The stamp changes with
+// every change of the lines or the transactions: a row added (the highest rowid), updated or
+// deleted by this connection (Sql::rowsRewritten; every change of the connection without the
+// row hook), or a commit of another connection (PRAGMA data_version). When rows were only added
+// by this connection (a posting), the order takes in the account's new lines, each put in its
+// place by a binary search over the transactions' dates; any other change makes it anew.
+struct StatementKey {
+  std::int64_t seq;
+  std::int64_t balance;  // after the transaction
+};
+using StatementKeys = std::vector<StatementKey>;
+
+struct BookStamp {
+  std::int64_t dataVersion = 0;
+  std::int64_t lastLine = 0;
+  std::int64_t lastTransaction = 0;
+  std::uint64_t linesRewritten = 0;
+  std::uint64_t transactionsRewritten = 0;
+  std::int64_t changes = 0;
+  bool operator==(const BookStamp&) const = default;
+  // Whether `now` differs from this stamp only by rows added after it.
+  bool onlyAddedBy(const BookStamp& now) const {
+    return Sql::tracksRowChanges() && now.dataVersion == dataVersion &&
+           now.linesRewritten == linesRewritten &&
+           now.transactionsRewritten == transactionsRewritten && now.lastLine >= lastLine &&
+           now.lastTransaction >= lastTransaction;
+  }
+};
+
+constexpr std::string_view kLastRows =
+    "SELECT (SELECT COALESCE(MAX(rowid), 0) FROM ledger_lines) AS lines, "
+    "(SELECT COALESCE(MAX(rowid), 0) FROM ledger_transactions) AS transactions";
+
+BookStamp stampOf(Sql& sql) {
+  BookStamp stamp;
+  stamp.dataVersion = sql.selectSingle("PRAGMA data_version").integer("data_version");
+  const SqlRow last = sql.selectSingle(kLastRows);
+  stamp.lastLine = last.integer("lines");
+  stamp.lastTransaction = last.integer("transactions");
+  if (Sql::tracksRowChanges()) {
+    stamp.linesRewritten = sql.rowsRewritten("ledger_lines");
+    stamp.transactionsRewritten = sql.rowsRewritten("ledger_transactions");
+  } else {
+    stamp.changes = sql.totalChanges();
+  }
+  return stamp;
+}
+
+struct AccountStatementKeys {
+  static constexpr std::size_t kAccountsKept = 4;
+  struct Held {
+    std::string businessId;
+    std::string accountId;
+    BookStamp stamp;
+    std::shared_ptr<const StatementKeys> keys;
+  };
+  std::vector<Held> held;  // the account read last first
+};
+
+// A line of the account with its transaction's ordering columns.
+struct KeyedLine {
+  std::string date;
+  std::string createdAt;
+  std::int64_t seq;
+  std::int64_t net;
+  bool operator<(const KeyedLine& other) const {
+    return std::tie(date, createdAt, seq) < std::tie(other.date, other.createdAt, other.seq);
+  }
+};
+
+std::vector<KeyedLine> keyedLines(Sql& sql, std::string_view query, const SqlArgs& args) {
+  std::vector<KeyedLine> lines;
+  sql.forEachInPlace(query, args, [&lines](const SqlCursor& row) {
+    lines.push_back({std::string(row.text("date")), std::string(row.text("created_at")),
+                     row.integer("seq"), row.integer("net")});
+  });
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// Reads the account's lines with their transactions' ordering columns, orders them (oldest first;
+// same date: created first, then by rowid), sums the lines of one transaction and gives the keys
+// newest first. Sorting the keys in memory is several times cheaper than SQLite's sorter.
+StatementKeys readStatementKeys(Sql& sql, const std::string& businessId,
+                                const std::string& accountId) {
+  const std::vector<KeyedLine> lines = keyedLines(sql, kAccountKeys, {businessId, accountId});
+  StatementKeys keys;
+  keys.reserve(lines.size());
+  std::int64_t running = 0;
+  for (std::size_t i = 0; i < lines.size();) {
+    const std::int64_t seq = lines[i].seq;
+    for (; i < lines.size() && lines[i].seq == seq; ++i)
+      running = Minor::add(running, lines[i].net);
+    keys.push_back({seq, running});
+  }
+  std::reverse(keys.begin(), keys.end());
+  return keys;
+}
+
+// The keys with the account's lines added after the line `lastLine` put in their places, or none
+// when a new line belongs to a transaction the keys hold already (made anew then).
+std::optional<StatementKeys> withAddedLines(Sql& sql, const StatementKeys& kept,
+                                            const std::string& businessId,
+                                            const std::string& accountId, std::int64_t lastLine) {
+  const std::vector<KeyedLine> added =
+      keyedLines(sql, kAccountKeysAfter, {businessId, accountId, lastLine});
+  StatementKeys keys = kept;
+  for (std::size_t i = 0; i < added.size();) {
+    const KeyedLine& line = added[i];
+    std::int64_t net = 0;
+    for (; i < added.size() && added[i].seq == line.seq; ++i) net = Minor::add(net, added[i].net);
+    // The keys run newest first: the place is after every key newer than the line's.
+    std::size_t low = 0;
+    std::size_t high = keys.size();
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      const SqlRow at = sql.selectSingle(kOrderOfSeq, {keys[middle].seq});
+      const KeyedLine probe{at.text("date"), at.text("created_at"), keys[middle].seq, 0};
+      if (keys[middle].seq == line.seq) return std::nullopt;
+      if (line < probe) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    const std::int64_t before = low < keys.size() ? keys[low].balance : 0;
+    keys.insert(keys.begin() + static_cast<std::ptrdiff_t>(low),
+                StatementKey{line.seq, Minor::add(before, net)});
+    for (std::size_t newer = 0; newer < low; ++newer) {
+      keys[newer].balance = Minor::add(keys[newer].balance, net);
+    }
+  }
+  return keys;
+}
+
+std::shared_ptr<const StatementKeys> statementKeys(Sql& sql, const std::string& businessId,
+                                                   const std::string& accountId) {
+  auto& kept = sql.attachment<AccountStatementKeys>().held;
+  const BookStamp stamp = stampOf(sql);
+  const auto same = [&](const AccountStatementKeys::Held& h) {
+    return h.businessId == businessId && h.accountId == accountId;
+  };
+  auto found = std::find_if(kept.begin(), kept.end(), same);
+  std::shared_ptr<const StatementKeys> keys;
+  if (found != kept.end()) {
+    if (found->stamp == stamp) {
+      std::rotate(kept.begin(), found, found + 1);
+      return kept.front().keys;
+    }
+    if (found->stamp.onlyAddedBy(stamp)) {
+      if (auto added =
+              withAddedLines(sql, *found->keys, businessId, accountId, found->stamp.lastLine)) {
+        keys = std::make_shared<const StatementKeys>(std::move(*added));
+      }
+    }
+    kept.erase(found);
+  }
+  if (!keys) {
+    keys = std::make_shared<const StatementKeys>(readStatementKeys(sql, businessId, accountId));
+  }
+  // Keys read inside an open transaction may be rolled back with it: they are not kept.
+  if (!sql.inTransaction()) {
+    kept.insert(kept.begin(), {businessId, accountId, stamp, keys});
+    if (kept.size() > AccountStatementKeys::kAccountsKept) kept.pop_back();
+  }
+  return keys;
+}
 
 PartyKind oppositeKind(PartyKind kind) {
   return kind == PartyKind::supplier ? PartyKind::customer : PartyKind::supplier;
@@ -292,6 +495,46 @@ LedgerData LocalLedgerReader::cashLedger(Sql& sql, const std::string& businessId
   const SqlRow row = sql.selectSingle(kCashAccountRow, {businessId, cashAccountId});
   return statement(sql, kAccountStatement, {businessId, row.text("ledger_account_id")},
                    row.text("currency_code"), 1);
+}
+
+StatementPage LocalLedgerReader::cashLedgerPage(Sql& sql, const std::string& businessId,
+                                                const std::string& cashAccountId,
+                                                const StatementPageQuery& query) const {
+  const SqlRow row = sql.selectSingle(kCashAccountRow, {businessId, cashAccountId});
+  StatementPage page;
+  page.currencyCode = row.text("currency_code");
+  const std::shared_ptr<const StatementKeys> keys =
+      statementKeys(sql, businessId, row.text("ledger_account_id"));
+  const auto count = static_cast<std::int64_t>(keys->size());
+  if (query.offset) page.lineCount = count;  // counted for a page asked by offset
+  page.closingBalance = Minor::toDecimal(keys->empty() ? 0 : keys->front().balance);
+  std::int64_t first = std::max(query.offset.value_or(0), 0);
+  if (!query.offset && query.before) {
+    const auto key = sql.selectOptional(kEntryKey, {businessId, *query.before});
+    const auto at = key ? std::find_if(keys->begin(), keys->end(),
+                                       [seq = key->integer("seq")](const StatementKey& k) {
+                                         return k.seq == seq;
+                                       })
+                        : keys->end();
+    if (at == keys->end()) return page;
+    first = (at - keys->begin()) + 1;
+  }
+  const std::int64_t end = std::min(count, first + std::max(query.pageSize, 1));
+  for (std::int64_t i = first; i < end; ++i) {
+    const StatementKey& key = (*keys)[static_cast<std::size_t>(i)];
+    const std::int64_t before =
+        i + 1 < count ? (*keys)[static_cast<std::size_t>(i + 1)].balance : 0;
+    const std::int64_t net = Minor::add(key.balance, -before);
+    sql.forEachInPlace(kTransactionBySeq, {key.seq}, [&](const SqlCursor& entry) {
+      StatementLine& line =
+          page.lines.emplace_back(lineOf(entry, storedDate(std::string(entry.text("date")))));
+      if (net > 0) line.debit = Minor::toDecimal(net);
+      if (net < 0) line.credit = Minor::toDecimal(-net);
+      line.balance = Minor::toDecimal(key.balance);
+    });
+  }
+  page.hasOlder = end < count;
+  return page;
 }
 
 LedgerData LocalLedgerReader::statement(Sql& sql, std::string_view query, const SqlArgs& args,

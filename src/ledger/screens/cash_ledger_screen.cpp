@@ -15,6 +15,7 @@
 #include "ledger/screens/cash_accounts_screen.h"
 #include "ledger/screens/ledger_field.h"
 #include "ledger/screens/ledger_widgets.h"
+#include "ledger/screens/statement_rows.h"
 #include "localization/texts/ledger_books_texts.h"
 #include "localization/texts/ledger_share_texts.h"
 #include "localization/texts/ledger_texts.h"
@@ -25,9 +26,10 @@
 #include "ui/app_language.h"
 #include "ui/bidi_text.h"
 #include "ui/busy_action_binding.h"
-#include "ui/card_list.h"
 #include "ui/display_prefs.h"
 #include "ui/page_frame.h"
+#include "ui/paged_list_model.h"
+#include "ui/paged_list_view.h"
 #include "ui/quenvar_theme.h"
 #include "ui/router.h"
 #include "ui/show_message.h"
@@ -41,6 +43,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -95,13 +98,47 @@ CashLedgerScreen::CashLedgerScreen(StateContainer& container, Router& router, st
       container_, [this](const BusinessSummary& business) { return buildPage(business); }));
 }
 
+CashLedgerScreen::~CashLedgerScreen() = default;
+
 QWidget* CashLedgerScreen::buildPage(const BusinessSummary& business) {
   account_.reset();
+  business_ = business;
   StateContainer* container = &container_;
   const LedgerEntryKey key{business.id, accountId_};
-  auto* view = new AsyncView<LedgerData>(
-      [this, business](const LedgerData& statement) { return buildStatement(business, statement); },
-      [container, key] { container->invalidate(cashLedgerProvider(key)); });
+
+  // The balance card and the statement's waiting, error and empty states stand in the list's
+  // header, which scrolls with the painted lines under it.
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 8);
+  column->setSpacing(8);
+  header_ = new QWidget(content);
+  auto* headerLayout = new QVBoxLayout(header_);
+  headerLayout->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(header_);
+  auto* view = new AsyncView<StatementPage>(
+      [this](const StatementPage& page) { return buildStatement(page); },
+      [container, key] { container->invalidate(cashLedgerPageProvider(key)); }, content);
+  statementView_ = view;
+  column->addWidget(view);
+
+  lines_ = new PagedListModel(kStatementPageSize, content);
+  lines_->setLeadingRows(1);
+  lines_->setPresenter(
+      [this](const QVariant& record) { return statementRow(record.value<StatementLine>()); });
+  list_ = new PagedListView(new RowDelegate({.mark = 0}));
+  list_->setObjectName(QStringLiteral("cash.lines"));
+  list_->setModel(lines_);
+  list_->setHeader(content);
+  list_->setBottomRoom(16);
+  lines_->setParent(list_);
+  connect(list_, &PagedListView::rowActivated, this, [this](const QModelIndex& index) {
+    const QVariant line = index.data(PagedListModel::RecordRole);
+    if (line.isValid()) router_.go(transactionRoute(line.value<StatementLine>().transactionId));
+  });
+  // A page that failed is asked for again when the list moves.
+  connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, lines_, &PagedListModel::retry);
+
   auto* edit = new QToolButton;
   edit->setObjectName(QStringLiteral("cash.edit"));
   edit->setIcon(lineIcon(LineGlyph::edit, themeOf(this).scheme.onSurface));
@@ -112,12 +149,9 @@ QWidget* CashLedgerScreen::buildPage(const BusinessSummary& business) {
     if (account_) (new EditCashAccountDialog(*container, business.id, *account_, this))->open();
   });
   edit_ = edit;
-  page_ = new PageFrame(cashTexts::statement, view,
+  page_ = new PageFrame(cashTexts::statement, list_,
                         {.floatingActionButton = nullptr, .actions = {edit}, .router = &router_});
-  refreshStatement_ = [this, view, container, key] {
-    view->show(container->read(cashLedgerProvider(key)));
-  };
-  view->follow(container_, cashLedgerProvider(key));
+  view->follow(container_, cashLedgerPageProvider(key));
   accounts_ = container_.listen(
       cashAccountsProvider(business.id),
       [this, business](const AsyncValue<std::vector<CashAccountInfo>>&) { showAccounts(business); },
@@ -141,87 +175,103 @@ void CashLedgerScreen::showAccounts(const BusinessSummary& business) {
     page_->setTitle(cashTexts::statement);
   }
   edit_->setVisible(account_ && BusinessPermissions::can(business, "accounts.manage"));
-  if (refreshStatement_) refreshStatement_();
+  rebuildHeader();
 }
 
-QWidget* CashLedgerScreen::buildStatement(const BusinessSummary& business,
-                                          const LedgerData& statement) {
-  auto* list = new CardList;
-  if (account_) {
-    const CashAccountInfo account = *account_;
-    auto* header = new RowsCard;
-    header->setObjectName(QStringLiteral("cash.header"));
-    header->layout()->setContentsMargins(16, 16, 16, 16);
-    header->layout()->setSpacing(8);
-    auto* caption = new QLabel(textFor(this, cashTexts::balance));
-    setStyleRole(caption, "tone", QStringLiteral("muted"));
-    header->addRow(caption);
-    auto* balance = new MoneyText(account.balance, account.currencyCode,
-                                  {.role = TextRole::headlineSmall, .isSigned = true});
-    balance->setObjectName(QStringLiteral("cash.balance"));
-    header->addRow(balance);
-    const bool mayMove = BusinessPermissions::can(business, "accounts.manage") &&
-                         BusinessPermissions::can(business, "transactions.post");
-    if (mayMove && account.isActive) {
-      auto* buttons = new QWidget;
-      auto* row = new QHBoxLayout(buttons);
-      row->setContentsMargins(0, 0, 0, 0);
-      row->setSpacing(8);
-      StateContainer* container = &container_;
-      const auto addButton = [&](const char* key, MovementMode mode, LineGlyph glyph) {
-        auto* button = new QPushButton(textFor(this, titleOf(mode)));
-        button->setObjectName(QString::fromLatin1(key));
-        button->setIcon(lineIcon(glyph, themeOf(this).scheme.primary));
-        button->setAutoDefault(false);
-        setStyleRole(button, "variant", QStringLiteral("outlined"));
-        connect(button, &QPushButton::clicked, this, [this, container, business, account, mode] {
-          (new CashMovementDialog(*container, business, account, mode, this))->open();
-        });
-        row->addWidget(button);
-      };
-      addButton("cash.ownerMoney", MovementMode::owner, LineGlyph::addCircle);
-      addButton("cash.move", MovementMode::move, LineGlyph::swap);
-      addButton("cash.correct", MovementMode::correct, LineGlyph::edit);
-      row->addStretch(1);
-      header->addRow(buttons);
-    }
-    list->add(header);
+void CashLedgerScreen::rebuildHeader() {
+  if (header_ == nullptr) return;
+  clearRows(static_cast<QVBoxLayout*>(header_->layout()));
+  if (!account_ || !business_) return;
+  const BusinessSummary business = *business_;
+  const CashAccountInfo account = *account_;
+  auto* header = new RowsCard;
+  header->setObjectName(QStringLiteral("cash.header"));
+  header->layout()->setContentsMargins(16, 16, 16, 16);
+  header->layout()->setSpacing(8);
+  auto* caption = new QLabel(textFor(this, cashTexts::balance));
+  setStyleRole(caption, "tone", QStringLiteral("muted"));
+  header->addRow(caption);
+  auto* balance = new MoneyText(account.balance, account.currencyCode,
+                                {.role = TextRole::headlineSmall, .isSigned = true});
+  balance->setObjectName(QStringLiteral("cash.balance"));
+  header->addRow(balance);
+  const bool mayMove = BusinessPermissions::can(business, "accounts.manage") &&
+                       BusinessPermissions::can(business, "transactions.post");
+  if (mayMove && account.isActive) {
+    auto* buttons = new QWidget;
+    auto* row = new QHBoxLayout(buttons);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    StateContainer* container = &container_;
+    const auto addButton = [&](const char* key, MovementMode mode, LineGlyph glyph) {
+      auto* button = new QPushButton(textFor(this, titleOf(mode)));
+      button->setObjectName(QString::fromLatin1(key));
+      button->setIcon(lineIcon(glyph, themeOf(this).scheme.primary));
+      button->setAutoDefault(false);
+      setStyleRole(button, "variant", QStringLiteral("outlined"));
+      connect(button, &QPushButton::clicked, this, [this, container, business, account, mode] {
+        (new CashMovementDialog(*container, business, account, mode, this))->open();
+      });
+      row->addWidget(button);
+    };
+    addButton("cash.ownerMoney", MovementMode::owner, LineGlyph::addCircle);
+    addButton("cash.move", MovementMode::move, LineGlyph::swap);
+    addButton("cash.correct", MovementMode::correct, LineGlyph::edit);
+    row->addStretch(1);
+    header->addRow(buttons);
   }
-  if (statement.lines.empty()) {
+  header_->layout()->addWidget(header);
+}
+
+QWidget* CashLedgerScreen::buildStatement(const StatementPage& page) {
+  // With lines, the rows under the card show them: the view keeps no height of its own then (its
+  // waiting and error pages would).
+  statementView_->setMaximumHeight(page.lines.empty() ? QWIDGETSIZE_MAX : 0);
+  if (page.lines.empty()) {
+    lines_->clear();
     auto* empty = new QLabel(textFor(this, texts::transactions::noTransactions));
+    empty->setObjectName(QStringLiteral("cash.empty"));
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setContentsMargins(0, 24, 0, 24);
     setStyleRole(empty, "tone", QStringLiteral("muted"));
-    list->addCentred(empty, 24);
-    return list;
+    return empty;
   }
-  const QString currency = qs(statement.currencyCode);
-  for (auto line = statement.lines.rbegin(); line != statement.lines.rend(); ++line) {
-    auto* row = new ListTile;
-    row->setObjectName(QStringLiteral("cash.line.") + qs(line->transactionId));
-    row->title()->setText(line->description ? qs(*line->description)
-                                            : qs(transactionTypeLabel(l10nOf(this), line->type)));
-    row->setSubtitle(formatDate(this, line->date) + partSeparator(this) +
-                     isolateLtr(qs(line->number.value_or(std::string()))));
-    auto* amounts = new QWidget;
-    auto* column = new QVBoxLayout(amounts);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    const bool in = line->debit.sign() > 0;
-    auto* movement = new QLabel(isolateLtr(formatMovement(
-        this, in ? line->debit.abs() : -line->credit.abs(), statement.currencyCode)));
-    movement->setObjectName(QStringLiteral("cash.movement"));
-    column->addWidget(movement, 0, Qt::AlignTrailing);
-    auto* running =
-        new QLabel(isolateLtr(plainAmount(this, line->balance) + QLatin1Char(' ') + currency));
-    running->setObjectName(QStringLiteral("cash.running"));
-    setStyleRole(running, "textStyle", QStringLiteral("bodySmall"));
-    column->addWidget(running, 0, Qt::AlignTrailing);
-    row->addTrailing(amounts);
-    row->setClickable(true);
-    const QString target = transactionRoute(line->transactionId);
-    connect(row, &ListTile::activated, this, [this, target] { router_.go(target); });
-    list->add(row);
+  currencyCode_ = page.currencyCode;
+  // Every write gives a new first page: the list starts again from it.
+  lines_->restart(
+      cashStatementPages(container_.read(ledgerRepositoryProvider), business_->id, accountId_),
+      statementRows(page));
+  auto* none = new QWidget;
+  none->setFixedHeight(0);
+  return none;
+}
+
+PaintedRow CashLedgerScreen::statementRow(const StatementLine& line) const {
+  PaintedRow row;
+  row.key = QStringLiteral("cash.line.") + qs(line.transactionId);
+  row.title =
+      line.description ? qs(*line.description) : qs(transactionTypeLabel(l10nOf(this), line.type));
+  row.subtitle = formatDate(this, line.date) + partSeparator(this) +
+                 isolateLtr(qs(line.number.value_or(std::string())));
+  const bool in = line.debit.sign() > 0;
+  row.amount =
+      isolateLtr(formatMovement(this, in ? line.debit.abs() : -line.credit.abs(), currencyCode_));
+  row.detail = isolateLtr(plainAmount(this, line.balance) + QLatin1Char(' ') + qs(currencyCode_));
+  const QuenvarTheme theme = themeOf(this);
+  row.amountColor = theme.scheme.onSurface;
+  row.detailColor = theme.scheme.onSurface;
+  return row;
+}
+
+void CashLedgerScreen::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LanguageChange) {
+    rebuildHeader();
+    if (list_ != nullptr) {
+      list_->rowDelegate()->clearLayouts();
+      lines_->refreshPresentation();
+    }
   }
-  return list;
+  QWidget::changeEvent(event);
 }
 
 // ---- CashMovementDialog ------------------------------------------------------------------------

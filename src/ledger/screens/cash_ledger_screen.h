@@ -31,6 +31,7 @@
 #include "ui/app_export.h"
 #include "ui/dialog_frame.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -47,6 +48,9 @@ class QRadioButton;
 namespace quenvar {
 
 class PageFrame;
+class PagedListModel;
+class PagedListView;
+struct PaintedRow;
 class BusyActionBinding;
 class DateField;
 class LedgerField;
@@ -57,20 +61,31 @@ class QUENVAR_APP_EXPORT CashLedgerScreen final : public QWidget {
  public:
   CashLedgerScreen(StateContainer& container, Router& router, std::string accountId,
                    QWidget* parent = nullptr);
+  ~CashLedgerScreen() override;
+
+ protected:
+  void changeEvent(QEvent* event) override;
 
  private:
   QWidget* buildPage(const BusinessSummary& business);
   void showAccounts(const BusinessSummary& business);
-  QWidget* buildStatement(const BusinessSummary& business, const LedgerData& statement);
+  void rebuildHeader();
+  QWidget* buildStatement(const StatementPage& page);
+  PaintedRow statementRow(const StatementLine& line) const;
 
   StateContainer& container_;
   Router& router_;
   std::string accountId_;
+  std::optional<BusinessSummary> business_;
   std::optional<CashAccountInfo> account_;
+  std::string currencyCode_;
   PageFrame* page_ = nullptr;
   QWidget* edit_ = nullptr;
+  QPointer<QWidget> header_;
+  QPointer<QWidget> statementView_;
+  QPointer<PagedListView> list_;
+  QPointer<PagedListModel> lines_;
   Subscription accounts_;
-  std::function<void()> refreshStatement_;
 };
 
 class QUENVAR_APP_EXPORT CashMovementDialog final : public DialogFrame {

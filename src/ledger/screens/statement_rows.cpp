@@ -16,6 +16,15 @@ QCoro::Task<PagedListModel::Page> readStatement(std::shared_ptr<LedgerApi> ledge
   co_return statementRows(co_await std::move(asking));
 }
 
+QCoro::Task<PagedListModel::Page> readCashStatement(std::shared_ptr<LedgerApi> ledger,
+                                                    std::string businessId,
+                                                    std::string cashAccountId,
+                                                    StatementPageQuery query) {
+  QCoro::Task<StatementPage> asking =
+      ledger->cashLedgerPage(std::move(businessId), std::move(cashAccountId), query);
+  co_return statementRows(co_await std::move(asking));
+}
+
 }  // namespace
 
 PagedListModel::Page statementRows(StatementPage page) {
@@ -32,6 +41,15 @@ PagedListModel::Reader statementPages(std::shared_ptr<LedgerApi> ledger, std::st
           partyId = std::move(partyId)](int first, int count) {
     return readStatement(ledger, businessId, kind, partyId,
                          StatementPageQuery{.pageSize = count, .offset = first});
+  };
+}
+
+PagedListModel::Reader cashStatementPages(std::shared_ptr<LedgerApi> ledger, std::string businessId,
+                                          std::string cashAccountId) {
+  return [ledger = std::move(ledger), businessId = std::move(businessId),
+          cashAccountId = std::move(cashAccountId)](int first, int count) {
+    return readCashStatement(ledger, businessId, cashAccountId,
+                             StatementPageQuery{.pageSize = count, .offset = first});
   };
 }
 

@@ -1,6 +1,7 @@
-// The reader of a party's statement for a painted list: the page of the lines from a given line
-// on (newest first, by their offset: LedgerApi::partyLedgerPage with StatementPageQuery::offset),
-// each with its running balance, and the statement's line count as the list's length.
+// The readers of statements for a painted list: the page of the lines from a given line on
+// (newest first, by their offset: LedgerApi::partyLedgerPage or cashLedgerPage with
+// StatementPageQuery::offset), each with its running balance, and the statement's line count as
+// the list's length.
 #pragma once
 
 // QCoro first: Qt's moc reads <concepts> only after it.
@@ -24,6 +25,11 @@ QUENVAR_APP_EXPORT PagedListModel::Page statementRows(StatementPage page);
 QUENVAR_APP_EXPORT PagedListModel::Reader statementPages(std::shared_ptr<LedgerApi> ledger,
                                                          std::string businessId, PartyKind kind,
                                                          std::string partyId);
+
+// The pages of a cash or bank account's statement.
+QUENVAR_APP_EXPORT PagedListModel::Reader cashStatementPages(std::shared_ptr<LedgerApi> ledger,
+                                                             std::string businessId,
+                                                             std::string cashAccountId);
 
 }  // namespace quenvar
 

@@ -14,6 +14,7 @@
 
 #include "accounting/screens/accounting_fixture.h"
 #include "accounting/screens/screen_png.h"
+#include "support/screens/list_rows.h"
 
 namespace quenvar {
 namespace {
@@ -122,20 +123,84 @@ TEST_F(GeneralLedgerTest, ShowsTheNewestLineFirstAndOpensItsTransaction) {
   tap("account.1000");  // a group goes nowhere
   EXPECT_EQ(router().currentLocation(), "/settings/accounts");
   tap("account.1101");
-  ASSERT_TRUE(waitFor("gl.line.1"));
+  auto* lines = find<PagedListView>("gl.lines");
+  ASSERT_NE(lines, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return rowKeys(lines) == QStringList{"gl.line.0", "gl.line.1"}; }));
   EXPECT_EQ(router().currentLocation(), "/settings/accounts/a-1");
   EXPECT_TRUE(textsIn(page()).contains("1101 · Till"));
 
-  QWidget* newest = find("gl.line.0");
-  EXPECT_TRUE(textsIn(newest).contains("Expense"));  // no description: the type's label
-  EXPECT_EQ(plain(textOf(find("amount", newest))), "Credit 1,250.00 AFN");
-  EXPECT_EQ(plain(textOf(find("balance", newest))), "-250.00 AFN");
-  QWidget* oldest = find("gl.line.1");
-  EXPECT_TRUE(textsIn(oldest).contains("Opening cash"));
-  EXPECT_EQ(plain(textOf(find("amount", oldest))), "Debit 1,000.00 AFN");
+  // The rows stand under the header's place, newest first.
+  const std::optional<PaintedRow> newest = paintedRow(lines, 1);
+  ASSERT_TRUE(newest.has_value());
+  EXPECT_EQ(newest->title, "Expense");  // no description: the type's label
+  EXPECT_EQ(plain(newest->amount), "Credit 1,250.00 AFN");
+  EXPECT_EQ(plain(newest->detail), "-250.00 AFN");
+  const std::optional<PaintedRow> oldest = paintedRow(lines, 2);
+  ASSERT_TRUE(oldest.has_value());
+  EXPECT_EQ(oldest->title, "Opening cash");
+  EXPECT_EQ(plain(oldest->amount), "Debit 1,000.00 AFN");
+  EXPECT_EQ(lines->model()->index(2, 0).data(Qt::AccessibleTextRole).toString(),
+            oldest->spokenText());
 
-  tap(oldest);
+  tapRow(lines, 2);
   EXPECT_TRUE(waitUntil([&] { return router().currentLocation() == "/transactions/t-1"; }));
+}
+
+// The server gives the ledger whole; its rows are cut in pages in memory, the oldest line read
+// when it comes into view. Right to left the label and its amount read as one right-to-left run,
+// the amount isolated left to right in Persian digits, though the row lays its figures out left
+// to right; English keeps the plain text.
+TEST_F(GeneralLedgerTest, ALongLedgerPagesInMemoryAndReadsInEachLanguage) {
+  Json lines = Json::array();
+  for (int i = 0; i < 75; ++i) {
+    const std::string amount = std::to_string(1000 + i);
+    lines.push_back(Json{{"date", "2025-01-02"},
+                         {"transactionId", "t-" + std::to_string(i)},
+                         {"number", "JV-" + std::to_string(i)},
+                         {"type", "Journal"},
+                         {"description", i == 3 ? "A description long enough to be cut short "
+                                                  "with an ellipsis at the narrowest width, "
+                                                  "its whole text in the row's tooltip"
+                                                : "Opening cash"},
+                         {"debit", i % 2 == 0 ? Json(amount) : Json("0")},
+                         {"credit", i % 2 == 0 ? Json(nullptr) : Json(amount)},
+                         {"balance", std::to_string(i)}});
+  }
+  books_.setLedger("a-1",
+                   Json{{"openingBalance", "0"}, {"lines", lines}, {"closingBalance", "74"}});
+  const std::pair<AppLanguage, QSize> cases[] = {
+      {AppLanguage::english, {840, 720}}, {AppLanguage::dari, {840, 720}},
+      {AppLanguage::pashto, {840, 720}},  {AppLanguage::english, {1920, 900}},
+      {AppLanguage::dari, {1920, 900}},   {AppLanguage::pashto, {1920, 900}}};
+  for (const auto& [language, size] : cases) {
+    SCOPED_TRACE(languageTag(language) + " " + std::to_string(size.width()));
+    start("Owner", {"accounts.read"}, language, size);
+    goTo("/settings/accounts/a-1");
+    ASSERT_TRUE(waitFor("gl.lines"));
+    auto* list = find<PagedListView>("gl.lines");
+    ASSERT_NE(list, nullptr);
+    PagedListModel* model = pagedModel(list);
+    ASSERT_TRUE(waitUntil([&] { return model->settled() && model->rowCount() == 1 + 75; }));
+    const std::optional<PaintedRow> row = paintedRow(list, 1);
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->key, "gl.line.0");
+    if (language == AppLanguage::english) {
+      EXPECT_EQ(plain(row->amount), "Debit 1,074.00 AFN");
+    } else {
+      EXPECT_TRUE(page()->isRightToLeft());
+      EXPECT_TRUE(row->amount.startsWith(QChar(0x2067))) << row->amount.toStdString();
+      EXPECT_TRUE(row->amount.endsWith(QChar(0x2069)));
+      EXPECT_TRUE(row->amount.contains(QChar(0x2066)));  // the amount's own isolate
+      EXPECT_FALSE(row->amount.contains(QLatin1Char('1'))) << "Persian digits";
+      EXPECT_FALSE(row->detail.contains(QChar(0x2067)));  // a lone amount stays left to right
+    }
+    saveScreenPng(window_->window(), QStringLiteral("general_ledger_%1").arg(size.width()),
+                  language);
+    ASSERT_TRUE(scrollToRow(list, 75));
+    EXPECT_EQ(model->pagesRead(), 2);
+    EXPECT_EQ(paintedRow(list, 75)->key, "gl.line.74");
+    stop();
+  }
 }
 
 TEST_F(GeneralLedgerTest, AnAccountOutsideTheChartStillLoadsUnderThePlainTitle) {

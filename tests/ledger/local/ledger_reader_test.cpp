@@ -414,6 +414,80 @@ TEST_F(LedgerReaderTest, StatementPagesReadBackwardsGiveTheWholeStatementsLinesA
   EXPECT_EQ(none, (StatementPage{"AFN", Decimal(), {}, false}));
 }
 
+// The cash ledger reads a page of a cash box's statement by its offset, from the order of the
+// box's transactions kept with the connection: every page is the page of the whole statement as
+// it is at that moment, whatever was written since the page before - a backdated posting and a
+// reversal on this connection, a transaction moved to another date in place, and a write that
+// another connection commits.
+TEST_F(LedgerReaderTest, CashStatementPagesAreThoseOfTheWholeStatementAfterEveryWrite) {
+  const std::string c = customer("Karim");
+  const std::string s = supplier("Airline");
+  std::vector<std::string> payments;
+  for (int i = 0; i < 17; ++i) {
+    const Date day = ymd(2024, 3, 1 + static_cast<unsigned>(i % 3));  // several to a day
+    const std::string amount = std::to_string(10 + i * 7);
+    payments.push_back(payCustomer(c, amount.c_str(), day));
+    if (i % 4 == 1) paySupplier(s, "5", day);
+    if (i % 3 == 2) clock_.advance(std::chrono::minutes(1));  // others share a creation time
+  }
+  sale(c, "999", ymd(2024, 3, 2));  // on credit: no line of the box
+
+  const auto pagesMatch = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const LedgerData whole = reader().cashLedger(sql(), business_, cash_);
+    ASSERT_FALSE(whole.lines.empty());
+    for (int pageSize : {1, 4, 50}) {
+      for (int offset = 0; offset <= static_cast<int>(whole.lines.size()); offset += pageSize) {
+        const StatementPageQuery at{.pageSize = pageSize, .offset = offset};
+        const StatementPage page = reader().cashLedgerPage(sql(), business_, cash_, at);
+        EXPECT_EQ(page, pageOfStatement(whole, at)) << "size " << pageSize << " at " << offset;
+        EXPECT_EQ(page.lineCount, static_cast<std::int64_t>(whole.lines.size()));
+      }
+    }
+    // After a transaction, as a list that reads on from the last line it holds.
+    const StatementPageQuery after{.before = whole.lines[whole.lines.size() / 2].transactionId,
+                                   .pageSize = 3};
+    EXPECT_EQ(reader().cashLedgerPage(sql(), business_, cash_, after),
+              pageOfStatement(whole, after));
+  };
+  pagesMatch("as posted");
+
+  const StatementPageQuery newest{.pageSize = 5, .offset = 0};
+  const std::int64_t count = reader().cashLedgerPage(sql(), business_, cash_, newest).lineCount;
+  payCustomer(c, "1000", ymd(2024, 2, 1));
+  EXPECT_EQ(reader().cashLedgerPage(sql(), business_, cash_, newest).lineCount, count + 1);
+  pagesMatch("after a backdated payment");
+  sale(c, "7", ymd(2024, 3, 9));
+  payCustomer(c, "8", ymd(2024, 3, 9));
+  pagesMatch("after a sale on credit and a payment of today");
+
+  engine().reverse(sql(), business_, payments.at(4), std::nullopt);
+  pagesMatch("after a reversal");
+
+  sql().execute("UPDATE ledger_transactions SET date = '2025-01-01' WHERE id = ?",
+                {payments.at(0)});
+  EXPECT_EQ(reader().cashLedgerPage(sql(), business_, cash_, newest).lines.at(0).transactionId,
+            payments.at(0));
+  pagesMatch("after a transaction moved to another date");
+
+  {
+    Sql other(sql().path());
+    other.execute("UPDATE ledger_transactions SET date = '2026-01-01' WHERE id = ?",
+                  {payments.at(1)});
+  }
+  EXPECT_EQ(reader().cashLedgerPage(sql(), business_, cash_, newest).lines.at(0).transactionId,
+            payments.at(1));
+  pagesMatch("after another connection's write");
+
+  // An account without lines, and one the business does not hold.
+  const std::string quiet = newBusiness();
+  const StatementPage none = reader().cashLedgerPage(sql(), quiet, cashBoxId(quiet), newest);
+  EXPECT_TRUE(none.lines.empty());
+  EXPECT_EQ(none.lineCount, 0);
+  EXPECT_FALSE(none.hasOlder);
+  EXPECT_THROW(reader().cashLedgerPage(sql(), business_, "missing", newest), SqlError);
+}
+
 // Books that hold more than 64-bit minor units can add up to (no posting makes them, a damaged
 // or foreign file might) give a clear error rather than a wrapped running balance.
 TEST_F(LedgerReaderTest, AStatementBeyondTheRangeOfMinorUnitsIsRefusedWhenWritten) {

@@ -9,6 +9,7 @@
 #include "books/ledger_families.h"
 #include "ledger/screens/cash_ledger_screen.h"
 #include "ledger/screens/ledger_widgets.h"
+#include "ledger/screens/statement_rows.h"
 #include "ledger/screens/transaction_rows.h"
 #include "ledger/screens/transactions_screen.h"
 #include "platform/async.h"
@@ -164,12 +165,74 @@ TEST_F(BooksScreenTest, AnOverdraftKeepsItsMinusSignEverywhere) {
   ASSERT_TRUE(waitUntil([] { return exists("cash.correct"); }));
   EXPECT_EQ(textOf("cash.balance"), isolateLtr("-50.00 AFN"));
   // The statement line: money out, and the running balance with its sign, one minus form.
-  EXPECT_EQ(textOf("cash.movement"), isolateLtr("-50.00 AFN"));
-  EXPECT_EQ(textOf("cash.running"), isolateLtr("-50.00 AFN"));
+  auto* lines = find<PagedListView>("cash.lines");
+  ASSERT_TRUE(waitUntil([&] { return rowKeys(lines).size() == 1; }));
+  const std::optional<PaintedRow> line = paintedRow(lines, 1);  // under the balance card
+  ASSERT_TRUE(line.has_value());
+  EXPECT_EQ(line->amount, isolateLtr("-50.00 AFN"));
+  EXPECT_EQ(line->detail, isolateLtr("-50.00 AFN"));
 
   tap("cash.correct");
   ASSERT_TRUE(waitUntil([] { return exists("correct.inApp"); }));
   EXPECT_TRUE(textOf("correct.inApp").contains(isolateLtr("-50.00 AFN")));
+}
+
+// The cash ledger paints its lines under the balance card, newest first, counted at once and read
+// a page at a time by their offset; a posting from the card starts the list again with the new
+// line first, and a row opens its transaction.
+TEST_F(BooksScreenTest, TheCashLedgerReadsItsLinesAPageAtATimeUnderTheBalance) {
+  start();
+  const CashAccountInfo empty = cashBox();
+  go("/settings/cash-accounts/" + qs(empty.id));
+  ASSERT_TRUE(waitUntil([] { return exists("cash.empty"); }));
+  EXPECT_EQ(textOf("cash.empty"), "No transactions yet");
+  EXPECT_TRUE(exists("cash.correct"));
+
+  move("Deposit", "10", 95);
+  move("Withdrawal", "3");
+  const CashAccountInfo box = cashBox();
+  invalidateLedger(container(), businessId_);
+  auto* lines = find<PagedListView>("cash.lines");
+  PagedListModel* model = pagedModel(lines);
+  ASSERT_TRUE(waitUntil([&] { return model->settled() && model->rowCount() == 1 + 96; }));
+  EXPECT_FALSE(exists("cash.empty"));
+  EXPECT_EQ(model->pagesRead(), 1);
+  EXPECT_EQ(textOf("cash.balance"), isolateLtr("947.00 AFN"));
+  const StatementPage whole = runToCompletion(
+      ledger()->cashLedgerPage(businessId_, box.id, {.pageSize = 100, .offset = 0}));
+  ASSERT_EQ(whole.lines.size(), 96u);
+  const std::optional<PaintedRow> newest = paintedRow(lines, 1);
+  ASSERT_TRUE(newest.has_value());
+  EXPECT_EQ(newest->key, "cash.line." + qs(whole.lines.front().transactionId));
+  EXPECT_EQ(newest->amount, isolateLtr("-3.00 AFN"));
+  EXPECT_EQ(newest->detail, isolateLtr("947.00 AFN"));
+  EXPECT_TRUE(newest->spokenText().contains(newest->amount));
+
+  // The oldest line is read with its own page only, with its running balance.
+  ASSERT_TRUE(scrollToRow(lines, 96));
+  EXPECT_EQ(model->pagesRead(), 2);
+  const std::optional<PaintedRow> oldest = paintedRow(lines, 96);
+  ASSERT_TRUE(oldest.has_value());
+  EXPECT_EQ(oldest->key, "cash.line." + qs(whole.lines.back().transactionId));
+  EXPECT_EQ(oldest->detail, isolateLtr("10.00 AFN"));
+
+  // A correction from the card: the list starts over from its first page, the new line first.
+  tap("cash.correct");
+  ASSERT_TRUE(waitUntil([] { return findOfType<CashMovementDialog>() != nullptr; }));
+  typeText("movement.amount", "1000");
+  typeText("movement.note", "Counted tonight");
+  tap("movement.save");
+  ASSERT_TRUE(waitUntil([] { return findOfType<CashMovementDialog>() == nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return model->settled() && model->rowCount() == 1 + 97; }));
+  const std::optional<PaintedRow> corrected = paintedRow(lines, 1);
+  ASSERT_TRUE(corrected.has_value());
+  EXPECT_EQ(corrected->amount, isolateLtr("+53.00 AFN"));
+  EXPECT_EQ(corrected->detail, isolateLtr("1,000.00 AFN"));
+
+  const auto line = record<StatementLine>(lines, 1);
+  ASSERT_TRUE(line.has_value());
+  tapRow(lines, 1);
+  EXPECT_EQ(router()->currentLocation(), "/transactions/" + qs(line->transactionId));
 }
 
 TEST_F(BooksScreenTest, ACorrectionPostsTheDifferenceAndNothingWhenTheBalanceIsRight) {
