@@ -359,7 +359,14 @@ BENCHMARK(BM_PartyStatementPage)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CashStatementPage)
     ->ArgNames({"transactions", "page", "kept"})
-    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}, {0, 1, 2}})
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}, {0, 1}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+// A posting before each read: a fixed number of them, each taking longer than the read.
+BENCHMARK(BM_CashStatementPage)
+    ->ArgNames({"transactions", "page", "kept"})
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}, {2}})
+    ->Iterations(20)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -124,22 +124,40 @@ constexpr std::string_view kNetFrom =
     "AND (date, created_at, seq) >= (?5, ?6, ?7)";
 
 // The keys of an account's statement: per journal line of the account its transaction's rowid,
-// date and creation time and the line's foreign debit minus credit. The lines come from the index
-// of the lines by business and account and their transactions from the statement index of the
-// transactions (both read alone, no table row); the order is made in memory, once per book
-// version (AccountStatementKeys).
+// date and creation time and the line's foreign debit minus credit; the order is made in memory,
+// once per state of the book (AccountStatementKeys). Two ways to the same rows:
+//  - kAccountKeys, for an account in few of the business's transactions: its lines from the index
+//    of the lines by business and account, each transaction looked up in the statement index of
+//    the transactions (one step into it at a random place per line);
+//  - kAccountKeysByScan, for a busy account (a cash box in most transactions): the statement
+//    index read through in id order, each transaction's lines looked up by the lines' unique key
+//    (transaction, line number), which follows the same order; at 1,000,000 transactions and
+//    450,000 lines of the box about three times faster than the random steps.
 constexpr std::string_view kAccountKeys =
     "SELECT t.rowid AS seq, t.date, t.created_at, "
     "l.foreign_debit_minor - l.foreign_credit_minor AS net "
     "FROM ledger_lines l JOIN ledger_transactions t ON t.id = l.transaction_id "
     "WHERE l.business_id = ?1 AND l.account_id = ?2 AND t.business_id = ?1";
+constexpr std::string_view kAccountKeysByScan =
+    "SELECT t.rowid AS seq, t.date, t.created_at, "
+    "l.foreign_debit_minor - l.foreign_credit_minor AS net "
+    "FROM ledger_transactions t INDEXED BY ledger_transactions_statement "
+    "CROSS JOIN ledger_lines l ON l.transaction_id = t.id "
+    "WHERE t.business_id = ?1 AND +l.account_id = ?2 AND +l.business_id = ?1";
+// The account's lines and the business's transactions, from the stored figures.
+constexpr std::string_view kAccountShare =
+    "SELECT (SELECT COALESCE(SUM(line_count), 0) FROM ledger_account_balances "
+    "WHERE business_id = ?1 AND account_id = ?2) AS lines, "
+    "(SELECT COALESCE(SUM(transaction_count), 0) FROM ledger_transaction_days "
+    "WHERE business_id = ?1) AS transactions";
 
 // The same for the lines added after the line ?3 (by rowid): read from the end of the lines' table
-// (the "+" keeps SQLite from reading them through the account's index instead).
+// (the "+" keeps SQLite from reading them through the account's index, the CROSS JOIN from
+// reading every transaction of the business first).
 constexpr std::string_view kAccountKeysAfter =
     "SELECT t.rowid AS seq, t.date, t.created_at, "
     "l.foreign_debit_minor - l.foreign_credit_minor AS net "
-    "FROM ledger_lines l JOIN ledger_transactions t ON t.id = l.transaction_id "
+    "FROM ledger_lines l CROSS JOIN ledger_transactions t ON t.id = l.transaction_id "
     "WHERE l.rowid > ?3 AND +l.business_id = ?1 AND +l.account_id = ?2 AND t.business_id = ?1";
 
 // The ordering columns of a transaction by its rowid.
@@ -243,7 +261,12 @@ std::vector<KeyedLine> keyedLines(Sql& sql, std::string_view query, const SqlArg
 // newest first. Sorting the keys in memory is several times cheaper than SQLite's sorter.
 StatementKeys readStatementKeys(Sql& sql, const std::string& businessId,
                                 const std::string& accountId) {
-  const std::vector<KeyedLine> lines = keyedLines(sql, kAccountKeys, {businessId, accountId});
+  // In a sixth of the transactions or more, reading every transaction in order costs less than a
+  // random step per line.
+  const SqlRow share = sql.selectSingle(kAccountShare, {businessId, accountId});
+  const bool busy = share.integer("lines") * 6 >= share.integer("transactions");
+  const std::vector<KeyedLine> lines =
+      keyedLines(sql, busy ? kAccountKeysByScan : kAccountKeys, {businessId, accountId});
   StatementKeys keys;
   keys.reserve(lines.size());
   std::int64_t running = 0;
