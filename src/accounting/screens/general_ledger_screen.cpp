@@ -122,12 +122,23 @@ void GeneralLedgerScreen::follow() {
   }
 }
 
+void GeneralLedgerScreen::retranslate() {
+  if (list_ != nullptr) list_->rowDelegate()->clearLayouts();
+  follow();
+}
+
+void GeneralLedgerScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Another calendar or digit preference draws the rows' dates and amounts again.
+  if (!subscribed_ && DisplayPrefs::of(this) != nullptr) {
+    subscribed_ = true;
+    DisplayPrefs::subscribe(this, [this] { retranslate(); });
+  }
+}
+
 void GeneralLedgerScreen::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (changesTexts(event)) {
-    if (list_ != nullptr) list_->rowDelegate()->clearLayouts();
-    follow();
-  }
+  if (changesTexts(event)) retranslate();
 }
 
 QWidget* GeneralLedgerScreen::buildList(const LedgerData& ledger) {

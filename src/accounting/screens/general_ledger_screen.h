@@ -47,9 +47,11 @@ class QUENVAR_APP_EXPORT GeneralLedgerScreen final : public QWidget {
                       QWidget* parent = nullptr);
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
+  void retranslate();
   QWidget* buildList(const LedgerData& ledger);
   PaintedRow ledgerRow(int position, const StatementLine& line) const;
   void follow();
@@ -63,6 +65,7 @@ class QUENVAR_APP_EXPORT GeneralLedgerScreen final : public QWidget {
   AsyncView<LedgerData>* view_ = nullptr;
   PagedListModel* lines_ = nullptr;
   PagedListView* list_ = nullptr;
+  bool subscribed_ = false;
   Subscription chart_;
 };
 

@@ -263,13 +263,26 @@ PaintedRow CashLedgerScreen::statementRow(const StatementLine& line) const {
   return row;
 }
 
+void CashLedgerScreen::retranslate() {
+  rebuildHeader();
+  if (list_ != nullptr) {
+    list_->rowDelegate()->clearLayouts();
+    lines_->refreshPresentation();
+  }
+}
+
+void CashLedgerScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Another calendar or digit preference draws the rows' dates and amounts again.
+  if (!subscribed_ && DisplayPrefs::of(this) != nullptr) {
+    subscribed_ = true;
+    DisplayPrefs::subscribe(this, [this] { retranslate(); });
+  }
+}
+
 void CashLedgerScreen::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LanguageChange) {
-    rebuildHeader();
-    if (list_ != nullptr) {
-      list_->rowDelegate()->clearLayouts();
-      lines_->refreshPresentation();
-    }
+    retranslate();
   }
   QWidget::changeEvent(event);
 }

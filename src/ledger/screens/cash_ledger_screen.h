@@ -64,10 +64,12 @@ class QUENVAR_APP_EXPORT CashLedgerScreen final : public QWidget {
   ~CashLedgerScreen() override;
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
   QWidget* buildPage(const BusinessSummary& business);
+  void retranslate();
   void showAccounts(const BusinessSummary& business);
   void rebuildHeader();
   QWidget* buildStatement(const StatementPage& page);
@@ -85,6 +87,7 @@ class QUENVAR_APP_EXPORT CashLedgerScreen final : public QWidget {
   QPointer<QWidget> statementView_;
   QPointer<PagedListView> list_;
   QPointer<PagedListModel> lines_;
+  bool subscribed_ = false;
   Subscription accounts_;
 };
 

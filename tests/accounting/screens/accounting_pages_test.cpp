@@ -15,6 +15,7 @@
 #include "accounting/screens/accounting_fixture.h"
 #include "accounting/screens/screen_png.h"
 #include "support/screens/list_rows.h"
+#include "ui/display_prefs.h"
 
 namespace quenvar {
 namespace {
@@ -141,6 +142,13 @@ TEST_F(GeneralLedgerTest, ShowsTheNewestLineFirstAndOpensItsTransaction) {
   EXPECT_EQ(plain(oldest->amount), "Debit 1,000.00 AFN");
   EXPECT_EQ(lines->model()->index(2, 0).data(Qt::AccessibleTextRole).toString(),
             oldest->spokenText());
+
+  // Another calendar: the rows are shown again in it.
+  DisplayPrefs::of(lines)->set(AppCalendar::gregorian, true);
+  ASSERT_TRUE(waitUntil([&] {
+    const std::optional<PaintedRow> now = paintedRow(lines, 2);
+    return now && now->subtitle != oldest->subtitle;
+  }));
 
   tapRow(lines, 2);
   EXPECT_TRUE(waitUntil([&] { return router().currentLocation() == "/transactions/t-1"; }));

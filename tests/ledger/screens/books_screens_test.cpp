@@ -18,6 +18,7 @@
 #include "services/shared_providers.h"
 #include "support/screens/list_rows.h"
 #include "support/test_values.h"
+#include "ui/display_prefs.h"
 #include "ui/show_message.h"
 
 #include <QLabel>
@@ -228,6 +229,12 @@ TEST_F(BooksScreenTest, TheCashLedgerReadsItsLinesAPageAtATimeUnderTheBalance) {
   ASSERT_TRUE(corrected.has_value());
   EXPECT_EQ(corrected->amount, isolateLtr("+53.00 AFN"));
   EXPECT_EQ(corrected->detail, isolateLtr("1,000.00 AFN"));
+
+  // Another calendar: the rows are shown again in it.
+  const QString shamsi = corrected->subtitle;
+  DisplayPrefs::of(lines)->set(AppCalendar::gregorian, true);
+  ASSERT_TRUE(waitUntil([&] { return paintedRow(lines, 1)->subtitle != shamsi; }));
+  EXPECT_EQ(paintedRow(lines, 1)->amount, corrected->amount);
 
   const auto line = record<StatementLine>(lines, 1);
   ASSERT_TRUE(line.has_value());
