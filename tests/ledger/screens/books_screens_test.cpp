@@ -23,6 +23,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <set>
@@ -110,6 +112,32 @@ TEST_F(BooksScreenTest, TheListCountsEveryTransactionAndReadsTheLastPageWhenItCo
   ASSERT_TRUE(first.has_value());
   tapRow(list(), 0);
   EXPECT_EQ(router()->currentLocation(), "/transactions/" + qs(first->id));
+}
+
+// At 840 wide the English chips do not fit: the ordinary wheel over the strip brings the last one
+// ("Reversal", cut at the strip's end) into view whole, and back.
+TEST_F(BooksScreenTest, TheWheelScrollsTheChipStripSideways) {
+  start(AppLanguage::english, QSize(840, 700));
+  go("/transactions");
+  ASSERT_TRUE(waitUntil([&] { return settled(); }));
+  QWidget* last = findByText(QStringLiteral("Reversal"));
+  ASSERT_NE(last, nullptr);
+  QWidget* viewport = last->parentWidget()->parentWidget();
+  auto* strip = qobject_cast<QScrollArea*>(viewport->parentWidget());
+  ASSERT_NE(strip, nullptr);
+  auto whole = [&] {
+    const QRect shown(last->mapTo(viewport, QPoint(0, 0)), last->size());
+    return viewport->rect().contains(shown);
+  };
+  ASSERT_FALSE(whole()) << "the chips fit: nothing to scroll at this width";
+  QWidget* first = findByText(QStringLiteral("All"));
+  for (int turn = 0; turn < 20 && !whole(); ++turn) wheel(last->isVisible() ? last : first, -1);
+  EXPECT_TRUE(whole());
+  EXPECT_EQ(strip->horizontalScrollBar()->value(), strip->horizontalScrollBar()->maximum());
+  for (int turn = 0; turn < 20 && strip->horizontalScrollBar()->value() > 0; ++turn) {
+    wheel(viewport, 1);
+  }
+  EXPECT_EQ(strip->horizontalScrollBar()->value(), 0);
 }
 
 TEST_F(BooksScreenTest, ScrollingReadsEachPageOnceInTheReadersOrderAndAWriteStartsOver) {
