@@ -37,6 +37,9 @@ MoneyText* plainMoney(std::int64_t minor, const std::string& currency, const QSt
   return money;
 }
 
+// The widest the device trial balance's table grows.
+constexpr int kTrialBalanceWidth = 880;
+
 QFrame* divider() {
   auto* line = new QFrame;
   setStyleRole(line, "role", QStringLiteral("divider"));
@@ -241,6 +244,9 @@ void DeviceReportsView::show(const AsyncValue<std::vector<TrialBalanceRow>>& val
   line(nullptr, total, plainMoney(debits, currency, QStringLiteral("device.tbDebit")),
        plainMoney(credits, currency, QStringLiteral("device.tbCredit")),
        QStringLiteral("tb.total"));
+  // A line reads as one at any width: on a wide window the amounts stay near their names, the
+  // table standing at the reading start of its card.
+  table->setMaximumWidth(kTrialBalanceWidth);
   balance_->addWidget(table);
 }
 
