@@ -40,8 +40,16 @@ void createTable(Sql& sql, const TableSpec& spec) {
   for (const IndexSpec& index : spec.indexes) sql.execute(spec.createIndexStatement(index));
 }
 
-// Indexes that earlier builds made and a wider index has replaced: they only cost writes.
-constexpr const char* kRetiredIndexes[] = {"ledger_lines_business_account"};
+// Indexes that earlier builds made and that no statement of this build reads: they only cost
+// writes and room in the file. ledger_lines_business_account (business, account) gave way to
+// ledger_lines_business_account_amounts, which also held the four amounts of every line (about
+// 230 MB at 1,000,000 transactions) while the sums per account are stored apart
+// (database/derived_tables.h); the narrow ledger_lines_account finds an account's lines now. They
+// are dropped before the current indexes are made, so that a new index takes the pages an old one
+// leaves. An earlier build that opens the file makes the index it knows again (every build makes
+// the indexes of its schema that a file lacks), and this one drops it again.
+constexpr const char* kRetiredIndexes[] = {"ledger_lines_business_account",
+                                           "ledger_lines_business_account_amounts"};
 
 // Pages are read through SQLite's page cache (kPageCache), never a memory map: see configure.
 constexpr const char* kMapNothing = "PRAGMA mmap_size = 0";
