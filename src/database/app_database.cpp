@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstdint>
 #include <mutex>
+#include <string>
 
 namespace quenvar {
 
@@ -59,9 +61,17 @@ constexpr const char* kPageCache = "PRAGMA cache_size = -8192";  // 8 MiB
 // written before an index joined the schema gains it here ("IF NOT EXISTS": nothing is written
 // when it is there).
 void ensureIndexes(Sql& sql) {
+  // SQLite as Debian builds it overwrites every freed page with zeros (secure_delete): dropping the
+  // account-amounts index of a 1,000,000-transaction book wrote and synced 230 MB of zeros (5.8 s
+  // instead of 0.5 s). An index holds copies of what its table still holds, so its pages are
+  // freed without that; the setting is the connection's own again afterwards.
+  const std::int64_t secureDelete =
+      sql.selectSingle("PRAGMA secure_delete").integer("secure_delete");
+  sql.execute("PRAGMA secure_delete = FAST");
   for (const char* name : kRetiredIndexes) {
     sql.execute(std::string("DROP INDEX IF EXISTS \"") + name + "\"");
   }
+  sql.execute("PRAGMA secure_delete = " + std::to_string(secureDelete));
   for (const TableSpec* spec : allTableSpecs()) {
     for (const IndexSpec& index : spec->indexes) sql.execute(spec->createIndexStatement(index));
   }

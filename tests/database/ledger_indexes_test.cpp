@@ -116,6 +116,11 @@ TEST_F(LedgerIndexesTest, AVersionSixFileWithoutThemGainsThemWhenItOpens) {
   Sql later(path);
   AppDatabase::migrate(later);
   EXPECT_EQ(indexesOf(later), kLedgerIndexes);
+  // The retired index's pages are freed without being overwritten; the connection keeps the
+  // setting it had for everything else.
+  Sql fresh(file("fresh.sqlite"));
+  EXPECT_EQ(later.selectSingle("PRAGMA secure_delete").integer("secure_delete"),
+            fresh.selectSingle("PRAGMA secure_delete").integer("secure_delete"));
 }
 
 TEST_F(LedgerIndexesTest, TheAccountStatementAndTheIdempotencyLookupUseThem) {
