@@ -1,6 +1,7 @@
 #include "support/screens/list_rows.h"
 
 #include "support/screens/screen_harness.h"
+#include "ui/row_delegate.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -97,6 +98,17 @@ QMenu* openRowMenu(PagedListView* view, int row) {
   QTest::keyClick(view, Qt::Key_Menu);
   pump();
   return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+bool tapRowAction(PagedListView* view, int row) {
+  if (!scrollToRow(view, row)) return false;
+  const std::optional<PaintedRow> painted = paintedRow(view, row);
+  if (!painted || painted->action.isEmpty()) return false;
+  const QRect button = view->rowDelegate()->actionRect(
+      view->visualRect(view->model()->index(row, 0)), view->layoutDirection(), *painted, view);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, button.center());
+  pump();
+  return true;
 }
 
 }  // namespace quenvar::testing

@@ -13,6 +13,8 @@
 //   paintedRow(view, row)  what the row paints (texts, amounts, whether it has a menu)
 //   openRowMenu(view, row) opens the row's menu from the keyboard's menu key, as a user would,
 //                          and gives the menu shown (null when none)
+//   tapRowAction(view, row) brings the row into view and clicks the centre of its painted action
+//                          button (PaintedRow::action); false when the row has none
 #pragma once
 
 #include "ui/paged_list_model.h"
@@ -35,6 +37,7 @@ void tapRow(PagedListView* view, int row);
 int rowWhere(PagedListView* view, const std::function<bool(const QVariant&)>& test);
 std::optional<PaintedRow> paintedRow(PagedListView* view, int row);
 QMenu* openRowMenu(PagedListView* view, int row);
+bool tapRowAction(PagedListView* view, int row);
 // False when the row's page did not come (a failure, or more than the harness's deadline).
 bool scrollToRow(PagedListView* view, int row);
 
