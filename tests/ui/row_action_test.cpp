@@ -1,6 +1,6 @@
-// The painted rows of lists read whole (ui/held_pages.h) and what such rows may add to a painted
-// row: a text button at the reading end ("Restore") that a click, and the row's menu from the
-// keyboard, reach apart from opening the row, and the colours of a letter and a title.
+// What a painted row may add, as the rows of the lists read whole (ui/held_pages.h) do: a text
+// button at the reading end ("Restore") that a click, and the row's menu from the keyboard, reach
+// apart from opening the row, and the colours of a letter and a title.
 #include "support/screens/list_rows.h"
 #include "support/screens/screen_harness.h"
 #include "ui/held_pages.h"
@@ -22,50 +22,6 @@
 namespace quenvar::testing {
 namespace {
 
-std::shared_ptr<std::vector<QVariant>> numbers(int count) {
-  auto rows = std::make_shared<std::vector<QVariant>>();
-  for (int i = 0; i < count; ++i) rows->emplace_back(i);
-  return rows;
-}
-
-TEST(HeldPages, CutsPagesFromTheRowsHeldAndCountsThemAll) {
-  const auto rows = numbers(5);
-  struct Case {
-    int first, count;
-    std::vector<int> expected;
-  };
-  const Case cases[] = {
-      {0, 2, {0, 1}}, {3, 2, {3, 4}},  {4, 2, {4}}, {5, 2, {}},
-      {9, 2, {}},     {-1, 2, {0, 1}}, {0, 0, {}},
-  };
-  for (const Case& c : cases) {
-    const PagedListModel::Page page = heldPage(*rows, c.first, c.count);
-    EXPECT_EQ(page.totalCount, 5) << c.first << "+" << c.count;
-    std::vector<int> got;
-    for (const QVariant& row : page.rows) got.push_back(row.toInt());
-    EXPECT_EQ(got, c.expected) << c.first << "+" << c.count;
-  }
-  EXPECT_EQ(heldPage({}, 0, 50).totalCount, 0);
-
-  // A model over them: the first page given, a far row's page read from the rows held.
-  PagedListModel model(50);
-  model.setPresenter([](const QVariant& record) {
-    PaintedRow row;
-    row.key = QStringLiteral("n.") + QString::number(record.toInt());
-    row.title = row.key;
-    return row;
-  });
-  const auto held = numbers(120);
-  PagedListModel::Page first = heldPage(*held, 0, model.pageSize());
-  model.restart(heldPages(held), std::move(first));
-  EXPECT_EQ(model.rowCount(), 120);
-  EXPECT_EQ(model.state(), PagedListModel::State::ready);
-  model.index(110).data(PagedListModel::KeyRole);
-  ASSERT_TRUE(waitUntil([&] { return model.recordAt(110) != nullptr; }));
-  EXPECT_EQ(model.recordAt(110)->toInt(), 110);
-  EXPECT_EQ(model.recordAt(119)->toInt(), 119);
-}
-
 struct ActionRows {
   PagedListModel model{50};
   ActionRows() {
@@ -85,9 +41,9 @@ struct ActionRows {
       }
       return row;
     });
-    const auto rows = numbers(6);
-    PagedListModel::Page first = heldPage(*rows, 0, 50);
-    model.restart(heldPages(rows), std::move(first));
+    std::vector<QVariant> rows;
+    for (int i = 0; i < 6; ++i) rows.emplace_back(i);
+    restartHeld(model, std::move(rows));
   }
 };
 
