@@ -462,9 +462,11 @@ class BookRun {
     begin();
     debounce->stop();
     QMetaObject::invokeMethod(debounce, "timeout", Qt::DirectConnection);
+    // The transactions found are the list's rows (past its header); the parties stay widgets.
     const auto results = [screen] {
-      return screen->findChildren<TransactionTile*>().size() +
-             screen->findChildren<PartyRow*>().size();
+      const PagedListModel* rows = screen->rows();
+      const int found = rows == nullptr ? 0 : rows->rowCount() - rows->leadingRows();
+      return found + static_cast<int>(screen->findChildren<PartyRow*>().size());
     };
     const bool settled =
         settle([&] { return results() > 0 || hasNamed(screen, QStringLiteral("search.error")); });
@@ -489,14 +491,17 @@ class BookRun {
     auto* screen = pageOf<DayReportScreen>(router());
     begin();
     screen->setDay(bench::kBusyDay);
-    const bool settled =
-        settle([screen] { return hasNamed(screen, QStringLiteral("dayReport.trx.")); });
+    // The day's rows are the list's, past the header with the totals.
+    const auto shown = [screen] {
+      const PagedListModel* rows = screen->rows();
+      return rows == nullptr ? 0 : rows->rowCount() - rows->leadingRows();
+    };
+    const bool settled = settle([&] { return shown() > 0; });
     if (!settled) {
       failed("day report, busiest day", "no rows");
       return;
     }
-    row("day report, busiest day", painted(),
-        std::to_string(countNamed(screen, "dayReport\\.trx\\..*")) + " rows");
+    row("day report, busiest day", painted(), std::to_string(shown()) + " rows");
   }
 
   bench::Book book_;

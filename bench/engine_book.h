@@ -37,7 +37,7 @@
 namespace quenvar::bench {
 
 // Raise when the generated book changes.
-inline constexpr int kBookVersion = 2;
+inline constexpr int kBookVersion = 3;
 // The busiest day of every book.
 inline constexpr std::chrono::year_month_day kBusyDay = std::chrono::year{2025} / 6 / 14;
 // Words of the generated descriptions; each describes about one transaction in twelve.

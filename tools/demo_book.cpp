@@ -200,6 +200,35 @@ DemoBook write(Sql& sql, LocalPostingEngine& engine, const std::string& language
   expense.categoryId = rent;
   expense.description = "کرایه دکان";
   engine.recordExpense(sql, business, expense);
+
+  // The catalogue: goods with a usual supplier, a service, a dollar price, and an inactive item
+  // without a price (codes without digits: they are drawn as stored).
+  const auto item = [&](const char* itemId, const char* name, const char* kind, const char* unit,
+                        const char* code, const char* price, const char* currency, bool active) {
+    ItemInput input;
+    input.name = name;
+    input.kind = kind;
+    input.unit = std::string(unit);
+    if (code != nullptr) input.code = std::string(code);
+    if (price != nullptr) {
+      input.salePrice = dec(price);
+      input.priceCurrencyCode = std::string(currency);
+    }
+    input.categoryId = std::string(kind) == "Service" ? services : sales;
+    input.isActive = active;
+    if (std::string(kind) == "Goods" && active && currency == std::string("AFN")) {
+      input.defaultSupplierId = id(kSupplierDari);
+    }
+    engine.createItem(sql, business, input, itemId);
+  };
+  item("0d3e0900-0000-4000-8000-000000000001", "پارچه نخی", "Goods", "m", "PRC", "850", "AFN",
+       true);
+  item("0d3e0900-0000-4000-8000-000000000002", "د جامو ګنډل", "Service", "piece", nullptr, "1200",
+       "AFN", true);
+  item("0d3e0900-0000-4000-8000-000000000003", "Office chair", "Goods", "piece", "CHR", "45.50",
+       "USD", true);
+  item("0d3e0900-0000-4000-8000-000000000004", "چای سبز کهنه", "Goods", "box", nullptr, nullptr,
+       "AFN", false);
   return book;
 }
 

@@ -5,7 +5,8 @@
 // with a very long name, one customer and one supplier in US dollars), an opening balance, sales
 // (two of them large enough to test the width of amount columns), purchases, a customer and a
 // supplier payment allocated to their charges, an itemised invoice with a payment now, income,
-// an expense, a dollar cash box and a recorded dollar rate.
+// an expense, a dollar cash box, a recorded dollar rate, and four items (goods with a usual
+// supplier, a service, goods priced in dollars, an inactive item without a price).
 //
 // It repeats: the parties and transactions have fixed ids (below), every posting is dated from
 // kToday, and the engine's clock stands at noon UTC of kToday, so document numbers, balances and

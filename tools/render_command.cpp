@@ -33,6 +33,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -146,6 +147,31 @@ QWidget* clickThrough(QWidget* window, const QStringList& keys) {
   return shown;
 }
 
+// Types each KEY=TEXT of `fills` into the visible field of that key, as a user would (what the
+// field starts - a search's delay, its request - runs to its end before the next).
+void fillIn(QWidget* window, const QStringList& fills) {
+  for (const QString& fill : fills) {
+    const QString key = fill.section(QLatin1Char('='), 0, 0);
+    const QString text = fill.section(QLatin1Char('='), 1);
+    QLineEdit* field = nullptr;
+    for (QLineEdit* candidate : window->findChildren<QLineEdit*>(key)) {
+      if (candidate->isVisible()) field = candidate;
+    }
+    if (field == nullptr) {
+      std::fprintf(stderr, "--fill: no field %s\n", qPrintable(key));
+      continue;
+    }
+    field->setFocus();
+    field->setText(text);
+    // A field's own delay (a search waits for typing to pause) passes before the page's data.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    waitForPageData(seconds(10));
+    settle();
+  }
+}
+
 // The whole application over a fresh database in a temporary folder, at the requested route
 // (after the redirect), with settings made from the request.
 QImage renderRoute(const RenderRequest& request) {
@@ -222,6 +248,7 @@ QImage renderRoute(const RenderRequest& request) {
     }
     // The page's providers answer on later turns of the event loop: draw when they have.
     waitForPageData(seconds(10));
+    fillIn(&window, request.fills);
     image = grabOf(clickThrough(&window, request.clicks));
     delete view;
   }
@@ -315,6 +342,9 @@ std::optional<RenderRequest> parseRenderRequest(const QStringList& arguments, QS
       request.folder = v;
     } else if (argument == QLatin1String("--click")) {
       request.clicks += v.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    } else if (argument == QLatin1String("--fill")) {
+      if (!v.contains(QLatin1Char('='))) return fail(QStringLiteral("--fill must be KEY=TEXT"));
+      request.fills += v;
     } else if (argument == QLatin1String("--business")) {
       request.business = v;
     } else if (argument == QLatin1String("--pin")) {
@@ -513,6 +543,8 @@ QString renderUsage() {
       "  --pin DIGITS              route: the app lock on with that PIN (drawn locked)\n"
       "  --click KEY[,KEY...]      route: presses those buttons or menu actions in turn and\n"
       "                            draws the dialog left open\n"
+      "  --fill KEY=TEXT           route: types TEXT into the field KEY before the clicks and\n"
+      "                            waits for what it starts (--fill search.query=5000)\n"
       "  --help                    this text\n");
 }
 

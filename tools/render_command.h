@@ -68,6 +68,9 @@ struct RenderRequest {
   // "route": keys of buttons (or menu actions) pressed in turn once the page is shown; the
   // dialog they leave open is drawn instead of the page.
   QStringList clicks;
+  // "route": texts typed into fields once the page is shown, before the clicks: KEY=TEXT, the
+  // field's key first (a search's query).
+  QStringList fills;
 };
 
 // The usage text (--help).

@@ -184,8 +184,10 @@ Json MigrationUploader::localTotals(Sql& sql, const std::string& businessId) {
                                 businessId);
   Json trial = Json::array();
   for (const SqlRow& row :
-       sql.select("SELECT account_id, SUM(debit_minor) AS debit, SUM(credit_minor) AS credit FROM "
-                  "ledger_lines WHERE business_id = ? GROUP BY account_id ORDER BY account_id",
+       // The sums per account as the database keeps them with the lines (one row per account
+       // that has lines), not summed from the lines again.
+       sql.select("SELECT account_id, debit_minor AS debit, credit_minor AS credit FROM "
+                  "ledger_account_balances WHERE business_id = ? ORDER BY account_id",
                   {businessId})) {
     trial.push_back(Json{{"accountId", row.text("account_id")},
                          {"debit", money(row.integer("debit"))},

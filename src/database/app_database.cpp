@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstdint>
 #include <mutex>
+#include <string>
 
 namespace quenvar {
 
@@ -40,8 +42,16 @@ void createTable(Sql& sql, const TableSpec& spec) {
   for (const IndexSpec& index : spec.indexes) sql.execute(spec.createIndexStatement(index));
 }
 
-// Indexes that earlier builds made and a wider index has replaced: they only cost writes.
-constexpr const char* kRetiredIndexes[] = {"ledger_lines_business_account"};
+// Indexes that earlier builds made and that no statement of this build reads: they only cost
+// writes and room in the file. ledger_lines_business_account (business, account) gave way to
+// ledger_lines_business_account_amounts, which also held the four amounts of every line (about
+// 230 MB at 1,000,000 transactions) while the sums per account are stored apart
+// (database/derived_tables.h); the narrow ledger_lines_account finds an account's lines now. They
+// are dropped before the current indexes are made, so that a new index takes the pages an old one
+// leaves. An earlier build that opens the file makes the index it knows again (every build makes
+// the indexes of its schema that a file lacks), and this one drops it again.
+constexpr const char* kRetiredIndexes[] = {"ledger_lines_business_account",
+                                           "ledger_lines_business_account_amounts"};
 
 // Pages are read through SQLite's page cache (kPageCache), never a memory map: see configure.
 constexpr const char* kMapNothing = "PRAGMA mmap_size = 0";
@@ -51,9 +61,17 @@ constexpr const char* kPageCache = "PRAGMA cache_size = -8192";  // 8 MiB
 // written before an index joined the schema gains it here ("IF NOT EXISTS": nothing is written
 // when it is there).
 void ensureIndexes(Sql& sql) {
+  // SQLite as Debian builds it overwrites every freed page with zeros (secure_delete): dropping the
+  // account-amounts index of a 1,000,000-transaction book wrote and synced 230 MB of zeros (5.8 s
+  // instead of 0.5 s). An index holds copies of what its table still holds, so its pages are
+  // freed without that; the setting is the connection's own again afterwards.
+  const std::int64_t secureDelete =
+      sql.selectSingle("PRAGMA secure_delete").integer("secure_delete");
+  sql.execute("PRAGMA secure_delete = FAST");
   for (const char* name : kRetiredIndexes) {
     sql.execute(std::string("DROP INDEX IF EXISTS \"") + name + "\"");
   }
+  sql.execute("PRAGMA secure_delete = " + std::to_string(secureDelete));
   for (const TableSpec* spec : allTableSpecs()) {
     for (const IndexSpec& index : spec->indexes) sql.execute(spec->createIndexStatement(index));
   }

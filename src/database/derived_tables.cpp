@@ -238,10 +238,10 @@ constexpr std::string_view kComputedDays =
     "SELECT business_id, date, type, COUNT(*) FROM ledger_transactions "
     "GROUP BY business_id, date, type";
 
-// The same sums over the lines whose (business, account) - or (business, party) on a side - lies
-// after (?1, ?2) and up to (?3, ?4) (see kFillCustomerEntries): read from the indexes that lead
-// with those columns, a range of keys after another; a key's lines are never split, so each
-// group is whole in its range.
+// The same sums over the lines whose (business, party) on a side lies after (?1, ?2) and up to
+// (?3, ?4) (see kFillCustomerEntries): read from the index of the side's lines that leads with
+// those columns, a range of keys after another; a key's lines are never split, so each group is
+// whole in its range.
 #define QUENVAR_FILL_PARTY_BALANCES(side, column)                                 \
   "INSERT INTO ledger_party_balances SELECT l.business_id, '" side "', l." column \
   ", l.currency_code, " QUENVAR_SUMS " FROM ledger_lines l WHERE l." column       \
@@ -249,10 +249,18 @@ constexpr std::string_view kComputedDays =
   "(l.business_id, l." column                                                     \
   ") {after} (?1, ?2){upto} "                                                     \
   "GROUP BY l.business_id, l." column ", l.currency_code"
+// The accounts' sums over a range of the lines' rowids (?1 .. ?2), added to what the ranges
+// before gave: a book has a few hundred accounts, so the table stays in the page cache however
+// the lines are ordered, and no index of the lines by account is needed.
 constexpr std::string_view kFillAccountBalances =
-    "INSERT INTO ledger_account_balances SELECT l.business_id, l.account_id, " QUENVAR_SUMS
-    " FROM ledger_lines l WHERE l.account_id IS NOT NULL AND "
-    "(l.business_id, l.account_id) {after} (?1, ?2){upto} GROUP BY l.business_id, l.account_id";
+    "INSERT INTO ledger_account_balances SELECT business_id, account_id, " QUENVAR_SUMS
+    " FROM ledger_lines WHERE rowid BETWEEN ?1 AND ?2 GROUP BY business_id, account_id "
+    "ON CONFLICT (business_id, account_id) DO UPDATE SET "
+    "debit_minor = debit_minor + excluded.debit_minor, "
+    "credit_minor = credit_minor + excluded.credit_minor, "
+    "foreign_debit_minor = foreign_debit_minor + excluded.foreign_debit_minor, "
+    "foreign_credit_minor = foreign_credit_minor + excluded.foreign_credit_minor, "
+    "line_count = line_count + excluded.line_count";
 constexpr std::string_view kFillCustomerBalances =
     QUENVAR_FILL_PARTY_BALANCES("customer", "customer_id");
 constexpr std::string_view kFillSupplierBalances =
@@ -446,7 +454,7 @@ const std::vector<Part>& parts() {
     };
     addTriggers(balances.objects, "ledger_lines_derived", "ledger_lines", "", std::string(kAddLine),
                 std::string(kRemoveLine));
-    balances.fills = {{"ledger_lines", std::string(kFillAccountBalances), 0.5, "account_id"},
+    balances.fills = {{"ledger_lines", std::string(kFillAccountBalances), 0.5, {}},
                       {"ledger_lines", std::string(kFillCustomerBalances), 0.25, "customer_id"},
                       {"ledger_lines", std::string(kFillSupplierBalances), 0.25, "supplier_id"}};
     out.push_back(std::move(balances));

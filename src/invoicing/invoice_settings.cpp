@@ -1,6 +1,7 @@
 #include "invoicing/invoice_settings.h"
 
 #include "database/app_database.h"
+#include "platform/trim_text.h"
 #include "services/shared_providers.h"
 
 #include <QByteArray>
@@ -103,6 +104,24 @@ void InvoiceSettingsStore::writeWith(Sql& sql, std::string_view businessId,
   });
 }
 
+bool InvoiceSettingsStore::seedContactWith(Sql& sql, std::string_view businessId,
+                                           std::string_view address, std::string_view phone) {
+  return sql.transaction([&](Sql& tx) {
+    InvoiceSettings settings = readWith(tx, businessId);
+    bool changed = false;
+    auto seed = [&changed](std::optional<std::string>& field, std::string_view typed) {
+      std::string text = trimText(typed);
+      if (field || text.empty()) return;
+      field = std::move(text);
+      changed = true;
+    };
+    seed(settings.address, address);
+    seed(settings.phone, phone);
+    if (changed) writeWith(tx, businessId, settings);
+    return changed;
+  });
+}
+
 QCoro::Task<InvoiceSettings> InvoiceSettingsStore::read(std::string businessId) {
   auto task = db_.run([businessId](Sql& sql) { return readWith(sql, businessId); });
   co_return co_await task;
@@ -110,6 +129,13 @@ QCoro::Task<InvoiceSettings> InvoiceSettingsStore::read(std::string businessId) 
 
 QCoro::Task<void> InvoiceSettingsStore::write(std::string businessId, InvoiceSettings settings) {
   auto task = db_.run([businessId, settings](Sql& sql) { writeWith(sql, businessId, settings); });
+  co_await task;
+}
+
+QCoro::Task<void> InvoiceSettingsStore::seedContact(std::string businessId, std::string address,
+                                                    std::string phone) {
+  auto task = db_.run(
+      [businessId, address, phone](Sql& sql) { seedContactWith(sql, businessId, address, phone); });
   co_await task;
 }
 

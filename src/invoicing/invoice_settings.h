@@ -15,7 +15,11 @@
 //   does not parse gives none, and a logo that is not valid Base64 reads as no logo, so the
 //   settings screen stays usable and the next save writes a clean row.
 // - Writing puts all eight rows in one transaction (insert or replace); it deletes nothing.
-// - A logo file may have at most kMaxInvoiceLogoBytes bytes (checkLogoFile); its content is not examined.
+// - A logo file may have at most kMaxInvoiceLogoBytes bytes (checkLogoFile); its content is not
+// examined.
+// - A new business's address and phone (as typed when it was made) become its invoice address and
+//   phone only where these are unset (seedContact): what the person already chose is never
+//   replaced, and a blank value seeds nothing.
 #pragma once
 
 #include "platform/decimal.h"
@@ -69,10 +73,14 @@ class InvoiceSettingsStore {
 
   QCoro::Task<InvoiceSettings> read(std::string businessId);
   QCoro::Task<void> write(std::string businessId, InvoiceSettings settings);
+  QCoro::Task<void> seedContact(std::string businessId, std::string address, std::string phone);
 
   // The same on a connection, for tests and for jobs that already run on the worker.
   static InvoiceSettings readWith(Sql& sql, std::string_view businessId);
   static void writeWith(Sql& sql, std::string_view businessId, const InvoiceSettings& settings);
+  // Fills the unset address and phone with the trimmed texts given; true when it wrote.
+  static bool seedContactWith(Sql& sql, std::string_view businessId, std::string_view address,
+                              std::string_view phone);
   static std::string keyOf(std::string_view businessId, std::string_view field);
 
  private:

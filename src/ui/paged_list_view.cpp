@@ -41,7 +41,15 @@ PagedListView::PagedListView(RowDelegate* delegate, QWidget* parent)
   setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
   connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { keepBottomRoom(); });
   connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-    if (hasMenu(index) &&
+    const QVariant painted = index.data(PagedListModel::PaintedRole);
+    const PaintedRow row = painted.isValid() ? painted.value<PaintedRow>() : PaintedRow{};
+    if (!row.action.isEmpty() &&
+        delegate_->actionRect(visualRect(index), layoutDirection(), row, this)
+            .contains(releasedAt_)) {
+      Q_EMIT actionRequested(index);
+      return;
+    }
+    if (row.menu &&
         delegate_->menuRect(visualRect(index), layoutDirection()).contains(releasedAt_)) {
       Q_EMIT menuRequested(index, viewport()->mapToGlobal(releasedAt_));
       return;
@@ -360,7 +368,10 @@ void PagedListView::changeEvent(QEvent* event) {
 
 bool PagedListView::hasMenu(const QModelIndex& index) const {
   const QVariant value = index.data(PagedListModel::PaintedRole);
-  return value.isValid() && value.value<PaintedRow>().menu;
+  if (!value.isValid()) return false;
+  const PaintedRow row = value.value<PaintedRow>();
+  // A row's action is in its menu too: the keyboard's way to it.
+  return row.menu || !row.action.isEmpty();
 }
 
 void PagedListView::keyPressEvent(QKeyEvent* event) {

@@ -55,6 +55,9 @@ class QUENVAR_APP_EXPORT PagedListView final : public QListView {
  Q_SIGNALS:
   void rowActivated(const QModelIndex& index);
   void menuRequested(const QModelIndex& index, const QPoint& globalPos);
+  // A click on the row's action button (PaintedRow::action); its menu (menuRequested, from the
+  // menu key or a right click) is the keyboard's way to the same action.
+  void actionRequested(const QModelIndex& index);
 
  protected:
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;

@@ -9,12 +9,17 @@
 #include <QIconEngine>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QStylePainter>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTextOption>
 #include <QWidget>
 
@@ -276,11 +281,65 @@ int QuenvarStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
 
 namespace {
 
-// The inputs whose value the wheel steps.
+// The inputs whose value the wheel steps. A scroll bar is no input: the page that holds it hands
+// it the wheel to scroll (QAbstractScrollArea sends its wheel events to its bar).
 bool stepsOnWheel(const QObject* object) {
+  if (qobject_cast<const QScrollBar*>(object) != nullptr) return false;
   return qobject_cast<const QComboBox*>(object) != nullptr ||
          qobject_cast<const QAbstractSpinBox*>(object) != nullptr ||
          qobject_cast<const QAbstractSlider*>(object) != nullptr;
+}
+
+// The fields whose text and caret the style places by the field's direction.
+bool isTextField(const QObject* object) {
+  if (qobject_cast<const QLineEdit*>(object) != nullptr) return true;
+  if (qobject_cast<const QPlainTextEdit*>(object) != nullptr) return true;
+  const auto* rich = qobject_cast<const QTextEdit*>(object);
+  return rich != nullptr && !rich->isReadOnly();
+}
+
+// The alignment the style last gave a one-line field (to tell it from one its owner chose).
+constexpr const char* kPlacedAlignment = "quenvarPlacedAlignment";
+
+// A field's text starts at the reading start of the field's own direction (the interface
+// language's unless the field is a left-to-right one, a phone say), whatever its first letter
+// is and also while it is empty: a one-line field left at the leading alignment gets the side
+// that direction gives (its text's direction would decide otherwise, and an empty field the
+// keyboard's); an alignment its owner chose (centred, right for an amount) is left alone. A
+// multi-line field's paragraphs take the field's direction.
+void placeByDirection(QWidget* widget) {
+  const Qt::LayoutDirection direction = widget->layoutDirection();
+  if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+    const Qt::Alignment now = line->alignment();
+    const QVariant placed = line->property(kPlacedAlignment);
+    const bool leading = (now & (Qt::AlignHorizontal_Mask | Qt::AlignAbsolute)) == Qt::AlignLeft;
+    if (!leading && !(placed.isValid() && placed.toInt() == int(now))) return;
+    const Qt::Alignment side = direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    const Qt::Alignment wanted = (now & Qt::AlignVertical_Mask) | side | Qt::AlignAbsolute;
+    line->setProperty(kPlacedAlignment, int(wanted));
+    if (wanted != now) line->setAlignment(wanted);
+    return;
+  }
+  QTextDocument* document = nullptr;
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) document = plain->document();
+  if (auto* rich = qobject_cast<QTextEdit*>(widget)) document = rich->document();
+  if (document == nullptr) return;
+  // A plain text layout does not mirror a leading alignment by its direction: the side is given.
+  QTextOption option = document->defaultTextOption();
+  const Qt::Alignment now = option.alignment();
+  const bool leading = (now & (Qt::AlignHorizontal_Mask | Qt::AlignAbsolute)) == Qt::AlignLeft ||
+                       (now & Qt::AlignHorizontal_Mask) == 0;
+  const bool placed = (now & Qt::AlignAbsolute) && document->property(kPlacedAlignment).toBool();
+  Qt::Alignment wanted = now;
+  if (leading || placed) {
+    const Qt::Alignment side = direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    wanted = (now & ~(Qt::AlignHorizontal_Mask | Qt::AlignAbsolute)) | side | Qt::AlignAbsolute;
+    document->setProperty(kPlacedAlignment, true);
+  }
+  if (option.textDirection() == direction && wanted == now) return;
+  option.setTextDirection(direction);
+  option.setAlignment(wanted);
+  document->setDefaultTextOption(option);
 }
 
 }  // namespace
@@ -365,6 +424,12 @@ void QuenvarStyle::polish(QWidget* widget) {
     widget->installEventFilter(this);
     return;
   }
+  if (isTextField(widget)) {
+    placeByDirection(widget);
+    widget->removeEventFilter(this);
+    widget->installEventFilter(this);
+    return;
+  }
   if (!stepsOnWheel(widget)) return;
   if (widget->focusPolicy() == Qt::WheelFocus) widget->setFocusPolicy(Qt::StrongFocus);
   widget->removeEventFilter(this);
@@ -372,7 +437,8 @@ void QuenvarStyle::polish(QWidget* widget) {
 }
 
 void QuenvarStyle::unpolish(QWidget* widget) {
-  if (stepsOnWheel(widget) || qobject_cast<QPushButton*>(widget) != nullptr) {
+  if (stepsOnWheel(widget) || isTextField(widget) ||
+      qobject_cast<QPushButton*>(widget) != nullptr) {
     widget->removeEventFilter(this);
   }
   QProxyStyle::unpolish(widget);
@@ -383,6 +449,9 @@ bool QuenvarStyle::eventFilter(QObject* watched, QEvent* event) {
     if (auto* button = qobject_cast<QPushButton*>(watched); button != nullptr) {
       return paintIconBesideLabel(button);
     }
+  }
+  if (event->type() == QEvent::LayoutDirectionChange && isTextField(watched)) {
+    placeByDirection(static_cast<QWidget*>(watched));
   }
   if (event->type() == QEvent::Wheel && stepsOnWheel(watched)) {
     auto* widget = static_cast<QWidget*>(watched);

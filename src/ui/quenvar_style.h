@@ -23,7 +23,13 @@
 // Wheel: a drop-down, spin box (date and time edits included) or slider changes its value on the
 // mouse wheel only while it has the keyboard's focus; without it the wheel goes on to what holds
 // it, so a scrolling page scrolls under the pointer instead of changing a field unseen. The wheel
-// no longer gives these inputs the focus (strong focus instead of wheel focus).
+// no longer gives these inputs the focus (strong focus instead of wheel focus). A scroll bar is
+// not such an input: the wheel over a page scrolls it.
+// Text fields: a field's text and caret start at the reading start of the field's own layout
+// direction (the interface language's, or left to right for a phone or an amount field), not of
+// the first letter typed nor of the keyboard while it is empty: a one-line field at the leading
+// alignment is aligned to that side, again when its direction changes (an alignment its owner
+// chose stays); an editable multi-line field's paragraphs take the field's direction.
 // Label text: a plain label's paragraph takes the label's layout direction (the interface
 // language), not the direction of its text's first letter, so an English name or a line that
 // opens with a code sits at the reading start of a Dari row like any other; amounts and codes

@@ -22,6 +22,11 @@ constexpr int kChipSpacing = 6;  // between the title and its chip
 constexpr int kLineGap = 2;      // between a text and the one under it
 constexpr int kMenu = 40;        // the three-dot menu's square
 constexpr int kVerticalPadding = 8;
+constexpr int kActionPadding = 12;  // a text button's, at both ends of its word
+constexpr int kActionIcon = 18;
+constexpr int kActionGap = 8;  // between the action's icon and its word
+constexpr int kActionHeight = 40;
+constexpr int kPlainGlyph = 24;
 
 struct Fonts {
   QFont title, chip, subtitle, amount, detail;
@@ -58,6 +63,19 @@ void layOut(QTextLayout& layout, const QString& text, const QFont& font,
     line.setPosition(QPointF(0, 0));
   }
   layout.endLayout();
+}
+
+// A text button's word: the body font, semi-bold.
+QFont actionFont(const QuenvarTheme& theme) {
+  QFont font = theme.font;
+  font.setWeight(QFont::DemiBold);
+  return font;
+}
+
+int actionWidth(const PaintedRow& row, const QFont& font) {
+  if (row.action.isEmpty()) return 0;
+  return 2 * kActionPadding + (row.actionGlyph ? kActionIcon + kActionGap : 0) +
+         QFontMetrics(font).horizontalAdvance(row.action);
 }
 
 QString joined(const QStringList& parts) {
@@ -113,6 +131,17 @@ QRect RowDelegate::menuRect(const QRect& rowRect, Qt::LayoutDirection direction)
   return {x, row.center().y() - kMenu / 2, kMenu, kMenu};
 }
 
+QRect RowDelegate::actionRect(const QRect& rowRect, Qt::LayoutDirection direction,
+                              const PaintedRow& row, const QWidget* widget) const {
+  const int width = actionWidth(row, actionFont(themeOf(widget)));
+  if (width == 0) return {};
+  const QRect band = rowRect.adjusted(0, 0, 0, -look_.gap);
+  const int menu = row.menu ? kMenu : 0;
+  const int x = direction == Qt::RightToLeft ? band.left() + look_.sidePadding + menu
+                                             : band.right() + 1 - look_.sidePadding - menu - width;
+  return {x, band.center().y() - kActionHeight / 2, width, kActionHeight};
+}
+
 const RowDelegate::Shaped& RowDelegate::shaped(const PaintedRow& row,
                                                const QStyleOptionViewItem& option,
                                                int rowWidth) const {
@@ -120,7 +149,7 @@ const RowDelegate::Shaped& RowDelegate::shaped(const PaintedRow& row,
   const QString key = row.key + QLatin1Char('|') + QString::number(rowWidth) +
                       QLatin1Char(direction == Qt::RightToLeft ? 'r' : 'l') +
                       QString::number(qHash(row.title + row.subtitle + row.amount + row.detail +
-                                            row.chip + row.letter)) +
+                                            row.chip + row.letter + row.action)) +
                       QString::number(option.font.pixelSize());
   if (Shaped* known = layouts_.object(key)) return *known;
 
@@ -141,6 +170,8 @@ const RowDelegate::Shaped& RowDelegate::shaped(const PaintedRow& row,
   int text = rowWidth - 2 * look_.sidePadding - (look_.mark > 0 ? look_.mark + kSpacing : 0);
   if (shaped->figuresWidth > 0) text -= kSpacing + shaped->figuresWidth;
   if (row.menu) text -= kMenu;
+  if (!row.action.isEmpty())
+    text -= kSpacing + actionWidth(row, actionFont(themeOf(option.widget)));
   shaped->textWidth = std::max(text, 0);
 
   if (!row.chip.isEmpty()) {
@@ -232,6 +263,11 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   painter->setPen(Qt::NoPen);
   if (look_.mark <= 0) {
     // No mark: the texts start at the row's reading start.
+  } else if (shown.glyph && shown.plainGlyph) {
+    painter->save();
+    painter->translate(mark.center() - QPointF(kPlainGlyph / 2.0, kPlainGlyph / 2.0));
+    paintLineGlyph(*painter, *shown.glyph, shown.accent, kPlainGlyph, rtl);
+    painter->restore();
   } else if (shown.glyph) {
     QColor circle = shown.accent;
     circle.setAlphaF(0.12);
@@ -249,7 +285,7 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     letter.setPixelSize(look_.mark * 2 / 5);
     letter.setWeight(QFont::DemiBold);
     painter->setFont(letter);
-    painter->setPen(Qt::white);
+    painter->setPen(shown.letterColor.isValid() ? shown.letterColor : QColor(Qt::white));
     painter->drawText(mark, Qt::AlignCenter, shown.letter);
   }
 
@@ -261,7 +297,7 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   const double texts = titleHeight + (subtitleHeight > 0 ? kLineGap + subtitleHeight : 0);
   const double top = row.center().y() - texts / 2.0;
   const int textX = place(textStart, laid.textWidth);
-  painter->setPen(theme.scheme.onSurface);
+  painter->setPen(shown.titleColor.isValid() ? shown.titleColor : theme.scheme.onSurface);
   laid.title.draw(painter, QPointF(textX, top));
   if (laid.chipWidth > 0) {
     painter->setPen(shown.chipColor.isValid() ? shown.chipColor : theme.scheme.error);
@@ -290,6 +326,29 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                                   : theme.scheme.onSurfaceVariant);
       laid.detail.draw(painter, QPointF(figuresX, figuresTop + amountHeight + kLineGap));
     }
+  }
+  if (!shown.action.isEmpty()) {
+    // A text button: its icon and word in its colour, as one block in its middle.
+    const QRect button = actionRect(option.rect, option.direction, shown, option.widget);
+    const QColor color = shown.actionColor.isValid() ? shown.actionColor : theme.scheme.primary;
+    const QFont font = actionFont(theme);
+    const int word = QFontMetrics(font).horizontalAdvance(shown.action);
+    const int inner = button.x() + kActionPadding;
+    int wordX = inner;
+    if (shown.actionGlyph) {
+      const int iconX = rtl ? inner + word + kActionGap : inner;
+      if (!rtl) wordX = inner + kActionIcon + kActionGap;
+      painter->save();
+      painter->translate(iconX, button.center().y() - kActionIcon / 2.0 + 0.5);
+      paintLineGlyph(*painter, *shown.actionGlyph, color, kActionIcon, rtl);
+      painter->restore();
+    }
+    painter->setFont(font);
+    painter->setPen(color);
+    QTextOption text(Qt::AlignCenter);
+    text.setTextDirection(option.direction);
+    text.setWrapMode(QTextOption::NoWrap);
+    painter->drawText(QRectF(wordX, button.y(), word, button.height()), shown.action, text);
   }
   if (shown.menu) {
     const QRect menu = menuRect(option.rect, option.direction);

@@ -48,6 +48,16 @@ struct QUENVAR_APP_EXPORT PaintedRow {
   QString detail;  // under the amount
   QColor detailColor;
   bool menu = false;  // a three-dot menu at the end of the row
+  QColor letterColor;       // the letter's colour on its circle; none: white
+  QColor titleColor;        // none: the theme's text colour (an inactive item: the disabled one)
+  bool plainGlyph = false;  // the glyph alone at 24, in `accent`, without its wash
+  // A text button at the reading end in place of the figures ("Restore"): its word, an optional
+  // icon before it, and its colour (none: the theme's primary). RowDelegate::actionRect places
+  // it; PagedListView::actionRequested reports a click on it, and the row's menu is its keyboard
+  // way.
+  QString action;
+  std::optional<LineGlyph> actionGlyph;
+  QColor actionColor;
 
   // What a screen reader says for the row: title, chip, subtitle, amount and detail.
   QString spokenText() const;
@@ -81,6 +91,10 @@ class QUENVAR_APP_EXPORT RowDelegate final : public QStyledItemDelegate {
   int headerHeight() const { return headerHeight_; }
   // Where the three-dot menu of a row in `rowRect` is, in the view's direction.
   QRect menuRect(const QRect& rowRect, Qt::LayoutDirection direction) const;
+  // Where the action button of `row` in `rowRect` is, in the view's direction, for the fonts of
+  // `widget`'s theme; empty when the row has no action.
+  QRect actionRect(const QRect& rowRect, Qt::LayoutDirection direction, const PaintedRow& row,
+                   const QWidget* widget) const;
   // Forgets every shaped text (fonts or texts changed).
   void clearLayouts();
   int layoutsKept() const { return layouts_.size(); }

@@ -1,6 +1,7 @@
 // The indexes of the ledger that version 6 added: a new file has them, an older file gains them in
 // its upgrade, a version-6 file written without them gains them when it opens (and loses the
-// narrower index of earlier builds), and the queries they serve use them.
+// indexes of earlier builds that no statement reads any more, also after an earlier build made
+// them again), and the queries they serve use them.
 #include "database/app_database.h"
 
 #include "old_schemas.h"
@@ -18,16 +19,13 @@ using quenvar::testing::createFileOfVersion;
 
 namespace {
 
-const std::set<std::string> kLedgerIndexes = {"ledger_allocations_payment",
-                                              "ledger_allocations_target",
-                                              "ledger_lines_business_account_amounts",
-                                              "ledger_lines_business_customer",
-                                              "ledger_lines_business_supplier",
-                                              "ledger_invoice_lines_transaction",
-                                              "ledger_transactions_business_date",
-                                              "ledger_transactions_business_request",
-                                              // made with the derived tables (derived_tables.h)
-                                              "ledger_transactions_statement"};
+const std::set<std::string> kLedgerIndexes = {
+    "ledger_allocations_payment", "ledger_allocations_target", "ledger_lines_account",
+    "ledger_lines_business_customer", "ledger_lines_business_supplier",
+    "ledger_invoice_lines_transaction", "ledger_transactions_business_date",
+    "ledger_transactions_business_request",
+    // made with the derived tables (derived_tables.h)
+    "ledger_transactions_statement"};
 
 std::set<std::string> indexesOf(Sql& sql) {
   std::set<std::string> names;
@@ -57,9 +55,8 @@ class LedgerIndexesTest : public ::testing::Test {
 
 TEST_F(LedgerIndexesTest, ANewFileHasThemAndTheDeclarationsNameTheirColumns) {
   EXPECT_EQ(LedgerLines::tableSpec().createIndexStatement(LedgerLines::tableSpec().indexes.at(0)),
-            "CREATE INDEX IF NOT EXISTS \"ledger_lines_business_account_amounts\" ON "
-            "\"ledger_lines\" (\"business_id\", \"account_id\", \"debit_minor\", "
-            "\"credit_minor\", \"foreign_debit_minor\", \"foreign_credit_minor\");");
+            "CREATE INDEX IF NOT EXISTS \"ledger_lines_account\" ON \"ledger_lines\" "
+            "(\"account_id\");");
   EXPECT_EQ(LedgerTransactions::tableSpec().indexes.at(0).addedInVersion, 6);
   Sql sql(file("new.sqlite"));
   AppDatabase::migrate(sql);
@@ -90,33 +87,52 @@ TEST_F(LedgerIndexesTest, AVersionSixFileWithoutThemGainsThemWhenItOpens) {
     AppDatabase::migrate(sql);
     for (const std::string& name : kLedgerIndexes) sql.execute("DROP INDEX " + name);
     ASSERT_TRUE(indexesOf(sql).empty());
-    // The narrower index of earlier builds, which the wider one replaces.
+    // The indexes of the lines by business and account that earlier builds made.
     sql.execute(
         "CREATE INDEX ledger_lines_business_account ON ledger_lines (business_id, account_id, "
         "debit_minor, credit_minor)");
+    sql.execute(
+        "CREATE INDEX ledger_lines_business_account_amounts ON ledger_lines (business_id, "
+        "account_id, debit_minor, credit_minor, foreign_debit_minor, foreign_credit_minor)");
   }
-  AppDatabase db(path);
-  auto names = runToCompletion(db.run([](Sql& sql) { return indexesOf(sql); }));
-  EXPECT_EQ(names, kLedgerIndexes);
+  {
+    AppDatabase db(path);
+    auto names = runToCompletion(db.run([](Sql& sql) { return indexesOf(sql); }));
+    EXPECT_EQ(names, kLedgerIndexes);
+  }
   // Opening again writes nothing more.
-  Sql again(path);
-  AppDatabase::migrate(again);
-  EXPECT_EQ(indexesOf(again), kLedgerIndexes);
+  {
+    Sql again(path);
+    AppDatabase::migrate(again);
+    EXPECT_EQ(indexesOf(again), kLedgerIndexes);
+    // An earlier build opens the file and makes the index of its schema again, as its open does;
+    // its writes keep it.
+    again.execute(
+        "CREATE INDEX IF NOT EXISTS \"ledger_lines_business_account_amounts\" ON \"ledger_lines\" "
+        "(\"business_id\", \"account_id\", \"debit_minor\", \"credit_minor\", "
+        "\"foreign_debit_minor\", \"foreign_credit_minor\")");
+    EXPECT_EQ(again.selectSingle("PRAGMA integrity_check").text("integrity_check"), "ok");
+  }
+  Sql later(path);
+  AppDatabase::migrate(later);
+  EXPECT_EQ(indexesOf(later), kLedgerIndexes);
+  // The retired index's pages are freed without being overwritten; the connection keeps the
+  // setting it had for everything else.
+  Sql fresh(file("fresh.sqlite"));
+  EXPECT_EQ(later.selectSingle("PRAGMA secure_delete").integer("secure_delete"),
+            fresh.selectSingle("PRAGMA secure_delete").integer("secure_delete"));
 }
 
-TEST_F(LedgerIndexesTest, TheTrialBalanceAndTheIdempotencyLookupUseThem) {
+TEST_F(LedgerIndexesTest, TheAccountStatementAndTheIdempotencyLookupUseThem) {
   Sql sql(file("plan.sqlite"));
   AppDatabase::migrate(sql);
-  std::string trial =
-      planOf(sql,
-             "SELECT a.code, a.name, (SELECT SUM(l.debit_minor) || ' ' || SUM(l.credit_minor) FROM "
-             "ledger_lines l WHERE l.business_id = ? AND l.account_id = a.id) AS sums FROM "
-             "ledger_accounts a",
-             {"b1"});
-  EXPECT_NE(trial.find("COVERING INDEX ledger_lines_business_account_amounts (business_id=? AND "
-                       "account_id=?)"),
-            std::string::npos)
-      << trial;
+  // The statement of a cash account finds the account's lines; the sums per account are stored.
+  std::string account = planOf(sql,
+                               "SELECT l.transaction_id, l.foreign_debit_minor FROM ledger_lines l "
+                               "WHERE l.business_id = ? AND l.account_id = ?",
+                               {"b1", "a1"});
+  EXPECT_NE(account.find("INDEX ledger_lines_account (account_id=?)"), std::string::npos)
+      << account;
   std::string lookup = planOf(
       sql, "SELECT id FROM ledger_transactions WHERE business_id = ? AND client_request_id = ?",
       {"b1", "r1"});

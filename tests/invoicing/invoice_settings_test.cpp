@@ -92,5 +92,43 @@ TEST_F(InvoiceSettingsTest, ABusinessNeverReadsAnotherBusinessesRows) {
   EXPECT_EQ(InvoiceSettingsStore::readWith(*sql_, "AB1").footer, "not yours");
 }
 
+// The address and phone a business was made with fill only what is unset, trimmed; a blank one
+// writes nothing, and a second seed never replaces the first or what the person saved.
+TEST_F(InvoiceSettingsTest, TheNewBusinesssContactFillsOnlyUnsetFields) {
+  struct Case {
+    const char* name;
+    InvoiceSettings before;  // written first unless default
+    const char* address;
+    const char* phone;
+    std::optional<std::string> wantAddress;
+    std::optional<std::string> wantPhone;
+    bool writes;
+  };
+  InvoiceSettings chosen;
+  chosen.address = "Shar-e Naw, Kabul";
+  chosen.taxEnabled = true;
+  const Case cases[] = {
+      {"fresh", {}, "  کارته سه، کابل ", " ۰۷۰۰ ۱۲۳ ۴۵۶ ", "کارته سه، کابل", "۰۷۰۰ ۱۲۳ ۴۵۶", true},
+      {"blank", {}, "   ", "", std::nullopt, std::nullopt, false},
+      {"phone only", {}, "", "0700", std::nullopt, "0700", true},
+      {"address chosen", chosen, "Other street", "0799", "Shar-e Naw, Kabul", "0799", true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string id = "b" + std::to_string(++n);
+    if (!(c.before == InvoiceSettings{})) InvoiceSettingsStore::writeWith(*sql_, id, c.before);
+    EXPECT_EQ(InvoiceSettingsStore::seedContactWith(*sql_, id, c.address, c.phone), c.writes);
+    InvoiceSettings read = InvoiceSettingsStore::readWith(*sql_, id);
+    EXPECT_EQ(read.address, c.wantAddress);
+    EXPECT_EQ(read.phone, c.wantPhone);
+    EXPECT_EQ(read.taxEnabled, c.before.taxEnabled);  // the rest is kept
+    InvoiceSettingsStore::seedContactWith(*sql_, id, "again", "again");
+    const InvoiceSettings again = InvoiceSettingsStore::readWith(*sql_, id);
+    EXPECT_EQ(again.address, read.address.value_or("again"));
+    EXPECT_EQ(again.phone, read.phone.value_or("again"));
+  }
+}
+
 }  // namespace
 }  // namespace quenvar

@@ -1,5 +1,6 @@
 #include "localization/app_localizations.h"
 #include "localization/permission_labels.h"
+#include "localization/texts/currency_texts.h"
 #include "localization/texts/localization_texts.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,26 @@ TEST(AppLocalizations, TrPicksTheLanguageAndFillsPlaceholders) {
   EXPECT_EQ(tr(en(), texts::common::cancel), "Cancel");
   EXPECT_EQ(tr(fa(), texts::common::cancel), "لغو");
   EXPECT_EQ(tr(ps(), texts::common::cancel), "لغوه کول");
+}
+
+// The afghani's sign stands in Dari and Pashto whatever a catalogue stored; other currencies and
+// English keep the stored symbol.
+TEST(CurrencyTexts, TheAfghaniShowsItsSignInDariAndPashto) {
+  struct Case {
+    AppLanguage language;
+    const char* code;
+    const char* stored;
+    const char* shown;
+  } cases[] = {
+      {AppLanguage::dari, "AFN", "Af", "\u060B"}, {AppLanguage::pashto, "AFN", "AFN", "\u060B"},
+      {AppLanguage::english, "AFN", "Af", "Af"},  {AppLanguage::dari, "USD", "$", "$"},
+      {AppLanguage::pashto, "AFNX", "X", "X"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.code) + " " + c.stored);
+    EXPECT_EQ(texts::currencies::shownSymbol(lookupAppLocalizations(c.language), c.code, c.stored),
+              c.shown);
+  }
 }
 
 TEST(PermissionLabels, LabelsKnownCodesAndReturnsOthersUnchanged) {

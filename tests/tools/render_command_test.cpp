@@ -86,6 +86,7 @@ TEST(RenderCommand, RefusesArgumentsItDoesNotUnderstand) {
       {{"splash", "--theme"}, "needs a value"},
       {{"splash", "--date", "2024-02-30"}, "--date"},
       {{"splash", "--colour", "red"}, "unknown option"},
+      {{"route", "--route", "/", "--fill", "search.query"}, "--fill must be KEY=TEXT"},
   };
   for (const auto& c : cases) {
     QString message;

@@ -15,8 +15,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -378,6 +383,111 @@ TEST(ThemeTest, AButtonAtItsOwnSizeShowsItsWholeLabel) {
                       button->fontMetrics().horizontalAdvance(c.label);
     EXPECT_GE(inked, whole - 6) << "inked " << inked << " of " << whole;
   }
+}
+
+// Where a field's caret stands at the start of its text (empty or not), as a share of its width.
+double caretAt(QWidget* field) {
+  if (auto* line = qobject_cast<QLineEdit*>(field)) line->setCursorPosition(0);
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(field)) plain->moveCursor(QTextCursor::Start);
+  pump();
+  const QRect caret = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+  return double(caret.center().x()) / field->width();
+}
+
+// Text fields start at the reading start of the interface language, whatever the first letter
+// typed and while empty (the caret of an empty Dari field stood on the left, a Dari address in a
+// multi-line field went left while one-line fields went right); a left-to-right field (a phone)
+// and an alignment the screen chose stay; a change of language moves them.
+TEST(ThemeTest, TextFieldsStartAtTheReadingStartOfTheInterfaceLanguage) {
+  const QString dari = QString::fromUtf8("کارته سه، کابل");
+  ScreenWindow window(AppLanguage::dari);
+  auto* column = window.setContent(new QWidget);
+  auto* layout = new QVBoxLayout(column);
+  struct Field {
+    const char* name;
+    QWidget* widget;
+    bool rightInDari;
+    bool rightInEnglish;
+  };
+  auto line = [&](const QString& text) {
+    auto* edit = new QLineEdit(text);
+    layout->addWidget(edit);
+    return edit;
+  };
+  auto plain = [&](const QString& text) {
+    auto* edit = new QPlainTextEdit(text);
+    edit->setFixedHeight(60);
+    layout->addWidget(edit);
+    return edit;
+  };
+  auto* phone = line(QStringLiteral("0700"));
+  phone->setLayoutDirection(Qt::LeftToRight);
+  auto* centred = line(QString());
+  centred->setAlignment(Qt::AlignCenter);
+  auto* amount = line(QStringLiteral("12.50"));
+  amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);  // digits on the right, as chosen
+  const Field fields[] = {
+      {"empty line", line(QString()), true, false},
+      {"Dari line", line(dari), true, false},
+      {"Latin line", line(QStringLiteral("Kabul")), true, false},
+      {"empty multi-line", plain(QString()), true, false},
+      {"Dari multi-line", plain(dari), true, false},
+      {"Latin multi-line", plain(QStringLiteral("Kabul")), true, false},
+      {"phone", phone, false, false},
+      {"amount", amount, true, true},
+  };
+  layout->addStretch(1);
+  pump();
+  for (bool english : {false, true}) {
+    if (english) window.setLanguage(AppLanguage::english);
+    pump();
+    for (const Field& f : fields) {
+      SCOPED_TRACE(std::string(f.name) + (english ? " in English" : " in Dari"));
+      const bool right = english ? f.rightInEnglish : f.rightInDari;
+      const double at = caretAt(f.widget);
+      if (right) {
+        EXPECT_GT(at, 0.75);
+      } else {
+        EXPECT_LT(at, 0.25);
+      }
+    }
+    const double middle = caretAt(centred);
+    EXPECT_GT(middle, 0.4);
+    EXPECT_LT(middle, 0.6);
+  }
+}
+
+// The wheel over a page scrolls it, over its empty room, its labels and a drop-down that does
+// not have the focus (which keeps its choice) alike.
+TEST(ThemeTest, TheWheelScrollsAPage) {
+  ScreenWindow window(AppLanguage::dari, Brightness::light, QSize(400, 300));
+  auto* page = window.setContent(new QScrollArea);
+  page->setWidgetResizable(true);
+  auto* inside = new QWidget;
+  auto* layout = new QVBoxLayout(inside);
+  auto* label = new QLabel(QStringLiteral("Label"));
+  layout->addWidget(label);
+  auto* combo = new QComboBox;
+  combo->addItems({QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
+  layout->addWidget(combo);
+  auto* field = new QLineEdit;
+  layout->addWidget(field);
+  layout->addSpacing(2000);
+  page->setWidget(inside);
+  pump();
+  field->setFocus();
+  QScrollBar* bar = page->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  for (QWidget* over : {static_cast<QWidget*>(page->viewport()), static_cast<QWidget*>(label),
+                        static_cast<QWidget*>(combo), static_cast<QWidget*>(bar)}) {
+    SCOPED_TRACE(over->metaObject()->className());
+    bar->setValue(0);
+    pump();
+    if (!over->isVisible()) continue;
+    wheel(over, -1);
+    EXPECT_GT(bar->value(), 0);
+  }
+  EXPECT_EQ(combo->currentIndex(), 0);
 }
 
 }  // namespace

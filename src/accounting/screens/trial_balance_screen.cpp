@@ -7,6 +7,7 @@
 #include "localization/texts/accounting_texts.h"
 #include "platform/clock.h"
 #include "ui/app_language.h"
+#include "ui/decimal_column.h"
 #include "ui/page_frame.h"
 #include "ui/quenvar_theme.h"
 
@@ -51,17 +52,25 @@ QWidget* amountRow(const QString& title, QWidget* start, const QString& debit,
   return row;
 }
 
-// Gives every label of a column (key) in `rows` the width of the widest, so that they line up.
+// Stands the amounts of a column (key) in `rows` on their decimal marks and gives each label the
+// width of the widest, so that the column lines up by place value in every language.
 void alignColumn(const QList<QWidget*>& rows, const QString& key) {
-  int widest = 0;
+  if (rows.isEmpty()) return;
+  auto* marks = new DecimalColumn(rows.front());
+  QList<QLabel*> labels;
   for (QWidget* row : rows) {
     if (auto* label = row->findChild<QLabel*>(key)) {
-      widest = std::max(widest, label->fontMetrics().horizontalAdvance(label->text()) + 4);
+      marks->add(label);
+      labels << label;
     }
   }
-  for (QWidget* row : rows) {
-    if (auto* label = row->findChild<QLabel*>(key)) label->setFixedWidth(widest);
+  marks->align();
+  int widest = 0;
+  for (QLabel* label : labels) {
+    widest = std::max(widest, label->fontMetrics().horizontalAdvance(label->text()) +
+                                  label->contentsMargins().right() + 4);
   }
+  for (QLabel* label : labels) label->setFixedWidth(widest);
 }
 
 }  // namespace

@@ -206,7 +206,9 @@ QWidget* CurrenciesScreen::currencyCard(const BusinessSummary& business,
                                         const BusinessCurrencyInfo& currency, bool mayManage) {
   auto* tile = new ListTile;
   tile->setObjectName(QString::fromStdString("currency." + currency.code));
-  tile->setLeading(symbolCircle(QString::fromStdString(currency.symbol), this));
+  tile->setLeading(symbolCircle(QString::fromStdString(texts::currencies::shownSymbol(
+                                    l10nOf(this), currency.code, currency.symbol)),
+                                this));
   tile->title()->setText(QString::fromStdString(
       currency.code + " — " +
       texts::currencies::shownName(l10nOf(this), currency.code, currency.name)));

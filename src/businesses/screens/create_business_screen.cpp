@@ -3,6 +3,8 @@
 #include "accounts/account_providers.h"
 #include "businesses/business_repository.h"
 #include "core/api_exception.h"
+#include "database/app_database.h"
+#include "invoicing/invoice_settings.h"
 #include "localization/texts/businesses_texts.h"
 #include "localization/texts/calendar_texts.h"
 #include "localization/texts/currency_texts.h"
@@ -229,11 +231,12 @@ void CreateBusinessScreen::refreshCurrencies() {
   const QString chosen = currencyCombo_->currentData().toString();
   currencyCombo_->clear();
   for (const CurrencyOption& option : *catalogue.value()) {
-    currencyCombo_->addItem(QString::fromStdString(option.code + " — " +
-                                                   texts::currencies::shownName(
-                                                       l10nOf(this), option.code, option.name) +
-                                                   " (" + option.symbol + ")"),
-                            QString::fromStdString(option.code));
+    currencyCombo_->addItem(
+        QString::fromStdString(
+            option.code + " — " +
+            texts::currencies::shownName(l10nOf(this), option.code, option.name) + " (" +
+            texts::currencies::shownSymbol(l10nOf(this), option.code, option.symbol) + ")"),
+        QString::fromStdString(option.code));
   }
   currencyCombo_->setCurrentIndex(chosen.isEmpty() ? -1 : currencyCombo_->findData(chosen));
 }
@@ -262,6 +265,8 @@ QCoro::Task<void> CreateBusinessScreen::submit() {
   const std::string currency = currencyCombo_->currentData().toString().toStdString();
   const int month = month_->currentData().toInt();
   const std::string name = name_->text().toStdString();
+  const std::string phone = phone_->text().toStdString();
+  const std::string address = address_->text().toStdString();
   std::exception_ptr failure;
   try {
     std::string id;
@@ -278,8 +283,8 @@ QCoro::Task<void> CreateBusinessScreen::submit() {
       business.name = name;
       business.baseCurrencyCode = currency;
       business.fiscalYearStartMonth = month;
-      business.phone = phone_->text().toStdString();
-      business.address = address_->text().toStdString();
+      business.phone = phone;
+      business.address = address;
       business.taxNumber = tax_->text().toStdString();
       std::shared_ptr<BusinessRepository> repository = container.read(businessRepositoryProvider);
       QCoro::Task<BusinessSummary> creating = repository->create(std::move(business), userId);
@@ -294,6 +299,12 @@ QCoro::Task<void> CreateBusinessScreen::submit() {
         // The list shows its own failure; the business exists all the same.
       }
     }
+    // The invoice's address and phone start from the business's own (in either mode).
+    std::shared_ptr<AppDatabase> database = container.read(databaseProvider);
+    InvoiceSettingsStore invoiceSettings(*database);
+    QCoro::Task<void> seeding = invoiceSettings.seedContact(id, address, phone);
+    co_await std::move(seeding);
+    container.invalidate(invoiceSettingsProvider(id));
     std::shared_ptr<SettingsController> settings = container.read(settingsProvider.notifier());
     QCoro::Task<void> selecting = settings->selectBusiness(id);
     co_await std::move(selecting);

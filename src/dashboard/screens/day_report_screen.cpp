@@ -16,11 +16,14 @@
 #include "ui/card_list.h"
 #include "ui/date_picker.h"
 #include "ui/display_prefs.h"
+#include "ui/held_pages.h"
 #include "ui/line_icons.h"
 #include "ui/page_frame.h"
+#include "ui/paged_list_model.h"
+#include "ui/paged_list_view.h"
 #include "ui/quenvar_theme.h"
 #include "ui/router.h"
-#include "ui/scroll_paging.h"
+#include "ui/row_delegate.h"
 #include "ui/text_binding.h"
 #include "ui/wrapped_label.h"
 
@@ -29,7 +32,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -59,13 +61,36 @@ QString countText(const QWidget* context, AppLanguage language, std::size_t n) {
                  {{"count", displayCountUtf8(context, static_cast<std::int64_t>(n))}});
 }
 
+// label · party · category, as the picture and the page's rows show a transaction.
+QString rowTitle(AppLanguage language, const TransactionSummary& trx) {
+  std::string joined = transactionTypeLabel(lookupAppLocalizations(language), trx.type);
+  const OptionalText party = trx.customerName ? trx.customerName : trx.supplierName;
+  const std::string_view separator = partSeparator(language);
+  if (party) joined += std::string(separator) + *party;
+  if (trx.categoryName) joined += std::string(separator) + *trx.categoryName;
+  return QString::fromStdString(joined);
+}
+
 }  // namespace
+
+PaintedRow dayReportRow(const QWidget* context, const TransactionSummary& trx) {
+  PaintedRow row;
+  row.key = QStringLiteral("dayReport.trx.") + QString::fromStdString(trx.id);
+  const QColor color = transactionColor(context, trx.type);
+  row.glyph = transactionGlyph(trx.type);
+  row.accent = color;
+  row.title = rowTitle(languageOf(context), trx);
+  row.struckOut = trx.isReversed();
+  row.amount = isolateLtr(formatMoney(context, trx.amount, trx.currencyCode, false));
+  row.amountColor = color;
+  return row;
+}
 
 // ---- DayReportContent --------------------------------------------------------------------------
 
 DayReportContent::DayReportContent(const BusinessSummary& business, const DaySummary& summary,
-                                   Open open, std::size_t rowsPerPage, QWidget* parent)
-    : QWidget(parent), open_(std::move(open)), rowsPerPage_(std::max<std::size_t>(rowsPerPage, 1)) {
+                                   Rows rows, QWidget* parent)
+    : QWidget(parent) {
   setObjectName(QStringLiteral("dayReport.content"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -118,43 +143,8 @@ DayReportContent::DayReportContent(const BusinessSummary& business, const DaySum
     bindText(empty, t::noTransactionsYet);
     column->addWidget(empty);
   }
-  rows_ = new QVBoxLayout;
-  rows_->setContentsMargins(0, 0, 0, 0);
-  rows_->setSpacing(column->spacing());
-  column->addLayout(rows_);
-  if (n <= rowsPerPage_) {
-    for (const TransactionSummary& trx : summary.transactions) rows_->addWidget(row(trx));
-    return;
-  }
-  // Rows cost far more to make than to read: the page shows a screenful and a little more, and
-  // keeps the rest to make as the list is scrolled (or with the button, from the keyboard).
-  transactions_ = summary.transactions;
-  more_ = nextPageButton(QStringLiteral("dayReport.more"));
-  bindText(more_, t::moreTransactions);
-  connect(more_, &QPushButton::clicked, this, [this] { showMore(); });
-  column->addWidget(more_, 0, Qt::AlignHCenter);
-  showMore();
-}
-
-std::size_t DayReportContent::shownRows() const { return static_cast<std::size_t>(rows_->count()); }
-
-bool DayReportContent::hasMore() const { return shownRows() < transactions_.size(); }
-
-void DayReportContent::showMore() {
-  if (!hasMore()) return;
-  const std::size_t first = shownRows();
-  const std::size_t end = std::min(transactions_.size(), first + rowsPerPage_);
-  QWidget* firstAdded = nullptr;
-  for (std::size_t i = first; i < end; ++i) {
-    QWidget* added = row(transactions_[i]);
-    if (firstAdded == nullptr) firstAdded = added;
-    rows_->addWidget(added);
-  }
-  if (hasMore()) return;
-  // The button goes with the last page; the keyboard's focus goes on to the rows it brought.
-  const bool focused = more_->hasFocus();
-  more_->hide();
-  if (focused && open_) firstAdded->setFocus(Qt::TabFocusReason);
+  if (rows == Rows::none) return;
+  for (const TransactionSummary& trx : summary.transactions) column->addWidget(row(trx));
 }
 
 QWidget* DayReportContent::row(const TransactionSummary& trx) {
@@ -162,7 +152,7 @@ QWidget* DayReportContent::row(const TransactionSummary& trx) {
   // again, with every widget under it.
   auto* row = new TappableFrame(this);
   row->setObjectName(QStringLiteral("dayReport.trx.") + QString::fromStdString(trx.id));
-  if (!open_) row->setFocusPolicy(Qt::NoFocus);
+  row->setFocusPolicy(Qt::NoFocus);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 4, 0, 4);
   layout->setSpacing(8);
@@ -177,14 +167,7 @@ QWidget* DayReportContent::row(const TransactionSummary& trx) {
   QFont font = text->font();
   font.setStrikeOut(trx.isReversed());
   text->setFont(font);
-  bindText(text, [trx](AppLanguage language) {
-    std::string joined = transactionTypeLabel(lookupAppLocalizations(language), trx.type);
-    const OptionalText party = trx.customerName ? trx.customerName : trx.supplierName;
-    const std::string_view separator = partSeparator(language);
-    if (party) joined += std::string(separator) + *party;
-    if (trx.categoryName) joined += std::string(separator) + *trx.categoryName;
-    return QString::fromStdString(joined);
-  });
+  bindText(text, [trx](AppLanguage language) { return rowTitle(language, trx); });
   layout->addWidget(text, 1);
   MoneyStyle style;
   style.color = color;
@@ -192,12 +175,7 @@ QWidget* DayReportContent::row(const TransactionSummary& trx) {
   auto* amount = new MoneyText(trx.amount, trx.currencyCode, style, row);
   amount->setObjectName(QStringLiteral("amount"));
   layout->addWidget(amount);
-  if (open_) {
-    const std::string id = trx.id;
-    connect(row, &TappableFrame::tapped, this, [this, id] { open_(id); });
-  } else {
-    row->setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
+  row->setAttribute(Qt::WA_TransparentForMouseEvents);
   return row;
 }
 
@@ -211,7 +189,8 @@ DayReportScreen::DayReportScreen(StateContainer& container, Router& router, QWid
       day_(clock_->today()) {
   auto* body = new QWidget;
   body_ = new QVBoxLayout(body);
-  body_->setContentsMargins(16, 8, 16, 16);
+  // The list keeps its own side padding; the day's row takes the same.
+  body_->setContentsMargins(0, 8, 0, 0);
   body_->setSpacing(8);
   share_ = new QToolButton;
   share_->setObjectName(QStringLiteral("dayReport.share"));
@@ -244,6 +223,9 @@ void DayReportScreen::build(const std::optional<BusinessSummary>& business) {
   date_ = nullptr;
   next_ = nullptr;
   view_ = nullptr;
+  rows_ = nullptr;
+  list_ = nullptr;
+  header_ = nullptr;
   clearRows(body_);
   if (!business_) {
     body_->addWidget(new BusySpinner, 1, Qt::AlignCenter);
@@ -268,41 +250,54 @@ void DayReportScreen::build(const std::optional<BusinessSummary>& business) {
   connect(next_, &QToolButton::clicked, this, [this] { shift(1); });
   dayRow->addWidget(next_);
   auto* dayRowWidget = new QWidget;
-  dayRow->setContentsMargins(0, 0, 0, 0);
+  dayRow->setContentsMargins(PagedListView::kSidePadding, 0, PagedListView::kSidePadding, 0);
   dayRowWidget->setLayout(dayRow);
   body_->addWidget(dayRowWidget);
 
-  auto* scroll = new QScrollArea;
-  scroll->setObjectName(QStringLiteral("dayReport.scroll"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  view_ = new AsyncView<DaySummary>(
-      [this](const DaySummary& summary) {
-        // Made from the outside in, each widget inside its parent (see DayReportContent::row).
-        auto* holder = new QWidget;
-        auto* holderLayout = new QVBoxLayout(holder);
-        holderLayout->setContentsMargins(0, 0, 0, 0);
-        QFrame* card = homeCard(QStringLiteral("dayReport.card"));
-        card->setParent(holder);
-        auto* inner = new QVBoxLayout(card);
-        inner->setContentsMargins(16, 16, 16, 16);
-        content_ = new DayReportContent(
-            *business_, summary,
-            [this](const std::string& id) { router_.go(transactionRoute(id)); },
-            kDayReportRowsPerPage, card);
-        inner->addWidget(content_);
-        holderLayout->addWidget(card);
-        holderLayout->addStretch(1);
-        return holder;
-      },
-      [this] { container_.invalidate(daySummaryProvider); });
-  scroll->setWidget(view_);
-  followListEnd(scroll, this, [this] {
-    if (content_) content_->showMore();
+  body_->addWidget(dayRowWidget);
+
+  // The totals on their card over the day's rows, which the view paints: the card scrolls with
+  // them.
+  auto* header = new QWidget;
+  header_ = new QVBoxLayout(header);
+  header_->setContentsMargins(0, 0, 0, 8);
+  list_ = new PagedListView(new RowDelegate(
+      {.gap = 0, .sidePadding = 12, .mark = 40, .largeTitle = false, .card = true}));
+  list_->setObjectName(QStringLiteral("dayReport.list"));
+  // The model goes with the list when another business rebuilds the page.
+  rows_ = new PagedListModel(kDayReportPageSize, list_);
+  rows_->setLeadingRows(1);
+  rows_->setPresenter([this](const QVariant& record) {
+    return dayReportRow(this, record.value<TransactionSummary>());
   });
-  body_->addWidget(scroll, 1);
+  list_->setModel(rows_);
+  list_->setHeader(header);
+  list_->setBottomRoom(16);
+  connect(list_, &PagedListView::rowActivated, this, [this](const QModelIndex& index) {
+    const QVariant record = index.data(PagedListModel::RecordRole);
+    if (record.isValid()) router_.go(transactionRoute(record.value<TransactionSummary>().id));
+  });
+  view_ = new AsyncView<DaySummary>(
+      list_, [this](const DaySummary& summary) { showSummary(summary); },
+      [this] { container_.invalidate(daySummaryProvider); });
+  body_->addWidget(view_, 1);
   refreshDay();
   follow();
+}
+
+void DayReportScreen::showSummary(const DaySummary& summary) {
+  clearRows(header_);
+  // Made from the outside in, each widget inside its parent: one put into a parent later takes
+  // the parent's style again, with every widget under it.
+  QFrame* card = homeCard(QStringLiteral("dayReport.card"));
+  card->setParent(header_->parentWidget());
+  auto* inner = new QVBoxLayout(card);
+  inner->setContentsMargins(16, 16, 16, 16);
+  inner->addWidget(new DayReportContent(*business_, summary, DayReportContent::Rows::none, card));
+  header_->addWidget(card);
+  restartHeld(*rows_, summary.transactions);
+  // Another day starts at its card, not where the last one was left.
+  list_->scrollToTop();
 }
 
 void DayReportScreen::follow() {
@@ -356,9 +351,24 @@ QCoro::Task<void> DayReportScreen::pick() {
 
 QCoro::Task<void> DayReportScreen::share() {
   if (!summary_ || !business_) co_return;
-  auto* content = new DayReportContent(*business_, *summary_);
+  auto* content = new DayReportContent(*business_, *summary_, DayReportContent::Rows::every);
   co_await showSharePreview(this, container_.read(channelRegistryProvider), content,
                             pictureFileName(), t::dayReport);
+}
+
+void DayReportScreen::refreshRows() {
+  if (list_ == nullptr) return;
+  list_->rowDelegate()->clearLayouts();
+  rows_->refreshPresentation();
+}
+
+void DayReportScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Another digit preference or calendar draws the amounts again.
+  if (!subscribed_ && DisplayPrefs::of(this) != nullptr) {
+    subscribed_ = true;
+    DisplayPrefs::subscribe(this, [this] { refreshRows(); });
+  }
 }
 
 void DayReportScreen::changeEvent(QEvent* event) {
@@ -367,6 +377,7 @@ void DayReportScreen::changeEvent(QEvent* event) {
   if (date_ != nullptr && (type == QEvent::LanguageChange || type == QEvent::LocaleChange ||
                            type == QEvent::LayoutDirectionChange)) {
     refreshDay();
+    refreshRows();
   }
 }
 

@@ -5,20 +5,21 @@
 // ("dayReport.share", present once a summary has arrived) that opens the share preview of
 // DayReportContent under "Tolumbra-day-<y>-<m>-<d>.png".
 //
-// DayReportContent: the body drawn on the page and in the picture: the business's name, "Day
-// report · <date>", the four totals (unsigned, uncoloured), the count ("No transactions",
-// "1 transaction", "<n> transactions"), "No transactions yet" for an empty day, and one row per
-// transaction ("dayReport.trx.<id>": the type's icon and colour, label · party · category - struck
-// through when reversed - and the transaction's own unsigned amount). With an open callback a row
-// opens its transaction; without one (the picture) rows are inert. The totals and the count are
-// always the whole day's. The picture has every row; the page makes its rows a page of
-// kDayReportRowsPerPage at a time, in the day's order: the next page as the list is scrolled to
-// within a screen of its end, or with "dayReport.more" under the rows (keyboard and screen
-// readers; the keyboard's focus goes on to the first row of the last page).
+// DayReportContent: the body of the picture: the business's name, "Day report · <date>", the four
+// totals (unsigned, uncoloured), the count ("No transactions", "1 transaction", "<n>
+// transactions"), "No transactions yet" for an empty day, and one inert row per transaction
+// ("dayReport.trx.<id>": the type's icon and colour, label · party · category - struck through
+// when reversed - and the transaction's own unsigned amount). The totals and the count are always
+// the whole day's.
+//
+// The page shows the same: the content without its rows, on a card, is the header of a painted
+// list ("dayReport.list", PagedListView) whose rows are the day's transactions in the day's order,
+// with the same texts, icon, colours and key (dayReportRow); a click, Enter or Space opens the
+// transaction. The rows are cut a page at a time from the summary already read, so a busy day
+// costs the rows in view, not a widget per transaction.
 //
 // Reads daySummaryProvider (business, base currency, shown day): the whole day at once, since the
-// totals need every transaction and reading them costs a few milliseconds where making their rows
-// costs about one and a half each. Retry invalidates the family. Without a selected business only
+// totals need every transaction. Retry invalidates the family. Without a selected business only
 // a progress indicator shows. It writes nothing.
 #pragma once
 
@@ -34,13 +35,8 @@
 #include <QWidget>
 
 #include <chrono>
-#include <cstddef>
-#include <functional>
-#include <limits>
 #include <memory>
 #include <optional>
-#include <string>
-#include <vector>
 
 class QPushButton;
 class QVBoxLayout;
@@ -49,35 +45,31 @@ class QToolButton;
 namespace quenvar {
 
 class Clock;
+class PagedListModel;
+class PagedListView;
 class Router;
+struct PaintedRow;
 template <typename T>
 class AsyncView;
 
-// Rows made at once on the page: more than a screenful of a tall window.
-inline constexpr std::size_t kDayReportRowsPerPage = 25;
+// The rows of the page's list cut from the summary at a time.
+inline constexpr int kDayReportPageSize = 50;
+
+// A transaction of the day as a row of the page's list: the type's glyph and colour, label ·
+// party · category as its title (struck out when reversed), the unsigned amount in the type's
+// colour; key "dayReport.trx.<id>".
+QUENVAR_APP_EXPORT PaintedRow dayReportRow(const QWidget* context, const TransactionSummary& trx);
 
 class QUENVAR_APP_EXPORT DayReportContent final : public QWidget {
   Q_OBJECT
  public:
-  using Open = std::function<void(const std::string& transactionId)>;
-  static constexpr std::size_t kEveryRow = std::numeric_limits<std::size_t>::max();
-  // The first `rowsPerPage` rows are made at once, the others by showMore.
-  DayReportContent(const BusinessSummary& business, const DaySummary& summary, Open open = {},
-                   std::size_t rowsPerPage = kEveryRow, QWidget* parent = nullptr);
-
-  std::size_t shownRows() const;
-  bool hasMore() const;
-  // Makes the next page of rows; nothing once every row is shown.
-  void showMore();
+  enum class Rows { every, none };
+  // Rows::none: the totals and the count only (the page paints the rows under them).
+  DayReportContent(const BusinessSummary& business, const DaySummary& summary,
+                   Rows rows = Rows::every, QWidget* parent = nullptr);
 
  private:
   QWidget* row(const TransactionSummary& trx);
-
-  Open open_;
-  std::size_t rowsPerPage_;
-  std::vector<TransactionSummary> transactions_;  // the whole day, when it takes more than a page
-  QVBoxLayout* rows_ = nullptr;
-  QPushButton* more_ = nullptr;
 };
 
 class QUENVAR_APP_EXPORT DayReportScreen final : public QWidget {
@@ -92,14 +84,19 @@ class QUENVAR_APP_EXPORT DayReportScreen final : public QWidget {
   QString pictureFileName() const;
   // Opens the share preview of the current summary (what the share action does).
   QCoro::Task<void> share();
+  PagedListView* list() const { return list_; }
+  PagedListModel* rows() const { return rows_; }
 
  protected:
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void build(const std::optional<BusinessSummary>& business);
   void follow();
   void refreshDay();
+  void showSummary(const DaySummary& summary);
+  void refreshRows();  // the language, digits or calendar changed
   QCoro::Task<void> pick();
 
   StateContainer& container_;
@@ -114,7 +111,10 @@ class QUENVAR_APP_EXPORT DayReportScreen final : public QWidget {
   QToolButton* next_ = nullptr;
   QToolButton* share_ = nullptr;
   AsyncView<DaySummary>* view_ = nullptr;
-  QPointer<DayReportContent> content_;
+  PagedListModel* rows_ = nullptr;
+  PagedListView* list_ = nullptr;
+  QVBoxLayout* header_ = nullptr;  // the card with the totals, over the rows
+  bool subscribed_ = false;        // to the digit preference
   Subscription subscription_;
   Subscription businessSubscription_;
 };

@@ -8,6 +8,7 @@
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/accounting_texts.h"
 #include "localization/texts/dashboard_texts.h"
+#include "ui/decimal_column.h"
 #include "ui/display_prefs.h"
 #include "ui/line_icons.h"
 #include "ui/quenvar_theme.h"
@@ -35,6 +36,9 @@ MoneyText* plainMoney(std::int64_t minor, const std::string& currency, const QSt
   money->setObjectName(key);
   return money;
 }
+
+// The widest the device trial balance's table grows.
+constexpr int kTrialBalanceWidth = 880;
 
 QFrame* divider() {
   auto* line = new QFrame;
@@ -199,22 +203,25 @@ void DeviceReportsView::show(const AsyncValue<std::vector<TrialBalanceRow>>& val
     bindText(heading, *text);
     heading->setObjectName(column == 2 ? QStringLiteral("deviceReports.tbDebitHeading")
                                        : QStringLiteral("deviceReports.tbCreditHeading"));
-    heading->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    heading->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(heading, at, column);
   }
   ++at;
   grid->addWidget(divider(), at++, 0, 1, 4);
+  // The amounts of a column stand on their decimal marks (digits by place value, right to left
+  // reading or not).
+  auto* debitColumn = new DecimalColumn(table);
+  auto* creditColumn = new DecimalColumn(table);
   auto line = [&](QWidget* start, QLabel* name, MoneyText* debit, MoneyText* credit,
                   const QString& key) {
     name->setObjectName(key);
     name->setWordWrap(true);
     if (start != nullptr) grid->addWidget(start, at, 0);
     grid->addWidget(name, at, 1);
-    int column = 2;
-    for (MoneyText* money : {debit, credit}) {
-      money->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      grid->addWidget(money, at, column++);
-    }
+    grid->addWidget(debit, at, 2);
+    grid->addWidget(credit, at, 3);
+    debitColumn->add(debit);
+    creditColumn->add(credit);
     ++at;
   };
   std::int64_t debits = 0;
@@ -237,6 +244,9 @@ void DeviceReportsView::show(const AsyncValue<std::vector<TrialBalanceRow>>& val
   line(nullptr, total, plainMoney(debits, currency, QStringLiteral("device.tbDebit")),
        plainMoney(credits, currency, QStringLiteral("device.tbCredit")),
        QStringLiteral("tb.total"));
+  // A line reads as one at any width: on a wide window the amounts stay near their names, the
+  // table standing at the reading start of its card.
+  table->setMaximumWidth(kTrialBalanceWidth);
   balance_->addWidget(table);
 }
 

@@ -178,12 +178,11 @@ inline std::vector<TableDecl> tableDeclarations() {
           .text("supplier_id").nullable()
           .primaryKey({"id"})
           .uniqueKey({"transaction_id", "line_number"})
-          // Covers the trial balance and the balances of cash accounts: the sums per account of
-          // one business, in base and in the line's currency, read the index alone.
-          .index("ledger_lines_business_account_amounts",
-                 {"business_id", "account_id", "debit_minor", "credit_minor", "foreign_debit_minor",
-                  "foreign_credit_minor"},
-                 6)
+          // The lines of one account: the statement of a cash or bank account. The sums per
+          // account (trial balance, balances of cash accounts) are stored apart
+          // (database/derived_tables.h) and read no lines; an account id names one account of one
+          // business, so the id alone finds them.
+          .index("ledger_lines_account", {"account_id"}, 6)
           // A party's statement, balance and open items, and the balances of a party list, read
           // only the party's own lines, from the index alone.
           .partialIndex("ledger_lines_business_customer",

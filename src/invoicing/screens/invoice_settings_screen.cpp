@@ -1,6 +1,7 @@
 #include "invoicing/screens/invoice_settings_screen.h"
 
 #include "accounts/account_providers.h"
+#include "businesses/screens/selected_business_view.h"
 #include "core/decimal_format.h"
 #include "core/log_categories.h"
 #include "database/app_database.h"
@@ -241,14 +242,12 @@ InvoiceSettingsScreen::InvoiceSettingsScreen(StateContainer& container, Router& 
   setObjectName(QStringLiteral("InvoiceSettingsScreen"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  const std::optional<BusinessSummary> business = container.read(selectedBusinessProvider);
-  QWidget* body = nullptr;
-  if (!business) {
-    body = waitingPage();
-  } else {
-    const std::string id = business->id;
-    StateContainer* c = &container;
-    view_ = new AsyncView<InvoiceSettings>(
+  // Opened before the business list has come (a server business at start-up), the page waits
+  // for the business instead of for nothing.
+  StateContainer* c = &container;
+  auto* body = new SelectedBusinessView(container, [this, c](const BusinessSummary& business) {
+    const std::string id = business.id;
+    auto* view = new AsyncView<InvoiceSettings>(
         [this, c, id](const InvoiceSettings& settings) -> QWidget* {
           auto* scroll = new QScrollArea;
           scroll->setWidgetResizable(true);
@@ -257,9 +256,9 @@ InvoiceSettingsScreen::InvoiceSettingsScreen(StateContainer& container, Router& 
           return scroll;
         },
         [c, id] { c->invalidate(invoiceSettingsProvider(id)); });
-    view_->follow(container, invoiceSettingsProvider(id));
-    body = view_;
-  }
+    view->follow(*c, invoiceSettingsProvider(id));
+    return view;
+  });
   outer->addWidget(
       new PageFrame(txt::settingsTitle, body,
                     {.floatingActionButton = nullptr, .actions = {}, .router = &router}));

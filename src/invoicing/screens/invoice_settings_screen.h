@@ -1,7 +1,8 @@
 // InvoiceSettingsScreen: "Invoices and printing" ("/settings/invoices"), the invoice settings of
 // the selected business on this device.
 //
-// Shows an PageFrame with, through AsyncView of invoiceSettingsProvider (Retry invalidates the
+// Shows a PageFrame with, once a business is selected (a progress indicator until then) and
+// through AsyncView of invoiceSettingsProvider (Retry invalidates the
 // member): the type of business ("invoiceSettings.type.shop|travel|service", one always chosen)
 // with its note, the paper ("invoiceSettings.paper"), the address and phone on invoices, the note
 // at the bottom ("invoiceSettings.footer"), the logo (48 px high when set; "Choose picture",
@@ -38,8 +39,6 @@ namespace quenvar {
 
 class BusyActionBinding;
 class Router;
-template <typename T>
-class AsyncView;
 
 class QUENVAR_APP_EXPORT InvoiceSettingsForm final : public QWidget {
   Q_OBJECT
@@ -76,9 +75,6 @@ class QUENVAR_APP_EXPORT InvoiceSettingsScreen final : public QWidget {
   Q_OBJECT
  public:
   InvoiceSettingsScreen(StateContainer& container, Router& router, QWidget* parent = nullptr);
-
- private:
-  AsyncView<InvoiceSettings>* view_ = nullptr;
 };
 
 }  // namespace quenvar

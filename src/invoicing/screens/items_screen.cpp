@@ -11,31 +11,55 @@
 #include "platform/detached_task.h"
 #include "ui/app_language.h"
 #include "ui/bidi_text.h"
-#include "ui/card_list.h"
 #include "ui/dialog_frame.h"
 #include "ui/dialog_result.h"
+#include "ui/display_prefs.h"
 #include "ui/form_field.h"
+#include "ui/held_pages.h"
 #include "ui/line_icons.h"
 #include "ui/page_frame.h"
+#include "ui/paged_list_model.h"
+#include "ui/paged_list_view.h"
 #include "ui/quenvar_theme.h"
+#include "ui/row_delegate.h"
 #include "ui/show_message.h"
 #include "ui/text_binding.h"
 
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <map>
+#include <memory>
 #include <string>
 
 namespace quenvar {
 
 namespace txt = texts::invoicing;
 
+// An item of the catalogue with its key in the list ("item.<name>", "item.<name>#2").
+struct ListedItem {
+  ItemInfo item;
+  QString key;
+};
+
+}  // namespace quenvar
+
+Q_DECLARE_METATYPE(quenvar::ListedItem)
+
+namespace quenvar {
+
 namespace {
 
-QColor primaryOf(const QuenvarTheme& theme) { return theme.scheme.primary; }
+// The rows of a page the list's reader cuts from the catalogue read.
+constexpr int kItemRowsPage = 50;
+// Under the last row: the floating button's height and its margins, or a margin alone.
+constexpr int kFabRoom = 96;
+constexpr int kEndRoom = 16;
 
 // "Goods|Service · unit · code · category · supplier · Inactive": the parts that are set.
 QString itemSubtitle(const QWidget* context, const ItemInfo& item) {
@@ -52,6 +76,27 @@ QString itemSubtitle(const QWidget* context, const ItemInfo& item) {
   return parts.join(partSeparator(context));
 }
 
+PaintedRow itemRow(const QWidget* context, const ListedItem& listed,
+                   const std::string& baseCurrency) {
+  const ItemInfo& item = listed.item;
+  const QuenvarTheme theme = themeOf(context);
+  PaintedRow row;
+  row.key = listed.key;
+  row.glyph = item.isService ? LineGlyph::handshake : LineGlyph::box;
+  row.plainGlyph = true;
+  row.accent = theme.scheme.primary;
+  row.title = qs(item.name);
+  if (!item.isActive) row.titleColor = theme.disabledText;
+  row.subtitle = itemSubtitle(context, item);
+  if (item.salePrice) {
+    const std::string currency = item.priceCurrencyCode && !item.priceCurrencyCode->empty()
+                                     ? *item.priceCurrencyCode
+                                     : baseCurrency;
+    row.amount = isolateLtr(formatMoney(context, *item.salePrice, currency));
+  }
+  return row;
+}
+
 }  // namespace
 
 // ---- ItemsPage ---------------------------------------------------------------------------------
@@ -66,8 +111,36 @@ ItemsPage::ItemsPage(StateContainer& container, Router& router, BusinessSummary 
   setObjectName(QStringLiteral("items"));
   StateContainer* c = &container_;
   const std::string id = business_.id;
+  content_ = new QStackedWidget;
+  // The empty catalogue's words and button, centred 48 under the bar as the list's first card
+  // would be.
+  empty_ = new QWidget;
+  auto* emptyColumn = new QVBoxLayout(empty_);
+  emptyColumn->setContentsMargins(16, 64, 16, 16);
+  auto* emptyRow = new QHBoxLayout;
+  emptyRow->addStretch(1);
+  emptyRow->addWidget(emptyState());
+  emptyRow->addStretch(1);
+  emptyColumn->addLayout(emptyRow);
+  emptyColumn->addStretch(1);
+  content_->addWidget(empty_);
+  rows_ = new PagedListModel(kItemRowsPage, this);
+  rows_->setPresenter([this](const QVariant& record) {
+    return itemRow(this, record.value<ListedItem>(), business_.baseCurrencyCode);
+  });
+  list_ = new PagedListView(new RowDelegate({}));
+  list_->setObjectName(QStringLiteral("items.list"));
+  list_->setModel(rows_);
+  list_->setBottomRoom(canManage_ ? kFabRoom : kEndRoom);
+  // A read-only list opens nothing.
+  if (!canManage_) list_->setCursor(Qt::ArrowCursor);
+  connect(list_, &PagedListView::rowActivated, this, [this](const QModelIndex& index) {
+    const QVariant record = index.data(PagedListModel::RecordRole);
+    if (record.isValid()) openItem(record.value<ListedItem>().item);
+  });
+  content_->addWidget(list_);
   auto* view = new AsyncView<std::vector<ItemInfo>>(
-      [this](const std::vector<ItemInfo>& items) { return buildList(items); },
+      content_, [this](const std::vector<ItemInfo>& items) { fill(items); },
       [c, id] { c->invalidate(itemsProvider(id)); });
   view->follow(container_, itemsProvider(id));
 
@@ -98,21 +171,47 @@ ItemsPage::ItemsPage(StateContainer& container, Router& router, BusinessSummary 
   layout->addWidget(new PageFrame(txt::itemsTitle, view, options));
 }
 
-QWidget* ItemsPage::buildList(const std::vector<ItemInfo>& items) {
-  auto* list = new CardList;
+void ItemsPage::fill(const std::vector<ItemInfo>& items) {
   if (items.empty()) {
-    list->addCentred(emptyState(), 48);
-    return list;
+    rows_->clear();
+    content_->setCurrentWidget(empty_);
+    return;
   }
-  // Names need not be unique: the second card of a name gets "#2", the third "#3", ...
+  // Names need not be unique: the second row of a name gets "#2", the third "#3", ...
   std::map<std::string, int> seen;
+  auto records = std::make_shared<std::vector<QVariant>>();
+  records->reserve(items.size());
   for (const ItemInfo& item : items) {
     const int n = ++seen[item.name];
     QString key = QStringLiteral("item.") + qs(item.name);
     if (n > 1) key += QStringLiteral("#") + QString::number(n);
-    list->add(itemCard(item, key));
+    records->push_back(QVariant::fromValue(ListedItem{item, key}));
   }
-  return list;
+  PagedListModel::Page first = heldPage(*records, 0, rows_->pageSize());
+  rows_->restart(heldPages(std::move(records)), std::move(first));
+  content_->setCurrentWidget(list_);
+}
+
+void ItemsPage::refreshRows() {
+  list_->rowDelegate()->clearLayouts();
+  rows_->refreshPresentation();
+}
+
+void ItemsPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Another digit preference draws the prices again.
+  if (!subscribed_ && DisplayPrefs::of(this) != nullptr) {
+    subscribed_ = true;
+    DisplayPrefs::subscribe(this, [this] { refreshRows(); });
+  }
+}
+
+void ItemsPage::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LanguageChange ||
+      event->type() == QEvent::PaletteChange) {
+    refreshRows();
+  }
+  QWidget::changeEvent(event);
 }
 
 QWidget* ItemsPage::emptyState() {
@@ -147,32 +246,6 @@ QWidget* ItemsPage::emptyState() {
     column->addWidget(starter, 0, Qt::AlignHCenter);
   }
   return box;
-}
-
-QWidget* ItemsPage::itemCard(const ItemInfo& item, const QString& key) {
-  auto* tile = new ListTile;
-  tile->setObjectName(key);
-  auto* icon = new QLabel;
-  icon->setObjectName(QStringLiteral("item.icon"));
-  bindLineIcon(icon, item.isService ? LineGlyph::handshake : LineGlyph::box, primaryOf, 24);
-  tile->setLeading(icon);
-  tile->title()->setText(qs(item.name));
-  // A disabled label paints in the theme's disabled text colour, and follows the theme.
-  tile->title()->setEnabled(item.isActive);
-  tile->setSubtitle(itemSubtitle(this, item), 2);
-  if (item.salePrice) {
-    const std::string currency = item.priceCurrencyCode && !item.priceCurrencyCode->empty()
-                                     ? *item.priceCurrencyCode
-                                     : business_.baseCurrencyCode;
-    auto* price = new MoneyText(*item.salePrice, currency);
-    price->setObjectName(QStringLiteral("item.price"));
-    tile->addTrailing(price);
-  }
-  if (canManage_) {
-    tile->setClickable(true);
-    connect(tile, &ListTile::activated, this, [this, item] { openItem(item); });
-  }
-  return tile;
 }
 
 void ItemsPage::openItem(const std::optional<ItemInfo>& item) {

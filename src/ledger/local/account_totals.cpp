@@ -6,8 +6,8 @@ namespace quenvar {
 
 namespace {
 
-// One account's sums taken from its lines, from the covering index on (business, account,
-// amounts).
+// One account's sums taken from its lines (found by the lines' account index), to check the
+// stored sums against.
 constexpr std::string_view kAccountSums =
     "SELECT COALESCE(SUM(debit_minor), 0) AS d, COALESCE(SUM(credit_minor), 0) AS c, "
     "COALESCE(SUM(foreign_debit_minor), 0) AS fd, COALESCE(SUM(foreign_credit_minor), 0) AS fc, "

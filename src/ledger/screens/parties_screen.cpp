@@ -11,8 +11,12 @@
 #include "localization/texts/ledger_texts.h"
 #include "platform/detached_task.h"
 #include "ui/app_language.h"
+#include "ui/display_prefs.h"
+#include "ui/held_pages.h"
 #include "ui/line_icons.h"
 #include "ui/page_frame.h"
+#include "ui/paged_list_model.h"
+#include "ui/paged_list_view.h"
 #include "ui/quenvar_theme.h"
 #include "ui/router.h"
 #include "ui/show_message.h"
@@ -23,14 +27,24 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedLayout>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace quenvar {
+
+namespace {
+
+// The rows of a page the list's reader cuts from the list read (at most kPartyListPageSize).
+constexpr int kPartyRowsPage = 50;
+// Under the last row: the floating button's height and its margins, or a margin alone.
+constexpr int kFabRoom = 96;
+constexpr int kEndRoom = 16;
+
+}  // namespace
 
 QString routeOf(PartyKind kind) { return QStringLiteral("/") + qs(partyKindPath(kind)); }
 
@@ -46,9 +60,11 @@ PartiesScreen::PartiesScreen(StateContainer& container, Router& router, PartyKin
 
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(16, 12, 16, 0);
-  column->setSpacing(12);
+  // The list keeps its own side and top padding (PagedListView), under the filters' row.
+  column->setContentsMargins(0, 12, 0, 0);
+  column->setSpacing(0);
   auto* filters = new QHBoxLayout;
+  filters->setContentsMargins(16, 0, 16, 0);
   filters->setSpacing(8);
   searchField_ = new QLineEdit(body);
   searchField_->setObjectName(word_ + QStringLiteral(".search"));
@@ -65,17 +81,29 @@ PartiesScreen::PartiesScreen(StateContainer& container, Router& router, PartyKin
   empty_ = new QLabel(content_);
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setWordWrap(true);
+  empty_->setContentsMargins(16, 0, 16, 0);
   setStyleRole(empty_, "tone", QStringLiteral("muted"));
-  auto* scroll = new QScrollArea(content_);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  rows_ = new QWidget;
-  rowsLayout_ = new QVBoxLayout(rows_);
-  rowsLayout_->setContentsMargins(0, 0, 0, 96);  // room for the floating button
-  rowsLayout_->setSpacing(8);
-  scroll->setWidget(rows_);
+  rows_ = new PagedListModel(kPartyRowsPage, this);
+  rows_->setPresenter([this](const QVariant& record) {
+    return partyPaintedRow(this, record.value<Party>(), kind_, rowEnd_);
+  });
+  list_ = new PagedListView(new RowDelegate({}));
+  list_->setObjectName(word_ + QStringLiteral(".list"));
+  list_->setModel(rows_);
+  list_->setBottomRoom(kFabRoom);
+  connect(list_, &PagedListView::rowActivated, this, [this](const QModelIndex& index) {
+    if (const std::optional<Party> party = partyAt(index)) {
+      router_.go(routeOf(kind_) + QStringLiteral("/") + qs(party->id));
+    }
+  });
+  connect(list_, &PagedListView::actionRequested, this, [this](const QModelIndex& index) {
+    if (const std::optional<Party> party = partyAt(index)) {
+      startDetached(ledgerLog(), "restore in parties screen", restore(*party));
+    }
+  });
+  connect(list_, &PagedListView::menuRequested, this, &PartiesScreen::openMenu);
   content_->addWidget(empty_);
-  content_->addWidget(scroll);
+  content_->addWidget(list_);
   view_ = new AsyncView<std::vector<Party>>(
       content_, [this](const std::vector<Party>& parties) { fill(parties); },
       [this] { container_.invalidate(partyListProvider); }, body);
@@ -118,12 +146,27 @@ void PartiesScreen::showBusiness(const std::optional<BusinessSummary>& business)
   stack_->setCurrentIndex(business_ ? 1 : 0);
   if (!business_) return;
   if (!same) follow();
-  fab_->setVisible(canWrite() && !archived_);
+  keepFabRoom();
+  // Permissions may have changed: the rows shown (those of the view's filter) follow them.
+  if (view_->shown() == AsyncViewFrame::Shown::content && rowEnd_ != rowEnd()) {
+    rowEnd_ = rowEnd();
+    rows_->refreshPresentation();
+  }
+}
+
+PartyRowEnd PartiesScreen::rowEnd() const {
+  if (!archived_) return PartyRowEnd::balance;
+  return canWrite() ? PartyRowEnd::restore : PartyRowEnd::none;
+}
+
+void PartiesScreen::keepFabRoom() {
+  fab_->setVisible(business_ && canWrite() && !archived_);
+  list_->setBottomRoom(fab_->isVisibleTo(page_) ? kFabRoom : kEndRoom);
 }
 
 void PartiesScreen::follow() {
   if (!business_) return;
-  fab_->setVisible(canWrite() && !archived_);
+  keepFabRoom();
   view_->follow(container_, partyListProvider({.archived = archived_,
                                                .businessId = business_->id,
                                                .kind = kind_,
@@ -132,46 +175,43 @@ void PartiesScreen::follow() {
 
 void PartiesScreen::fill(const std::vector<Party>& parties) {
   shown_ = parties;
-  clearRows(rowsLayout_);
   if (parties.empty()) {
+    rows_->clear();
     empty_->setText(textFor(this, archived_                     ? texts::parties::nothingArchived
                                   : kind_ == PartyKind::customer ? texts::parties::noCustomers
                                                                  : texts::parties::noSuppliers));
     content_->setCurrentWidget(empty_);
     return;
   }
-  const bool writer = canWrite();
-  for (const Party& party : parties) {
-    const QString name = qs(party.name);
-    QWidget* trailing = nullptr;
-    if (!archived_) {
-      trailing = new QWidget;
-      auto* column = new QVBoxLayout(trailing);
-      column->setContentsMargins(0, 0, 0, 0);
-      column->setSpacing(0);
-      column->addWidget(new MoneyText(party.balance, party.currencyCode,
-                                      {.color = balanceColor(this, party.balance)}),
-                        0, Qt::AlignTrailing);
-      auto* word = new QLabel(qs(balanceLabel(l10nOf(this), kind_, party.balance)));
-      setStyleRole(word, "textStyle", QStringLiteral("bodySmall"));
-      column->addWidget(word, 0, Qt::AlignTrailing);
-    } else if (writer) {
-      auto* button = new QPushButton(textFor(this, texts::parties::restore));
-      button->setObjectName(QStringLiteral("party.restore.") + name);
-      setStyleRole(button, "variant", QStringLiteral("text"));
-      button->setIcon(lineIcon(LineGlyph::unarchive, themeOf(this).scheme.primary));
-      connect(button, &QPushButton::clicked, this, [this, party] {
-        startDetached(ledgerLog(), "restore in parties screen", restore(party));
-      });
-      trailing = button;
-    }
-    auto* row = new PartyRow(party, QStringLiteral("party.") + name, trailing, rows_);
-    const QString target = routeOf(kind_) + QStringLiteral("/") + qs(party.id);
-    connect(row, &PartyRow::tapped, this, [this, target] { router_.go(target); });
-    rowsLayout_->addWidget(row);
-  }
-  rowsLayout_->addStretch(1);
-  content_->setCurrentIndex(1);
+  auto records = std::make_shared<std::vector<QVariant>>();
+  records->reserve(parties.size());
+  for (const Party& party : parties) records->push_back(QVariant::fromValue(party));
+  rowEnd_ = rowEnd();
+  PagedListModel::Page first = heldPage(*records, 0, rows_->pageSize());
+  rows_->restart(heldPages(std::move(records)), std::move(first));
+  content_->setCurrentWidget(list_);
+}
+
+std::optional<Party> PartiesScreen::partyAt(const QModelIndex& index) const {
+  const QVariant record = index.data(PagedListModel::RecordRole);
+  if (!record.isValid()) return std::nullopt;
+  return record.value<Party>();
+}
+
+void PartiesScreen::openMenu(const QModelIndex& index, const QPoint& at) {
+  const std::optional<Party> party = partyAt(index);
+  // Only an archived party's row has a menu: its Restore, for a writer.
+  if (!party || !archived_ || !canWrite()) return;
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  QAction* restoring =
+      menu->addAction(lineIcon(LineGlyph::unarchive, themeOf(this).scheme.onSurface),
+                      textFor(this, texts::parties::restore));
+  restoring->setObjectName(QStringLiteral("party.restore.") + qs(party->name));
+  connect(restoring, &QAction::triggered, this, [this, party = *party] {
+    startDetached(ledgerLog(), "restore in parties screen", restore(party));
+  });
+  menu->popup(at);
 }
 
 QCoro::Task<void> PartiesScreen::restore(Party party) {
@@ -198,11 +238,26 @@ void PartiesScreen::retranslate() {
   fab_->setText(textFor(this, kind_ == PartyKind::customer ? texts::parties::newCustomer
                                                            : texts::parties::newSupplier));
   fab_->setIcon(lineIcon(LineGlyph::personAdd, themeOf(this).scheme.onPrimary));
-  if (business_ && view_->shown() != AsyncViewFrame::Shown::progress) fill(shown_);
+  if (business_ && view_->shown() != AsyncViewFrame::Shown::progress) {
+    if (shown_.empty()) fill(shown_);
+    list_->rowDelegate()->clearLayouts();
+    rows_->refreshPresentation();
+  }
+}
+
+void PartiesScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Another digit preference draws the balances again.
+  if (!subscribed_ && DisplayPrefs::of(this) != nullptr) {
+    subscribed_ = true;
+    DisplayPrefs::subscribe(this, [this] { retranslate(); });
+  }
+  keepFabRoom();
 }
 
 void PartiesScreen::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LanguageChange) {
+  if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LanguageChange ||
+      event->type() == QEvent::PaletteChange) {
     retranslate();
   }
   QWidget::changeEvent(event);

@@ -4,13 +4,17 @@
 //
 // Shows: a search field ("<word>.search"; every change asks again, trimmed, no delay), the
 // "Archived" filter chip ("<word>.archived"), and the list of partyListProvider for
-// {archived, business, kind, search} through AsyncView (Retry invalidates every party list):
-// one row per party ("party.<name>": avatar, name, code · phone, and the balance with its word,
-// or in the archived view a "Restore" button "party.restore.<name>" for a writer); a click goes to
-// "<base>/<id>". Empty: "Nothing archived." or "No customers yet" / "No suppliers yet". The
-// floating "New customer" / "New supplier" button ("<word>.new", to "<base>/new") is there for a
-// writer ("customers.write" / "suppliers.write") outside the archived view. No business selected:
-// a progress indicator.
+// {archived, business, kind, search} through AsyncView (Retry invalidates every party list), as
+// the painted list "<word>.list" (PagedListView over a PagedListModel whose reader cuts pages from
+// the list read, at most kPartyListPageSize parties): one row per party (partyPaintedRow,
+// key "party.<name>": the letter avatar, name, code · phone, and the balance with its word, or in
+// the archived view a painted "Restore" action for a writer); a click, Enter or Space goes to
+// "<base>/<id>". Restore is reached by a click on the row's action, or from the row's menu (the
+// menu key or a right click) as the action "party.restore.<name>". Empty: "Nothing archived." or
+// "No customers yet" / "No suppliers yet". The floating "New customer" / "New supplier" button
+// ("<word>.new", to "<base>/new") is there for a writer ("customers.write" / "suppliers.write")
+// outside the archived view, and the list ends with room for it. No business selected: a
+// progress indicator.
 //
 // Calls: restoreParty (then invalidateLedger and "Restored"; a failure shows describeError; no
 // confirmation, no busy state: each press sends its own request).
@@ -22,6 +26,7 @@
 #include "core/business_summary.h"
 #include "ledger/ledger_records.h"
 #include "ledger/ledger_types.h"
+#include "ledger/screens/party_row.h"
 #include "platform/state_container.h"
 #include "ui/app_export.h"
 
@@ -35,14 +40,17 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QCheckBox;
+class QModelIndex;
+class QPoint;
 class QPushButton;
 class QStackedLayout;
 class QStackedWidget;
-class QVBoxLayout;
 
 namespace quenvar {
 
 class PageFrame;
+class PagedListModel;
+class PagedListView;
 class Router;
 template <typename T>
 class AsyncView;
@@ -57,8 +65,12 @@ class QUENVAR_APP_EXPORT PartiesScreen final : public QWidget {
                 QWidget* parent = nullptr);
   ~PartiesScreen() override;
 
+  PagedListModel* rows() const { return rows_; }
+  PagedListView* list() const { return list_; }
+
  protected:
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void showBusiness(const std::optional<BusinessSummary>& business);
@@ -66,6 +78,12 @@ class QUENVAR_APP_EXPORT PartiesScreen final : public QWidget {
   void fill(const std::vector<Party>& parties);
   void retranslate();
   bool canWrite() const;
+  // What the rows end with for the filter and the permissions now.
+  PartyRowEnd rowEnd() const;
+  // The party of a row, when its record was read.
+  std::optional<Party> partyAt(const QModelIndex& index) const;
+  void openMenu(const QModelIndex& index, const QPoint& at);
+  void keepFabRoom();
   QCoro::Task<void> restore(Party party);
 
   StateContainer& container_;
@@ -85,9 +103,11 @@ class QUENVAR_APP_EXPORT PartiesScreen final : public QWidget {
   AsyncView<std::vector<Party>>* view_ = nullptr;
   QStackedWidget* content_ = nullptr;
   QLabel* empty_ = nullptr;
-  QWidget* rows_ = nullptr;
-  QVBoxLayout* rowsLayout_ = nullptr;
+  PagedListModel* rows_ = nullptr;
+  PagedListView* list_ = nullptr;
   std::vector<Party> shown_;
+  PartyRowEnd rowEnd_ = PartyRowEnd::balance;
+  bool subscribed_ = false;
   Subscription businessSubscription_;
 };
 

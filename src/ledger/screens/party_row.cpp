@@ -1,6 +1,9 @@
 #include "ledger/screens/party_row.h"
 
+#include "ledger/ledger_display.h"
 #include "ledger/screens/ledger_widgets.h"
+#include "localization/texts/ledger_texts.h"
+#include "ui/app_language.h"
 #include "ui/card_list.h"
 #include "ui/quenvar_theme.h"
 
@@ -15,6 +18,34 @@ QString partySubtitle(const Party& party) {
   QString text = qs(party.code);
   if (party.phone && !party.phone->empty()) text += QStringLiteral(" · ") + qs(*party.phone);
   return isolateLtr(text);
+}
+
+PaintedRow partyPaintedRow(const QWidget* context, const Party& party, PartyKind kind,
+                           PartyRowEnd end) {
+  const QuenvarTheme theme = themeOf(context);
+  PaintedRow row;
+  const QString name = qs(party.name);
+  row.key = QStringLiteral("party.") + name;
+  row.letter = avatarLetter(name);
+  row.accent = theme.scheme.primaryContainer;
+  row.letterColor = theme.scheme.onPrimaryContainer;
+  row.title = name;
+  row.subtitle = partySubtitle(party);
+  switch (end) {
+    case PartyRowEnd::balance:
+      row.amount = isolateLtr(formatMoney(context, party.balance, party.currencyCode));
+      row.amountColor = balanceColor(context, party.balance).value_or(QColor());
+      row.detail = qs(balanceLabel(l10nOf(context), kind, party.balance));
+      row.detailColor = theme.scheme.onSurface;
+      break;
+    case PartyRowEnd::restore:
+      row.action = textFor(context, texts::parties::restore);
+      row.actionGlyph = LineGlyph::unarchive;
+      break;
+    case PartyRowEnd::none:
+      break;
+  }
+  return row;
 }
 
 PartyRow::PartyRow(const Party& party, const QString& key, QWidget* trailing, QWidget* parent)

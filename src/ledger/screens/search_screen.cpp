@@ -7,24 +7,33 @@
 #include "ledger/screens/book_rows.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/party_row.h"
+#include "ledger/screens/transaction_rows.h"
 #include "localization/texts/ledger_books_texts.h"
 #include "localization/texts/ledger_texts.h"
 #include "platform/detached_task.h"
 #include "ui/app_language.h"
 #include "ui/card_list.h"
 #include "ui/dialog_frame.h"
+#include "ui/display_prefs.h"
+#include "ui/held_pages.h"
 #include "ui/line_icons.h"
 #include "ui/page_frame.h"
+#include "ui/paged_list_model.h"
+#include "ui/paged_list_view.h"
 #include "ui/quenvar_theme.h"
 #include "ui/router.h"
+#include "ui/row_delegate.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
+#include <vector>
 
 namespace quenvar {
 
@@ -51,21 +60,42 @@ SearchScreen::~SearchScreen() { debounce_->stop(); }
 QWidget* SearchScreen::buildPage(const BusinessSummary& business) {
   ++generation_;
   hasResult_ = false;
-  QVBoxLayout* column = nullptr;
-  QScrollArea* scroll = paddedScroll(column);
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  // The field stays over the list, in line with its rows.
+  auto* fieldRow = new QVBoxLayout;
+  fieldRow->setContentsMargins(PagedListView::kSidePadding, 16, PagedListView::kSidePadding, 0);
   field_ = new QLineEdit;
   field_->setObjectName(QStringLiteral("search.query"));
   field_->setClearButtonEnabled(true);
   field_->setPlaceholderText(textFor(this, searchTexts::hint));
   field_->addAction(lineIcon(LineGlyph::search, themeOf(this).scheme.onSurfaceVariant),
                     QLineEdit::LeadingPosition);
-  column->addWidget(field_);
+  fieldRow->addWidget(field_);
+  column->addLayout(fieldRow);
+  // Everything but the transactions found is the list's header and scrolls with its rows.
   auto* results = new QWidget;
   results_ = new QVBoxLayout(results);
-  results_->setContentsMargins(0, 0, 0, 0);
+  results_->setContentsMargins(0, 0, 0, 8);
   results_->setSpacing(8);
-  column->addWidget(results);
-  column->addStretch(1);
+  list_ = new PagedListView(new RowDelegate({}));
+  list_->setObjectName(QStringLiteral("search.list"));
+  // The model goes with the list when another business makes the page again.
+  rows_ = new PagedListModel(kSearchPageSize, list_);
+  rows_->setLeadingRows(1);
+  rows_->setPresenter([this](const QVariant& record) {
+    return transactionRow(this, record.value<TransactionSummary>());
+  });
+  list_->setModel(rows_);
+  list_->setHeader(results);
+  list_->setBottomRoom(16);
+  connect(list_, &PagedListView::rowActivated, this, [this](const QModelIndex& index) {
+    const QVariant record = index.data(PagedListModel::RecordRole);
+    if (record.isValid()) router_.go(transactionRoute(record.value<TransactionSummary>().id));
+  });
+  column->addWidget(list_, 1);
   showIdle();
 
   disconnect(debounce_, nullptr, this, nullptr);
@@ -86,7 +116,7 @@ QWidget* SearchScreen::buildPage(const BusinessSummary& business) {
   QTimer::singleShot(0, field_, [field] {
     if (field) field->setFocus();
   });
-  return new PageFrame(searchTexts::title, scroll,
+  return new PageFrame(searchTexts::title, body,
                        {.floatingActionButton = nullptr, .actions = {}, .router = &router_});
 }
 
@@ -107,6 +137,30 @@ QCoro::Task<void> SearchScreen::run(BusinessSummary business, std::string text, 
 
 void SearchScreen::clearResults() {
   if (results_ != nullptr) clearRows(results_);
+  if (rows_ != nullptr) rows_->clear();
+}
+
+void SearchScreen::refreshRows() {
+  if (list_ == nullptr) return;
+  list_->rowDelegate()->clearLayouts();
+  rows_->refreshPresentation();
+}
+
+void SearchScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Another digit preference or calendar draws the rows' amounts and dates again.
+  if (!subscribed_ && DisplayPrefs::of(this) != nullptr) {
+    subscribed_ = true;
+    DisplayPrefs::subscribe(this, [this] { refreshRows(); });
+  }
+}
+
+void SearchScreen::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange ||
+      event->type() == QEvent::LayoutDirectionChange) {
+    refreshRows();
+  }
 }
 
 void SearchScreen::showIdle() {
@@ -168,13 +222,10 @@ void SearchScreen::showResult(const LedgerSearchResult& result) {
   addParties(result.suppliers, texts::parties::suppliers, QStringLiteral("/suppliers"));
   if (!result.transactions.empty()) {
     results_->addWidget(sectionHeading(this, searchTexts::transactions));
-    for (const TransactionSummary& transaction : result.transactions) {
-      auto* tile = new TransactionTile(transaction);
-      const QString target = transactionRoute(transaction.id);
-      connect(tile, &TransactionTile::tapped, this, [this, target] { router_.go(target); });
-      results_->addWidget(tile);
-    }
+    restartHeld(*rows_, result.transactions);
   }
+  // A new answer is read from its start.
+  list_->scrollToTop();
 }
 
 }  // namespace quenvar

@@ -3,10 +3,14 @@
 // amount matches).
 //
 // Shows: an PageFrame "Search" with the field ("search.query", "Name, mobile, number or amount",
-// focused on opening) and, under it: the described error of a failed search, a progress indicator
+// focused on opening) and, under it, a painted list ("search.list", PagedListView) whose header
+// holds what is not a transaction: the described error of a failed search, a progress indicator
 // while the first search after an empty field runs, "Nothing found.", or the sections
-// "Customers", "Suppliers" and "Transactions" (each only when it has rows). A party row goes to
-// "/customers/<id>" or "/suppliers/<id>"; a transaction row to "/transactions/<id>".
+// "Customers" and "Suppliers" (each only when it has rows; at most 20 PartyRow widgets each) and
+// the heading "Transactions" when there are some. The transactions found are the list's rows, as
+// the transaction list paints them (transactionRow), cut a page at a time from the answer held in
+// memory. A party row goes to "/customers/<id>" or "/suppliers/<id>"; a transaction row (click,
+// Enter or Space) to "/transactions/<id>".
 //
 // Typing restarts a 300 ms timer ("search.debounce"); when it fires the trimmed text is searched
 // (an empty text removes the results without a request). A running search is not cancelled, but
@@ -31,13 +35,26 @@ class QVBoxLayout;
 
 namespace quenvar {
 
+class PagedListModel;
+class PagedListView;
 class Router;
+
+// The transactions found, cut from the answer at a time.
+inline constexpr int kSearchPageSize = 50;
 
 class QUENVAR_APP_EXPORT SearchScreen final : public QWidget {
   Q_OBJECT
  public:
   SearchScreen(StateContainer& container, Router& router, QWidget* parent = nullptr);
   ~SearchScreen() override;
+
+  // The list of the page shown now (null without a business).
+  PagedListView* list() const { return list_; }
+  PagedListModel* rows() const { return rows_; }
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   QWidget* buildPage(const BusinessSummary& business);
@@ -47,14 +64,18 @@ class QUENVAR_APP_EXPORT SearchScreen final : public QWidget {
   void showResult(const LedgerSearchResult& result);
   void showFailure(std::exception_ptr error);
   void clearResults();
+  void refreshRows();  // the language, digits or calendar changed
 
   StateContainer& container_;
   Router& router_;
   QLineEdit* field_ = nullptr;
   QTimer* debounce_ = nullptr;
-  QVBoxLayout* results_ = nullptr;
+  QVBoxLayout* results_ = nullptr;  // the list's header
+  PagedListView* list_ = nullptr;
+  PagedListModel* rows_ = nullptr;
   int generation_ = 0;
   bool hasResult_ = false;
+  bool subscribed_ = false;  // to the digit preference
 };
 
 }  // namespace quenvar

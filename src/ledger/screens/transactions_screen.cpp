@@ -21,6 +21,7 @@
 #include "ui/paged_list_view.h"
 #include "ui/quenvar_theme.h"
 #include "ui/router.h"
+#include "ui/sideways_wheel.h"
 
 #include <QButtonGroup>
 #include <QDialog>
@@ -72,6 +73,7 @@ TransactionsScreen::TransactionsScreen(StateContainer& container, Router& router
   strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // The chips scroll sideways by design when they do not fit.
   strip->setProperty("sideways", true);
+  scrollSidewaysOnWheel(strip);
   auto* chipRow = new QWidget;
   auto* chipLayout = new QHBoxLayout(chipRow);
   // The chips and the strip's sideways scroll bar (10) fit its height whole.

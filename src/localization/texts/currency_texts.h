@@ -1,5 +1,7 @@
 // Texts of the common currencies' names: the catalogue's Dari and Pashto names stand where the
-// stored (English) name would; the ISO code is shown beside them unchanged.
+// stored (English) name would; the ISO code is shown beside them unchanged. Where a currency's
+// symbol is shown, the afghani's is its own sign (؋) in Dari and Pashto, whatever a server's
+// catalogue stored for it ("Af", "AFN").
 #pragma once
 
 #include "localization/app_localizations.h"
@@ -46,6 +48,13 @@ inline std::string shownName(const AppLocalizations& l10n, std::string_view code
   if (known == nullptr) return stored;
   std::string name = tr(l10n, *known);
   return name == known->en ? stored : name;
+}
+
+// The symbol to show for a currency: ؋ for the afghani in Dari and Pashto, else the stored one.
+inline std::string shownSymbol(const AppLocalizations& l10n, std::string_view code,
+                               const std::string& stored) {
+  if (code == "AFN" && l10n.language() != AppLanguage::english) return "\u060B";
+  return stored;
 }
 
 }  // namespace quenvar::texts::currencies

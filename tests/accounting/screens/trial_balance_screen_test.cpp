@@ -101,6 +101,34 @@ TEST_F(TrialBalanceScreenTest, ShowsEachLineAndTheServersVerdictInTheTotalsRow) 
   EXPECT_EQ(server.requests().back().queryValue("asOf"), "2025-01-05");
 }
 
+// In Dari and English alike the amounts of a column stand on their decimal marks (in Dari they
+// stood on their first digit, the decimals zig-zagging).
+TEST_F(TrialBalanceScreenTest, TheAmountsOfAColumnStandOnTheirDecimalMarks) {
+  fake.setTrialBalance("2025-01-05",
+                       Json{{"currencyCode", "AFN"},
+                            {"lines", Json::array({lineJson("1100", "Cash", "12345678.5", nullptr),
+                                                   lineJson("1200", "Bank", "0.75", nullptr),
+                                                   lineJson("4000", "Sales", "0", "7.25"),
+                                                   lineJson("4100", "Fees", "0", "98765.4")})},
+                            {"totalDebit", "12345679.25"},
+                            {"totalCredit", "98772.65"},
+                            {"isBalanced", false}});
+  for (AppLanguage language : {AppLanguage::dari, AppLanguage::english}) {
+    SCOPED_TRACE(language == AppLanguage::dari ? "Dari" : "English");
+    TrialBalanceScreen* screen = open(language);
+    ASSERT_TRUE(totalsShown());
+    pump();
+    for (const char* column : {"debit", "credit"}) {
+      QList<int> marks;
+      for (QLabel* label : screen->findChildren<QLabel*>(QString::fromLatin1(column))) {
+        if (label->isVisible() && decimalMarkX(label) >= 0) marks << decimalMarkX(label, screen);
+      }
+      ASSERT_EQ(marks.size(), 3) << column;
+      for (int mark : marks) EXPECT_NEAR(mark, marks.front(), 1) << column;
+    }
+  }
+}
+
 TEST_F(TrialBalanceScreenTest, ADateSeenBeforeAnswersFromTheCacheAndRetryRefetches) {
   const std::string path = "/api/v1/businesses/b-1/reports/trial-balance";
   TrialBalanceScreen* screen = open();

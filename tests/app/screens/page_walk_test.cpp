@@ -2,8 +2,9 @@
 // each route shows its own screen, and each page is drawn once its data has arrived and checked
 // by the page checks (cut text, missing glyphs, the floating button over text, Latin digits,
 // widgets that leave the window), at the top of its lists and again scrolled to their end; at 840
-// wide the dialogs its buttons open are drawn at 840 by 700 and must show their content without
-// an inner scroll bar. A failure names the route, the language, the width and the widget.
+// wide the dialogs its buttons open are drawn at 840 by 700 and checked the same way, and must
+// show their content without an inner scroll bar. A failure names the route, the language, the
+// width and the widget.
 //
 // One test case per language and width, so that they run side by side.
 #include "app/route_table.h"
@@ -26,8 +27,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -157,7 +156,7 @@ class PageWalk : public ::testing::TestWithParam<WalkCase> {
 
   // The dialogs that the page's buttons open, drawn in a window of 840 by 700: a dialog shows its
   // content whole (it grows to it) instead of behind an inner scroll bar.
-  QStringList checkDialogs() {
+  QStringList checkDialogs(const PageCheckOptions& options) {
     static const QStringList openers = {
         QStringLiteral("cash.new"),        QStringLiteral("cash.move"),
         QStringLiteral("cash.ownerMoney"), QStringLiteral("cash.correct"),
@@ -185,13 +184,12 @@ class PageWalk : public ::testing::TestWithParam<WalkCase> {
           5s);
       if (dialog == nullptr) continue;
       pump();
-      for (QScrollArea* area : dialog->findChildren<QScrollArea*>()) {
-        const int hidden = area->verticalScrollBar()->maximum();
-        if (area->isVisible() && hidden > 0) {
-          found.push_back(QStringLiteral("dialog of %1 at 840x700: its content scrolls by %2 px")
-                              .arg(key)
-                              .arg(hidden));
-        }
+      // Every page check, an inner scroll bar and a Latin digit the dialog wrote into one of
+      // its fields included.
+      PageCheckOptions inDialog = options;
+      inDialog.windowWidth = 0;
+      for (const PageProblem& problem : pageProblems(dialog, inDialog)) {
+        found.push_back(QStringLiteral("dialog of %1 at 840x700: ").arg(key) + problem.text());
       }
       dialog->reject();
       pump();
@@ -247,7 +245,7 @@ TEST_P(PageWalk, EveryRouteReadsWhole) {
     }
     QStringList problems = check(options);
     problems += checkMenus(options);
-    if (c.size.width() == 840) problems += checkDialogs();
+    if (c.size.width() == 840) problems += checkDialogs(options);
     for (const QString& problem : problems)
       failures.push_back(where + QStringLiteral(": ") + problem);
   }

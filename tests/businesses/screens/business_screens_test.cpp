@@ -2,6 +2,7 @@
 // businesses, against the business endpoints on a loopback server and a real database file.
 #include "businesses/screens/business_tile.h"
 #include "businesses/screens/create_business_screen.h"
+#include "invoicing/invoice_settings.h"
 #include "support/screens/account_app_test.h"
 #include "ui/form_field.h"
 
@@ -247,10 +248,16 @@ TEST_F(BusinessScreensTest, SignedOutCreateMakesADeviceBusinessAndOpensIt) {
 
   typeText("createBusiness.name", "Herat Traders");
   pickInCombo(find<QComboBox>("createBusiness.currency"), "USD — US Dollar ($)");
+  typeText("createBusiness.address", "Herat, Chawk");
   tap("createBusiness.submit");
   ASSERT_TRUE(waitUntil([&] { return location() == "/dashboard"; }));
   ASSERT_TRUE(settings().selectedBusinessId().has_value());
   EXPECT_EQ(server_.count("POST", "/api/v1/businesses"), 0u);
+  // The address typed here is the invoice's until the person changes it there; no phone given.
+  const InvoiceSettings invoice = runToCompletion(
+      container().read(invoiceSettingsProvider(*settings().selectedBusinessId()).future()));
+  EXPECT_EQ(invoice.address, std::optional<std::string>("Herat, Chawk"));
+  EXPECT_EQ(invoice.phone, std::nullopt);
   go("/businesses");
   EXPECT_EQ(listed(), QStringList{"Herat Traders"});
   EXPECT_EQ(subtitleOf(*settings().selectedBusinessId()), "USD · this device only");
@@ -277,6 +284,10 @@ TEST_F(BusinessScreensTest, SignedInCreateMakesAServerBusinessAndOpensIt) {
   EXPECT_EQ(body.at("fiscalYearStartMonth"), 3);
   EXPECT_EQ(body.at("phone"), "0700 123 456");
   EXPECT_TRUE(body.at("address").is_null());
+  go("/settings/invoices");
+  ASSERT_TRUE(waitUntil([&] { return exists("invoiceSettings.phone"); }));
+  EXPECT_EQ(find<QLineEdit>("invoiceSettings.phone")->text(), "0700 123 456");
+  EXPECT_EQ(find<QLineEdit>("invoiceSettings.address")->text(), "");
 }
 
 TEST_F(BusinessScreensTest, WithoutACatalogueNoBusinessIsSentWithoutACurrency) {

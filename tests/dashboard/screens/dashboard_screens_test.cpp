@@ -13,6 +13,8 @@
 #include "platform/clock.h"
 #include "reports/screens/file_export.h"
 #include "reports/screens/reports_screens.h"
+#include "support/screens/list_rows.h"
+#include "ui/bidi_text.h"
 #include "ui/line_icons.h"
 
 #include <QApplication>
@@ -304,12 +306,12 @@ Json dayOf(const std::string& date, int count) {
   return Json{{"items", items}, {"page", 1}, {"pageSize", 200}, {"totalCount", count}};
 }
 
-// The day report makes its rows a page at a time in the day's order, the next as the list is
-// scrolled to its end or with the button under it (Space, from the keyboard), each row once;
-// the totals and the count are the whole day's from the first page, and the shared picture
-// holds every row.
-TEST_F(DashboardScreensTest, DayReportRowsComeAPageAtATimeUnderTheWholeDaysTotals) {
-  const int perPage = static_cast<int>(kDayReportRowsPerPage);
+// The day report paints the day's rows under the card of the whole day's totals and count, in
+// the day's order, a page at a time cut from the summary (each row once); the card is the list's
+// header, never one of its rows; a row opens its transaction from the mouse or the keyboard; the
+// shared picture holds every row.
+TEST_F(DashboardScreensTest, DayReportPaintsTheDaysRowsUnderTheWholeDaysTotals) {
+  const int perPage = kDayReportPageSize;
   const std::vector<int> sizes = {0, 1, perPage, perPage + 1, 3 * perPage + 2};
   std::map<std::string, int> days;  // the date's text: its transactions
   for (std::size_t i = 0; i < sizes.size(); ++i) {
@@ -321,25 +323,16 @@ TEST_F(DashboardScreensTest, DayReportRowsComeAPageAtATimeUnderTheWholeDaysTotal
     }
     return Reply::error(400, "no_date");
   });
-  // Short enough that a page is more than two screens: nothing beyond it is made unasked.
   start("Owner", kAllRights, AppLanguage::english, {1000, 640});
   goTo(QStringLiteral("/dashboard/day"));
   auto* screen = qobject_cast<DayReportScreen*>(page());
   ASSERT_NE(screen, nullptr);
-  const auto rowIds = [&] {  // top to bottom
-    QList<QWidget*> rows = findAll<QWidget>(QStringLiteral("dayReport.trx."), screen);
-    std::stable_sort(rows.begin(), rows.end(), [screen](QWidget* a, QWidget* b) {
-      return a->mapTo(screen, QPoint()).y() < b->mapTo(screen, QPoint()).y();
-    });
-    QStringList ids;
-    for (QWidget* row : rows) ids << row->objectName().mid(QStringLiteral("dayReport.trx.").size());
-    return ids.join(' ').toStdString();
+  const auto firstKeys = [](int count, int from = 0) {
+    QStringList keys;
+    for (int i = from; i < count; ++i) keys << QStringLiteral("dayReport.trx.d-%1").arg(i);
+    return keys.join(' ').toStdString();
   };
-  const auto firstIds = [](int count) {
-    QStringList ids;
-    for (int i = 0; i < count; ++i) ids << QStringLiteral("d-%1").arg(i);
-    return ids.join(' ').toStdString();
-  };
+  const auto joined = [](const QStringList& keys) { return keys.join(' ').toStdString(); };
 
   for (std::size_t day = 0; day < sizes.size(); ++day) {
     const int n = sizes[day];
@@ -359,40 +352,26 @@ TEST_F(DashboardScreensTest, DayReportRowsComeAPageAtATimeUnderTheWholeDaysTotal
     EXPECT_EQ(find<MoneyText>(QStringLiteral("dayReport.sales"), screen)->amount(), sales);
     EXPECT_EQ(find<MoneyText>(QStringLiteral("dayReport.out"), screen)->amount(), moneyOut);
     EXPECT_EQ(exists(QStringLiteral("dayReport.empty"), screen), n == 0);
-    EXPECT_EQ(rowIds(), firstIds(std::min(n, perPage)));
-    EXPECT_EQ(exists(QStringLiteral("dayReport.more"), screen), n > perPage);
 
-    if (n > 2 * perPage) {
-      // The keyboard's way: Space on the button brings one page and keeps the focus there.
-      auto* more = find<QPushButton>(QStringLiteral("dayReport.more"), screen);
-      QApplication::setActiveWindow(screen->window());
-      more->setFocus(Qt::TabFocusReason);
-      pressKey(more, Qt::Key_Space);
-      EXPECT_EQ(rowIds(), firstIds(2 * perPage));
-      EXPECT_TRUE(more->hasFocus());
-    } else if (n > perPage) {
-      // The last page by the button: the focus goes on to its first row.
-      auto* more = find<QPushButton>(QStringLiteral("dayReport.more"), screen);
-      QApplication::setActiveWindow(screen->window());
-      more->setFocus(Qt::TabFocusReason);
-      pressKey(more, Qt::Key_Space);
-      EXPECT_EQ(rowIds(), firstIds(n));
-      EXPECT_FALSE(exists(QStringLiteral("dayReport.more"), screen));
-      EXPECT_EQ(QApplication::focusWidget(),
-                find(QStringLiteral("dayReport.trx.d-%1").arg(perPage), screen));
-    }
-    // Scrolling to the end brings the rest, in order, each once.
-    auto* bar = find<QScrollArea>(QStringLiteral("dayReport.scroll"), screen)->verticalScrollBar();
-    ASSERT_TRUE(waitUntil([&] {
-      bar->setValue(bar->maximum());
-      return findAll<QWidget>(QStringLiteral("dayReport.trx."), screen).size() >= n;
-    }));
-    pump();
-    EXPECT_EQ(rowIds(), firstIds(n));
-    EXPECT_FALSE(exists(QStringLiteral("dayReport.more"), screen));
+    PagedListView* list = screen->list();
+    ASSERT_NE(list, nullptr);
+    PagedListModel* model = pagedModel(list);
+    // The header's place and one row a transaction; the first page came with the summary.
+    EXPECT_EQ(model->rowCount(), n + 1);
+    EXPECT_EQ(joined(rowKeys(list)), firstKeys(std::min(n, perPage)));
+    EXPECT_EQ(list->header()->findChild<QWidget*>(QStringLiteral("dayReport.count")),
+              find(QStringLiteral("dayReport.count"), screen));
+    const QStringList top = rowKeysInView(list);
+    EXPECT_EQ(top.isEmpty(), n == 0);
+    EXPECT_EQ(joined(top), firstKeys(std::min<int>(n, static_cast<int>(top.size()))));
+    if (n == 0) continue;
+    // Scrolling on to the end brings the rest, a page at a time, in order, each once.
+    for (int row = perPage; row <= n; row += perPage) ASSERT_TRUE(scrollToRow(list, row));
+    ASSERT_TRUE(scrollToRow(list, n));
+    EXPECT_EQ(joined(rowKeys(list)), firstKeys(n));
+    EXPECT_EQ(model->pagesRead(), (n + perPage - 1) / perPage);
 
     // The shared picture: every row, whatever the page shows.
-    bar->setValue(0);
     tap(QStringLiteral("dayReport.share"));
     ASSERT_TRUE(waitFor(QStringLiteral("share.preview")));
     QWidget* preview = find(QStringLiteral("share.preview"));
@@ -401,6 +380,25 @@ TEST_F(DashboardScreensTest, DayReportRowsComeAPageAtATimeUnderTheWholeDaysTotal
     tap(QStringLiteral("share.close"));
     ASSERT_TRUE(waitUntil([] { return !exists(QStringLiteral("share.preview")); }));
   }
+
+  // The rows show what the picture's rows show: the type's label (and party, category), the
+  // unsigned amount in the type's colour. d-2 is an expense of 3.
+  PagedListView* list = screen->list();
+  ASSERT_TRUE(scrollToRow(list, 3));
+  const std::optional<PaintedRow> expense = paintedRow(list, 3);
+  ASSERT_TRUE(expense.has_value());
+  EXPECT_EQ(expense->key, QStringLiteral("dayReport.trx.d-2"));
+  EXPECT_EQ(expense->title, QStringLiteral("Expense"));
+  EXPECT_EQ(expense->amount, isolateLtr(QStringLiteral("3.00 AFN")));
+  EXPECT_EQ(expense->amountColor, transactionColor(list, "Expense"));
+  EXPECT_EQ(list->model()->index(3, 0).data(Qt::AccessibleTextRole).toString(),
+            QStringLiteral("Expense, ") + isolateLtr(QStringLiteral("3.00 AFN")));
+  // From the keyboard: the first row (the header is passed over), then Enter.
+  QApplication::setActiveWindow(screen->window());
+  list->setFocus(Qt::TabFocusReason);
+  pressKey(list, Qt::Key_Home);
+  pressKey(list, Qt::Key_Return);
+  EXPECT_EQ(router().currentLocation(), QStringLiteral("/transactions/d-0"));
 }
 
 class ReportScreensTest : public DashboardScreensTest {

@@ -7,6 +7,7 @@
 #include "invoicing/screens/starter_dialog.h"
 #include "platform/async.h"
 #include "platform/uuid.h"
+#include "support/screens/list_rows.h"
 #include "ui/quenvar_theme.h"
 
 #include <QDir>
@@ -52,7 +53,11 @@ TEST_P(ItemsPictures, DISABLED_Draw) {
   tap("items.starterEmpty");
   waitUntil([] { return exists("starter.shop"); });
   tap("starter.shop");
-  waitUntil([] { return exists("item.Tea") || exists(QStringLiteral("item.چای")); });
+  waitUntil([] {
+    auto* list = find<PagedListView>(QStringLiteral("items.list"));
+    return list != nullptr && list->isVisible() &&
+           (rowOf(list, "item.Tea") >= 0 || rowOf(list, QStringLiteral("item.چای")) >= 0);
+  });
   savePng(window_->window(), folder + "/items_list_" + tag + ".png");
 
   tap("items.new");

@@ -1,7 +1,9 @@
 // The item catalogue over a device-mode business in a real database file: the starter list fills
 // an empty catalogue once (a second run adds nothing, a dismissed choice does nothing), the item
 // dialog adds, edits and switches off items, refuses bad fields under the fields, keeps one code to
-// one item in use, and a user without "accounts.manage" only reads the list.
+// one item in use, and a user without "accounts.manage" only reads the list. The list is painted:
+// its rows are found through the model ("items.list"); a long catalogue is paged from the one read,
+// rows open by mouse and keyboard, and a failed read shows Retry.
 #include "ledger/screens/ledger_fixture.h"
 
 #include "accounts/account_providers.h"
@@ -13,8 +15,9 @@
 #include "platform/async.h"
 #include "platform/sql.h"
 #include "platform/uuid.h"
-#include "ui/card_list.h"
+#include "support/screens/list_rows.h"
 #include "ui/dialog_frame.h"
+#include "ui/quenvar_theme.h"
 #include "ui/show_message.h"
 
 #include <QApplication>
@@ -22,6 +25,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 
 #include <algorithm>
 
@@ -41,6 +45,23 @@ QString fieldError(const QString& key) {
 QString snackText() {
   auto* bar = findOfType<SnackBar>();
   return bar != nullptr ? bar->message() : QString();
+}
+
+// The painted item list shown (in `scope`, the whole application when none), or none.
+PagedListView* itemList(QObject* scope = nullptr) {
+  const QList<PagedListView*> lists = findAll<PagedListView>(QStringLiteral("items.list"), scope);
+  for (PagedListView* list : lists) {
+    if (list->isVisible()) return list;
+  }
+  return nullptr;
+}
+int itemRow(const QString& key, QObject* scope = nullptr) {
+  PagedListView* list = itemList(scope);
+  return list == nullptr ? -1 : rowOf(list, key);
+}
+bool listed(const QString& key, QObject* scope = nullptr) { return itemRow(key, scope) >= 0; }
+PaintedRow painted(const QString& key) {
+  return paintedRow(itemList(), itemRow(key)).value_or(PaintedRow{});
 }
 
 class ItemsScreenTest : public LedgerScreenTest {
@@ -68,8 +89,8 @@ class ItemsScreenTest : public LedgerScreenTest {
     ASSERT_TRUE(waitUntil([] { return exists("items.new"); }));
   }
   // The item's dialog once its categories are there (Save asks for one until then).
-  ItemDialog* open(const QString& card) {
-    tap(card);
+  ItemDialog* open(const QString& key) {
+    tapRow(itemList(), itemRow(key));
     waitUntil(
         [] { return exists("itemCategory.false") && !textOf("itemCategory.false").isEmpty(); });
     return findOfType<ItemDialog>();
@@ -104,7 +125,8 @@ TEST_F(ItemsScreenTest, TheStarterListFillsAnEmptyCatalogueOnce) {
   tap("items.starterEmpty");
   ASSERT_TRUE(waitUntil([] { return exists("starter.travel"); }));
   tap("starter.travel");
-  ASSERT_TRUE(waitUntil([] { return exists("item.Air ticket"); }));
+  ASSERT_TRUE(waitUntil([] { return listed("item.Air ticket"); }));
+  EXPECT_EQ(findAll<PagedListView>(QStringLiteral("items.list")).size(), 1);
   EXPECT_EQ(snackText(), "5 items added");
   const std::vector<ItemInfo> stored = items();
   ASSERT_EQ(stored.size(), 5u);
@@ -158,8 +180,8 @@ TEST_F(ItemsScreenTest, ANewItemSavesWithEnterAndShowsItsPrice) {
   EXPECT_EQ(saved->priceCurrencyCode, std::optional<std::string>("AFN"));
   EXPECT_EQ(saved->categoryName, std::optional<std::string>("Sales"));
   EXPECT_TRUE(saved->isActive);
-  ASSERT_TRUE(waitUntil([] { return exists("item.Notebook"); }));
-  EXPECT_EQ(textOf("item.price", find("item.Notebook")), isolateLtr("25.50 AFN"));
+  ASSERT_TRUE(waitUntil([] { return listed("item.Notebook"); }));
+  EXPECT_EQ(painted("item.Notebook").amount, isolateLtr("25.50 AFN"));
   EXPECT_EQ(snackText(), "Changes saved");
 }
 
@@ -193,15 +215,15 @@ TEST_F(ItemsScreenTest, BadFieldsAreRefusedUnderTheirFieldsAndNothingIsSaved) {
   ASSERT_TRUE(saved.has_value());
   EXPECT_FALSE(saved->salePrice.has_value());
   EXPECT_EQ(items().size(), 1u);
-  ASSERT_TRUE(waitUntil([] { return exists("item.Advice"); }));
-  EXPECT_FALSE(exists("item.price", find("item.Advice")));
+  ASSERT_TRUE(waitUntil([] { return listed("item.Advice"); }));
+  EXPECT_TRUE(painted("item.Advice").amount.isEmpty());
 }
 
 TEST_F(ItemsScreenTest, EditingAnItemKeepsItsValuesAndSwitchingItOffMarksItInactive) {
   start();
   const ItemInfo rice = addItem("Rice", std::string("R-1"));
   openItems();
-  ASSERT_TRUE(waitUntil([] { return exists("item.Rice"); }));
+  ASSERT_TRUE(waitUntil([] { return listed("item.Rice"); }));
   open("item.Rice");
   auto* dialog = findOfType<ItemDialog>();
   ASSERT_NE(dialog, nullptr);
@@ -224,16 +246,15 @@ TEST_F(ItemsScreenTest, EditingAnItemKeepsItsValuesAndSwitchingItOffMarksItInact
   EXPECT_EQ(saved->salePrice, d("14"));
   EXPECT_FALSE(saved->isActive);
   EXPECT_EQ(items().size(), 1u);
-  ASSERT_TRUE(waitUntil([] {
-    auto* tile = find<ListTile>("item.Rice");
-    return tile != nullptr && tile->subtitle()->text().endsWith("Inactive");
-  }));
-  auto* tile = find<ListTile>("item.Rice");
+  ASSERT_TRUE(waitUntil([] { return painted("item.Rice").subtitle.endsWith("Inactive"); }));
+  const PaintedRow row = painted("item.Rice");
   // An item without a category takes the kind's default when it is edited.
-  EXPECT_EQ(tile->subtitle()->text(),
+  EXPECT_EQ(row.subtitle,
             QStringLiteral("Goods · ") + isolateLtr("R-1") + QStringLiteral(" · Sales · Inactive"));
-  EXPECT_FALSE(tile->title()->isEnabled());  // drawn in the disabled colour
-  EXPECT_EQ(textOf("item.price", tile), isolateLtr("14.00 AFN"));
+  EXPECT_EQ(row.titleColor, themeOf(itemList()).disabledText);  // drawn in the disabled colour
+  EXPECT_EQ(row.amount, isolateLtr("14.00 AFN"));
+  EXPECT_EQ(row.glyph, LineGlyph::box);
+  EXPECT_EQ(row.accent, themeOf(itemList()).scheme.primary);
 
   // Escape closes an idle dialog and saves nothing.
   open("item.Rice");
@@ -300,7 +321,7 @@ TEST_F(ItemsScreenTest, TwoItemsInUseNeverShareACode) {
   tap("itemForm.save");
   ASSERT_TRUE(closed());
   EXPECT_EQ(item("Shampoo")->code, std::optional<std::string>("222"));
-  ASSERT_TRUE(waitUntil([] { return exists("item.Soap"); }));
+  ASSERT_TRUE(waitUntil([] { return listed("item.Soap"); }));
   open("item.Soap");
   typeText("itemForm.price", "15");
   tap("itemForm.save");
@@ -323,12 +344,77 @@ TEST_F(ItemsScreenTest, WithoutAccountsManageTheListIsReadOnly) {
   std::erase(reader.permissions, "accounts.manage");
   ScreenWindow window;
   auto* page = window.setContent(new ItemsPage(container(), *router(), reader));
-  ASSERT_TRUE(waitUntil([page] { return exists("item.Tea", page); }));
+  ASSERT_TRUE(waitUntil([page] { return listed("item.Tea", page); }));
   EXPECT_FALSE(page->canManage());
   EXPECT_FALSE(exists("items.new", page));
   EXPECT_FALSE(exists("items.starter", page));
-  tap("item.Tea", page);
+  PagedListView* list = itemList(page);
+  tapRow(list, itemRow("item.Tea", page));
+  list->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(list, Qt::Key_Return);
+  pump();
   EXPECT_EQ(findOfType<ItemDialog>(), nullptr);
+  // No floating button: the list ends with a margin only.
+  EXPECT_LT(list->bottomRoom(), 48);
+}
+
+// A catalogue longer than a page is read once and paged from memory: the rows far down come
+// without another read, names met twice get "#2", and Enter opens the row chosen by the keyboard.
+TEST_F(ItemsScreenTest, ALongCatalogueIsPagedFromOneReadAndOpensFromTheKeyboard) {
+  start();
+  for (int i = 1; i <= 120; ++i) {
+    addItem(QStringLiteral("Item %1").arg(i, 3, 10, QLatin1Char('0')).toStdString(), std::nullopt,
+            true);
+  }
+  addItem("Item 001");
+  openItems();
+  PagedListView* list = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    list = itemList();
+    return list != nullptr && list->model()->rowCount() == 121;
+  }));
+  PagedListModel* model = pagedModel(list);
+  const int readsBefore = model->pagesRead();
+  ASSERT_TRUE(scrollToRow(list, 120));
+  EXPECT_GT(model->pagesRead(), readsBefore);  // its page was cut from the catalogue read
+  const QStringList keys = rowKeys(list);
+  EXPECT_TRUE(keys.contains("item.Item 001"));
+  EXPECT_TRUE(keys.contains("item.Item 001#2"));
+  EXPECT_TRUE(keys.contains("item.Item 120"));
+  // The floating button never covers the last row.
+  EXPECT_GE(list->bottomRoom(), find("items.new")->height());
+
+  list->setFocus(Qt::TabFocusReason);
+  list->setCurrentIndex(QModelIndex());
+  QTest::keyClick(list, Qt::Key_Down);
+  QTest::keyClick(list, Qt::Key_Down);
+  const QString chosen = list->currentIndex().data(PagedListModel::KeyRole).toString();
+  QTest::keyClick(list, Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([] { return findOfType<ItemDialog>() != nullptr; }));
+  // The second row: the second "Item 001" (the ledger orders by name).
+  EXPECT_EQ(chosen, "item.Item 001#2");
+  EXPECT_EQ(textOf("itemForm.name"), "Item 001");
+  findOfType<ItemDialog>()->reject();
+  pump();
+}
+
+// A catalogue that cannot be read shows the error and Retry; Retry reads it again.
+TEST_F(ItemsScreenTest, AFailedReadShowsRetryAndRetryShowsTheRows) {
+  start();
+  addItem("Tea");
+  {
+    Sql file(dir_.filePath("quenvar.sqlite").toStdString());
+    file.execute("ALTER TABLE ledger_items RENAME TO ledger_items_away");
+  }
+  openItems();
+  ASSERT_TRUE(waitUntil([] { return exists(QStringLiteral("errorRetry.retry")); }));
+  EXPECT_EQ(itemList(), nullptr);
+  {
+    Sql file(dir_.filePath("quenvar.sqlite").toStdString());
+    file.execute("ALTER TABLE ledger_items_away RENAME TO ledger_items");
+  }
+  tap("errorRetry.retry");
+  ASSERT_TRUE(waitUntil([] { return listed("item.Tea"); }));
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 // they come into view (each once, in the reader's order; a change of the books starts over), the
 // cash accounts' signed balances (an overdraft keeps its minus sign in the list, the statement
 // header and the correction dialog), the cash-movement dialog's correction (zero posts nothing; a
-// difference posts one correction), and the search that finds 5.00 when "5" is typed.
+// difference posts one correction), the search that finds 5.00 when "5" is typed, and the
+// transactions a search finds as painted rows under its header.
 #include "ledger_fixture.h"
 
 #include "books/ledger_families.h"
 #include "ledger/screens/cash_ledger_screen.h"
 #include "ledger/screens/ledger_widgets.h"
+#include "ledger/screens/search_screen.h"
 #include "ledger/screens/statement_rows.h"
 #include "ledger/screens/transaction_rows.h"
 #include "ledger/screens/transactions_screen.h"
@@ -21,10 +23,13 @@
 #include "ui/display_prefs.h"
 #include "ui/show_message.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <set>
@@ -112,6 +117,32 @@ TEST_F(BooksScreenTest, TheListCountsEveryTransactionAndReadsTheLastPageWhenItCo
   ASSERT_TRUE(first.has_value());
   tapRow(list(), 0);
   EXPECT_EQ(router()->currentLocation(), "/transactions/" + qs(first->id));
+}
+
+// At 840 wide the English chips do not fit: the ordinary wheel over the strip brings the last one
+// ("Reversal", cut at the strip's end) into view whole, and back.
+TEST_F(BooksScreenTest, TheWheelScrollsTheChipStripSideways) {
+  start(AppLanguage::english, QSize(840, 700));
+  go("/transactions");
+  ASSERT_TRUE(waitUntil([&] { return settled(); }));
+  QWidget* last = findByText(QStringLiteral("Reversal"));
+  ASSERT_NE(last, nullptr);
+  QWidget* viewport = last->parentWidget()->parentWidget();
+  auto* strip = qobject_cast<QScrollArea*>(viewport->parentWidget());
+  ASSERT_NE(strip, nullptr);
+  auto whole = [&] {
+    const QRect shown(last->mapTo(viewport, QPoint(0, 0)), last->size());
+    return viewport->rect().contains(shown);
+  };
+  ASSERT_FALSE(whole()) << "the chips fit: nothing to scroll at this width";
+  QWidget* first = findByText(QStringLiteral("All"));
+  for (int turn = 0; turn < 20 && !whole(); ++turn) wheel(last->isVisible() ? last : first, -1);
+  EXPECT_TRUE(whole());
+  EXPECT_EQ(strip->horizontalScrollBar()->value(), strip->horizontalScrollBar()->maximum());
+  for (int turn = 0; turn < 20 && strip->horizontalScrollBar()->value() > 0; ++turn) {
+    wheel(viewport, 1);
+  }
+  EXPECT_EQ(strip->horizontalScrollBar()->value(), 0);
 }
 
 TEST_F(BooksScreenTest, ScrollingReadsEachPageOnceInTheReadersOrderAndAWriteStartsOver) {
@@ -306,28 +337,95 @@ TEST_F(BooksScreenTest, TypingFiveFindsFivePointZeroByAmount) {
   ASSERT_TRUE(waitUntil([] { return exists("search.query"); }));
   // The empty box says what can be searched.
   EXPECT_TRUE(exists("search.idle"));
+  auto* found = find<PagedListView>("search.list");
+  ASSERT_NE(found, nullptr);
+  // The transactions found, from the list's model (its header holds the rest).
+  const auto amounts = [found] {
+    std::vector<Decimal> shown;
+    PagedListModel* model = pagedModel(found);
+    for (int row = model->leadingRows(); row < model->rowCount(); ++row) {
+      const auto transaction = record<TransactionSummary>(found, row);
+      if (transaction) shown.push_back(transaction->amount);
+    }
+    return shown;
+  };
   typeText("search.query", "5");
   advanceTimers(300ms);
-  ASSERT_TRUE(waitUntil([] { return !findAllOfType<TransactionTile>().isEmpty(); }));
-  const auto tiles = findAllOfType<TransactionTile>();
-  ASSERT_EQ(tiles.size(), 1);
-  EXPECT_EQ(tiles.front()->transaction().amount, dec("5"));
+  ASSERT_TRUE(waitUntil([&] { return !amounts().empty(); }));
+  EXPECT_EQ(amounts(), std::vector<Decimal>{dec("5")});
 
   // Persian digits search the same amount; a text that matches nothing says so.
   typeText("search.query", QString::fromUtf8("۵۰"));
   advanceTimers(300ms);
-  ASSERT_TRUE(waitUntil([] {
-    const auto shown = findAllOfType<TransactionTile>();
-    return shown.size() == 1 && shown.front()->transaction().amount == Decimal::parse("50");
-  }));
+  ASSERT_TRUE(waitUntil([&] { return amounts() == std::vector<Decimal>{Decimal::parse("50")}; }));
   typeText("search.query", "zzz");
   advanceTimers(300ms);
   ASSERT_TRUE(waitUntil([] { return showsText("Nothing found."); }));
+  EXPECT_TRUE(amounts().empty());
+  EXPECT_EQ(pagedModel(found)->rowCount(), 1);  // the header's place only
   find<QLineEdit>("search.query")->clear();
   advanceTimers(300ms);
   pump();
   EXPECT_FALSE(showsText("Nothing found."));
   EXPECT_TRUE(exists("search.idle"));
+}
+
+// The transactions a search finds are painted rows under the "Transactions" heading, as the
+// transaction list paints them, a page at a time past the first: every one found, in the answer's
+// order, the header never counted as a row; a row opens its transaction from the keyboard or the
+// mouse.
+TEST_F(BooksScreenTest, SearchShowsTheTransactionsFoundAsPaintedRowsUnderItsHeader) {
+  start();
+  const int n = kSearchPageSize + 12;
+  move("Deposit", "7", n);
+  move("Deposit", "70");
+  go("/dashboard/search");
+  ASSERT_TRUE(waitUntil([] { return exists("search.query"); }));
+  auto* found = find<PagedListView>("search.list");
+  ASSERT_NE(found, nullptr);
+  PagedListModel* model = pagedModel(found);
+  typeText("search.query", "7");
+  advanceTimers(300ms);
+  ASSERT_TRUE(waitUntil([&] { return model->rowCount() == n + 1; }));
+  EXPECT_TRUE(showsText("Transactions"));
+  // The 7s as the reader lists them, newest first (the 70, the newest of all, is no match).
+  QStringList expected = readerKeys(n + 1);
+  expected.removeFirst();
+  ASSERT_EQ(expected.size(), n);
+  // The first page came with the answer; the second is cut when it comes into view.
+  EXPECT_EQ(rowKeys(found).join(' ').toStdString(),
+            expected.mid(0, kSearchPageSize).join(' ').toStdString());
+  const QStringList top = rowKeysInView(found);
+  ASSERT_FALSE(top.isEmpty());
+  EXPECT_EQ(top.front(), expected.front());
+  ASSERT_TRUE(scrollToRow(found, n));
+  EXPECT_EQ(rowKeys(found).join(' ').toStdString(), expected.join(' ').toStdString());
+  // What a row shows is the transaction list's row, and a screen reader reads it.
+  const auto last = record<TransactionSummary>(found, n);
+  ASSERT_TRUE(last.has_value());
+  EXPECT_EQ(paintedRow(found, n), transactionRow(found, *last));
+  EXPECT_EQ(found->model()->index(n, 0).data(Qt::AccessibleTextRole).toString(),
+            transactionRow(found, *last).spokenText());
+
+  // From the keyboard: the first row, then Enter.
+  QApplication::setActiveWindow(found->window());
+  found->setFocus(Qt::TabFocusReason);
+  pressKey(found, Qt::Key_Home);
+  pressKey(found, Qt::Key_Return);
+  const auto first = record<TransactionSummary>(found, 1);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(router()->currentLocation(), "/transactions/" + qs(first->id));
+
+  // With the mouse, on a search made again: the last row.
+  go("/dashboard/search");
+  ASSERT_TRUE(waitUntil([] { return exists("search.list"); }));
+  found = find<PagedListView>("search.list");
+  find<QLineEdit>("search.query")->clear();
+  typeText("search.query", "7");
+  advanceTimers(300ms);
+  ASSERT_TRUE(waitUntil([&] { return pagedModel(found)->rowCount() == n + 1; }));
+  tapRow(found, n);
+  EXPECT_EQ(router()->currentLocation(), "/transactions/" + qs(last->id));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "ledger_fixture.h"
 
 #include "app/screens/app_shell.h"
+#include "support/screens/list_rows.h"
 #include "support/screens/screen_harness.h"
 
 #include <gtest/gtest.h>
@@ -32,11 +33,15 @@ TEST_F(PageBackTest, EveryPageBelowADestinationGoesBackWithTheButtonAltLeftOrEsc
   const QString partyPage = QStringLiteral("/customers/") + QString::fromStdString(karim.id);
 
   go(QStringLiteral("/customers"));
-  ASSERT_TRUE(waitUntil([&] { return exists(QStringLiteral("party.Karim")); }));
+  PagedListView* customers = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    customers = find<PagedListView>(QStringLiteral("customers.list"));
+    return rowOf(customers, QStringLiteral("party.Karim")) >= 0;
+  }));
   EXPECT_FALSE(backShown());
 
   // A page opened from a list goes back to the list.
-  tap("party.Karim");
+  tapRow(customers, rowOf(customers, QStringLiteral("party.Karim")));
   ASSERT_TRUE(waitUntil([&] { return exists(QStringLiteral("party.invoice")); }));
   EXPECT_EQ(location(), partyPage);
   ASSERT_TRUE(backShown());

@@ -1,69 +1,171 @@
 // The customer list and the party form over a device-mode business in a real database: search,
-// the archived filter and Restore, permissions of the floating button, the form's checks, a save
-// that is repeated after a refusal with the same client request identifier, and the currency
-// drop-down that keeps an inactive currency of the party.
+// the archived filter and Restore (the painted action, and the row's menu from the keyboard),
+// opening rows by mouse and keyboard, a failed read with Retry, permissions of the floating
+// button, the form's checks, a save that is repeated after a refusal with the same client request
+// identifier, and the currency drop-down that keeps an inactive currency of the party.
 #include "ledger_fixture.h"
 
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/party_form_screen.h"
 #include "ledger/screens/party_row.h"
 #include "platform/async.h"
+#include "platform/sql.h"
+#include "support/screens/list_rows.h"
+#include "ui/quenvar_theme.h"
 #include "ui/show_message.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QTest>
 
 namespace quenvar::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-class PartiesScreenTest : public LedgerScreenTest {};
-
 bool shown(const QString& key) { return exists(key); }
+
+class PartiesScreenTest : public LedgerScreenTest {
+ protected:
+  // The painted list of the customers, once it is shown.
+  static PagedListView* customers() {
+    for (PagedListView* list : findAll<PagedListView>(QStringLiteral("customers.list"))) {
+      if (list->isVisible()) return list;
+    }
+    return nullptr;
+  }
+  // The keys of the customer rows shown.
+  static QStringList rows() {
+    PagedListView* list = customers();
+    return list == nullptr ? QStringList() : rowKeys(list);
+  }
+  static int rowOf(const QString& key) {
+    PagedListView* list = customers();
+    return list == nullptr ? -1 : testing::rowOf(list, key);
+  }
+  static PaintedRow painted(const QString& key) {
+    return paintedRow(customers(), rowOf(key)).value_or(PaintedRow{});
+  }
+  // Renames a table of the book behind the application's back: its reads fail until it is back.
+  void renameTable(const char* from, const char* to) {
+    Sql file(dir_.filePath("quenvar.sqlite").toStdString());
+    file.execute(std::string("ALTER TABLE ") + from + " RENAME TO " + to);
+  }
+};
+
 TEST_F(PartiesScreenTest, SearchArchiveAndRestore) {
   start();
   addParty(PartyKind::customer, "Karim", "C-1", "0791234567", Decimal::parse("250"));
   const Party nadia = addParty(PartyKind::customer, "Nadia", "C-2", "0701234567");
   go("/customers");
-  ASSERT_TRUE(waitUntil([] { return shown("party.Karim") && shown("party.Nadia"); }));
-  EXPECT_TRUE(shown("customers.new"));
+  ASSERT_TRUE(waitUntil([] { return rows() == QStringList{"party.Karim", "party.Nadia"}; }));
+  EXPECT_TRUE(exists("customers.new"));
 
-  // A balance with its word and colour; a zero balance is settled and keeps its colour.
-  auto* karim = find<PartyRow>("party.Karim");
-  ASSERT_NE(karim, nullptr);
-  EXPECT_TRUE(textsIn(karim).contains("Receivable"));
-  EXPECT_EQ(karim->subtitle(), isolateLtr("C-1 · +93791234567"));
-  auto* money = findOfType<MoneyText>(karim);
-  ASSERT_NE(money, nullptr);
-  EXPECT_EQ(money->text(), isolateLtr("250.00 AFN"));
-  EXPECT_EQ(money->color(), themeOf(money).colors.warning);
-  EXPECT_TRUE(textsIn(find<PartyRow>("party.Nadia")).contains("Settled"));
-  EXPECT_FALSE(findOfType<MoneyText>(find<PartyRow>("party.Nadia"))->color().has_value());
+  // The letter on the avatar's colours, the code and phone, a balance with its word and colour;
+  // a zero balance is settled and keeps the text's colour.
+  const QuenvarTheme theme = themeOf(customers());
+  const PaintedRow karim = painted("party.Karim");
+  EXPECT_EQ(karim.title, "Karim");
+  EXPECT_EQ(karim.letter, "K");
+  EXPECT_EQ(karim.accent, theme.scheme.primaryContainer);
+  EXPECT_EQ(karim.letterColor, theme.scheme.onPrimaryContainer);
+  EXPECT_EQ(karim.subtitle, isolateLtr("C-1 · +93791234567"));
+  EXPECT_EQ(karim.amount, isolateLtr("250.00 AFN"));
+  EXPECT_EQ(karim.amountColor, theme.colors.warning);
+  EXPECT_EQ(karim.detail, "Receivable");
+  EXPECT_TRUE(karim.action.isEmpty());
+  const PaintedRow settled = painted("party.Nadia");
+  EXPECT_EQ(settled.detail, "Settled");
+  EXPECT_FALSE(settled.amountColor.isValid());
+  // A screen reader hears the row's texts.
+  const QString spoken =
+      customers()->model()->index(rowOf("party.Karim"), 0).data(Qt::AccessibleTextRole).toString();
+  EXPECT_TRUE(spoken.contains("Karim") && spoken.contains("Receivable")) << spoken.toStdString();
 
   typeText("customers.search", "Nad");
-  ASSERT_TRUE(waitUntil([] { return shown("party.Nadia") && !shown("party.Karim"); }));
+  ASSERT_TRUE(waitUntil([] { return rows() == QStringList{"party.Nadia"}; }));
   typeText("customers.search", "zzz");
   ASSERT_TRUE(waitUntil([] { return showsText("No customers yet"); }));
+  EXPECT_EQ(customers(), nullptr);
   typeText("customers.search", "   ");
-  ASSERT_TRUE(waitUntil([] { return shown("party.Karim"); }));
+  ASSERT_TRUE(waitUntil([] { return rowOf("party.Karim") >= 0; }));
 
-  // The archive: only archived parties, Restore, no floating button.
+  // The archive: only archived parties, a painted Restore, no floating button.
   runToCompletion(ledger()->archiveParty(businessId_, PartyKind::customer, nadia.id));
   tap("customers.archived");
-  ASSERT_TRUE(waitUntil([] { return shown("party.restore.Nadia"); }));
-  EXPECT_FALSE(shown("party.Karim"));
-  EXPECT_FALSE(shown("customers.new"));
-  tap("party.restore.Nadia");
+  ASSERT_TRUE(waitUntil([] { return rows() == QStringList{"party.Nadia"}; }));
+  EXPECT_FALSE(exists("customers.new"));
+  EXPECT_EQ(painted("party.Nadia").action, "Restore");
+  EXPECT_TRUE(painted("party.Nadia").amount.isEmpty());
+  ASSERT_TRUE(tapRowAction(customers(), rowOf("party.Nadia")));
   ASSERT_TRUE(waitUntil([] { return showsText("Nothing archived."); }));
   EXPECT_TRUE(showsText("Restored"));
+  EXPECT_EQ(router()->currentLocation(), "/customers");  // the action opened nothing
   tap("customers.archived");
-  ASSERT_TRUE(waitUntil([] { return shown("party.Nadia"); }));
+  ASSERT_TRUE(waitUntil([] { return rowOf("party.Nadia") >= 0; }));
 
-  tap("party.Nadia");
+  tapRow(customers(), rowOf("party.Nadia"));
   EXPECT_EQ(router()->currentLocation(), "/customers/" + qs(nadia.id));
+}
+
+// The keyboard reaches what the mouse does: Enter opens a row, the menu key gives an archived
+// row's Restore; a click on an archived row beside its action opens the party.
+TEST_F(PartiesScreenTest, TheKeyboardOpensRowsAndRestoresFromTheRowsMenu) {
+  start();
+  const Party karim = addParty(PartyKind::customer, "Karim", "C-1", "0791234567");
+  const Party nadia = addParty(PartyKind::customer, "Nadia", "C-2", "0701234567");
+  runToCompletion(ledger()->archiveParty(businessId_, PartyKind::customer, karim.id));
+  runToCompletion(ledger()->archiveParty(businessId_, PartyKind::customer, nadia.id));
+  go("/customers");
+  tap("customers.archived");
+  ASSERT_TRUE(waitUntil([] { return rows() == QStringList{"party.Karim", "party.Nadia"}; }));
+
+  // The row's menu holds its action, under the key the button had.
+  QMenu* menu = openRowMenu(customers(), rowOf("party.Karim"));
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->actions().size(), 1);
+  EXPECT_EQ(menu->actions().front()->objectName(), "party.restore.Karim");
+  EXPECT_EQ(menu->actions().front()->text(), "Restore");
+  QTest::keyClick(menu, Qt::Key_Down);
+  QTest::keyClick(menu, Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([] { return rows() == QStringList{"party.Nadia"}; }));
+  EXPECT_TRUE(showsText("Restored"));
+  EXPECT_EQ(router()->currentLocation(), "/customers");
+
+  // A click beside the action opens the archived party's page; so does Enter on its row.
+  tapRow(customers(), rowOf("party.Nadia"));
+  EXPECT_EQ(router()->currentLocation(), "/customers/" + qs(nadia.id));
+  go("/customers");
+  auto* archived = find<QCheckBox>(QStringLiteral("customers.archived"));
+  ASSERT_NE(archived, nullptr);
+  if (!archived->isChecked()) tap(archived);
+  ASSERT_TRUE(waitUntil([] { return rowOf("party.Nadia") >= 0; }));
+  PagedListView* list = customers();
+  list->setFocus(Qt::TabFocusReason);
+  list->setCurrentIndex(QModelIndex());
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_EQ(list->currentIndex().row(), rowOf("party.Nadia"));
+  QTest::keyClick(list, Qt::Key_Return);
+  pump();
+  EXPECT_EQ(router()->currentLocation(), "/customers/" + qs(nadia.id));
+}
+
+// A list that cannot be read shows the error and Retry; Retry reads it again.
+TEST_F(PartiesScreenTest, AFailedReadShowsRetryAndRetryShowsTheRows) {
+  start();
+  addParty(PartyKind::customer, "Karim", "C-1", "0791234567");
+  renameTable("ledger_parties", "ledger_parties_away");
+  go("/customers");
+  ASSERT_TRUE(waitUntil([] { return exists(QStringLiteral("errorRetry.retry")); }));
+  EXPECT_EQ(customers(), nullptr);
+  renameTable("ledger_parties_away", "ledger_parties");
+  tap("errorRetry.retry");
+  ASSERT_TRUE(waitUntil([] { return rows() == QStringList{"party.Karim"}; }));
+  EXPECT_FALSE(exists(QStringLiteral("errorRetry.retry")));
 }
 
 TEST_F(PartiesScreenTest, FormChecksThenCreatesWithTheSameRequestIdentifierOnRetry) {

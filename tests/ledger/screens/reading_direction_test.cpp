@@ -81,12 +81,35 @@ TEST_F(ReadingDirectionTest, ListsUseASeparatorThatCannotReadAsAZero) {
   }
 }
 
+// The painted row of the customer list and the PartyRow of the short lists alike.
 TEST_F(ReadingDirectionTest, PartyRowsSitAtTheReadingStartWhateverTheNameIsWrittenIn) {
   start(AppLanguage::dari, {1100, 760});
-  addParty(PartyKind::customer, "John Smith", "CUS-000003", "+93791234567");
+  const Party smith = addParty(PartyKind::customer, "John Smith", "CUS-000003", "+93791234567");
   go("/customers");
-  ASSERT_TRUE(waitUntil([] { return findAllOfType<PartyRow>().size() == 1; }));
-  PartyRow* row = findAllOfType<PartyRow>().front();
+  PagedListView* list = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    list = find<PagedListView>("customers.list");
+    return list != nullptr && list->isVisible() && rowOf(list, "party.John Smith") == 0;
+  }));
+  ASSERT_EQ(list->layoutDirection(), Qt::RightToLeft);
+  {
+    // The avatar at the right, the name and subtitle just left of it, the balance at the left.
+    const QImage image = renderToImage(list->viewport());
+    const QRect row = list->visualRect(list->model()->index(0, 0)).adjusted(0, 0, 0, -8);
+    const int avatarLeft = row.right() - 12 - 40;
+    const QRect texts(row.left() + row.width() / 2, row.top() + 4,
+                      avatarLeft - 4 - row.width() / 2 - row.left(), row.height() - 8);
+    const Ink ink = inkOf(image, texts, texts.topLeft() + QPoint(1, 1));
+    ASSERT_TRUE(ink.any());
+    EXPECT_GT(ink.right, avatarLeft - 12 - 8);  // begins beside the avatar
+    const QRect figures(row.left() + 1, row.top() + 4, row.width() / 3, row.height() - 8);
+    const Ink balance = inkOf(image, figures, figures.topLeft() + QPoint(1, 1));
+    ASSERT_TRUE(balance.any());
+    EXPECT_LT(balance.left, row.left() + 12 + 8);  // ends at the left edge
+  }
+
+  ScreenWindow window(AppLanguage::dari);
+  auto* row = window.setContent(new PartyRow(smith, "party.row", nullptr));
   const QImage image = renderToImage(row);
   for (QLabel* label : row->findChildren<QLabel*>()) {
     if (label->text().isEmpty()) continue;  // the avatar

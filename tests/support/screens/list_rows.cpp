@@ -1,12 +1,15 @@
 #include "support/screens/list_rows.h"
 
 #include "support/screens/screen_harness.h"
+#include "ui/row_delegate.h"
 
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace quenvar::testing {
 
@@ -29,8 +32,10 @@ QStringList rowKeysInView(PagedListView* view) {
   QStringList keys;
   PagedListModel* model = pagedModel(view);
   if (model == nullptr) return keys;
-  const auto [first, last] = view->rowsInView();
-  if (first < 0) return keys;
+  const auto [inView, last] = view->rowsInView();
+  // A header over the leading row is no row of the list.
+  const int first = inView < 0 ? inView : std::max(inView, model->leadingRows());
+  if (first < 0 || first > last) return keys;
   for (int row = first; row <= last; ++row) model->index(row).data(PagedListModel::KeyRole);
   waitUntil([&] {
     for (int row = first; row <= last; ++row) {
@@ -97,6 +102,17 @@ QMenu* openRowMenu(PagedListView* view, int row) {
   QTest::keyClick(view, Qt::Key_Menu);
   pump();
   return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+bool tapRowAction(PagedListView* view, int row) {
+  if (!scrollToRow(view, row)) return false;
+  const std::optional<PaintedRow> painted = paintedRow(view, row);
+  if (!painted || painted->action.isEmpty()) return false;
+  const QRect button = view->rowDelegate()->actionRect(
+      view->visualRect(view->model()->index(row, 0)), view->layoutDirection(), *painted, view);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, button.center());
+  pump();
+  return true;
 }
 
 }  // namespace quenvar::testing

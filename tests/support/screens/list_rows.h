@@ -4,7 +4,8 @@
 //
 //   rowKeys(view)          the keys of the rows read so far, in list order (rows not read yet,
 //                          or let go, are left out)
-//   rowKeysInView(view)    the keys of the rows the view shows now, reading them if needed
+//   rowKeysInView(view)    the keys of the rows the view shows now, reading them if needed (a
+//                          header over the leading row is not one of them)
 //   rowOf(view, key)       the row with that key among those read, or -1
 //   tapRow(view, row)      brings the row into view and clicks its centre, as a user would
 //   scrollToRow(view, row) brings the row to the top of the view and lets its page come
@@ -13,6 +14,8 @@
 //   paintedRow(view, row)  what the row paints (texts, amounts, whether it has a menu)
 //   openRowMenu(view, row) opens the row's menu from the keyboard's menu key, as a user would,
 //                          and gives the menu shown (null when none)
+//   tapRowAction(view, row) brings the row into view and clicks the centre of its painted action
+//                          button (PaintedRow::action); false when the row has none
 #pragma once
 
 #include "ui/paged_list_model.h"
@@ -35,6 +38,7 @@ void tapRow(PagedListView* view, int row);
 int rowWhere(PagedListView* view, const std::function<bool(const QVariant&)>& test);
 std::optional<PaintedRow> paintedRow(PagedListView* view, int row);
 QMenu* openRowMenu(PagedListView* view, int row);
+bool tapRowAction(PagedListView* view, int row);
 // False when the row's page did not come (a failure, or more than the harness's deadline).
 bool scrollToRow(PagedListView* view, int row);
 

@@ -3,20 +3,25 @@
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QGlyphRun>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextDocumentFragment>
+#include <QTextEdit>
 #include <QTextLayout>
 #include <QToolButton>
 
 #include <algorithm>
+#include <optional>
 
 namespace quenvar::testing {
 namespace {
@@ -94,6 +99,7 @@ class Checker {
     }
     if (wants("covered")) checkCovered(widgets);
     if (wants("width")) checkWidth(widgets);
+    if (wants("scrolls")) checkInnerScrolls(widgets);
     return std::move(problems_);
   }
 
@@ -172,7 +178,25 @@ class Checker {
       // What the user typed keeps its digits; the glyph rule still looks at it.
       return {edit->text(), edit->placeholderText()};
     }
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w)) {
+      return {plain->toPlainText(), plain->placeholderText()};
+    }
+    if (const auto* rich = qobject_cast<const QTextEdit*>(w);
+        rich != nullptr && !rich->isReadOnly()) {
+      return {rich->toPlainText(), rich->placeholderText()};
+    }
     return {};
+  }
+
+  // The text a field holds (none for other widgets): what the user types into.
+  static std::optional<QString> fieldText(const QWidget* w) {
+    if (const auto* edit = qobject_cast<const QLineEdit*>(w)) return edit->text();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w)) return plain->toPlainText();
+    if (const auto* rich = qobject_cast<const QTextEdit*>(w);
+        rich != nullptr && !rich->isReadOnly()) {
+      return rich->toPlainText();
+    }
+    return std::nullopt;
   }
 
   void checkGlyphs(const QWidget* w, const QString& text) {
@@ -198,9 +222,10 @@ class Checker {
 
   void checkDigits(const QWidget* w, const QString& text) {
     if (!options_.persianDigits) return;
-    if (const auto* edit = qobject_cast<const QLineEdit*>(w)) {
+    const std::optional<QString> field = fieldText(w);
+    if (field) {
       // A field's text: checked only when nothing was typed, so that the program wrote it.
-      if (!options_.fieldDigits || text != edit->text()) return;
+      if (!options_.fieldDigits || text != *field) return;
     }
     // The longest typed texts go first: a short one ("123") may be part of a longer one (a server
     // address whose port holds those digits) and would leave the rest of it behind.
@@ -212,9 +237,8 @@ class Checker {
     if (!options_.latinIdentifiers.pattern().isEmpty()) rest.remove(options_.latinIdentifiers);
     for (const QChar c : rest) {
       if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-        const QString what = qobject_cast<const QLineEdit*>(w) != nullptr
-                                 ? QStringLiteral("the field holds \"%1\", in Latin digits")
-                                 : QStringLiteral("\"%1\" has Latin digits");
+        const QString what = field ? QStringLiteral("the field holds \"%1\", in Latin digits")
+                                   : QStringLiteral("\"%1\" has Latin digits");
         add("digits", w, what.arg(shortText(text)));
         return;
       }
@@ -322,6 +346,26 @@ class Checker {
                   .arg(bottom)
                   .arg(window_->height()));
         }
+      }
+    }
+  }
+
+  // ---- scrolls --------------------------------------------------------------------------------
+
+  // A dialog grows to its content: a scrolling area of widgets in one that hides part of them
+  // (lists and item views scroll by nature and pass).
+  void checkInnerScrolls(const QList<QWidget*>& widgets) {
+    if (qobject_cast<const QDialog*>(window_) == nullptr) return;
+    for (const QWidget* w : widgets) {
+      const auto* area = qobject_cast<const QScrollArea*>(w);
+      if (area == nullptr) continue;
+      const int hidden = area->verticalScrollBar()->maximum();
+      if (hidden > 0) {
+        add("scrolls", w,
+            QStringLiteral("the dialog's content scrolls by %1 px at %2x%3")
+                .arg(hidden)
+                .arg(window_->width())
+                .arg(window_->height()));
       }
     }
   }

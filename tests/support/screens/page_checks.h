@@ -14,11 +14,15 @@
 //   "covered"    a floating button (a push button its parent's layout does not place) over the
 //                visible text of another widget;
 //   "digits"     a Latin digit in a shown text of a Dari or Pashto page (texts the user typed
-//                are named in `typedTexts` and pass; so do inputs, unless `fieldDigits` says
-//                that nothing was typed: then a field's text is the program's and counts too);
+//                are named in `typedTexts` and pass; so do fields, one-line or multi-line,
+//                unless `fieldDigits` says that nothing was typed: then a field's text is the
+//                program's and counts too);
 //   "width"      a widget wider than the window, a window wider than it was made, a scrolling
 //                area that scrolls sideways, or a widget outside any scrolling area whose bottom
-//                is below the window's.
+//                is below the window's;
+//   "scrolls"    checked when the window is a dialog: a scrolling area of widgets in it that
+//                hides part of its content behind an inner scroll bar (a dialog grows to its
+//                content; lists scroll by nature and pass).
 // Only visible widgets count. Rules can be left out with `skip`.
 #pragma once
 

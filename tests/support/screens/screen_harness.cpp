@@ -19,8 +19,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QStyle>
 #include <QTest>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -211,9 +213,11 @@ void wheel(QWidget* widget, int notches) {
   const QPointF local(widget->width() / 2.0, widget->height() / 2.0);
   QWheelEvent event(local, widget->mapToGlobal(local), QPoint(), QPoint(0, 120 * notches),
                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-  // As the window system delivers it: an ignored wheel goes on to the parents.
+  // As the window system delivers it: an ignored wheel goes on to the parents. Only a
+  // spontaneous wheel does, and sendEvent would clear the mark: the application is notified
+  // directly, as it is for the window system's events.
   QSpontaneKeyEvent::setSpontaneous(&event);
-  QApplication::sendEvent(widget, &event);
+  QApplication::instance()->notify(widget, &event);
   pump();
 }
 
@@ -231,6 +235,48 @@ QString textOf(const QWidget* widget) {
 }
 
 QString textOf(const QString& key, QObject* scope) { return textOf(findByKey(key, scope)); }
+
+int decimalMarkX(const QLabel* label, const QWidget* in) {
+  if (label == nullptr) {
+    ADD_FAILURE() << "the decimal mark of a missing label";
+    return -1;
+  }
+  const QString text = label->text();
+  qsizetype mark = text.lastIndexOf(QLatin1Char('.'));
+  if (mark < 0) mark = text.lastIndexOf(QChar(0x066B));
+  if (mark < 0) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      if (text[i].isDigit()) mark = i + 1;
+    }
+  }
+  if (mark < 0) return -1;
+  QTextLayout layout(text, label->font());
+  QTextOption option;
+  option.setTextDirection(label->layoutDirection());
+  option.setWrapMode(QTextOption::NoWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(1 << 20);
+  layout.endLayout();
+  // Offsets from the line's visual left end, whatever the paragraph's direction.
+  qreal start = 1 << 20;
+  qreal end = 0;
+  for (int i = 0; i <= text.size(); ++i) {
+    const qreal x = line.cursorToX(i);
+    start = std::min(start, x);
+    end = std::max(end, x);
+  }
+  const qreal width = end - start;
+  const qreal at = line.cursorToX(static_cast<int>(mark)) - start;
+  const QRect box = label->contentsRect();
+  const Qt::Alignment align = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
+  qreal drawnLeft = box.left();
+  if (align & Qt::AlignRight) drawnLeft = box.right() + 1 - width;
+  if (align & Qt::AlignHCenter) drawnLeft = box.left() + (box.width() - width) / 2;
+  const int x = qRound(drawnLeft + at);
+  return in == nullptr ? x : in->mapFromGlobal(label->mapToGlobal(QPoint(x, 0))).x();
+}
 
 QStringList textsIn(QObject* scope) {
   QStringList out;

@@ -53,6 +53,7 @@
 
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -121,6 +122,11 @@ void wheel(QWidget* widget, int notches);
 // ---- reading -----------------------------------------------------------------------------------
 
 QString textOf(const QWidget* widget);
+// Where a label draws the decimal mark of the amount it shows ("." or U+066B; without one, the
+// place after its last digit), as an x in the coordinates of `in` (the label's own when null);
+// -1 when its text has no digit. Laid out as the label lays it out (its font, contents rectangle
+// and alignment as the label's direction makes it), for tests of columns of amounts.
+int decimalMarkX(const QLabel* label, const QWidget* in = nullptr);
 QString textOf(const QString& key, QObject* scope = nullptr);
 QStringList textsIn(QObject* scope);
 // Whether any widget of the application shows exactly `text`.
