@@ -354,9 +354,19 @@ ErrorRetry* AsyncViewFrame::errorView() const {
   return shown_ == Shown::error ? error_.data() : nullptr;
 }
 
+void AsyncViewFrame::collapseContent(bool collapsed) {
+  contentCollapsed_ = collapsed;
+  show(shown_);
+}
+
+void AsyncViewFrame::show(Shown shown) {
+  shown_ = shown;
+  setMaximumHeight(shown == Shown::content && contentCollapsed_ ? 0 : QWIDGETSIZE_MAX);
+}
+
 void AsyncViewFrame::showProgress() {
-  shown_ = Shown::progress;
   stack_->setCurrentWidget(progress_->parentWidget());
+  show(Shown::progress);
 }
 
 void AsyncViewFrame::showError(std::exception_ptr error) {
@@ -368,7 +378,7 @@ void AsyncViewFrame::showError(std::exception_ptr error) {
     error_->deleteLater();
   }
   error_ = view;
-  shown_ = Shown::error;
+  show(Shown::error);
 }
 
 void AsyncViewFrame::showContent(QWidget* content) {
@@ -382,7 +392,7 @@ void AsyncViewFrame::showContent(QWidget* content) {
     content_ = content;
   }
   stack_->setCurrentWidget(content);
-  shown_ = Shown::content;
+  show(Shown::content);
 }
 
 }  // namespace quenvar

@@ -175,6 +175,9 @@ class QUENVAR_APP_EXPORT AsyncViewFrame : public QWidget {
   QWidget* content() const { return content_; }
   // The error view, or null unless it is shown.
   ErrorRetry* errorView() const;
+  // While `collapsed`, the view takes no height when it shows its content (a list under it shows
+  // the value); its waiting and error views keep theirs, so a refresh that fails is seen.
+  void collapseContent(bool collapsed);
 
  protected:
   explicit AsyncViewFrame(std::function<void()> onRetry, QWidget* parent);
@@ -190,6 +193,9 @@ class QUENVAR_APP_EXPORT AsyncViewFrame : public QWidget {
   QPointer<ErrorRetry> error_;
   QPointer<QWidget> content_;
   Shown shown_ = Shown::progress;
+  bool contentCollapsed_ = false;
+
+  void show(Shown shown);
 };
 
 template <typename T>

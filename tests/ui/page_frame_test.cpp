@@ -111,6 +111,40 @@ TEST(AsyncView, FollowsLoadsRetriesAndRefreshesWithoutFlashing) {
   EXPECT_EQ(shownBy(view).text, "second");
 }
 
+// A view whose value a list under it shows (a statement's rows) takes no height with its content,
+// but a refresh that fails shows its error with Retry, and the waiting of a first load shows too.
+TEST(AsyncView, CollapsedContentStillShowsAFailedRefresh) {
+  ScreenWindow window;
+  StateContainer container;
+  outcomes = {{"rows"}, {"network", true}, {"rows again"}};
+  auto* view = window.setContent(
+      new AsyncView<std::string>(labelOf, [&container] { container.invalidate(scripted); }));
+  view->collapseContent(true);
+  view->follow(container, scripted);
+  pump();
+  EXPECT_GT(view->height(), 0);  // the first load's progress
+
+  endLoad(container);
+  EXPECT_EQ(view->shown(), AsyncViewFrame::Shown::content);
+  EXPECT_EQ(view->height(), 0);
+
+  container.invalidate(scripted);
+  endLoad(container);
+  ASSERT_EQ(view->shown(), AsyncViewFrame::Shown::error);
+  ASSERT_TRUE(waitUntil([&] { return view->height() > 0; }));
+  EXPECT_TRUE(view->errorView()->isVisible());
+  EXPECT_GE(view->height(), view->errorView()->sizeHint().height());
+
+  tap("errorRetry.retry", view);
+  endLoad(container);
+  EXPECT_EQ(shownBy(view).text, "rows again");
+  ASSERT_TRUE(waitUntil([&] { return view->height() == 0; }));
+
+  // Without lines the content is shown in the view itself.
+  view->collapseContent(false);
+  ASSERT_TRUE(waitUntil([&] { return view->height() > 0; }));
+}
+
 TEST(AsyncView, UpdatesOneContentWidgetInPlace) {
   ScreenWindow window;
   StateContainer container;

@@ -143,8 +143,8 @@ void GeneralLedgerScreen::changeEvent(QEvent* event) {
 
 QWidget* GeneralLedgerScreen::buildList(const LedgerData& ledger) {
   // With lines, the rows show them: the view keeps no height of its own then (its waiting and
-  // error pages would).
-  view_->setMaximumHeight(ledger.lines.empty() ? QWIDGETSIZE_MAX : 0);
+  // error pages keep theirs).
+  view_->collapseContent(!ledger.lines.empty());
   if (ledger.lines.empty()) {
     lines_->clear();
     QLabel* empty = styledLabel(textFor(this, t::noTransactions), "bodyLarge", "muted");

@@ -225,8 +225,8 @@ void CashLedgerScreen::rebuildHeader() {
 
 QWidget* CashLedgerScreen::buildStatement(const StatementPage& page) {
   // With lines, the rows under the card show them: the view keeps no height of its own then (its
-  // waiting and error pages would).
-  statementView_->setMaximumHeight(page.lines.empty() ? QWIDGETSIZE_MAX : 0);
+  // waiting and error pages keep theirs).
+  statementView_->collapseContent(!page.lines.empty());
   if (page.lines.empty()) {
     lines_->clear();
     auto* empty = new QLabel(textFor(this, texts::transactions::noTransactions));

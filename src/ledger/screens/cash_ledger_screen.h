@@ -47,6 +47,7 @@ class QRadioButton;
 
 namespace quenvar {
 
+class AsyncViewFrame;
 class PageFrame;
 class PagedListModel;
 class PagedListView;
@@ -84,7 +85,7 @@ class QUENVAR_APP_EXPORT CashLedgerScreen final : public QWidget {
   PageFrame* page_ = nullptr;
   QWidget* edit_ = nullptr;
   QPointer<QWidget> header_;
-  QPointer<QWidget> statementView_;
+  QPointer<AsyncViewFrame> statementView_;
   QPointer<PagedListView> list_;
   QPointer<PagedListModel> lines_;
   bool subscribed_ = false;

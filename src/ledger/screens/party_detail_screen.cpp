@@ -321,8 +321,8 @@ QWidget* PartyDetailScreen::buildStatement(const StatementPage& page) {
   statementCurrency_ = page.currencyCode;
   rebuildHeader();
   // With lines, the rows under the header show them: the view keeps no height of its own then
-  // (its waiting and error pages would).
-  statementView_->setMaximumHeight(page.lines.empty() ? QWIDGETSIZE_MAX : 0);
+  // (its waiting and error pages keep theirs).
+  statementView_->collapseContent(!page.lines.empty());
   if (page.lines.empty()) {
     lines_->clear();
     auto* empty = styled(textFor(this, d::noTransactions), "bodyMedium");
