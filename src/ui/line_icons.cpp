@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QPolygonF>
 #include <QStyle>
 #include <QStyleOption>
@@ -777,6 +778,36 @@ class LineIconEngine final : public QIconEngine {
   QPixmap render(const QSize& pixels, qreal ratio, QIcon::Mode mode) {
     if (pixels.isEmpty()) return {};
     if (pixels == cachedPixels_ && ratio == cachedRatio_ && mode == cachedMode_) return cached_;
+    // Every screen makes its icons anew: the same glyph, colour and size drawn once for all of
+    // them (a glyph's antialiased outline is costly to draw; the application's pixmap cache
+    // keeps the pictures). A mode other than Normal is made from the application's palette too.
+    const qint64 palette =
+        mode != QIcon::Normal && qobject_cast<QApplication*>(QCoreApplication::instance())
+            ? QApplication::palette().cacheKey()
+            : 0;
+    const QString key = QStringLiteral("quenvar.lineIcon/%1/%2/%3/%4/%5x%6/%7/%8/%9")
+                            .arg(static_cast<int>(glyph_))
+                            .arg(color_.rgba64().toArgb32(), 8, 16, QLatin1Char('0'))
+                            .arg(int(rightToLeft_))
+                            .arg(static_cast<int>(fill_))
+                            .arg(pixels.width())
+                            .arg(pixels.height())
+                            .arg(ratio)
+                            .arg(static_cast<int>(mode))
+                            .arg(palette);
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+      pixmap = draw(pixels, ratio, mode);
+      QPixmapCache::insert(key, pixmap);
+    }
+    cachedPixels_ = pixels;
+    cachedRatio_ = ratio;
+    cachedMode_ = mode;
+    cached_ = pixmap;
+    return pixmap;
+  }
+
+  QPixmap draw(const QSize& pixels, qreal ratio, QIcon::Mode mode) const {
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
@@ -793,10 +824,6 @@ class LineIconEngine final : public QIconEngine {
       if (!styled.isNull()) pixmap = styled;
     }
     pixmap.setDevicePixelRatio(ratio);
-    cachedPixels_ = pixels;
-    cachedRatio_ = ratio;
-    cachedMode_ = mode;
-    cached_ = pixmap;
     return pixmap;
   }
 

@@ -178,6 +178,10 @@ class GapIconEngine final : public QIconEngine {
   QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
                        qreal scale) override {
     if (size.isEmpty()) return {};
+    if (size == cachedSize_ && mode == cachedMode_ && state == cachedState_ &&
+        scale == cachedScale_) {
+      return cached_;
+    }
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
@@ -186,12 +190,23 @@ class GapIconEngine final : public QIconEngine {
     }
     QPixmap pixmap = QPixmap::fromImage(std::move(image));
     pixmap.setDevicePixelRatio(scale);
+    cachedSize_ = size;
+    cachedMode_ = mode;
+    cachedState_ = state;
+    cachedScale_ = scale;
+    cached_ = pixmap;
     return pixmap;
   }
 
  private:
   QIcon icon_;
   bool gapAtLeft_;
+  // The last picture made (a button paints the same one again and again).
+  QSize cachedSize_;
+  QIcon::Mode cachedMode_ = QIcon::Normal;
+  QIcon::State cachedState_ = QIcon::Off;
+  qreal cachedScale_ = 0;
+  QPixmap cached_;
 };
 
 constexpr int kCommonStyleIconMargin = 2;
@@ -207,7 +222,13 @@ void QuenvarToolButton::initStyleOption(QStyleOptionToolButton* option) const {
   // The label follows the icon on the reading side: to its right in English, to its left in
   // Dari and Pashto, where the style draws the icon at the right.
   const bool rightToLeft = option->direction == Qt::RightToLeft;
-  option->icon = QIcon(new GapIconEngine(option->icon, rightToLeft));
+  if (gapIcon_.isNull() || gapSource_ != option->icon.cacheKey() ||
+      gapRightToLeft_ != rightToLeft) {
+    gapSource_ = option->icon.cacheKey();
+    gapRightToLeft_ = rightToLeft;
+    gapIcon_ = QIcon(new GapIconEngine(option->icon, rightToLeft));
+  }
+  option->icon = gapIcon_;
   option->iconSize.rwidth() += kIconLabelGap - kCommonStyleIconMargin;
 }
 

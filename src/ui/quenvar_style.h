@@ -83,6 +83,13 @@ class QUENVAR_APP_EXPORT QuenvarToolButton : public QToolButton {
  protected:
   void initStyleOption(QStyleOptionToolButton* option) const override;
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  // The icon with its gap, kept while the button's icon and direction stay (made anew, it would
+  // draw its picture again on every paint).
+  mutable QIcon gapIcon_;
+  mutable qint64 gapSource_ = 0;
+  mutable bool gapRightToLeft_ = false;
 };
 
 }  // namespace quenvar

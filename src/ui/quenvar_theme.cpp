@@ -283,6 +283,7 @@ QPushButton[variant="outlined"] { background-color: transparent; color: {primary
   border: 1px solid {outline}; }
 QPushButton[variant="text"] { background-color: transparent; color: {primary};
   padding: 0px 12px; min-width: 40px; min-height: 40px; }
+QPushButton[shape="chip"] { min-height: 38px; }
 QPushButton[variant="outlined"]:hover, QPushButton[variant="text"]:hover {
   background-color: {primary8}; }
 QPushButton[variant="outlined"]:pressed, QPushButton[variant="text"]:pressed {

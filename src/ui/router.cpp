@@ -219,8 +219,13 @@ Router::BuiltPage Router::buildPage(const Resolution& resolution) {
   const QString screen = QString::fromStdString(resolution.match->route->screen);
   auto factory = factories_.find(screen);
   if (factory != factories_.end()) {
+    // A branch's page is made inside the branch's view when the shell is there already.
+    const int branch = branchOf(resolution);
+    QWidget* parent = shell_ && branch != kNoBranch
+                          ? branchViews_[static_cast<std::size_t>(branch)].data()
+                          : nullptr;
     std::unique_ptr<QWidget> page(
-        factory->second(PageRequest{resolution.location, *resolution.match}));
+        factory->second(PageRequest{resolution.location, *resolution.match, parent}));
     if (page) return {std::move(page), PageKind::screen};
     qWarning("Router: the page factory of %s made no page", qUtf8Printable(screen));
   }

@@ -93,6 +93,10 @@ class Router;
 struct PageRequest {
   QString location;
   RouteMatch match;
+  // The widget the page will be shown in (a branch's view of the shell), when it exists already;
+  // else null. A page made as its child from the start is not styled a second time, with every
+  // widget under it, when the router puts it there: factories pass it to the page they make.
+  QWidget* parent = nullptr;
 };
 
 // Builds the page of one screen; the router takes ownership of the widget.

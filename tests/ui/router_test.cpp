@@ -363,6 +363,65 @@ TEST_F(RouterTest, EachBranchKeepsItsStackAcrossSwitches) {
   EXPECT_EQ(router->currentLocation(), "/dashboard");
 }
 
+// Counts the events of some types that reach an object after it is watched.
+class EventCounter : public QObject {
+ public:
+  explicit EventCounter(std::set<QEvent::Type> types) : types_(std::move(types)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (types_.count(event->type()) > 0) ++count;
+    return QObject::eventFilter(watched, event);
+  }
+  int count = 0;
+
+ private:
+  std::set<QEvent::Type> types_;
+};
+
+TEST_F(RouterTest, ABranchPageIsMadeInsideItsBranchViewOnceTheShellIsThere) {
+  registerScreens({"DayReportScreen"});
+  // A page made as its request asks: inside the parent given, watched from then on for being
+  // moved or styled again.
+  EventCounter moved({QEvent::ParentChange, QEvent::StyleChange});
+  router->registerPage("DayReportScreen", [&](const PageRequest& request) -> QWidget* {
+    requests.push_back(request);
+    auto* page = new QLabel(request.location, request.parent);
+    page->setObjectName("DayReportScreen");
+    page->installEventFilter(&moved);
+    return page;
+  });
+  router->show();
+  router->go("/dashboard");
+  ASSERT_EQ(shells.size(), 1u);
+  const QList<QWidget*>& views = shells[0]->views_;
+  EXPECT_EQ(requests.back().parent, nullptr) << "the shell is made after the first page";
+
+  struct Step {
+    const char* location;
+    bool push;
+    int view;  // the branch view given as parent, or -1 for none
+  };
+  const Step steps[] = {{"/dashboard/day", true, 0},
+                        {"/customers/c1", false, 1},
+                        {"/transactions", false, 3},
+                        {"/businesses/new", true, -1},  // a top-level page: no branch view
+                        {"/dashboard/day", false, 0}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.location);
+    if (step.push) {
+      router->push(step.location);
+    } else {
+      router->go(step.location);
+    }
+    flush();
+    ASSERT_EQ(router->currentLocation(), step.location);
+    QWidget* expected = step.view < 0 ? nullptr : views.at(step.view);
+    EXPECT_EQ(requests.back().parent, expected);
+    if (expected != nullptr) EXPECT_EQ(router->currentPage()->parentWidget(), expected);
+    EXPECT_TRUE(pageIsVisible());
+  }
+  EXPECT_EQ(moved.count, 0) << "a page made in its view is neither moved nor styled again";
+}
+
 TEST_F(RouterTest, PopAtTheFirstPageOfABranchLeavesTheShell) {
   registerScreens();
   router->go("/businesses");

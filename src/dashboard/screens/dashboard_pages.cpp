@@ -12,8 +12,8 @@ const PageRegistration dashboardPages([](Router& router, StateContainer& contain
   router.registerPage(QStringLiteral("DashboardScreen"), [&](const PageRequest&) {
     return new DashboardScreen(container, router);
   });
-  router.registerPage(QStringLiteral("DayReportScreen"), [&](const PageRequest&) {
-    return new DayReportScreen(container, router);
+  router.registerPage(QStringLiteral("DayReportScreen"), [&](const PageRequest& request) {
+    return new DayReportScreen(container, router, request.parent);
   });
 });
 

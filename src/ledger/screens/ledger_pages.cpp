@@ -42,8 +42,8 @@ const PageRegistration ledgerPages([](Router& router, StateContainer& container)
     return new PartyFormScreen(container, router, *request.match.route->partyKind,
                                pathId(request));
   });
-  router.registerPage(QStringLiteral("TransactionsScreen"), [&](const PageRequest&) {
-    return new TransactionsScreen(container, router);
+  router.registerPage(QStringLiteral("TransactionsScreen"), [&](const PageRequest& request) {
+    return new TransactionsScreen(container, router, request.parent);
   });
   router.registerPage(QStringLiteral("TransactionDetailScreen"), [&](const PageRequest& request) {
     return new TransactionDetailScreen(container, router, pathId(request).value_or(std::string()));
@@ -62,7 +62,7 @@ const PageRegistration ledgerPages([](Router& router, StateContainer& container)
   });
   router.registerPage(QStringLiteral("PartyDetailScreen"), [&](const PageRequest& request) {
     return new PartyDetailScreen(container, router, *request.match.route->partyKind,
-                                 pathId(request).value_or(std::string()));
+                                 pathId(request).value_or(std::string()), request.parent);
   });
   router.registerPage(QStringLiteral("OperationFormScreen"), [&](const PageRequest& request) {
     const OperationKind kind = request.match.operationKind.value_or(OperationKind::income);

@@ -61,7 +61,9 @@ TransactionsScreen::TransactionsScreen(StateContainer& container, Router& router
   stack_ = new QStackedLayout(this);
   stack_->addWidget(waitingPage(this));
 
-  auto* body = new QWidget;
+  // Each part is made inside its parent: a part put into a parent later is styled again, with
+  // every widget under it.
+  auto* body = new QWidget(this);
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -74,7 +76,7 @@ TransactionsScreen::TransactionsScreen(StateContainer& container, Router& router
   // The chips scroll sideways by design when they do not fit.
   strip->setProperty("sideways", true);
   scrollSidewaysOnWheel(strip);
-  auto* chipRow = new QWidget;
+  auto* chipRow = new QWidget(strip->viewport());
   auto* chipLayout = new QHBoxLayout(chipRow);
   // The chips and the strip's sideways scroll bar (10) fit its height whole.
   chipLayout->setContentsMargins(16, 3, 16, 3);
@@ -87,11 +89,12 @@ TransactionsScreen::TransactionsScreen(StateContainer& container, Router& router
     chip->setAutoDefault(false);
     // A chip keeps its whole label; the strip scrolls sideways instead.
     chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    // 40 high (the buttons' 48 would overflow the strip): the style sheet's minimum gives way
-    // to the chip's own, which counts its 1 px outline on each side.
-    chip->setStyleSheet(QStringLiteral("min-height: %1px;").arg(kChipHeight - 2));
+    // 40 high (the buttons' 48 would overflow the strip): the application's style sheet gives a
+    // chip's shape a lower minimum, which counts its 1 px outline on each side. (A style sheet of
+    // the chip's own would style it again each time it or its strip is put into a parent.)
     chip->setFixedHeight(kChipHeight);
     setStyleRole(chip, "variant", QStringLiteral("outlined"));
+    setStyleRole(chip, "shape", QStringLiteral("chip"));
     chips_->addButton(chip, i);
     chipLayout->addWidget(chip);
   }
@@ -106,13 +109,13 @@ TransactionsScreen::TransactionsScreen(StateContainer& container, Router& router
   });
 
   listArea_ = new QStackedWidget(body);
-  errorBox_ = new QWidget;
+  errorBox_ = new QWidget(listArea_);
   auto* errorLayout = new QVBoxLayout(errorBox_);
   errorLayout->setContentsMargins(0, 0, 0, 0);
   listArea_->addWidget(errorBox_);
-  waiting_ = waitingPage();
+  waiting_ = waitingPage(listArea_);
   listArea_->addWidget(waiting_);
-  empty_ = new QLabel;
+  empty_ = new QLabel(listArea_);
   empty_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   empty_->setContentsMargins(0, 48, 0, 0);
   setStyleRole(empty_, "tone", QStringLiteral("muted"));
@@ -121,7 +124,7 @@ TransactionsScreen::TransactionsScreen(StateContainer& container, Router& router
   rows_->setPresenter([this](const QVariant& record) {
     return transactionRow(this, record.value<TransactionSummary>());
   });
-  list_ = new PagedListView(new RowDelegate({}));
+  list_ = new PagedListView(new RowDelegate({}), listArea_);
   list_->setObjectName(QStringLiteral("transactions.list"));
   list_->setModel(rows_);
   connect(list_, &PagedListView::rowActivated, this, [this](const QModelIndex& index) {
