@@ -88,7 +88,9 @@ QString joined(const QStringList& parts) {
 
 }  // namespace
 
-QString PaintedRow::spokenText() const { return joined({title, chip, subtitle, amount, detail}); }
+QString PaintedRow::spokenText() const {
+  return joined({title, chip, subtitle, amount, detail, action});
+}
 
 struct RowDelegate::Shaped {
   QTextLayout title, chip, subtitle, amount, detail;

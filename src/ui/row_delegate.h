@@ -59,7 +59,8 @@ struct QUENVAR_APP_EXPORT PaintedRow {
   std::optional<LineGlyph> actionGlyph;
   QColor actionColor;
 
-  // What a screen reader says for the row: title, chip, subtitle, amount and detail.
+  // What a screen reader says for the row: title, chip, subtitle, amount, detail and the action's
+  // word (its keyboard way is the row's menu).
   QString spokenText() const;
   bool operator==(const PaintedRow&) const = default;
 };

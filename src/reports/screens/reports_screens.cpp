@@ -21,6 +21,7 @@
 #include "ui/app_language.h"
 #include "ui/bidi_text.h"
 #include "ui/card_list.h"
+#include "ui/decimal_cells.h"
 #include "ui/display_prefs.h"
 #include "ui/page_frame.h"
 #include "ui/quenvar_theme.h"
@@ -144,8 +145,11 @@ ReportTable::ReportTable(const ReportView& report, std::string locale, QWidget* 
     const ReportColumnView& view = report.columns[static_cast<std::size_t>(c)];
     auto* header = new QTableWidgetItem(QString::fromStdString(view.header));
     header->setFont(bold);
-    header->setTextAlignment((view.isNumeric() ? Qt::AlignTrailing : Qt::AlignLeading) |
-                             Qt::AlignVCenter);
+    // Amounts stand against the right edge in both directions (left-to-right runs), their
+    // marks one above the other (DecimalCells); the heading over them too.
+    header->setTextAlignment(
+        (view.isNumeric() ? Qt::AlignRight | Qt::AlignAbsolute : Qt::AlignLeading) |
+        Qt::AlignVCenter);
     table_->setHorizontalHeaderItem(c, header);
   }
   for (int r = 0; r < table_->rowCount(); ++r) {
@@ -156,14 +160,21 @@ ReportTable::ReportTable(const ReportView& report, std::string locale, QWidget* 
       QString text = QString::fromStdString(reportCellText(view, row, index, locale));
       if (view.isNumeric() && !text.isEmpty()) text = isolateLtr(text);
       auto* item = new QTableWidgetItem(text);
-      item->setTextAlignment((view.isNumeric() ? Qt::AlignTrailing : Qt::AlignLeading) |
-                             Qt::AlignVCenter);
+      item->setTextAlignment(
+          (view.isNumeric() ? Qt::AlignRight | Qt::AlignAbsolute : Qt::AlignLeading) |
+          Qt::AlignVCenter);
       if (row.isEmphasized()) item->setFont(bold);
       const std::optional<Decimal> value = reportCellDecimal(view, row, index);
       if (view.kind == "Money" && value && value->isNegative()) item->setForeground(expense);
       table_->setItem(r, c, item);
     }
   }
+  QSet<int> amounts;
+  for (int c = 0; c < columns; ++c) {
+    if (report.columns[static_cast<std::size_t>(c)].isNumeric()) amounts.insert(c);
+  }
+  auto* cells = new DecimalCells(table_, amounts);
+  for (const int c : amounts) table_->setItemDelegateForColumn(c, cells);
   table_->resizeColumnsToContents();
   table_->resizeRowsToContents();
   int height = table_->horizontalHeader()->height() + 4;

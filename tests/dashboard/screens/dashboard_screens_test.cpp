@@ -15,6 +15,8 @@
 #include "reports/screens/reports_screens.h"
 #include "support/screens/list_rows.h"
 #include "ui/bidi_text.h"
+#include "ui/decimal_cells.h"
+#include "ui/decimal_column.h"
 #include "ui/line_icons.h"
 
 #include <QApplication>
@@ -479,6 +481,52 @@ TEST_F(ReportScreensTest, AReportIsOpenedExportedAndSavedAsTheServerSentIt) {
   EXPECT_EQ(calls.back().second["url"],
             QUrl::fromLocalFile(expected).toString(QUrl::FullyEncoded).toStdString());
   EXPECT_TRUE(waitFor(QStringLiteral("report.pdf")));  // the actions are back
+}
+
+// A right-to-left report's amounts stand against their column's right edge with their decimal
+// marks one above the other (a bracketed negative, a whole number, a bold total), none cut.
+TEST_F(ReportScreensTest, AReportsAmountsLineUpOnTheirDecimalMarks) {
+  Json report = reportJson();
+  report["isRightToLeft"] = true;
+  report["rows"] =
+      Json::array({{{"cells", Json::array({"Cash", "-12.5"})}, {"style", "Normal"}},
+                   {{"cells", Json::array({"Bank", 1250})}, {"style", "Normal"}},
+                   {{"cells", Json::array({"Stock", "3.75"})}, {"style", "Normal"}},
+                   {{"cells", Json::array({"Total", "1241.25"})}, {"style", "Total"}}});
+  server_.reply("GET", "/api/v1/businesses/:id/reports/BalanceSheet", Reply::json(report));
+  start("Owner", kAllRights);
+  goTo(QStringLiteral("/reports"));
+  ASSERT_TRUE(waitFor(QStringLiteral("report.BalanceSheet")));
+  tap(QStringLiteral("report.BalanceSheet"));
+  ASSERT_TRUE(waitFor(QStringLiteral("report.table")));
+  auto* table = find<QTableWidget>(QStringLiteral("report.table"));
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->layoutDirection(), Qt::RightToLeft);
+  auto* cells = qobject_cast<DecimalCells*>(table->itemDelegateForColumn(1));
+  ASSERT_NE(cells, nullptr);
+  EXPECT_EQ(table->itemDelegateForColumn(0), nullptr);  // the names keep the table's own
+
+  std::set<int> marks;
+  for (int row = 0; row < table->rowCount(); ++row) {
+    const QModelIndex index = table->model()->index(row, 1);
+    QTableWidgetItem* item = table->item(row, 1);
+    EXPECT_EQ(item->textAlignment() & (Qt::AlignHorizontal_Mask | Qt::AlignAbsolute),
+              Qt::AlignRight | Qt::AlignAbsolute);
+    const QFont font = item->font().resolve(table->font());
+    const QFontMetrics metrics(font);
+    const int tail = DecimalColumn::tailWidth(item->text(), font);
+    ASSERT_GT(tail, 0) << item->text().toStdString();
+    const QRect cell = table->visualRect(index);
+    marks.insert(cell.right() - cells->roomAfter(index) - tail);
+    // The column is wide enough for the text and its room: nothing cut.
+    EXPECT_GE(table->columnWidth(1),
+              metrics.horizontalAdvance(item->text()) + cells->roomAfter(index))
+        << item->text().toStdString();
+  }
+  EXPECT_EQ(marks.size(), 1u);
+  // The whole number and the bracketed one have the most room: what they have not after the mark.
+  EXPECT_GT(cells->roomAfter(table->model()->index(1, 1)), 0);
+  EXPECT_EQ(cells->roomAfter(table->model()->index(0, 0)), 0);
 }
 
 TEST_F(ReportScreensTest, AStatementWaitsForItsCustomerAndSendsWhatsAppToTheDigits) {

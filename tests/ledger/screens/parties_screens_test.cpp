@@ -100,6 +100,13 @@ TEST_F(PartiesScreenTest, SearchArchiveAndRestore) {
   ASSERT_TRUE(waitUntil([] { return rows() == QStringList{"party.Nadia"}; }));
   EXPECT_FALSE(exists("customers.new"));
   EXPECT_EQ(painted("party.Nadia").action, "Restore");
+  // A screen reader hears the action too (the row's menu is its keyboard way).
+  EXPECT_TRUE(customers()
+                  ->model()
+                  ->index(rowOf("party.Nadia"), 0)
+                  .data(Qt::AccessibleTextRole)
+                  .toString()
+                  .endsWith("Restore"));
   EXPECT_TRUE(painted("party.Nadia").amount.isEmpty());
   ASSERT_TRUE(tapRowAction(customers(), rowOf("party.Nadia")));
   ASSERT_TRUE(waitUntil([] { return showsText("Nothing archived."); }));
