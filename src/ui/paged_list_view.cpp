@@ -355,6 +355,12 @@ void PagedListView::resizeEvent(QResizeEvent* event) {
   fitHeader();
 }
 
+void PagedListView::presentAgain() {
+  delegate_->clearLayouts();
+  if (auto* rows = qobject_cast<PagedListModel*>(model())) rows->refreshPresentation();
+  viewport()->update();
+}
+
 void PagedListView::changeEvent(QEvent* event) {
   QListView::changeEvent(event);
   if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||

@@ -35,6 +35,9 @@ class QUENVAR_APP_EXPORT PagedListView final : public QListView {
   explicit PagedListView(RowDelegate* delegate, QWidget* parent = nullptr);
 
   RowDelegate* rowDelegate() const { return delegate_; }
+  // Presents and shapes every held row again (the language, digits, calendar or colours changed):
+  // the delegate forgets its shaped texts and a PagedListModel presents its rows anew.
+  void presentAgain();
   // Space under the last row (a floating button's height and margins).
   void setBottomRoom(int room);
   int bottomRoom() const { return bottomRoom_; }

@@ -358,8 +358,7 @@ QCoro::Task<void> DayReportScreen::share() {
 
 void DayReportScreen::refreshRows() {
   if (list_ == nullptr) return;
-  list_->rowDelegate()->clearLayouts();
-  rows_->refreshPresentation();
+  list_->presentAgain();
 }
 
 void DayReportScreen::showEvent(QShowEvent* event) {

@@ -179,23 +179,19 @@ void ItemsPage::fill(const std::vector<ItemInfo>& items) {
   }
   // Names need not be unique: the second row of a name gets "#2", the third "#3", ...
   std::map<std::string, int> seen;
-  auto records = std::make_shared<std::vector<QVariant>>();
-  records->reserve(items.size());
+  std::vector<QVariant> records;
+  records.reserve(items.size());
   for (const ItemInfo& item : items) {
     const int n = ++seen[item.name];
     QString key = QStringLiteral("item.") + qs(item.name);
     if (n > 1) key += QStringLiteral("#") + QString::number(n);
-    records->push_back(QVariant::fromValue(ListedItem{item, key}));
+    records.push_back(QVariant::fromValue(ListedItem{item, key}));
   }
-  PagedListModel::Page first = heldPage(*records, 0, rows_->pageSize());
-  rows_->restart(heldPages(std::move(records)), std::move(first));
+  restartHeld(*rows_, std::move(records));
   content_->setCurrentWidget(list_);
 }
 
-void ItemsPage::refreshRows() {
-  list_->rowDelegate()->clearLayouts();
-  rows_->refreshPresentation();
-}
+void ItemsPage::refreshRows() { list_->presentAgain(); }
 
 void ItemsPage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);

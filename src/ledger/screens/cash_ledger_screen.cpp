@@ -266,8 +266,7 @@ PaintedRow CashLedgerScreen::statementRow(const StatementLine& line) const {
 void CashLedgerScreen::retranslate() {
   rebuildHeader();
   if (list_ != nullptr) {
-    list_->rowDelegate()->clearLayouts();
-    lines_->refreshPresentation();
+    list_->presentAgain();
   }
 }
 

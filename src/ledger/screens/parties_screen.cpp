@@ -183,12 +183,8 @@ void PartiesScreen::fill(const std::vector<Party>& parties) {
     content_->setCurrentWidget(empty_);
     return;
   }
-  auto records = std::make_shared<std::vector<QVariant>>();
-  records->reserve(parties.size());
-  for (const Party& party : parties) records->push_back(QVariant::fromValue(party));
   rowEnd_ = rowEnd();
-  PagedListModel::Page first = heldPage(*records, 0, rows_->pageSize());
-  rows_->restart(heldPages(std::move(records)), std::move(first));
+  restartHeld(*rows_, parties);
   content_->setCurrentWidget(list_);
 }
 
@@ -240,8 +236,7 @@ void PartiesScreen::retranslate() {
   fab_->setIcon(lineIcon(LineGlyph::personAdd, themeOf(this).scheme.onPrimary));
   if (business_ && view_->shown() != AsyncViewFrame::Shown::progress) {
     if (shown_.empty()) fill(shown_);
-    list_->rowDelegate()->clearLayouts();
-    rows_->refreshPresentation();
+    list_->presentAgain();
   }
 }
 

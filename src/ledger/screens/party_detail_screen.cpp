@@ -481,8 +481,7 @@ void PartyDetailScreen::changeEvent(QEvent* event) {
     edit_->setToolTip(textFor(this, texts::parties::edit));
     archive_->setToolTip(textFor(this, d::archive));
     rebuildHeader();
-    list_->rowDelegate()->clearLayouts();
-    lines_->refreshPresentation();
+    list_->presentAgain();
   }
   QWidget::changeEvent(event);
 }

@@ -142,8 +142,7 @@ void SearchScreen::clearResults() {
 
 void SearchScreen::refreshRows() {
   if (list_ == nullptr) return;
-  list_->rowDelegate()->clearLayouts();
-  rows_->refreshPresentation();
+  list_->presentAgain();
 }
 
 void SearchScreen::showEvent(QShowEvent* event) {

@@ -254,8 +254,7 @@ void TransactionsScreen::retranslate() {
   }
   sizeChips();
   empty_->setText(textFor(this, transactionTexts::noTransactions));
-  list_->rowDelegate()->clearLayouts();
-  rows_->refreshPresentation();
+  list_->presentAgain();
   fab_->setText(textFor(this, transactionTexts::newTransaction));
   fab_->setIcon(lineIcon(LineGlyph::add, themeOf(this).scheme.onPrimary));
   fab_->adjustSize();
