@@ -363,11 +363,13 @@ constexpr std::string_view kComputedPartyEntries =
 // The entries of one side of the lines whose (business, party) lies after (?1, ?2) ("{after}":
 // ">" or ">=") and up to (?3, ?4) when "{upto}" asks for it, in the order of the table's key:
 // filled a party range after another, the table grows at its end instead of at random places (at
-// 1,000,000 transactions that is 9 s instead of 45 s, the page cache being small).
-#define QUENVAR_FILL_ENTRIES(side, column) \
-  "INSERT INTO ledger_party_entries SELECT " QUENVAR_ENTRY("l", "t", side, column)             \
-  " FROM ledger_lines l JOIN ledger_transactions t ON t.id = l.transaction_id WHERE l." column \
-  " IS NOT NULL AND (l.business_id, l." column ") {after} (?1, ?2){upto} "                     \
+// 1,000,000 transactions that is 9 s instead of 45 s, the page cache being small). The CROSS JOIN
+// reads each range from the lines' index whatever SQLite guesses: started from the transactions,
+// every range would step through all of them.
+#define QUENVAR_FILL_ENTRIES(side, column)                                                   \
+  "INSERT INTO ledger_party_entries SELECT " QUENVAR_ENTRY("l", "t", side, column)         \
+  " FROM ledger_lines l CROSS JOIN ledger_transactions t ON t.id = l.transaction_id "      \
+  "WHERE l." column " IS NOT NULL AND (l.business_id, l." column ") {after} (?1, ?2){upto} " \
   "ORDER BY 1, 2, 3, 4, 5, 6, 7, 8"
 constexpr std::string_view kFillCustomerEntries = QUENVAR_FILL_ENTRIES("customer", "customer_id");
 constexpr std::string_view kFillSupplierEntries = QUENVAR_FILL_ENTRIES("supplier", "supplier_id");

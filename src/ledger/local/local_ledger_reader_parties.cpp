@@ -68,12 +68,15 @@ constexpr std::string_view kLinkedSupplier =
 // The lines that meet the condition with their transaction's values and ordering columns. The
 // statement sorts them itself (oldest transaction first; same date: created first): sorting a few
 // keys in memory is several times cheaper than SQLite's sorter over whole rows, which dominated the
-// statement of a party with thousands of lines.
+// statement of a party with thousands of lines. The CROSS JOIN reads the lines first whatever
+// SQLite guesses of the book: started from the business's transactions, it would step through
+// every one of them.
 #define QUENVAR_STATEMENT(condition)                                           \
   "SELECT t.rowid AS seq, t.id, t.date, t.created_at, t.number, t.type, "      \
   "t.status, t.description, "                                                  \
   "l.foreign_debit_minor AS d, l.foreign_credit_minor AS c "                   \
-  "FROM ledger_lines l JOIN ledger_transactions t ON t.id = l.transaction_id " \
+  "FROM ledger_lines l CROSS JOIN ledger_transactions t "                      \
+  "ON t.id = l.transaction_id "                                                \
   "WHERE l.business_id = ?1 AND " condition " AND t.business_id = ?1"
 
 constexpr std::string_view kCustomerStatement =
@@ -127,8 +130,8 @@ constexpr std::string_view kNetFrom =
 // date and creation time and the line's foreign debit minus credit; the order is made in memory,
 // once per state of the book (AccountStatementKeys). Two ways to the same rows:
 //  - kAccountKeys, for an account in few of the business's transactions: its lines from the index
-//    of the lines by business and account, each transaction looked up in the statement index of
-//    the transactions (one step into it at a random place per line);
+//    of the lines by account (the CROSS JOIN keeps that order), each transaction looked up in the
+//    statement index of the transactions (one step into it at a random place per line);
 //  - kAccountKeysByScan, for a busy account (a cash box in most transactions): the statement
 //    index read through in id order, each transaction's lines looked up by the lines' unique key
 //    (transaction, line number), which follows the same order; at 1,000,000 transactions and
@@ -136,7 +139,7 @@ constexpr std::string_view kNetFrom =
 constexpr std::string_view kAccountKeys =
     "SELECT t.rowid AS seq, t.date, t.created_at, "
     "l.foreign_debit_minor - l.foreign_credit_minor AS net "
-    "FROM ledger_lines l JOIN ledger_transactions t ON t.id = l.transaction_id "
+    "FROM ledger_lines l CROSS JOIN ledger_transactions t ON t.id = l.transaction_id "
     "WHERE l.business_id = ?1 AND l.account_id = ?2 AND t.business_id = ?1";
 constexpr std::string_view kAccountKeysByScan =
     "SELECT t.rowid AS seq, t.date, t.created_at, "

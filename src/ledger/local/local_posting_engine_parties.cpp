@@ -68,7 +68,10 @@ constexpr std::string_view kSupplierBalance = QUENVAR_PARTY_BALANCE("supplier");
 // count here. Payments of another business never count.
 //
 // It starts from the party's own lines (the index on the party column), never from every posted
-// transaction of the business.
+// transaction of the business: the CROSS JOIN fixes that order whatever SQLite guesses of the
+// book's sizes (left to itself, it started from the business's transactions and looked each up
+// among the party's lines). Only the lines on the charged side are looked up with their
+// transaction: a line with nothing on that side adds nothing to a charge.
 // clang-format off
 #define QUENVAR_OPEN_ITEMS(column, side, otherSide, types)                               \
   "SELECT t.id, t.number, t.date, t.exchange_rate, SUM(l." side ") AS charged, "         \
@@ -79,8 +82,9 @@ constexpr std::string_view kSupplierBalance = QUENVAR_PARTY_BALANCE("supplier");
   " AND p.business_id = ?2 AND pt.business_id = ?2 "                                     \
   " AND (p.party_id = ?1 OR pt." column " = ?1) "                                        \
   " AND a.id <> p.id || ':" otherSide ":' || t.id) AS paid "                             \
-  "FROM ledger_lines l JOIN ledger_transactions t ON t.id = l.transaction_id "           \
-  "WHERE l.business_id = ?2 AND l." column " = ?1 AND t.business_id = ?2 "               \
+  "FROM ledger_lines l CROSS JOIN ledger_transactions t ON t.id = l.transaction_id "     \
+  "WHERE l.business_id = ?2 AND l." column " = ?1 AND l." side " > 0 "                   \
+  "AND t.business_id = ?2 "                                                              \
   "AND t.status = 'Posted' AND t.type IN " types " "                                     \
   "GROUP BY t.id ORDER BY t.date, t.created_at, t.rowid"
 // clang-format on

@@ -6,6 +6,15 @@
 // uniqueness or backs a foreign key (SQLite looks the referring rows up by it when a referred row
 // goes); any other fails the test by its name, with the whole table of which statement uses which
 // index in the message.
+//
+// The same plans show how each statement reaches the book's rows: a statement that picks out a
+// party, an account or a day must never walk every transaction or line of the business (a loop of
+// its plan over ledger_transactions or ledger_lines by the business alone, or over the whole
+// table), since on a large book that is a million steps, each with a lookup of its own. The plans
+// are taken twice: as the application's files have them, without statistics (SQLite guesses the
+// sizes of the tables and of each key), and with statistics that describe a file of many small
+// businesses whose parties and accounts have many lines, which lead the planner towards starting
+// from the business's transactions wherever a statement leaves it the choice.
 #include "engine_fixture.h"
 
 #include "books/migration_uploader.h"
@@ -20,6 +29,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 #include <memory>
 #include <regex>
@@ -59,23 +70,111 @@ class StatementLog {
   std::set<std::string> statements_;
 };
 
-// The indexes named by the query plan of a statement (none when it is no query SQLite can plan
-// here, such as a CREATE of an object that exists).
-std::set<std::string> indexesInPlan(Sql& sql, const std::string& statement) {
-  std::set<std::string> out;
+// The lines of the query plan of a statement, outer loops first (none when it is no query SQLite
+// can plan here, such as a CREATE of an object that exists).
+std::vector<std::string> planOf(Sql& sql, const std::string& statement) {
+  std::vector<std::string> out;
   sqlite3_stmt* plan = nullptr;
   const std::string text = "EXPLAIN QUERY PLAN " + statement;
   if (sqlite3_prepare_v2(sql.handle(), text.c_str(), -1, &plan, nullptr) == SQLITE_OK) {
-    static const std::regex used(R"(USING (?:COVERING )?INDEX (\w+))");
     while (sqlite3_step(plan) == SQLITE_ROW) {
-      const std::string detail = reinterpret_cast<const char*>(sqlite3_column_text(plan, 3));
-      for (std::sregex_iterator it(detail.begin(), detail.end(), used), end; it != end; ++it) {
-        out.insert((*it)[1]);
-      }
+      out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(plan, 3)));
     }
   }
   sqlite3_finalize(plan);
   return out;
+}
+
+// The indexes named by the query plan of a statement.
+std::set<std::string> indexesInPlan(Sql& sql, const std::string& statement) {
+  std::set<std::string> out;
+  static const std::regex used(R"(USING (?:COVERING )?INDEX (\w+))");
+  for (const std::string& detail : planOf(sql, statement)) {
+    for (std::sregex_iterator it(detail.begin(), detail.end(), used), end; it != end; ++it) {
+      out.insert((*it)[1]);
+    }
+  }
+  return out;
+}
+
+// Whether a statement picks out a party, an account or a day: a comparison of such a column
+// (customer_id, supplier_id, party_id, cash_account_id, account_id, date, also in a row value).
+bool picksPartyAccountOrDay(const std::string& statement) {
+  static const std::regex picked(
+      R"(\b\w*(?:customer|supplier|party|account)_id\s*\)?\s*(?:[=<>]|IN\b|BETWEEN\b)|)"
+      R"(\bdate\s*\)?\s*(?:[=<>]|IN\b|BETWEEN\b))",
+      std::regex::icase);
+  return std::regex_search(statement, picked);
+}
+
+// The names under which a statement reads the book's transactions and lines: their aliases, or
+// the tables' own names.
+std::set<std::string> namesOfBookRows(const std::string& statement) {
+  static const std::regex named(R"(\b(ledger_transactions|ledger_lines)\b(?:\s+(?:AS\s+)?(\w+))?)",
+                                std::regex::icase);
+  static const std::set<std::string> keywords = {
+      "on",    "where", "join", "cross",  "left",  "inner",   "indexed", "group", "order",
+      "limit", "using", "set",  "values", "union", "natural", "and",     "or",    "as"};
+  std::set<std::string> out;
+  for (std::sregex_iterator it(statement.begin(), statement.end(), named), end; it != end; ++it) {
+    out.insert((*it)[1]);
+    if ((*it)[2].matched) {
+      std::string alias = (*it)[2];
+      std::string lower = alias;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (!keywords.count(lower)) out.insert(alias);
+    }
+  }
+  return out;
+}
+
+// The lines of a statement's plan that walk every transaction or line of a business: a scan of
+// either table (or of a whole index of it), or a search of it by the business alone. Only for a
+// statement that picks out a party, an account or a day, and does not name the index it reads
+// (INDEXED BY: a walk it chose for a reason of its own, such as an account in most of the
+// business's transactions).
+std::vector<std::string> walksOfTheBusiness(Sql& sql, const std::string& statement) {
+  std::vector<std::string> out;
+  if (!picksPartyAccountOrDay(statement) || statement.find("INDEXED BY") != std::string::npos) {
+    return out;
+  }
+  const std::set<std::string> names = namesOfBookRows(statement);
+  if (names.empty()) return out;
+  static const std::regex loop(R"(^(SCAN|SEARCH)(?: TABLE)? (\w+)(?: AS (\w+))?(.*)$)");
+  static const std::regex byBusinessAlone(R"(\(business_id=\?\)$)");
+  for (const std::string& detail : planOf(sql, statement)) {
+    std::smatch m;
+    if (!std::regex_match(detail, m, loop)) continue;
+    const std::string name = m[3].matched ? m[3].str() : m[2].str();
+    if (!names.count(name)) continue;
+    if (m[1] == "SCAN" || std::regex_search(m[4].str(), byBusinessAlone)) out.push_back(detail);
+  }
+  return out;
+}
+
+// Statistics (sqlite_stat1) that describe a file of many small businesses whose parties and
+// accounts have many lines each: a business's transactions look few, a party's lines many.
+void describeManySmallBusinesses(Sql& sql) {
+  sql.execute("ANALYZE");
+  sql.execute("DELETE FROM sqlite_stat1");
+  const std::vector<std::pair<std::string, std::string>> stats = {
+      {"ledger_transactions_business_request", "1000000 10 1"},
+      {"ledger_transactions_business_date", "1000000 10 2 1"},
+      {"ledger_transactions_statement", "1000000 1 1 1 1 1 1 1 1"},
+      {"sqlite_autoindex_ledger_transactions_1", "1000000 1"},
+      {"ledger_lines_business_customer", "1000000 100000 50000 50000 2 1 1 1 1"},
+      {"ledger_lines_business_supplier", "1000000 100000 50000 50000 2 1 1 1 1"},
+      {"ledger_lines_account", "2000000 50000"},
+      {"sqlite_autoindex_ledger_lines_1", "2000000 1"},
+      {"sqlite_autoindex_ledger_lines_2", "2000000 2 1"},
+  };
+  for (const auto& [index, stat] : stats) {
+    sql.execute(
+        "INSERT INTO sqlite_stat1 (tbl, idx, stat) SELECT tbl_name, name, ? FROM sqlite_master "
+        "WHERE type = 'index' AND name = ?",
+        {stat, index});
+  }
+  sql.execute("ANALYZE sqlite_schema");  // the planner reads the statistics again
 }
 
 // The statements of every trigger's program, with the row's values (new.x, old.x) as
@@ -267,6 +366,18 @@ class BookIndexesTest : public EngineTest {
     reader.openItems(sql(), business, PartyKind::supplier, supplier);
     engine().partyBalance(sql(), business, LocalPartyKind::customer, customer);
     reader.cashLedger(sql(), business, cash);
+    // A page of a busy account (the cash box) and of a quiet one (the bank), then again after a
+    // posting, which takes the new lines into the kept order.
+    StatementPageQuery cashPage;
+    cashPage.pageSize = 2;
+    for (const std::string& account : {cash, bank})
+      reader.cashLedgerPage(sql(), business, account, cashPage);
+    MoneyInput laterExpense = money("7");
+    laterExpense.categoryId = expense.categoryId;
+    laterExpense.cashAccountId = cash;
+    engine().recordExpense(sql(), business, laterExpense);
+    for (const std::string& account : {cash, bank})
+      reader.cashLedgerPage(sql(), business, account, cashPage);
     reader.cashAccounts(sql(), business);
     TransactionsQueryArgs list;
     const auto first = reader.transactions(sql(), business, list);
@@ -395,6 +506,35 @@ TEST_F(BookIndexesTest, EveryIndexIsUsedByAQueryOrEnforcesAConstraint) {
   ASSERT_TRUE(indexes.count("ledger_lines_account")) << table;
   EXPECT_EQ(indexes.at("ledger_lines_account").columns, "account_id");
   EXPECT_FALSE(indexes.count("ledger_lines_business_account_amounts")) << table;
+}
+
+TEST_F(BookIndexesTest, NoStatementOfAPartyAnAccountOrADayWalksTheWholeBusiness) {
+  std::set<std::string> statements;
+  {
+    StatementLog log(sql());
+    exerciseTheBook();
+    statements = log.statements();
+  }
+  for (const auto& [trigger, statement] : triggerStatements(sql())) statements.insert(statement);
+  const std::size_t picking = static_cast<std::size_t>(
+      std::count_if(statements.begin(), statements.end(), picksPartyAccountOrDay));
+  ASSERT_GT(picking, 20u) << "hardly a statement of a party, an account or a day was run";
+
+  const auto walks = [&](const char* planner) {
+    std::string found;
+    for (const std::string& statement : statements) {
+      for (const std::string& loop : walksOfTheBusiness(sql(), statement)) {
+        found += std::string(planner) + ": " + loop + "\n    in " + statement + "\n";
+      }
+    }
+    return found;
+  };
+  const std::string guessed = walks("without statistics");
+  describeManySmallBusinesses(sql());
+  const std::string misled = walks("with statistics of many small businesses");
+  EXPECT_TRUE(guessed.empty() && misled.empty())
+      << "statements that walk every transaction of the business:\n"
+      << guessed << misled;
 }
 
 }  // namespace
