@@ -12,6 +12,12 @@
 // on its own (upkeep_p50_ms, upkeep_p99_ms): a person posts sales seconds apart, and the worker
 // is idle between them. The run "back to back" leaves no idle time at all: every merge and
 // checkpoint then falls on the postings, within the bounds AppDatabase sets.
+//
+// BM_PostPayment posts customer payments of the busy customer (about 2 % of the sales and
+// payments: 12,745 lines at 1,000,000) at 10,000, 100,000 and 1,000,000 transactions, each of
+// 100 settling the oldest charge that still has 100 open, as the payment form allocates it; the
+// engine looks the party's open charges up to check the allocation. The goal: under 20 ms of CPU
+// at every size. The application's setting (WAL, synchronous=FULL), idle upkeep between.
 #include "engine_book.h"
 
 #include <benchmark/benchmark.h>
@@ -21,6 +27,8 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+
+#include <time.h>
 
 namespace {
 
@@ -142,6 +150,64 @@ BENCHMARK(BM_PostSale)
     ->ArgNames({"transactions", "sync"})
     ->ArgsProduct({{100000, 1000000}, {3, 2, 1, 0}})
     ->Iterations(2000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_PostPayment(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  const bench::Book cached = bench::cachedBook(size);
+  const std::string work = bench::workingCopy(cached).path;
+  auto connection = std::make_unique<Sql>(work);
+  Sql& sql = *connection;
+  AppDatabase::migrate(sql);
+  while (AppDatabase::maintain(sql)) {
+  }
+  DatabaseTables tables(nullptr);
+  LocalPostingEngine engine(tables);
+  const std::string box = sql.selectSingle("SELECT id FROM ledger_cash_accounts").text("id");
+  constexpr std::int64_t kPaid = 1000000;  // 100 in minor units of four places
+  std::vector<LocalOpenItem> open =
+      engine.openItems(sql, cached.businessId, LocalPartyKind::customer, cached.busyCustomer);
+  std::size_t next = 0;
+  std::vector<double> cpu;
+  for (auto _ : state) {
+    while (next < open.size() && open[next].openMinor() < kPaid) ++next;
+    if (next == open.size()) {
+      state.SkipWithError("no open charge left");
+      break;
+    }
+    PaymentInput payment;
+    payment.date = bench::kBusyDay;
+    payment.partyId = cached.busyCustomer;
+    payment.cashAccountId = box;
+    payment.amount = Minor::toDecimal(kPaid);
+    payment.allocations = {{open[next].transactionId, Minor::toDecimal(kPaid)}};
+    payment.clientRequestId = uuid::v4();
+    timespec before{}, after{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+    benchmark::DoNotOptimize(engine.recordCustomerPayment(sql, cached.businessId, payment));
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+    cpu.push_back(static_cast<double>(after.tv_sec - before.tv_sec) * 1e3 +
+                  static_cast<double>(after.tv_nsec - before.tv_nsec) / 1e6);
+    open[next].paidMinor += kPaid;
+    state.PauseTiming();
+    while (AppDatabase::maintain(sql)) {
+    }
+    state.ResumeTiming();
+  }
+  std::sort(cpu.begin(), cpu.end());
+  state.counters["cpu_p50_ms"] = percentile(cpu, 0.50);
+  state.counters["cpu_p99_ms"] = percentile(cpu, 0.99);
+  state.counters["open_items"] = static_cast<double>(open.size());
+  connection.reset();
+  std::filesystem::remove(work);
+}
+BENCHMARK(BM_PostPayment)
+    ->ArgName("transactions")
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(200)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -15,6 +15,11 @@
 //                       the plan SQLite picks itself (lines_first:0: the transactions newest
 //                       first, each looked up among the party's lines) and with the party's
 //                       lines read first and sorted (lines_first:1, a CROSS JOIN)
+//   BM_OpenItems        the open charges of the busy customer as the payment form reads them
+//                       (openItems: every posted sale not settled by allocations, oldest first),
+//                       at 10,000, 100,000 and 1,000,000 transactions (the goal: under 10 ms at
+//                       every size; the book's payments allocate nothing, so every sale of the
+//                       customer is open: 90, 900 and 9,000 of them)
 //   BM_CashStatementPage
 //                       cashLedgerPage of the book's cash box (in most of its transactions) as
 //                       the cash ledger reads it: the newest kStatementPageSize lines (page:0)
@@ -197,6 +202,18 @@ void BM_PartyStatementPage(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(lines);
 }
 
+void BM_OpenItems(benchmark::State& state) {
+  OpenBook open(static_cast<int>(state.range(0)));
+  std::size_t items = 0;
+  measure(state, [&] {
+    const std::vector<OpenItem> all = open.reader.openItems(
+        open.sql, open.book.businessId, PartyKind::customer, open.book.busyCustomer);
+    items = all.size();
+    benchmark::DoNotOptimize(all.data());
+  });
+  state.counters["items"] = static_cast<double>(items);
+}
+
 void BM_CashStatementPage(benchmark::State& state) {
   const bool posted = state.range(2) == 2;
   OpenBook open(static_cast<int>(state.range(0)), posted);
@@ -356,6 +373,12 @@ BENCHMARK(BM_PartyStatementPage)
     ->ArgNames({"transactions", "busy", "page"})
     ->ArgsProduct({{10000, 100000, 1000000}, {1}, {0, 5}})
     ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenItems)
+    ->ArgName("transactions")
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CashStatementPage)
     ->ArgNames({"transactions", "page", "kept"})

@@ -72,8 +72,11 @@ constexpr std::string_view kSupplierBalance = QUENVAR_PARTY_BALANCE("supplier");
 // book's sizes (left to itself, it started from the business's transactions and looked each up
 // among the party's lines). Only the lines on the charged side are looked up with their
 // transaction: a line with nothing on that side adds nothing to a charge.
+//
+// The same for one charge (?3): from the transaction to its own lines (the "+" keeps SQLite from
+// reading them among all the party's lines), whatever else the party has.
 // clang-format off
-#define QUENVAR_OPEN_ITEMS(column, side, otherSide, types)                               \
+#define QUENVAR_CHARGES(column, side, otherSide)                                         \
   "SELECT t.id, t.number, t.date, t.exchange_rate, SUM(l." side ") AS charged, "         \
   "(SELECT COALESCE(SUM(a.amount_minor), 0) FROM ledger_allocations a "                  \
   " JOIN ledger_payments p ON p.id = a.payment_id "                                      \
@@ -81,19 +84,33 @@ constexpr std::string_view kSupplierBalance = QUENVAR_PARTY_BALANCE("supplier");
   " WHERE a.target_transaction_id = t.id AND pt.status = 'Posted' "                      \
   " AND p.business_id = ?2 AND pt.business_id = ?2 "                                     \
   " AND (p.party_id = ?1 OR pt." column " = ?1) "                                        \
-  " AND a.id <> p.id || ':" otherSide ":' || t.id) AS paid "                             \
+  " AND a.id <> p.id || ':" otherSide ":' || t.id) AS paid "
+#define QUENVAR_OPEN_ITEMS(column, side, otherSide, types)                               \
+  QUENVAR_CHARGES(column, side, otherSide)                                               \
   "FROM ledger_lines l CROSS JOIN ledger_transactions t ON t.id = l.transaction_id "     \
   "WHERE l.business_id = ?2 AND l." column " = ?1 AND l." side " > 0 "                   \
   "AND t.business_id = ?2 "                                                              \
   "AND t.status = 'Posted' AND t.type IN " types " "                                     \
   "GROUP BY t.id ORDER BY t.date, t.created_at, t.rowid"
+#define QUENVAR_OPEN_ITEM(column, side, otherSide, types)                                \
+  QUENVAR_CHARGES(column, side, otherSide)                                               \
+  "FROM ledger_transactions t CROSS JOIN ledger_lines l ON l.transaction_id = t.id "     \
+  "WHERE t.id = ?3 AND t.business_id = ?2 AND t.status = 'Posted' "                      \
+  "AND t.type IN " types " AND +l.business_id = ?2 AND +l." column " = ?1 "              \
+  "AND l." side " > 0 GROUP BY t.id"
 // clang-format on
 
 constexpr std::string_view kCustomerItems = QUENVAR_OPEN_ITEMS(
     "customer_id", "foreign_debit_minor", "supplier", "('Sale', 'OpeningBalance')");
 constexpr std::string_view kSupplierItems = QUENVAR_OPEN_ITEMS(
     "supplier_id", "foreign_credit_minor", "customer", "('Purchase', 'OpeningBalance', 'Sale')");
+constexpr std::string_view kCustomerItem = QUENVAR_OPEN_ITEM(
+    "customer_id", "foreign_debit_minor", "supplier", "('Sale', 'OpeningBalance')");
+constexpr std::string_view kSupplierItem = QUENVAR_OPEN_ITEM(
+    "supplier_id", "foreign_credit_minor", "customer", "('Purchase', 'OpeningBalance', 'Sale')");
+#undef QUENVAR_OPEN_ITEM
 #undef QUENVAR_OPEN_ITEMS
+#undef QUENVAR_CHARGES
 
 LocalLedgerException notFound() {
   return LocalLedgerException("party_not_found", "Record not found.");
@@ -118,6 +135,19 @@ std::optional<std::int64_t> limitOf(const std::optional<Decimal>& limit) {
                                            "creditLimit");
   }
   return Minor::fromDecimal(*limit);
+}
+
+// The charges among the rows of an open-item statement that are not settled in full.
+std::vector<LocalOpenItem> openAmong(Sql& sql, std::string_view statement, const SqlArgs& args) {
+  std::vector<LocalOpenItem> items;
+  sql.forEach(statement, args, [&items](const SqlRow& row) {
+    const std::int64_t charged = row.integer("charged");
+    const std::int64_t paid = row.integer("paid");
+    if (charged <= 0 || charged - paid <= 0) return;
+    items.push_back({row.text("id"), row.optionalText("number"), row.text("date"), charged, paid,
+                     Decimal::parse(row.text("exchange_rate"))});
+  });
+  return items;
 }
 
 std::string upperTail(const std::string& id) {
@@ -294,17 +324,19 @@ std::vector<LocalOpenItem> LocalPostingEngine::openItems(Sql& sql, const std::st
                                                          LocalPartyKind kind,
                                                          const std::string& partyId) const {
   partyById(sql, businessId, partyId);
-  std::vector<LocalOpenItem> items;
-  const bool customer = kind == LocalPartyKind::customer;
-  sql.forEach(customer ? kCustomerItems : kSupplierItems, {partyId, businessId},
-              [&items](const SqlRow& row) {
-                const std::int64_t charged = row.integer("charged");
-                const std::int64_t paid = row.integer("paid");
-                if (charged <= 0 || charged - paid <= 0) return;
-                items.push_back({row.text("id"), row.optionalText("number"), row.text("date"),
-                                 charged, paid, Decimal::parse(row.text("exchange_rate"))});
-              });
-  return items;
+  return openAmong(sql, kind == LocalPartyKind::customer ? kCustomerItems : kSupplierItems,
+                   {partyId, businessId});
+}
+
+std::optional<LocalOpenItem> LocalPostingEngine::openItem(Sql& sql, const std::string& businessId,
+                                                          LocalPartyKind kind,
+                                                          const std::string& partyId,
+                                                          const std::string& transactionId) const {
+  std::vector<LocalOpenItem> items =
+      openAmong(sql, kind == LocalPartyKind::customer ? kCustomerItem : kSupplierItem,
+                {partyId, businessId, transactionId});
+  if (items.empty()) return std::nullopt;
+  return std::move(items.front());
 }
 
 }  // namespace quenvar

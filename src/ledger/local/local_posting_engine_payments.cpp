@@ -7,7 +7,6 @@
 #include "ledger/local/minor.h"
 #include "platform/uuid.h"
 
-#include <algorithm>
 #include <set>
 
 namespace quenvar {
@@ -84,13 +83,12 @@ LocalPostingEngine::Built LocalPostingEngine::buildPayment(Sql& sql, const Ledge
                                                " currency (" + party.currencyCode + ").",
                                            "cashAccountId");
   }
-  const std::vector<LocalOpenItem> open = openItems(sql, business.id, kind, party.id);
+  // Each allocation's charge is read alone: a busy party's other charges are not looked at.
   std::vector<Decimal> chargeRates;
   for (std::size_t i = 0; i < input.allocations.size(); ++i) {
-    const auto& target = input.allocations[i].transactionId;
-    auto item = std::find_if(open.begin(), open.end(),
-                             [&](const LocalOpenItem& o) { return o.transactionId == target; });
-    if (item == open.end()) {
+    const std::optional<LocalOpenItem> item =
+        openItem(sql, business.id, kind, party.id, input.allocations[i].transactionId);
+    if (!item) {
       throw LocalLedgerException::validation("A selected charge is not an open item of this party.",
                                              "allocations");
     }

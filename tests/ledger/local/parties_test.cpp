@@ -4,6 +4,10 @@
 #include "ledger/local/minor.h"
 #include "platform/uuid.h"
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+
 namespace quenvar::testing {
 namespace {
 
@@ -351,6 +355,55 @@ TEST_F(PartiesTest, PaymentsSettleOnlyTheirOwnPartysPartOfASharedSale) {
   EXPECT_EQ(open(LocalPartyKind::supplier, supplier), Open(800000, 300000));
   pay(supplier, "50");
   EXPECT_TRUE(engine().openItems(sql(), business_, LocalPartyKind::supplier, supplier).empty());
+}
+
+// A payment reads each allocated charge alone (openItem); it must give what the open items give
+// for that charge, and nothing for any transaction that is not an open item of the party.
+TEST_F(PartiesTest, OneChargeReadAloneIsWhatTheOpenItemsSayOfIt) {
+  PartyInput owing = input("Owing");
+  owing.openingBalance = dec("25");
+  const std::string customer = create(LocalPartyKind::customer, owing);
+  const std::string other = create(LocalPartyKind::customer, input("Other"));
+  PartyInput owed = input("Mill");
+  owed.openingBalance = dec("15");
+  const std::string supplier = create(LocalPartyKind::supplier, owed);
+  const std::string open = sale(customer, "30");
+  const std::string partly = sale(customer, "100");
+  const std::string settled = sale(customer, "40");
+  const std::string reversed = sale(customer, "10");
+  sale(other, "70");
+  payment(customer, partly, 600000);
+  payment(customer, settled, 400000);
+  sql().execute("UPDATE ledger_transactions SET status = 'Reversed' WHERE id = ?", {reversed});
+  MoneyInput shared = money("100");
+  shared.customerId = customer;
+  shared.supplierId = supplier;
+  shared.supplierShare = dec("80");
+  shared.categoryId = categoryId(business_, "Sales");
+  engine().recordSale(sql(), business_, shared);
+  MoneyInput bought = money("60");
+  bought.supplierId = supplier;
+  bought.categoryId = categoryId(business_, "Purchases");
+  engine().recordPurchase(sql(), business_, bought);
+
+  for (const auto& [kind, party] : {std::pair{LocalPartyKind::customer, customer},
+                                    std::pair{LocalPartyKind::supplier, supplier}}) {
+    const auto items = engine().openItems(sql(), business_, kind, party);
+    EXPECT_EQ(items.size(), kind == LocalPartyKind::customer ? 4u : 3u);
+    for (const SqlRow& row : sql().select("SELECT id FROM ledger_transactions")) {
+      const std::string id = row.text("id");
+      const auto listed = std::find_if(items.begin(), items.end(), [&](const LocalOpenItem& item) {
+        return item.transactionId == id;
+      });
+      const std::optional<LocalOpenItem> alone =
+          engine().openItem(sql(), business_, kind, party, id);
+      if (listed == items.end()) {
+        EXPECT_FALSE(alone.has_value()) << id;
+      } else {
+        EXPECT_EQ(alone, std::optional<LocalOpenItem>(*listed)) << id;
+      }
+    }
+  }
 }
 
 TEST_F(PartiesTest, PartyOfAnotherBusinessIsNotFound) {
