@@ -213,12 +213,6 @@ class LocalPostingEngine {
   // The posted charges of a party that are not settled in full, oldest first.
   std::vector<LocalOpenItem> openItems(Sql& sql, const std::string& businessId, LocalPartyKind kind,
                                        const std::string& partyId) const;
-  // One charge of a party of the business whose row the caller holds, as openItems gives it;
-  // none when it is no open item of the party. Only that charge is read, however many the party
-  // has.
-  std::optional<LocalOpenItem> openItem(Sql& sql, const std::string& businessId,
-                                        LocalPartyKind kind, const std::string& partyId,
-                                        const std::string& transactionId) const;
 
   // ---- categories, cash accounts and items (local_posting_engine_catalogue.cpp) ----
 

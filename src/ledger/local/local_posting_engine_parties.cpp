@@ -9,6 +9,7 @@
 #include "ledger/local/chart_of_accounts.h"
 #include "ledger/local/local_posting_engine.h"
 #include "ledger/local/minor.h"
+#include "ledger/local/open_charge.h"
 
 #include <cstdlib>
 
@@ -328,10 +329,9 @@ std::vector<LocalOpenItem> LocalPostingEngine::openItems(Sql& sql, const std::st
                    {partyId, businessId});
 }
 
-std::optional<LocalOpenItem> LocalPostingEngine::openItem(Sql& sql, const std::string& businessId,
-                                                          LocalPartyKind kind,
-                                                          const std::string& partyId,
-                                                          const std::string& transactionId) const {
+std::optional<LocalOpenItem> openCharge(Sql& sql, const std::string& businessId,
+                                        LocalPartyKind kind, const std::string& partyId,
+                                        const std::string& transactionId) {
   std::vector<LocalOpenItem> items =
       openAmong(sql, kind == LocalPartyKind::customer ? kCustomerItem : kSupplierItem,
                 {partyId, businessId, transactionId});

@@ -5,6 +5,7 @@
 #include "ledger/local/chart_of_accounts.h"
 #include "ledger/local/local_posting_engine.h"
 #include "ledger/local/minor.h"
+#include "ledger/local/open_charge.h"
 #include "platform/uuid.h"
 
 #include <set>
@@ -87,7 +88,7 @@ LocalPostingEngine::Built LocalPostingEngine::buildPayment(Sql& sql, const Ledge
   std::vector<Decimal> chargeRates;
   for (std::size_t i = 0; i < input.allocations.size(); ++i) {
     const std::optional<LocalOpenItem> item =
-        openItem(sql, business.id, kind, party.id, input.allocations[i].transactionId);
+        openCharge(sql, business.id, kind, party.id, input.allocations[i].transactionId);
     if (!item) {
       throw LocalLedgerException::validation("A selected charge is not an open item of this party.",
                                              "allocations");

@@ -2,6 +2,7 @@
 
 #include "ledger/ledger_api.h"
 #include "ledger/local/minor.h"
+#include "ledger/local/open_charge.h"
 #include "platform/uuid.h"
 
 #include <algorithm>
@@ -357,7 +358,7 @@ TEST_F(PartiesTest, PaymentsSettleOnlyTheirOwnPartysPartOfASharedSale) {
   EXPECT_TRUE(engine().openItems(sql(), business_, LocalPartyKind::supplier, supplier).empty());
 }
 
-// A payment reads each allocated charge alone (openItem); it must give what the open items give
+// A payment reads each allocated charge alone (openCharge); it must give what the open items give
 // for that charge, and nothing for any transaction that is not an open item of the party.
 TEST_F(PartiesTest, OneChargeReadAloneIsWhatTheOpenItemsSayOfIt) {
   PartyInput owing = input("Owing");
@@ -395,8 +396,7 @@ TEST_F(PartiesTest, OneChargeReadAloneIsWhatTheOpenItemsSayOfIt) {
       const auto listed = std::find_if(items.begin(), items.end(), [&](const LocalOpenItem& item) {
         return item.transactionId == id;
       });
-      const std::optional<LocalOpenItem> alone =
-          engine().openItem(sql(), business_, kind, party, id);
+      const std::optional<LocalOpenItem> alone = openCharge(sql(), business_, kind, party, id);
       if (listed == items.end()) {
         EXPECT_FALSE(alone.has_value()) << id;
       } else {
