@@ -1,6 +1,6 @@
 // The code of the asynchronous sign-in and business providers of accounts/account_providers.h (the
 // element, the definition, and watch and read of each), compiled once here (see
-// platform/state_providers.h).
+// platform/providers/provider_instances.h).
 #include "accounts/account_providers.h"
 
 namespace quenvar {

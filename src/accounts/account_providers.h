@@ -79,7 +79,8 @@ QCoro::Task<std::vector<std::string>> permissionCodes(Ref ref);
 QCoro::Task<std::vector<DeviceEntry>> devices(Ref ref);
 }  // namespace account_builders
 
-// Their code is compiled once, in account_providers.cpp (see platform/state_providers.h).
+// Their code is compiled once, in account_providers.cpp (see
+// platform/providers/provider_instances.h).
 QUENVAR_EXTERN_PROVIDER(std::shared_ptr<AuthRepository>);
 QUENVAR_EXTERN_PROVIDER(std::shared_ptr<BusinessRepository>);
 QUENVAR_EXTERN_PROVIDER(std::optional<BusinessSummary>);

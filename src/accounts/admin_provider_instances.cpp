@@ -1,6 +1,6 @@
 // The code of the administration and currency families of accounts/account_providers.h (the
 // element, the definition, and watch and read of each), compiled once here (see
-// platform/state_providers.h).
+// platform/providers/provider_instances.h).
 #include "accounts/account_providers.h"
 
 namespace quenvar {

@@ -1,5 +1,6 @@
 #include "backup/backup_service.h"
 
+#include "backup/backup_crypto.h"
 #include "backup/backup_errors.h"
 #include "core/date_display.h"
 #include "core/describe_error.h"
@@ -7,6 +8,13 @@
 #include "database/app_database.h"
 #include "localization/app_localizations.h"
 #include "localization/texts/backup_texts.h"
+#include "platform/async.h"
+#include "sync/sync_queue_repository.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <utility>
 
 namespace quenvar {
 
@@ -15,6 +23,85 @@ QCoro::Task<std::optional<DeviceBackup>> BackupService::automaticBackup(
   QCoro::Task<std::optional<DeviceBackup>> writing =
       quenvar::automaticBackup(std::move(database), QDateTime::currentDateTime());
   co_return co_await std::move(writing);
+}
+
+QCoro::Task<void> BackupService::snapshot(std::shared_ptr<AppDatabase> database,
+                                          std::shared_ptr<BackupScratch> scratch) {
+  QCoro::Task<ScratchFile> copying = snapshotFile(std::move(database));
+  scratch->snapshot = co_await std::move(copying);
+}
+
+QCoro::Task<void> BackupService::encrypt(std::shared_ptr<BackupScratch> scratch,
+                                         std::string password,
+                                         std::shared_ptr<StreamProgress> progress) {
+  scratch->encrypted = ScratchFile::named("quenvar-backup-", ".quenvarbackup");
+  QCoro::Task<void> encrypting = runInBackground(
+      [from = scratch->snapshot.path(), to = scratch->encrypted.path(), password, progress] {
+        encryptBackupFile(from, to, password, progress.get());
+        QFile::remove(from);
+      });
+  co_await std::move(encrypting);
+  scratch->snapshot.remove();
+}
+
+QCoro::Task<void> BackupService::discard(std::shared_ptr<BackupScratch> scratch) {
+  QCoro::Task<void> removing = runInBackground([scratch] {
+    scratch->snapshot.remove();
+    scratch->encrypted.remove();
+  });
+  co_await std::move(removing);
+}
+
+QCoro::Task<bool> BackupService::probeRestore(QString source, std::string databasePath) {
+  QCoro::Task<bool> probing = runInBackground([source, databasePath] {
+    const bool encrypted = BackupCrypto::isEncryptedFile(source);
+    checkRoomForRestore(QFileInfo(source).size(), databasePath);
+    return encrypted;
+  });
+  co_return co_await std::move(probing);
+}
+
+QCoro::Task<void> BackupService::stageRestore(QString source, QString staged, bool encrypted,
+                                              std::string password,
+                                              std::shared_ptr<StreamProgress> progress) {
+  QCoro::Task<void> staging =
+      runInBackground([source, target = staged, encrypted, password, progress] {
+        if (encrypted) {
+          stageEncryptedBackup(source, target, password, progress.get());
+        } else {
+          stagePlainBackup(source, target, progress.get());
+        }
+      });
+  co_await std::move(staging);
+}
+
+QCoro::Task<BackupInspection> BackupService::inspectRestore(QString staged) {
+  QCoro::Task<BackupInspection> inspecting =
+      runInBackground([target = staged] { return inspectFile(target); });
+  co_return co_await std::move(inspecting);
+}
+
+QCoro::Task<void> BackupService::refuseUnsentChanges(std::shared_ptr<SyncQueueRepository> queue) {
+  QCoro::Task<std::int64_t> counting = queue->outstandingCountAll();
+  const std::int64_t outstanding = co_await std::move(counting);
+  if (outstanding > 0) throw BackupException("unsent_changes");
+}
+
+std::optional<std::string> BackupService::serverOfBackup(
+    const BackupInspection& inspection, const std::optional<std::string>& builtIn) {
+  std::optional<std::string> inBackup = builtIn;
+  if (inspection.storedServerUrl) {
+    inBackup = inspection.storedServerUrl->empty()
+                   ? std::nullopt
+                   : normalizeServerUrl(*inspection.storedServerUrl);
+  }
+  return inBackup;
+}
+
+QCoro::Task<void> BackupService::replace(RestoreDatabase restore, QString staged,
+                                         std::optional<KeepServer> keep) {
+  QCoro::Task<void> restoring = restore(staged.toStdString(), std::move(keep));
+  co_await std::move(restoring);
 }
 
 QString backupFileName(const QDateTime& local, bool encrypted) {

@@ -94,7 +94,8 @@ QCoro::Task<TransactionDetails> transactionDetails(Ref ref, LedgerEntryKey key);
 QCoro::Task<std::vector<CategoryInfo>> categories(Ref ref, std::string businessId);
 }  // namespace ledger_family_builders
 
-// Their code is compiled once, in ledger_family_instances_*.cpp (see platform/state_providers.h).
+// Their code is compiled once, in ledger_family_instances_*.cpp (see
+// platform/providers/provider_instances.h).
 QUENVAR_EXTERN_FUTURE_FAMILY(std::vector<ItemInfo>, std::string);
 QUENVAR_EXTERN_FUTURE_FAMILY(LedgerData, PartyKey);
 QUENVAR_EXTERN_FUTURE_FAMILY(StatementPage, PartyKey);

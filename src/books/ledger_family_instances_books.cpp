@@ -1,7 +1,7 @@
 // The code of the cash, transaction and category families of books/ledger_families.h (the
 // element, the family, and watch and read of each), compiled once here rather than in every screen
-// that reads them (see platform/state_providers.h); two files share the families to keep each unit
-// short.
+// that reads them (see platform/providers/provider_instances.h); two files share the families to
+// keep each unit short.
 #include "books/ledger_families.h"
 
 namespace quenvar {

@@ -1,6 +1,6 @@
 // The code of the party and item families of books/ledger_families.h (the element, the family,
 // and watch and read of each), compiled once here rather than in every screen that reads them (see
-// platform/state_providers.h); two files share the families to keep each unit short.
+// platform/providers/provider_instances.h); two files share the families to keep each unit short.
 #include "books/ledger_families.h"
 
 namespace quenvar {

@@ -41,7 +41,8 @@ std::shared_ptr<SyncEngine> syncEngine(Ref& ref);
 std::shared_ptr<LedgerApi> ledgerRepository(Ref& ref);
 }  // namespace ledger_builders
 
-// Their code is compiled once, in ledger_providers.cpp (see platform/state_providers.h).
+// Their code is compiled once, in ledger_providers.cpp (see
+// platform/providers/provider_instances.h).
 QUENVAR_EXTERN_PROVIDER(std::shared_ptr<LocalPostingEngine>);
 QUENVAR_EXTERN_PROVIDER(std::shared_ptr<LocalLedgerReader>);
 QUENVAR_EXTERN_PROVIDER(std::shared_ptr<SyncQueueRepository>);

@@ -612,4 +612,15 @@ void Ref::invalidate(const P& provider) const {
 
 }  // namespace quenvar
 
-#include "platform/state_providers.h"
+// The kinds of provider, each in a file of its own (platform/providers/), and the lines that
+// compile a provider's code once (platform/providers/provider_instances.h).
+#include "platform/providers/async_element.h"
+#include "platform/providers/async_notifier_provider.h"
+#include "platform/providers/future_provider.h"
+#include "platform/providers/notifier_base.h"
+#include "platform/providers/notifier_provider.h"
+#include "platform/providers/plain_provider.h"
+#include "platform/providers/provider_family.h"
+#include "platform/providers/provider_instances.h"
+#include "platform/providers/provider_support.h"
+#include "platform/providers/stream_provider.h"

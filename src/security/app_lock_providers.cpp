@@ -3,7 +3,7 @@
 #include "core/log_categories.h"
 #include "platform/clock.h"
 #include "platform/detached_task.h"
-#include "platform/state_providers.h"
+#include "platform/state_container.h"
 #include "security/platform_biometric_unlock.h"
 #include "services/shared_providers.h"
 

@@ -1,6 +1,6 @@
 // The code of the shared providers of services/shared_providers.h (the element, the definition, and
 // watch and read of each value type), compiled once here rather than in every unit that uses them
-// (see platform/state_providers.h). Their builders are in shared_providers.cpp.
+// (see platform/providers/provider_instances.h). Their builders are in shared_providers.cpp.
 #include "services/shared_providers.h"
 
 #include "core/device_identity.h"

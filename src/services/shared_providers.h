@@ -123,7 +123,8 @@ void connectivity(Ref& ref, StreamSink<bool> sink);
 RouterRefreshInputs routerRefreshInputs(Ref& ref);
 }  // namespace shared_builders
 
-// Their code is compiled once, in shared_providers.cpp (see platform/state_providers.h).
+// Their code is compiled once, in shared_providers.cpp (see
+// platform/providers/provider_instances.h).
 QUENVAR_EXTERN_PROVIDER(std::shared_ptr<AppDatabase>);
 QUENVAR_EXTERN_PROVIDER(AppSettings);
 QUENVAR_EXTERN_PROVIDER(std::string);

@@ -2,22 +2,18 @@
 
 #include "accounts/account_providers.h"
 #include "accounts/session_controller.h"
-#include "backup/backup_crypto.h"
 #include "backup/backup_errors.h"
 #include "backup/backup_service.h"
 #include "backup/screens/backup_page.h"
 #include "books/ledger_providers.h"
 #include "core/date_display.h"
 #include "core/log_categories.h"
-#include "core/server_url.h"
 #include "localization/texts/backup_texts.h"
 #include "localization/texts/localization_texts.h"
 #include "localization/texts/onboarding_texts.h"
-#include "platform/async.h"
 #include "platform/clock.h"
 #include "platform/detached_task.h"
 #include "services/shared_providers.h"
-#include "sync/sync_queue_repository.h"
 #include "ui/app_language.h"
 #include "ui/confirm_action.h"
 #include "ui/dialog_result.h"
@@ -29,7 +25,6 @@
 
 #include <QDialog>
 #include <QEvent>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,16 +75,6 @@ QString kilobytes(const QWidget* widget, std::int64_t size) {
 }
 
 }  // namespace
-
-// A backup's scratch files are removed on a worker: freeing a large file's blocks takes the file
-// system a while.
-QCoro::Task<void> discard(std::shared_ptr<BackupScreen::Made> made) {
-  QCoro::Task<void> removing = runInBackground([made] {
-    made->snapshot.remove();
-    made->encrypted.remove();
-  });
-  co_await std::move(removing);
-}
 
 QCoro::Task<std::optional<QString>> askBackupPassword(QWidget* context, QString error) {
   auto* dialog = new QDialog(context);
@@ -410,62 +395,47 @@ void BackupScreen::showFailure(std::exception_ptr failure) {
   showMessage(this, QString::fromStdString(backupErrorText(l10nOf(this), failure)), true);
 }
 
-QCoro::Task<std::shared_ptr<BackupScreen::Made>> BackupScreen::backupFile() {
+QCoro::Task<std::shared_ptr<BackupScratch>> BackupScreen::backupFile() {
   QPointer<BackupScreen> self(this);
-  if (!validate()) co_return std::shared_ptr<Made>();
+  if (!validate()) co_return std::shared_ptr<BackupScratch>();
   const std::string password = password_->text().toStdString();
-  auto made = std::make_shared<Made>();
-  QCoro::Task<ScratchFile> copying = snapshotFile(container_.read(databaseProvider));
-  made->snapshot = co_await std::move(copying);
+  auto made = std::make_shared<BackupScratch>();
+  QCoro::Task<void> copying = BackupService::snapshot(container_.read(databaseProvider), made);
+  co_await std::move(copying);
   if (password.empty() || !self) co_return made;
-  made->encrypted = ScratchFile::named("quenvar-backup-", ".quenvarbackup");
   auto progress = std::make_shared<StreamProgress>();
   follow(progress);
-  QCoro::Task<void> encrypting = runInBackground(
-      [from = made->snapshot.path(), to = made->encrypted.path(), password, progress] {
-        encryptBackupFile(from, to, password, progress.get());
-        QFile::remove(from);
-      });
+  QCoro::Task<void> encrypting = BackupService::encrypt(made, password, progress);
   co_await std::move(encrypting);
-  made->snapshot.remove();
   co_return made;
 }
 
-QCoro::Task<void> BackupScreen::save() {
-  QPointer<BackupScreen> self(this);
-  setBusy(true);
-  try {
-    QCoro::Task<std::shared_ptr<Made>> making = backupFile();
-    std::shared_ptr<Made> made = co_await std::move(making);
-    if (made && self) {
-      follow(nullptr);
-      QCoro::Task<std::optional<QString>> saving = platform_.saveFile(
-          this, textFor(this, t::makeHeading),
-          backupFileName(QDateTime::currentDateTime(), made->isEncrypted()), made->path());
-      std::optional<QString> path = co_await std::move(saving);
-      if (path && self) showMessage(this, textFor(this, t::saved, {{"path", path->toStdString()}}));
-      QCoro::Task<void> removing = discard(std::move(made));
-      co_await std::move(removing);
-    }
-  } catch (...) {
-    if (self) showFailure(std::current_exception());
-  }
-  if (self) setBusy(false);
-}
+QCoro::Task<void> BackupScreen::save() { return deliver(Delivery::save); }
 
-QCoro::Task<void> BackupScreen::share() {
+QCoro::Task<void> BackupScreen::share() { return deliver(Delivery::share); }
+
+QCoro::Task<void> BackupScreen::deliver(Delivery how) {
   QPointer<BackupScreen> self(this);
   setBusy(true);
   try {
-    QCoro::Task<std::shared_ptr<Made>> making = backupFile();
-    std::shared_ptr<Made> made = co_await std::move(making);
+    QCoro::Task<std::shared_ptr<BackupScratch>> making = backupFile();
+    std::shared_ptr<BackupScratch> made = co_await std::move(making);
     if (made && self) {
       follow(nullptr);
-      QCoro::Task<void> sharing = platform_.shareFile(
-          this, made->path(), backupFileName(QDateTime::currentDateTime(), made->isEncrypted()),
-          QStringLiteral("application/octet-stream"));
-      co_await std::move(sharing);
-      QCoro::Task<void> removing = discard(std::move(made));
+      const QString name = backupFileName(QDateTime::currentDateTime(), made->isEncrypted());
+      if (how == Delivery::save) {
+        QCoro::Task<std::optional<QString>> saving =
+            platform_.saveFile(this, textFor(this, t::makeHeading), name, made->path());
+        std::optional<QString> path = co_await std::move(saving);
+        if (path && self) {
+          showMessage(this, textFor(this, t::saved, {{"path", path->toStdString()}}));
+        }
+      } else {
+        QCoro::Task<void> sharing = platform_.shareFile(
+            this, made->path(), name, QStringLiteral("application/octet-stream"));
+        co_await std::move(sharing);
+      }
+      QCoro::Task<void> removing = BackupService::discard(std::move(made));
       co_await std::move(removing);
     }
   } catch (...) {
@@ -491,14 +461,15 @@ QCoro::Task<void> BackupScreen::restoreFrom(DeviceBackup backup) {
 
 QCoro::Task<void> BackupScreen::restore(QString source) {
   // The private plain copy that is inspected and then restored; gone when this ends.
-  auto staged = std::make_shared<Made>();
+  auto staged = std::make_shared<BackupScratch>();
   QCoro::Task<void> restoring = restoreThrough(std::move(source), staged);
   co_await std::move(restoring);
-  QCoro::Task<void> removing = discard(std::move(staged));
+  QCoro::Task<void> removing = BackupService::discard(std::move(staged));
   co_await std::move(removing);
 }
 
-QCoro::Task<void> BackupScreen::restoreThrough(QString source, std::shared_ptr<Made> copy) {
+QCoro::Task<void> BackupScreen::restoreThrough(QString source,
+                                               std::shared_ptr<BackupScratch> copy) {
   QPointer<BackupScreen> self(this);
   BackupInspection inspection;
   ScratchFile& staged = copy->snapshot;
@@ -508,11 +479,7 @@ QCoro::Task<void> BackupScreen::restoreThrough(QString source, std::shared_ptr<M
     QCoro::Task<std::string> locating = databasePathOf(container_.read(databaseProvider));
     const std::string databasePath = co_await std::move(locating);
     if (!self) co_return;
-    QCoro::Task<bool> probing = runInBackground([source, databasePath] {
-      const bool encrypted = BackupCrypto::isEncryptedFile(source);
-      checkRoomForRestore(QFileInfo(source).size(), databasePath);
-      return encrypted;
-    });
+    QCoro::Task<bool> probing = BackupService::probeRestore(source, databasePath);
     const bool encrypted = co_await std::move(probing);
     if (!self) co_return;
     // An encrypted file: the password is asked until it opens the file or the person cancels.
@@ -534,13 +501,7 @@ QCoro::Task<void> BackupScreen::restoreThrough(QString source, std::shared_ptr<M
       bool opened = true;
       try {
         QCoro::Task<void> staging =
-            runInBackground([source, target = staged.path(), encrypted, password, progress] {
-              if (encrypted) {
-                stageEncryptedBackup(source, target, password, progress.get());
-              } else {
-                stagePlainBackup(source, target, progress.get());
-              }
-            });
+            BackupService::stageRestore(source, staged.path(), encrypted, password, progress);
         co_await std::move(staging);
       } catch (const BackupPasswordException&) {
         opened = false;
@@ -552,15 +513,13 @@ QCoro::Task<void> BackupScreen::restoreThrough(QString source, std::shared_ptr<M
     }
     // The inspection reads every page; its length is not known ahead: the bar runs on.
     follow(nullptr);
-    QCoro::Task<BackupInspection> inspecting =
-        runInBackground([target = staged.path()] { return inspectFile(target); });
+    QCoro::Task<BackupInspection> inspecting = BackupService::inspectRestore(staged.path());
     inspection = co_await std::move(inspecting);
     if (!self) co_return;
-    QCoro::Task<std::int64_t> counting =
-        container_.read(syncQueueRepositoryProvider)->outstandingCountAll();
-    const std::int64_t outstanding = co_await std::move(counting);
+    QCoro::Task<void> refusing =
+        BackupService::refuseUnsentChanges(container_.read(syncQueueRepositoryProvider));
+    co_await std::move(refusing);
     if (!self) co_return;
-    if (outstanding > 0) throw BackupException("unsent_changes");
   } catch (...) {
     if (self) {
       showFailure(std::current_exception());
@@ -605,12 +564,7 @@ QCoro::Task<void> BackupScreen::restoreThrough(QString source, std::shared_ptr<M
                        QStringLiteral("\u2069")
                  : textFor(this, t::noServer);
     };
-    std::optional<std::string> inBackup = builtIn;
-    if (inspection.storedServerUrl) {
-      inBackup = inspection.storedServerUrl->empty()
-                     ? std::nullopt
-                     : normalizeServerUrl(*inspection.storedServerUrl);
-    }
+    const std::optional<std::string> inBackup = BackupService::serverOfBackup(inspection, builtIn);
     lines << QString()
           << textFor(this, t::confirmServers,
                      {{"backup", address(inBackup).toStdString()},
@@ -640,7 +594,8 @@ QCoro::Task<void> BackupScreen::restoreThrough(QString source, std::shared_ptr<M
     // setting, whatever the file holds (written after the file is in place).
     std::optional<KeepServer> keep;
     if (!changesServer) keep = KeepServer{container_.read(settingsProvider).serverUrl()};
-    QCoro::Task<void> restoring = restoreDatabase(staged.path().toStdString(), std::move(keep));
+    QCoro::Task<void> restoring =
+        BackupService::replace(std::move(restoreDatabase), staged.path(), std::move(keep));
     co_await std::move(restoring);
   } catch (...) {
     if (self) showFailure(std::current_exception());

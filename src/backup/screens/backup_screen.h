@@ -22,11 +22,10 @@
 // failure of an action is shown with backupErrorText as an error message; one action runs at a
 // time and the page ignores input while it runs.
 //
-// No file or SQL work runs on the UI thread: the snapshot is written by the database's worker,
-// its encryption, the copy or decryption of a chosen backup into a private restore copy, its
-// inspection and its server setting run on short-lived workers (runInBackground), a chunk at a
-// time; none holds the book in memory. While they run the progress bar shows how far the copy or
-// the cipher has come.
+// The screen's actions are entry points: the work behind them (the snapshot and its encryption;
+// a restore's probe, staging, inspection, refusal of unsent changes and replacement) is
+// BackupService's, and no file or SQL work runs on the UI thread. While it runs the progress bar
+// shows how far the copy or the cipher has come.
 //
 // Keys: "backup.password", "backup.passwordRepeat" (errors under them: "<key>.error"),
 // "backup.save", "backup.share", "backup.progress", "backup.devices" (the list; rows
@@ -40,6 +39,7 @@
 #include <QCoroTask>
 
 #include "backup/backup_files_io.h"
+#include "backup/backup_service.h"
 #include "backup/screens/backup_platform.h"
 #include "backup/stream_progress.h"
 #include "platform/state_container.h"
@@ -77,15 +77,6 @@ class QUENVAR_APP_EXPORT BackupScreen final : public QWidget {
 
   bool busy() const { return busy_; }
 
-  // The scratch files of one action: a backup's snapshot and its encryption, or a restore's
-  // private plain copy (in `snapshot`).
-  struct Made {
-    ScratchFile snapshot;
-    ScratchFile encrypted;
-    const QString& path() const { return encrypted.isEmpty() ? snapshot.path() : encrypted.path(); }
-    bool isEncrypted() const { return !encrypted.isEmpty(); }
-  };
-
  protected:
   void changeEvent(QEvent* event) override;
 
@@ -100,13 +91,17 @@ class QUENVAR_APP_EXPORT BackupScreen final : public QWidget {
   void follow(std::shared_ptr<StreamProgress> progress);
   void showProgress();
 
-  QCoro::Task<std::shared_ptr<Made>> backupFile();
+  enum class Delivery { save, share };
+
+  QCoro::Task<std::shared_ptr<BackupScratch>> backupFile();
   QCoro::Task<void> save();
   QCoro::Task<void> share();
+  // A backup written through the save dialog or handed to the sharing channel.
+  QCoro::Task<void> deliver(Delivery how);
   QCoro::Task<void> restoreFromFile();
   QCoro::Task<void> restoreFrom(DeviceBackup backup);
   QCoro::Task<void> restore(QString source);
-  QCoro::Task<void> restoreThrough(QString source, std::shared_ptr<Made> copy);
+  QCoro::Task<void> restoreThrough(QString source, std::shared_ptr<BackupScratch> copy);
   void showFailure(std::exception_ptr failure);
 
   StateContainer& container_;

@@ -1,11 +1,11 @@
 // The clang build of the fuzz programs (scripts/fuzz.sh) finds this file before
-// src/platform/state_providers.h. Clang instantiates every member of an explicitly instantiated
-// provider, also those its value type has no use for, and refuses them; so in that build the lines
-// that compile a provider's code once (the end of state_providers.h) do nothing, and each provider
-// is compiled where it is used.
+// src/platform/providers/provider_instances.h. Clang instantiates every member of an explicitly
+// instantiated provider, also those its value type has no use for, and refuses them; so in that
+// build the lines that compile a provider's code once do nothing, and each provider is compiled
+// where it is used.
 #pragma once
 
-#include "../../../../src/platform/state_providers.h"
+#include "../../../../../src/platform/providers/provider_instances.h"
 
 #undef QUENVAR_EXTERN_PROVIDER
 #define QUENVAR_EXTERN_PROVIDER(T) static_assert(true)
