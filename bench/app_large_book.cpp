@@ -65,13 +65,13 @@
 #include "platform/channels.h"
 #include "services/settings_repository.h"
 #include "support/in_memory_secure_storage.h"
-#include "ui/app_fonts.h"
-#include "ui/app_language.h"
-#include "ui/paged_list_model.h"
-#include "ui/paged_list_view.h"
-#include "ui/quenvar_theme.h"
-#include "ui/router.h"
-#include "ui/row_delegate.h"
+#include "ui/theme/app_fonts.h"
+#include "ui/text/app_language.h"
+#include "ui/lists/paged_list_model.h"
+#include "ui/lists/paged_list_view.h"
+#include "ui/theme/quenvar_theme.h"
+#include "ui/navigation/router.h"
+#include "ui/lists/row_delegate.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

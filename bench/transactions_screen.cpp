@@ -28,9 +28,9 @@
 #include "ledger/screens/transactions_screen.h"
 #include "platform/async.h"
 #include "services/settings_repository.h"
-#include "ui/paged_list_model.h"
-#include "ui/paged_list_view.h"
-#include "ui/router.h"
+#include "ui/lists/paged_list_model.h"
+#include "ui/lists/paged_list_view.h"
+#include "ui/navigation/router.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

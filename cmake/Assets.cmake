@@ -1,5 +1,5 @@
 # The assets the program ships (fonts, sounds) are copied beside the application library, into
-# data/assets/, where the application looks for them first (src/ui/app_fonts.h).
+# data/assets/, where the application looks for them first (src/ui/theme/app_fonts.h).
 # Include this file after the `app` target is defined.
 file(GLOB_RECURSE QUENVAR_ASSET_FILES CONFIGURE_DEPENDS
   LIST_DIRECTORIES false ${CMAKE_SOURCE_DIR}/assets/*)

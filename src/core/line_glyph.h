@@ -1,5 +1,5 @@
 // The names of the program's drawn line icons. The core names a picture without drawing it (the
-// icon of a transaction type, ledger/ledger_display.h); ui/line_icons.h draws them.
+// icon of a transaction type, ledger/ledger_display.h); ui/theme/line_icons.h draws them.
 //
 // Keeps: one enum for every screen. Refuses: nothing; it is only a list of names.
 #pragma once

@@ -9,9 +9,9 @@
 #include "accounts/account_providers.h"
 #include "businesses/screens/selected_business_view.h"
 #include "services/shared_providers.h"
-#include "ui/dialog_frame.h"
-#include "ui/page_registry.h"
-#include "ui/router.h"
+#include "ui/navigation/dialog_frame.h"
+#include "ui/navigation/page_registry.h"
+#include "ui/navigation/router.h"
 
 #include <utility>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "accounting/screens/accounting_widgets.h"
 
-#include "ui/bidi_text.h"
-#include "ui/quenvar_theme.h"
+#include "ui/text/bidi_text.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QVBoxLayout>
 

@@ -8,7 +8,7 @@
 
 #include "core/business_summary.h"
 #include "platform/state_container.h"
-#include "ui/page_frame.h"
+#include "ui/navigation/page_frame.h"
 
 #include <QEvent>
 #include <QIcon>

@@ -7,11 +7,11 @@
 #include "accounts/account_providers.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/accounting_texts.h"
-#include "ui/app_language.h"
-#include "ui/card_list.h"
-#include "ui/page_frame.h"
-#include "ui/quenvar_theme.h"
-#include "ui/router.h"
+#include "ui/lists/card_list.h"
+#include "ui/navigation/page_frame.h"
+#include "ui/navigation/router.h"
+#include "ui/text/app_language.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -5,14 +5,14 @@
 #include "accounts/account_providers.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/accounting_texts.h"
-#include "ui/app_language.h"
-#include "ui/bidi_text.h"
-#include "ui/display_prefs.h"
-#include "ui/page_frame.h"
-#include "ui/paged_list_model.h"
-#include "ui/paged_list_view.h"
-#include "ui/quenvar_theme.h"
-#include "ui/router.h"
+#include "ui/lists/paged_list_model.h"
+#include "ui/lists/paged_list_view.h"
+#include "ui/navigation/page_frame.h"
+#include "ui/navigation/router.h"
+#include "ui/text/app_language.h"
+#include "ui/text/bidi_text.h"
+#include "ui/text/display_prefs.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QEvent>
 #include <QLabel>

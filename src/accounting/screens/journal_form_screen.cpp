@@ -11,13 +11,13 @@
 #include "localization/texts/administration_texts.h"
 #include "platform/clock.h"
 #include "platform/uuid.h"
-#include "ui/app_language.h"
-#include "ui/busy_action_binding.h"
-#include "ui/card_list.h"
-#include "ui/dialog_frame.h"
-#include "ui/form_field.h"
-#include "ui/quenvar_theme.h"
-#include "ui/router.h"
+#include "ui/forms/busy_action_binding.h"
+#include "ui/forms/form_field.h"
+#include "ui/lists/card_list.h"
+#include "ui/navigation/dialog_frame.h"
+#include "ui/navigation/router.h"
+#include "ui/text/app_language.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -17,7 +17,7 @@
 #include <QCoroTask>
 
 #include "platform/state_container.h"
-#include "ui/dialog_frame.h"
+#include "ui/navigation/dialog_frame.h"
 
 #include <string>
 

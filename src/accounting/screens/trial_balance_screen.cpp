@@ -6,10 +6,10 @@
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/accounting_texts.h"
 #include "platform/clock.h"
-#include "ui/app_language.h"
-#include "ui/decimal_column.h"
-#include "ui/page_frame.h"
-#include "ui/quenvar_theme.h"
+#include "ui/lists/decimal_column.h"
+#include "ui/navigation/page_frame.h"
+#include "ui/text/app_language.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QEvent>
 #include <QFrame>

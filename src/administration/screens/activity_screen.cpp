@@ -4,14 +4,14 @@
 #include "businesses/screens/selected_business_view.h"
 #include "localization/texts/administration_texts.h"
 #include "platform/clock.h"
-#include "ui/app_language.h"
-#include "ui/bidi_text.h"
-#include "ui/card_list.h"
-#include "ui/dialog_frame.h"
-#include "ui/display_prefs.h"
-#include "ui/page_frame.h"
-#include "ui/quenvar_theme.h"
-#include "ui/router.h"
+#include "ui/lists/card_list.h"
+#include "ui/navigation/dialog_frame.h"
+#include "ui/navigation/page_frame.h"
+#include "ui/navigation/router.h"
+#include "ui/text/app_language.h"
+#include "ui/text/bidi_text.h"
+#include "ui/text/display_prefs.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QFontDatabase>
 #include <QLabel>

@@ -8,8 +8,8 @@
 #include "administration/screens/exchange_rates_screen.h"
 #include "administration/screens/members_screen.h"
 #include "administration/screens/roles_screen.h"
-#include "ui/page_registry.h"
-#include "ui/router.h"
+#include "ui/navigation/page_registry.h"
+#include "ui/navigation/router.h"
 
 namespace quenvar {
 namespace {

@@ -1,7 +1,7 @@
 // The page of the business profile, "/settings/business".
 #include "administration/screens/business_profile_screen.h"
-#include "ui/page_registry.h"
-#include "ui/router.h"
+#include "ui/navigation/page_registry.h"
+#include "ui/navigation/router.h"
 
 namespace quenvar {
 namespace {

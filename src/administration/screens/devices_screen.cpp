@@ -4,13 +4,13 @@
 #include "core/describe_error.h"
 #include "localization/texts/administration_texts.h"
 #include "platform/clock.h"
-#include "ui/app_language.h"
-#include "ui/confirm_action.h"
-#include "ui/display_prefs.h"
-#include "ui/page_frame.h"
-#include "ui/quenvar_theme.h"
-#include "ui/router.h"
-#include "ui/show_message.h"
+#include "ui/forms/confirm_action.h"
+#include "ui/forms/show_message.h"
+#include "ui/navigation/page_frame.h"
+#include "ui/navigation/router.h"
+#include "ui/text/app_language.h"
+#include "ui/text/display_prefs.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>

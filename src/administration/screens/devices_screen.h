@@ -20,7 +20,7 @@
 #include "administration/admin_models.h"
 #include "platform/state_container.h"
 #include "ui/app_export.h"
-#include "ui/card_list.h"
+#include "ui/lists/card_list.h"
 
 #include <QWidget>
 

@@ -6,14 +6,14 @@
 #include "localization/permission_labels.h"
 #include "localization/texts/administration_texts.h"
 #include "localization/texts/validators_texts.h"
-#include "ui/app_language.h"
-#include "ui/bidi_text.h"
-#include "ui/busy_action_binding.h"
-#include "ui/card_list.h"
-#include "ui/page_frame.h"
-#include "ui/quenvar_theme.h"
-#include "ui/router.h"
-#include "ui/show_message.h"
+#include "ui/forms/busy_action_binding.h"
+#include "ui/forms/show_message.h"
+#include "ui/lists/card_list.h"
+#include "ui/navigation/page_frame.h"
+#include "ui/navigation/router.h"
+#include "ui/text/app_language.h"
+#include "ui/text/bidi_text.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

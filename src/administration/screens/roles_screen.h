@@ -25,7 +25,7 @@
 #include "core/business_summary.h"
 #include "platform/state_container.h"
 #include "ui/app_export.h"
-#include "ui/dialog_frame.h"
+#include "ui/navigation/dialog_frame.h"
 
 #include <QWidget>
 

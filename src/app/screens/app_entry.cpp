@@ -7,11 +7,11 @@
 #include "localization/texts/app_frame_texts.h"
 #include "platform/channels.h"
 #include "platform/detached_task.h"
-#include "ui/app_fonts.h"
-#include "ui/app_language.h"
-#include "ui/platform_color_scheme.h"
-#include "ui/quenvar_brand.h"
-#include "ui/quenvar_theme.h"
+#include "ui/text/app_language.h"
+#include "ui/theme/app_fonts.h"
+#include "ui/theme/platform_color_scheme.h"
+#include "ui/theme/quenvar_brand.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QCoroTask>
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 
 #include "app/app_root.h"
 #include "app/screens/quenvar_app.h"
-#include "ui/quenvar_brand.h"
+#include "ui/theme/quenvar_brand.h"
 
 #include <QVBoxLayout>
 

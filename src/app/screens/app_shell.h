@@ -43,7 +43,7 @@
 #include "core/business_summary.h"
 #include "platform/state_container.h"
 #include "ui/app_export.h"
-#include "ui/router.h"
+#include "ui/navigation/router.h"
 
 #include <QCoroTask>
 #include <QPointer>

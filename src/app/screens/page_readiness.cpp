@@ -1,6 +1,6 @@
 #include "app/screens/page_readiness.h"
 
-#include "ui/page_frame.h"
+#include "ui/navigation/page_frame.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

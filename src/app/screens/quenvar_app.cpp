@@ -10,11 +10,11 @@
 #include "security/app_lock_providers.h"
 #include "security/screens/lock_screen.h"
 #include "services/shared_providers.h"
-#include "ui/app_language.h"
-#include "ui/display_prefs.h"
-#include "ui/page_registry.h"
-#include "ui/platform_color_scheme.h"
-#include "ui/quenvar_brand.h"
+#include "ui/navigation/page_registry.h"
+#include "ui/text/app_language.h"
+#include "ui/text/display_prefs.h"
+#include "ui/theme/platform_color_scheme.h"
+#include "ui/theme/quenvar_brand.h"
 
 #include <QGuiApplication>
 #include <QVBoxLayout>

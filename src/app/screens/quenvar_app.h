@@ -25,8 +25,8 @@
 #include "platform/state_container.h"
 #include "services/app_settings.h"
 #include "ui/app_export.h"
-#include "ui/quenvar_theme.h"
-#include "ui/router.h"
+#include "ui/navigation/router.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QWidget>
 

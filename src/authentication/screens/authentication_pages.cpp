@@ -5,8 +5,8 @@
 #include "authentication/screens/delete_account_screen.h"
 #include "authentication/screens/login_screen.h"
 #include "authentication/screens/register_screen.h"
-#include "ui/page_registry.h"
-#include "ui/router.h"
+#include "ui/navigation/page_registry.h"
+#include "ui/navigation/router.h"
 
 namespace quenvar {
 namespace {

@@ -4,9 +4,9 @@
 #include "localization/texts/authentication_language_texts.h"
 #include "platform/detached_task.h"
 #include "services/shared_providers.h"
-#include "ui/app_language.h"
-#include "ui/line_icons.h"
-#include "ui/quenvar_theme.h"
+#include "ui/text/app_language.h"
+#include "ui/theme/line_icons.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -18,7 +18,7 @@
 #include "platform/state_container.h"
 #include "services/app_enums.h"
 #include "ui/app_export.h"
-#include "ui/quenvar_style.h"
+#include "ui/theme/quenvar_style.h"
 
 #include <QString>
 

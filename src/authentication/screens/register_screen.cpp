@@ -4,11 +4,11 @@
 #include "authentication/screens/language_menu.h"
 #include "localization/texts/authentication_texts.h"
 #include "services/shared_providers.h"
-#include "ui/app_language.h"
-#include "ui/form_field.h"
-#include "ui/page_frame.h"
-#include "ui/router.h"
-#include "ui/text_binding.h"
+#include "ui/text/app_language.h"
+#include "ui/forms/form_field.h"
+#include "ui/navigation/page_frame.h"
+#include "ui/navigation/router.h"
+#include "ui/forms/text_binding.h"
 
 #include <QFrame>
 #include <QLabel>

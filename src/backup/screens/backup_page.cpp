@@ -1,9 +1,9 @@
 #include "backup/screens/backup_page.h"
 
-#include "ui/line_icons.h"
-#include "ui/page_frame.h"
-#include "ui/quenvar_theme.h"
-#include "ui/router.h"
+#include "ui/navigation/page_frame.h"
+#include "ui/navigation/router.h"
+#include "ui/theme/line_icons.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

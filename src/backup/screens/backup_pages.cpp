@@ -3,8 +3,8 @@
 #include "backup/screens/backup_screen.h"
 #include "backup/screens/kelvo_import_screen.h"
 #include "services/shared_providers.h"
-#include "ui/page_registry.h"
-#include "ui/router.h"
+#include "ui/navigation/page_registry.h"
+#include "ui/navigation/router.h"
 
 namespace quenvar {
 namespace {

@@ -5,8 +5,8 @@
 #include "ledger/share_rules.h"
 #include "platform/async.h"
 #include "platform/channels.h"
-#include "ui/app_language.h"
-#include "ui/file_chooser.h"
+#include "ui/forms/file_chooser.h"
+#include "ui/text/app_language.h"
 
 #include <QDir>
 #include <QSaveFile>

@@ -19,7 +19,7 @@
 #include <QCoroTask>
 
 #include "ui/app_export.h"
-#include "ui/file_chooser.h"
+#include "ui/forms/file_chooser.h"
 
 #include <QByteArray>
 #include <QString>

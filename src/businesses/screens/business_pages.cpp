@@ -2,8 +2,8 @@
 #include "businesses/screens/business_selection_screen.h"
 #include "businesses/screens/create_business_screen.h"
 #include "businesses/screens/hidden_businesses.h"
-#include "ui/page_registry.h"
-#include "ui/router.h"
+#include "ui/navigation/page_registry.h"
+#include "ui/navigation/router.h"
 
 namespace quenvar {
 namespace {

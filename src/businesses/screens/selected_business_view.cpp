@@ -1,7 +1,7 @@
 #include "businesses/screens/selected_business_view.h"
 
 #include "accounts/account_providers.h"
-#include "ui/page_frame.h"
+#include "ui/navigation/page_frame.h"
 
 #include <QStackedLayout>
 #include <QVBoxLayout>

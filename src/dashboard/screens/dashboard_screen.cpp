@@ -15,13 +15,13 @@
 #include "platform/clock.h"
 #include "reports/reports_providers.h"
 #include "services/shared_providers.h"
-#include "ui/app_language.h"
-#include "ui/date_picker.h"
-#include "ui/display_prefs.h"
-#include "ui/page_frame.h"
-#include "ui/quenvar_theme.h"
-#include "ui/router.h"
-#include "ui/text_binding.h"
+#include "ui/text/app_language.h"
+#include "ui/forms/date_picker.h"
+#include "ui/text/display_prefs.h"
+#include "ui/navigation/page_frame.h"
+#include "ui/theme/quenvar_theme.h"
+#include "ui/navigation/router.h"
+#include "ui/forms/text_binding.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -3,10 +3,10 @@
 #include "accounting/screens/accounting_widgets.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/dashboard_texts.h"
-#include "ui/app_language.h"
-#include "ui/display_prefs.h"
-#include "ui/quenvar_theme.h"
-#include "ui/text_binding.h"
+#include "ui/text/app_language.h"
+#include "ui/text/display_prefs.h"
+#include "ui/theme/quenvar_theme.h"
+#include "ui/forms/text_binding.h"
 
 #include <QDate>
 #include <QGridLayout>

@@ -12,14 +12,14 @@
 #include "localization/texts/dashboard_texts.h"
 #include "platform/clock.h"
 #include "services/shared_providers.h"
-#include "ui/app_language.h"
-#include "ui/bidi_text.h"
-#include "ui/display_prefs.h"
-#include "ui/line_icons.h"
-#include "ui/quenvar_theme.h"
-#include "ui/router.h"
-#include "ui/show_message.h"
-#include "ui/text_binding.h"
+#include "ui/text/app_language.h"
+#include "ui/text/bidi_text.h"
+#include "ui/text/display_prefs.h"
+#include "ui/theme/line_icons.h"
+#include "ui/theme/quenvar_theme.h"
+#include "ui/navigation/router.h"
+#include "ui/forms/show_message.h"
+#include "ui/forms/text_binding.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

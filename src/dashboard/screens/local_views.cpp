@@ -8,12 +8,12 @@
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/accounting_texts.h"
 #include "localization/texts/dashboard_texts.h"
-#include "ui/decimal_column.h"
-#include "ui/display_prefs.h"
-#include "ui/line_icons.h"
-#include "ui/quenvar_theme.h"
-#include "ui/router.h"
-#include "ui/text_binding.h"
+#include "ui/forms/text_binding.h"
+#include "ui/lists/decimal_column.h"
+#include "ui/navigation/router.h"
+#include "ui/text/display_prefs.h"
+#include "ui/theme/line_icons.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

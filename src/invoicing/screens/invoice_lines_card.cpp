@@ -9,11 +9,11 @@
 #include "localization/texts/invoicing_texts.h"
 #include "platform/detached_task.h"
 #include "services/shared_providers.h"
-#include "ui/app_language.h"
-#include "ui/bidi_text.h"
-#include "ui/display_prefs.h"
-#include "ui/quenvar_theme.h"
-#include "ui/show_message.h"
+#include "ui/text/app_language.h"
+#include "ui/text/bidi_text.h"
+#include "ui/text/display_prefs.h"
+#include "ui/theme/quenvar_theme.h"
+#include "ui/forms/show_message.h"
 
 #include <nlohmann/json.hpp>
 

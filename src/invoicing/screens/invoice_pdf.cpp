@@ -1,6 +1,6 @@
 #include "invoicing/screens/invoice_pdf.h"
 
-#include "ui/app_fonts.h"
+#include "ui/theme/app_fonts.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>

@@ -11,13 +11,13 @@
 #include "localization/texts/invoicing_texts.h"
 #include "platform/detached_task.h"
 #include "services/shared_providers.h"
-#include "ui/app_language.h"
-#include "ui/busy_action_binding.h"
-#include "ui/display_prefs.h"
-#include "ui/file_chooser.h"
-#include "ui/page_frame.h"
-#include "ui/quenvar_theme.h"
-#include "ui/show_message.h"
+#include "ui/text/app_language.h"
+#include "ui/forms/busy_action_binding.h"
+#include "ui/text/display_prefs.h"
+#include "ui/forms/file_chooser.h"
+#include "ui/navigation/page_frame.h"
+#include "ui/theme/quenvar_theme.h"
+#include "ui/forms/show_message.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

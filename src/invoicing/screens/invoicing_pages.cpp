@@ -3,8 +3,8 @@
 #include "invoicing/screens/invoice_settings_screen.h"
 #include "invoicing/screens/item_sales_screen.h"
 #include "invoicing/screens/items_screen.h"
-#include "ui/page_registry.h"
-#include "ui/router.h"
+#include "ui/navigation/page_registry.h"
+#include "ui/navigation/router.h"
 
 namespace quenvar {
 namespace {

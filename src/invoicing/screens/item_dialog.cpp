@@ -20,13 +20,13 @@
 #include "platform/detached_task.h"
 #include "platform/uuid.h"
 #include "services/shared_providers.h"
-#include "ui/app_language.h"
-#include "ui/busy_action_binding.h"
-#include "ui/card_list.h"
-#include "ui/line_icons.h"
-#include "ui/quenvar_theme.h"
-#include "ui/show_message.h"
-#include "ui/text_binding.h"
+#include "ui/forms/busy_action_binding.h"
+#include "ui/forms/show_message.h"
+#include "ui/forms/text_binding.h"
+#include "ui/lists/card_list.h"
+#include "ui/text/app_language.h"
+#include "ui/theme/line_icons.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

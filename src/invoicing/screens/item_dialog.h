@@ -39,7 +39,7 @@
 #include "ledger/ledger_records.h"
 #include "platform/state_container.h"
 #include "ui/app_export.h"
-#include "ui/dialog_frame.h"
+#include "ui/navigation/dialog_frame.h"
 
 #include <optional>
 #include <string>

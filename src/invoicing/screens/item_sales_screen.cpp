@@ -4,11 +4,11 @@
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/invoicing_texts.h"
 #include "platform/clock.h"
-#include "ui/app_language.h"
-#include "ui/bidi_text.h"
-#include "ui/display_prefs.h"
-#include "ui/page_frame.h"
-#include "ui/quenvar_theme.h"
+#include "ui/text/app_language.h"
+#include "ui/text/bidi_text.h"
+#include "ui/text/display_prefs.h"
+#include "ui/navigation/page_frame.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -2,12 +2,12 @@
 
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/invoicing_texts.h"
-#include "ui/app_language.h"
-#include "ui/card_list.h"
-#include "ui/dialog_result.h"
-#include "ui/line_icons.h"
-#include "ui/quenvar_theme.h"
-#include "ui/text_binding.h"
+#include "ui/forms/text_binding.h"
+#include "ui/lists/card_list.h"
+#include "ui/navigation/dialog_result.h"
+#include "ui/text/app_language.h"
+#include "ui/theme/line_icons.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QLabel>
 #include <QPointer>

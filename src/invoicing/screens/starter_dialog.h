@@ -12,7 +12,7 @@
 
 #include "invoicing/invoice_settings.h"
 #include "ui/app_export.h"
-#include "ui/dialog_frame.h"
+#include "ui/navigation/dialog_frame.h"
 
 #include <optional>
 

@@ -4,11 +4,11 @@
 #include "core/decimal_format.h"
 #include "localization/texts/ledger_texts.h"
 #include "services/app_enums.h"
-#include "ui/app_language.h"
-#include "ui/busy_action_binding.h"
-#include "ui/dialog_frame.h"
-#include "ui/display_prefs.h"
-#include "ui/quenvar_theme.h"
+#include "ui/forms/busy_action_binding.h"
+#include "ui/navigation/dialog_frame.h"
+#include "ui/text/app_language.h"
+#include "ui/text/display_prefs.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QPushButton>
 #include <QScrollArea>

@@ -26,7 +26,7 @@
 #include "ledger/ledger_records.h"
 #include "platform/state_container.h"
 #include "ui/app_export.h"
-#include "ui/dialog_frame.h"
+#include "ui/navigation/dialog_frame.h"
 
 #include <QWidget>
 

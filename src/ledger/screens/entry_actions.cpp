@@ -9,10 +9,10 @@
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/ledger_forms_texts.h"
 #include "localization/texts/localization_texts.h"
-#include "ui/app_language.h"
-#include "ui/dialog_result.h"
-#include "ui/quenvar_theme.h"
-#include "ui/show_message.h"
+#include "ui/forms/show_message.h"
+#include "ui/navigation/dialog_result.h"
+#include "ui/text/app_language.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -7,10 +7,10 @@
 #include "ledger/screens/ledger_field.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/ledger_forms_texts.h"
-#include "ui/app_language.h"
-#include "ui/quenvar_theme.h"
-#include "ui/router.h"
-#include "ui/show_message.h"
+#include "ui/text/app_language.h"
+#include "ui/theme/quenvar_theme.h"
+#include "ui/navigation/router.h"
+#include "ui/forms/show_message.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -8,7 +8,7 @@
 //   name->setError(validators.required(name->text()));   // none clears it
 #pragma once
 
-#include "ui/form_field.h"
+#include "ui/forms/form_field.h"
 
 #include <string>
 

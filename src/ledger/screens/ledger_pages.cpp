@@ -16,8 +16,8 @@
 #include "ledger/screens/search_screen.h"
 #include "ledger/screens/transaction_detail_screen.h"
 #include "ledger/screens/transactions_screen.h"
-#include "ui/page_registry.h"
-#include "ui/router.h"
+#include "ui/navigation/page_registry.h"
+#include "ui/navigation/router.h"
 
 namespace quenvar {
 namespace {

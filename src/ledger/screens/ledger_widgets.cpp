@@ -4,13 +4,13 @@
 #include "ledger/screens/transaction_rows.h"
 #include "localization/texts/ledger_texts.h"
 #include "platform/detached_task.h"
-#include "ui/app_language.h"
-#include "ui/bidi_text.h"
-#include "ui/card_list.h"
-#include "ui/date_picker.h"
-#include "ui/display_prefs.h"
-#include "ui/line_icons.h"
-#include "ui/page_frame.h"
+#include "ui/forms/date_picker.h"
+#include "ui/lists/card_list.h"
+#include "ui/navigation/page_frame.h"
+#include "ui/text/app_language.h"
+#include "ui/text/bidi_text.h"
+#include "ui/text/display_prefs.h"
+#include "ui/theme/line_icons.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -5,7 +5,7 @@
 // formatMoney(widget, ...)   ledger_display.h's formatMoney in the widget's language and digits;
 //                            in Dari and Pashto inside a left-to-right isolate (U+2066 ... U+2069)
 //                            so that it stays whole wherever a sentence puts it
-// isolateLtr(text)           (ui/bidi_text.h) the same isolate for a code or a phone
+// isolateLtr(text)           (ui/text/bidi_text.h) the same isolate for a code or a phone
 // moneyColor / balanceColor / transactionColor   the theme's colour of a MoneyTone
 // MoneyText        an amount with its currency code, semi-bold, always left to right; follows the
 //                  language and the digit preference
@@ -28,8 +28,8 @@
 #include "ledger/ledger_display.h"
 #include "ledger/ledger_records.h"
 #include "ui/app_export.h"
-#include "ui/bidi_text.h"
-#include "ui/quenvar_theme.h"
+#include "ui/text/bidi_text.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QFrame>
 #include <QLabel>

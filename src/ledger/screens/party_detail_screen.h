@@ -38,7 +38,7 @@
 #include "ledger/ledger_types.h"
 #include "platform/state_container.h"
 #include "ui/app_export.h"
-#include "ui/row_delegate.h"
+#include "ui/lists/row_delegate.h"
 
 #include <QFrame>
 #include <QPointer>

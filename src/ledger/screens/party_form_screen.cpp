@@ -14,11 +14,11 @@
 #include "localization/texts/ledger_texts.h"
 #include "platform/detached_task.h"
 #include "platform/uuid.h"
-#include "ui/app_language.h"
-#include "ui/busy_action_binding.h"
-#include "ui/display_prefs.h"
-#include "ui/page_frame.h"
-#include "ui/router.h"
+#include "ui/text/app_language.h"
+#include "ui/forms/busy_action_binding.h"
+#include "ui/text/display_prefs.h"
+#include "ui/navigation/page_frame.h"
+#include "ui/navigation/router.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -3,9 +3,9 @@
 #include "ledger/ledger_display.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/ledger_texts.h"
-#include "ui/app_language.h"
-#include "ui/card_list.h"
-#include "ui/quenvar_theme.h"
+#include "ui/text/app_language.h"
+#include "ui/lists/card_list.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

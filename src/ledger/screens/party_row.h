@@ -3,10 +3,10 @@
 // a trailing widget given by the list (a balance, a Restore button, nothing). A click or Enter
 // emits tapped(); the key is given by the list ("party.<name>", "picker.<id>").
 //
-// partyPaintedRow: the same party as a painted row of a long list (ui/row_delegate.h): the letter
-// on the avatar's colours, the name, the same subtitle, and at the reading end either the balance
-// (in its colour) over its word, or a "Restore" action (an archived party, for a writer), or
-// nothing; key "party.<name>". PartyRow stays for the short lists (a picker, search's parties,
+// partyPaintedRow: the same party as a painted row of a long list (ui/lists/row_delegate.h): the
+// letter on the avatar's colours, the name, the same subtitle, and at the reading end either the
+// balance (in its colour) over its word, or a "Restore" action (an archived party, for a writer),
+// or nothing; key "party.<name>". PartyRow stays for the short lists (a picker, search's parties,
 // the dashboard's who-owes card).
 #pragma once
 
@@ -14,7 +14,7 @@
 #include "ledger/ledger_records.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ui/app_export.h"
-#include "ui/row_delegate.h"
+#include "ui/lists/row_delegate.h"
 
 #include <QFrame>
 #include <QString>

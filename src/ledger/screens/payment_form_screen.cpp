@@ -19,14 +19,14 @@
 #include "platform/detached_task.h"
 #include "platform/uuid.h"
 #include "services/shared_providers.h"
-#include "ui/app_language.h"
-#include "ui/bidi_text.h"
-#include "ui/busy_action_binding.h"
-#include "ui/display_prefs.h"
-#include "ui/page_frame.h"
-#include "ui/quenvar_theme.h"
-#include "ui/router.h"
-#include "ui/show_message.h"
+#include "ui/text/app_language.h"
+#include "ui/text/bidi_text.h"
+#include "ui/forms/busy_action_binding.h"
+#include "ui/text/display_prefs.h"
+#include "ui/navigation/page_frame.h"
+#include "ui/theme/quenvar_theme.h"
+#include "ui/navigation/router.h"
+#include "ui/forms/show_message.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -12,12 +12,12 @@
 #include "localization/texts/ledger_texts.h"
 #include "localization/texts/localization_texts.h"
 #include "platform/detached_task.h"
-#include "ui/app_language.h"
-#include "ui/dialog_result.h"
-#include "ui/line_icons.h"
-#include "ui/page_frame.h"
-#include "ui/quenvar_theme.h"
-#include "ui/router.h"
+#include "ui/text/app_language.h"
+#include "ui/navigation/dialog_result.h"
+#include "ui/theme/line_icons.h"
+#include "ui/navigation/page_frame.h"
+#include "ui/theme/quenvar_theme.h"
+#include "ui/navigation/router.h"
 
 #include <QAction>
 #include <QDialogButtonBox>

@@ -7,9 +7,9 @@
 #include "ledger/share_rules.h"
 #include "localization/texts/ledger_share_texts.h"
 #include "localization/texts/ledger_texts.h"
-#include "ui/app_language.h"
-#include "ui/display_prefs.h"
-#include "ui/quenvar_theme.h"
+#include "ui/text/app_language.h"
+#include "ui/text/display_prefs.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -8,11 +8,11 @@
 #include "platform/async.h"
 #include "platform/detached_task.h"
 #include "platform/private_files.h"
-#include "ui/app_language.h"
-#include "ui/dialog_result.h"
-#include "ui/line_icons.h"
-#include "ui/quenvar_theme.h"
-#include "ui/show_message.h"
+#include "ui/forms/show_message.h"
+#include "ui/navigation/dialog_result.h"
+#include "ui/text/app_language.h"
+#include "ui/theme/line_icons.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QBuffer>
 #include <QCoroTimer>

@@ -10,7 +10,7 @@
 #include "ledger/ledger_records.h"
 #include "ledger/ledger_types.h"
 #include "ui/app_export.h"
-#include "ui/paged_list_model.h"
+#include "ui/lists/paged_list_model.h"
 
 #include <memory>
 #include <string>

@@ -4,10 +4,10 @@
 #include "ledger/ledger_display.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/ledger_texts.h"
-#include "ui/app_language.h"
-#include "ui/bidi_text.h"
-#include "ui/display_prefs.h"
-#include "ui/quenvar_theme.h"
+#include "ui/text/app_language.h"
+#include "ui/text/bidi_text.h"
+#include "ui/text/display_prefs.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <utility>
 

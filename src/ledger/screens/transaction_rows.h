@@ -16,8 +16,8 @@
 
 #include "ledger/ledger_records.h"
 #include "ui/app_export.h"
-#include "ui/paged_list_model.h"
-#include "ui/row_delegate.h"
+#include "ui/lists/paged_list_model.h"
+#include "ui/lists/row_delegate.h"
 
 #include <memory>
 #include <optional>

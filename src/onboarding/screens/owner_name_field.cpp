@@ -1,7 +1,7 @@
 #include "onboarding/screens/owner_name_field.h"
 
-#include "ui/line_icons.h"
-#include "ui/quenvar_theme.h"
+#include "ui/theme/line_icons.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QAction>
 #include <QFrame>

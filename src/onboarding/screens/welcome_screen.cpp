@@ -7,12 +7,12 @@
 #include "localization/texts/validators_texts.h"
 #include "platform/detached_task.h"
 #include "services/shared_providers.h"
-#include "ui/app_language.h"
-#include "ui/line_icons.h"
-#include "ui/quenvar_brand.h"
-#include "ui/quenvar_theme.h"
-#include "ui/router.h"
-#include "ui/transparent_scroll_area.h"
+#include "ui/text/app_language.h"
+#include "ui/theme/line_icons.h"
+#include "ui/theme/quenvar_brand.h"
+#include "ui/theme/quenvar_theme.h"
+#include "ui/navigation/router.h"
+#include "ui/lists/transparent_scroll_area.h"
 
 #include <QAbstractButton>
 #include <QAction>

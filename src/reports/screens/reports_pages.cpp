@@ -1,8 +1,8 @@
 // The pages of the reports tab, registered with the router (page_registry.h): the catalogue and
 // the report viewer (a slug that names no report shows the profit and loss report).
 #include "reports/screens/reports_screens.h"
-#include "ui/page_registry.h"
-#include "ui/router.h"
+#include "ui/navigation/page_registry.h"
+#include "ui/navigation/router.h"
 
 namespace quenvar {
 namespace {

@@ -4,7 +4,7 @@
 #include "localization/texts/runner_share_texts.h"
 #include "runner/plugins/plugin_ui.h"
 #include "runner/plugins/plugins.h"
-#include "ui/file_chooser.h"
+#include "ui/forms/file_chooser.h"
 
 #include <QApplication>
 #include <QClipboard>

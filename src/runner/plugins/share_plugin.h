@@ -29,7 +29,7 @@ namespace quenvar::runner {
 // What the plug-in asks of the desktop; tests replace what a headless machine lacks.
 struct ShareDesktop {
   // The path to save to (empty: cancelled); default: the application's file chooser
-  // (ui/file_chooser.h).
+  // (ui/forms/file_chooser.h).
   std::function<QString(QWidget* parent, const QString& suggestedPath)> chooseSavePath;
   // Opens a file with its default application; default: QDesktopServices::openUrl.
   std::function<bool(const QUrl& url)> openUrl;

@@ -18,12 +18,12 @@
 #include "platform/detached_task.h"
 #include "security/app_lock.h"
 #include "security/screens/locked_windows.h"
-#include "ui/app_language.h"
-#include "ui/dialog_result.h"
-#include "ui/display_prefs.h"
-#include "ui/line_icons.h"
-#include "ui/quenvar_brand.h"
-#include "ui/quenvar_theme.h"
+#include "ui/navigation/dialog_result.h"
+#include "ui/text/app_language.h"
+#include "ui/text/display_prefs.h"
+#include "ui/theme/line_icons.h"
+#include "ui/theme/quenvar_brand.h"
+#include "ui/theme/quenvar_theme.h"
 
 namespace quenvar {
 

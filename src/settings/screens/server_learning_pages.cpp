@@ -1,8 +1,8 @@
 // The pages of the server and learning screens: "/server" and "/settings/learning".
 #include "settings/screens/learning_screen.h"
 #include "settings/screens/server_screen.h"
-#include "ui/page_registry.h"
-#include "ui/router.h"
+#include "ui/navigation/page_registry.h"
+#include "ui/navigation/router.h"
 
 namespace quenvar {
 namespace {

@@ -21,13 +21,13 @@
 #include "security/screens/app_lock_section.h"
 #include "services/shared_providers.h"
 #include "settings/screens/settings_rows.h"
-#include "ui/app_language.h"
-#include "ui/bidi_text.h"
-#include "ui/confirm_action.h"
-#include "ui/display_prefs.h"
-#include "ui/line_icons.h"
-#include "ui/quenvar_theme.h"
-#include "ui/router.h"
+#include "ui/forms/confirm_action.h"
+#include "ui/navigation/router.h"
+#include "ui/text/app_language.h"
+#include "ui/text/bidi_text.h"
+#include "ui/text/display_prefs.h"
+#include "ui/theme/line_icons.h"
+#include "ui/theme/quenvar_theme.h"
 
 namespace quenvar {
 

@@ -1,8 +1,8 @@
 // The pages of server sync: "/settings/sync-issues" and "/settings/migration".
 #include "sync/screens/migration_screen.h"
 #include "sync/screens/sync_issues_screen.h"
-#include "ui/page_registry.h"
-#include "ui/router.h"
+#include "ui/navigation/page_registry.h"
+#include "ui/navigation/router.h"
 
 namespace quenvar {
 namespace {

@@ -2,8 +2,8 @@
 // currency revaluation, in the started application against the loopback server.
 #include "accounting/screens/new_account_dialog.h"
 
-#include "ui/card_list.h"
-#include "ui/show_message.h"
+#include "ui/forms/show_message.h"
+#include "ui/lists/card_list.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,7 +15,7 @@
 #include "accounting/screens/accounting_fixture.h"
 #include "accounting/screens/screen_png.h"
 #include "support/screens/list_rows.h"
-#include "ui/display_prefs.h"
+#include "ui/text/display_prefs.h"
 
 namespace quenvar {
 namespace {

@@ -3,7 +3,7 @@
 #include "accounting/screens/journal_form_screen.h"
 
 #include "ledger/screens/ledger_widgets.h"
-#include "ui/show_message.h"
+#include "ui/forms/show_message.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -5,8 +5,8 @@
 #include "platform/clock.h"
 #include "support/screens/screen_harness.h"
 #include "support/test_server.h"
-#include "ui/page_frame.h"
-#include "ui/quenvar_theme.h"
+#include "ui/navigation/page_frame.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <gtest/gtest.h>
 

@@ -20,8 +20,8 @@
 #include "support/screens/screen_harness.h"
 #include "support/screens/started_app.h"
 #include "support/test_server.h"
-#include "ui/page_frame.h"
-#include "ui/router.h"
+#include "ui/navigation/page_frame.h"
+#include "ui/navigation/router.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the financial-data lock, read-only users, the currency list and the logo's checks.
 #include "administration/screens/business_profile_screen.h"
 #include "support/screens/account_app_test.h"
-#include "ui/file_chooser.h"
+#include "ui/forms/file_chooser.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

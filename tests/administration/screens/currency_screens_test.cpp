@@ -7,9 +7,9 @@
 #include "localization/texts/administration_texts.h"
 #include "platform/clock.h"
 #include "platform/sql.h"
-#include "ui/app_language.h"
-#include "ui/page_frame.h"
-#include "ui/show_message.h"
+#include "ui/forms/show_message.h"
+#include "ui/navigation/page_frame.h"
+#include "ui/text/app_language.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,8 +5,8 @@
 #include "core/date_display.h"
 #include "platform/clock.h"
 #include "platform/date_time.h"
-#include "ui/page_frame.h"
-#include "ui/show_message.h"
+#include "ui/forms/show_message.h"
+#include "ui/navigation/page_frame.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -2,7 +2,7 @@
 #include "administration/screens/roles_screen.h"
 #include "administration/admin_models.h"
 #include "administration/screens/admin_screen_fixture.h"
-#include "ui/show_message.h"
+#include "ui/forms/show_message.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

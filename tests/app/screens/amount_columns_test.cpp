@@ -10,7 +10,7 @@
 #include "support/screens/screen_harness.h"
 #include "support/screens/started_app.h"
 #include "tools/demo_book.h"
-#include "ui/router.h"
+#include "ui/navigation/router.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "platform/channels.h"
 #include "support/posted_book.h"
 #include "support/screens/screen_harness.h"
-#include "ui/app_language.h"
-#include "ui/quenvar_theme.h"
+#include "ui/text/app_language.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 #include "support/screens/screen_harness.h"
 #include "support/screens/started_app.h"
 #include "tools/render_command.h"
-#include "ui/busy_action_binding.h"
+#include "ui/forms/busy_action_binding.h"
 
 #include <gtest/gtest.h>
 

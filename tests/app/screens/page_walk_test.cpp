@@ -20,7 +20,7 @@
 #include "support/screens/started_app.h"
 #include "support/test_server.h"
 #include "tools/demo_book.h"
-#include "ui/router.h"
+#include "ui/navigation/router.h"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 #include "localization/texts/ledger_forms_texts.h"
 #include "settings/screens/settings_rows.h"
 #include "support/screens/screen_harness.h"
-#include "ui/bidi_text.h"
-#include "ui/card_list.h"
-#include "ui/form_field.h"
-#include "ui/line_icons.h"
+#include "ui/forms/form_field.h"
+#include "ui/lists/card_list.h"
+#include "ui/text/bidi_text.h"
+#include "ui/theme/line_icons.h"
 
 #include <gtest/gtest.h>
 

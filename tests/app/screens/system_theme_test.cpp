@@ -1,7 +1,7 @@
 // The theme mode "system": the platform's colour scheme from a stand-in desktop portal on a
 // private session bus (its answer at the start, its SettingChanged signal while the program runs,
 // no portal at all), and the running application following it.
-#include "ui/platform_color_scheme.h"
+#include "ui/theme/platform_color_scheme.h"
 
 #include "app/screens/app_root_view.h"
 #include "app/screens/quenvar_app.h"

@@ -8,7 +8,7 @@
 #include "services/settings_repository.h"
 #include "support/screens/screen_harness.h"
 #include "support/screens/started_app.h"
-#include "ui/quenvar_theme.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <gtest/gtest.h>
 

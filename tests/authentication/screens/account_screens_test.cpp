@@ -2,7 +2,7 @@
 // would against the account endpoints on a loopback server and a real database file.
 #include "authentication/screens/delete_account_screen.h"
 #include "support/screens/account_app_test.h"
-#include "ui/form_field.h"
+#include "ui/forms/form_field.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

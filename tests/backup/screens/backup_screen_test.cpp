@@ -19,7 +19,7 @@
 #include "support/screens/screen_harness.h"
 #include "support/screens/started_app.h"
 #include "sync/sync_queue_repository.h"
-#include "ui/show_message.h"
+#include "ui/forms/show_message.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

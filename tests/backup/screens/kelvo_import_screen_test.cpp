@@ -10,7 +10,7 @@
 #include "platform/sql.h"
 #include "support/screens/screen_harness.h"
 #include "support/screens/started_app.h"
-#include "ui/page_frame.h"
+#include "ui/navigation/page_frame.h"
 
 #include <gtest/gtest.h>
 

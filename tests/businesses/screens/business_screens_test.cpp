@@ -4,7 +4,7 @@
 #include "businesses/screens/create_business_screen.h"
 #include "invoicing/invoice_settings.h"
 #include "support/screens/account_app_test.h"
-#include "ui/form_field.h"
+#include "ui/forms/form_field.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

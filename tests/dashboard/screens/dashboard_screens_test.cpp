@@ -14,10 +14,10 @@
 #include "reports/screens/file_export.h"
 #include "reports/screens/reports_screens.h"
 #include "support/screens/list_rows.h"
-#include "ui/bidi_text.h"
-#include "ui/decimal_cells.h"
-#include "ui/decimal_column.h"
-#include "ui/line_icons.h"
+#include "ui/lists/decimal_cells.h"
+#include "ui/lists/decimal_column.h"
+#include "ui/text/bidi_text.h"
+#include "ui/theme/line_icons.h"
 
 #include <QApplication>
 #include <QDir>

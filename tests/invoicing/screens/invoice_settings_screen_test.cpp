@@ -5,7 +5,7 @@
 #include "invoicing/invoice_settings.h"
 #include "invoicing/screens/invoice_settings_screen.h"
 #include "platform/sql.h"
-#include "ui/file_chooser.h"
+#include "ui/forms/file_chooser.h"
 
 #include <QCheckBox>
 #include <QComboBox>

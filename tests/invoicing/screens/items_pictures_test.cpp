@@ -8,7 +8,7 @@
 #include "platform/async.h"
 #include "platform/uuid.h"
 #include "support/screens/list_rows.h"
-#include "ui/quenvar_theme.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QDir>
 

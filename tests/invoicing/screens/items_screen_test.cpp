@@ -16,9 +16,9 @@
 #include "platform/sql.h"
 #include "platform/uuid.h"
 #include "support/screens/list_rows.h"
-#include "ui/dialog_frame.h"
-#include "ui/quenvar_theme.h"
-#include "ui/show_message.h"
+#include "ui/forms/show_message.h"
+#include "ui/navigation/dialog_frame.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -20,8 +20,8 @@
 #include "services/shared_providers.h"
 #include "support/screens/list_rows.h"
 #include "support/test_values.h"
-#include "ui/display_prefs.h"
-#include "ui/show_message.h"
+#include "ui/forms/show_message.h"
+#include "ui/text/display_prefs.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -5,7 +5,7 @@
 #include "platform/async.h"
 #include "platform/uuid.h"
 #include "services/shared_providers.h"
-#include "ui/show_message.h"
+#include "ui/forms/show_message.h"
 
 namespace quenvar::testing {
 

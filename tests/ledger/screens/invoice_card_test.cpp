@@ -8,7 +8,7 @@
 #include "platform/clock.h"
 #include "platform/uuid.h"
 #include "services/shared_providers.h"
-#include "ui/show_message.h"
+#include "ui/forms/show_message.h"
 
 #include <nlohmann/json.hpp>
 

@@ -7,8 +7,8 @@
 #include "localization/texts/authentication_texts.h"
 #include "localization/texts/ledger_forms_texts.h"
 #include "support/screens/screen_harness.h"
-#include "ui/app_language.h"
-#include "ui/form_field.h"
+#include "ui/forms/form_field.h"
+#include "ui/text/app_language.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "platform/channels.h"
 #include "platform/state_container.h"
 #include "support/screens/screen_harness.h"
-#include "ui/router.h"
+#include "ui/navigation/router.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "platform/async.h"
 #include "support/screens/list_rows.h"
-#include "ui/quenvar_theme.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QDir>
 

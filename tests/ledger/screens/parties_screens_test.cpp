@@ -11,8 +11,8 @@
 #include "platform/async.h"
 #include "platform/sql.h"
 #include "support/screens/list_rows.h"
-#include "ui/quenvar_theme.h"
-#include "ui/show_message.h"
+#include "ui/theme/quenvar_theme.h"
+#include "ui/forms/show_message.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -6,8 +6,8 @@
 #include "database/app_database.h"
 #include "platform/async.h"
 #include "platform/sql.h"
-#include "ui/card_list.h"
-#include "ui/show_message.h"
+#include "ui/forms/show_message.h"
+#include "ui/lists/card_list.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -13,7 +13,7 @@
 #include "platform/async.h"
 #include "platform/uuid.h"
 #include "support/test_values.h"
-#include "ui/app_language.h"
+#include "ui/text/app_language.h"
 
 #include <nlohmann/json.hpp>
 

@@ -11,7 +11,7 @@
 #include "ledger/screens/transactions_screen.h"
 #include "platform/async.h"
 #include "support/screens/list_rows.h"
-#include "ui/show_message.h"
+#include "ui/forms/show_message.h"
 
 #include <nlohmann/json.hpp>
 

@@ -6,7 +6,7 @@
 #include "books/ledger_families.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/party_row.h"
-#include "ui/show_message.h"
+#include "ui/forms/show_message.h"
 
 #include <nlohmann/json.hpp>
 

@@ -7,7 +7,7 @@
 #include "localization/texts/runner_print_texts.h"
 #include "support/channel_failure.h"
 #include "support/screens/screen_harness.h"
-#include "ui/app_language.h"
+#include "ui/text/app_language.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -3,7 +3,7 @@
 #include "runner/plugins/share_plugin.h"
 
 #include "support/screens/screen_harness.h"
-#include "ui/file_chooser.h"
+#include "ui/forms/file_chooser.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -21,8 +21,8 @@
 #include "support/in_memory_secure_storage.h"
 #include "support/screens/screen_harness.h"
 #include "support/screens/started_app.h"
-#include "ui/router.h"
-#include "ui/show_message.h"
+#include "ui/forms/show_message.h"
+#include "ui/navigation/router.h"
 
 #include <gtest/gtest.h>
 

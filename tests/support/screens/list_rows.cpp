@@ -1,7 +1,7 @@
 #include "support/screens/list_rows.h"
 
 #include "support/screens/screen_harness.h"
-#include "ui/row_delegate.h"
+#include "ui/lists/row_delegate.h"
 
 #include <QApplication>
 #include <QMenu>

@@ -18,8 +18,8 @@
 //                          button (PaintedRow::action); false when the row has none
 #pragma once
 
-#include "ui/paged_list_model.h"
-#include "ui/paged_list_view.h"
+#include "ui/lists/paged_list_model.h"
+#include "ui/lists/paged_list_view.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
 #include "support/screens/screen_harness.h"
 
 #include "support/test_paths.h"
-#include "ui/app_fonts.h"
-#include "ui/app_language.h"
-#include "ui/display_prefs.h"
+#include "ui/text/app_language.h"
+#include "ui/text/display_prefs.h"
+#include "ui/theme/app_fonts.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>

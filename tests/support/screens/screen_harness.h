@@ -49,7 +49,7 @@
 #pragma once
 
 #include "services/app_enums.h"
-#include "ui/quenvar_theme.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QComboBox>
 #include <QImage>

@@ -4,7 +4,7 @@
 #include "dashboard/screens/sync_card.h"
 #include "app/screens/app_shell.h"
 #include "sync/screens/cloud_business_fixture.h"
-#include "ui/show_message.h"
+#include "ui/forms/show_message.h"
 
 #include <QToolButton>
 

@@ -6,7 +6,7 @@
 #include "localization/app_localizations.h"
 #include "sync/screens/cloud_business_fixture.h"
 #include "sync/sync_queue_repository.h"
-#include "ui/card_list.h"
+#include "ui/lists/card_list.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,0 +1,153 @@
+#include "ui/forms/file_chooser.h"
+
+#include "localization/app_localizations.h"
+#include "localization/texts/app_texts.h"
+#include "ui/navigation/dialog_result.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace quenvar {
+namespace {
+
+// Share of the screen's free area a chooser takes, and the most it needs.
+constexpr double kScreenShare = 0.8;
+constexpr int kMostWidth = 1100;
+constexpr int kMostHeight = 760;
+
+struct KindFilter {
+  const Text* label;
+  QStringList suffixes;
+};
+
+KindFilter filterOf(FileKind kind) {
+  switch (kind) {
+    case FileKind::backup:
+      return {&texts::app::backupFiles, {"quenvarbackup", "sqlite"}};
+    case FileKind::pdf:
+      return {&texts::app::pdfFiles, {"pdf"}};
+    case FileKind::png:
+      return {&texts::app::pngFiles, {"png"}};
+    case FileKind::picture:
+      return {&texts::app::pictureFiles, {"png", "jpg", "jpeg"}};
+    case FileKind::receipt:
+      return {&texts::app::receiptFiles, {"pdf", "png", "jpg", "jpeg"}};
+    case FileKind::any:
+      break;
+  }
+  return {nullptr, {}};
+}
+
+QString textIn(AppLanguage language, const Text& text) {
+  return QString::fromUtf8(lookupAppLocalizations(language).text(text));
+}
+
+// "label (*.a *.b *.A *.B)": both cases, as a file system that tells them apart needs.
+QString nameFilter(const QString& label, const QStringList& suffixes) {
+  QStringList patterns;
+  for (const QString& suffix : suffixes) patterns << QStringLiteral("*.") + suffix;
+  for (const QString& suffix : suffixes) patterns << QStringLiteral("*.") + suffix.toUpper();
+  return label + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+void sizeToScreen(QFileDialog* dialog, const QWidget* parent) {
+  QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  // A share of the screen, at least what the dialog's content needs, never more than the screen.
+  const QSize size = QSize(std::min(kMostWidth, static_cast<int>(area.width() * kScreenShare)),
+                           std::min(kMostHeight, static_cast<int>(area.height() * kScreenShare)))
+                         .expandedTo(dialog->minimumSizeHint())
+                         .boundedTo(area.size());
+  dialog->resize(size);
+  // Moved by us: Qt leaves it where it is instead of centring it over the window under it.
+  dialog->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+}  // namespace
+
+FileKind fileKindOfName(const QString& fileName) {
+  const QString suffix = QFileInfo(fileName).suffix().toLower();
+  if (suffix == QLatin1String("quenvarbackup") || suffix == QLatin1String("sqlite")) {
+    return FileKind::backup;
+  }
+  if (suffix == QLatin1String("pdf")) return FileKind::pdf;
+  if (suffix == QLatin1String("png")) return FileKind::png;
+  if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")) return FileKind::picture;
+  return FileKind::any;
+}
+
+QStringList fileChooserFilters(const FileChooserRequest& request) {
+  QStringList filters;
+  const KindFilter kind = filterOf(request.kind);
+  if (kind.label != nullptr) {
+    QStringList suffixes = kind.suffixes;
+    // Saving offers the suffix of the name suggested, so the file is what it says it is.
+    const QString suggested = QFileInfo(request.suggestedName).suffix().toLower();
+    if (request.save && suffixes.contains(suggested)) suffixes = {suggested};
+    filters << nameFilter(textIn(request.language, *kind.label), suffixes);
+  }
+  if (!request.save || filters.isEmpty()) {
+    filters << textIn(request.language, texts::app::allFiles) + QStringLiteral(" (*)");
+  }
+  return filters;
+}
+
+QString fileChooserStartFolder() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+  return QDir::homePath();
+}
+
+QFileDialog* makeFileChooser(QWidget* parent, const FileChooserRequest& request) {
+  auto* dialog = new QFileDialog(parent, request.title);
+  dialog->setObjectName(request.key);
+  dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog->setLocale(
+      QLocale(QString::fromLatin1(languageCode(request.language).data(),
+                                  static_cast<qsizetype>(languageCode(request.language).size()))));
+  dialog->setLayoutDirection(isRightToLeft(request.language) ? Qt::RightToLeft : Qt::LeftToRight);
+  dialog->setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog->setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog->setDirectory(fileChooserStartFolder());
+  // Right to left, a filter shows its label alone: the patterns in brackets would come out torn.
+  dialog->setOption(QFileDialog::HideNameFilterDetails, isRightToLeft(request.language));
+  dialog->setNameFilters(fileChooserFilters(request));
+  if (request.save) {
+    const QString suffix = QFileInfo(request.suggestedName).suffix();
+    if (!suffix.isEmpty()) dialog->setDefaultSuffix(suffix);
+    if (!request.suggestedName.isEmpty()) dialog->selectFile(request.suggestedName);
+  }
+  sizeToScreen(dialog, parent);
+  return dialog;
+}
+
+QString chooseFileNow(QWidget* parent, const FileChooserRequest& request) {
+  QPointer<QFileDialog> dialog = makeFileChooser(parent, request);
+  const int result = dialog->exec();
+  if (!dialog) return {};
+  const QStringList files = dialog->selectedFiles();
+  delete dialog;
+  return result == QDialog::Accepted && !files.isEmpty() ? files.constFirst() : QString();
+}
+
+QCoro::Task<std::optional<QString>> chooseFile(QWidget* parent, FileChooserRequest request) {
+  QFileDialog* dialog = makeFileChooser(parent, request);
+  dialog->open();
+  DialogResultAwaiter finished = dialogResult(dialog);
+  const std::optional<int> result = co_await finished;
+  if (!result) co_return std::nullopt;  // gone with its window
+  const QStringList files = dialog->selectedFiles();
+  dialog->deleteLater();
+  if (*result != QDialog::Accepted || files.isEmpty()) co_return std::nullopt;
+  co_return files.constFirst();
+}
+
+}  // namespace quenvar

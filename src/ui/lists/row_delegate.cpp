@@ -1,0 +1,384 @@
+#include "ui/lists/row_delegate.h"
+
+#include "ui/lists/paged_list_model.h"
+#include "ui/theme/quenvar_theme.h"
+
+#include <QAbstractItemView>
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QTextLayout>
+#include <QToolTip>
+
+#include <algorithm>
+#include <memory>
+
+namespace quenvar {
+
+namespace {
+
+constexpr int kSpacing = 12;     // between the mark, the texts and the figures
+constexpr int kChipSpacing = 6;  // between the title and its chip
+constexpr int kLineGap = 2;      // between a text and the one under it
+constexpr int kMenu = 40;        // the three-dot menu's square
+constexpr int kVerticalPadding = 8;
+constexpr int kActionPadding = 12;  // a text button's, at both ends of its word
+constexpr int kActionIcon = 18;
+constexpr int kActionGap = 8;  // between the action's icon and its word
+constexpr int kActionHeight = 40;
+constexpr int kPlainGlyph = 24;
+
+struct Fonts {
+  QFont title, chip, subtitle, amount, detail;
+};
+
+Fonts fontsOf(const QuenvarTheme& theme, bool largeTitle) {
+  Fonts fonts;
+  fonts.title = largeTitle ? theme.textStyle(TextRole::bodyLarge) : theme.font;
+  fonts.chip = theme.font;
+  fonts.chip.setPixelSize(12);
+  fonts.subtitle = theme.textStyle(TextRole::bodySmall);
+  fonts.amount = theme.textStyle(TextRole::bodyLarge);
+  if (!largeTitle) fonts.amount.setWeight(QFont::DemiBold);
+  fonts.detail = theme.textStyle(TextRole::bodySmall);
+  return fonts;
+}
+
+// Lays `text` out on one line of `width` in `font`, read in `direction` and put at the line's
+// `alignment` side.
+void layOut(QTextLayout& layout, const QString& text, const QFont& font,
+            Qt::LayoutDirection direction, Qt::Alignment alignment, int width) {
+  layout.setText(text);
+  layout.setFont(font);
+  QTextOption option;
+  option.setTextDirection(direction);
+  option.setWrapMode(QTextOption::NoWrap);
+  option.setAlignment(alignment | Qt::AlignAbsolute);
+  layout.setTextOption(option);
+  layout.setCacheEnabled(true);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (line.isValid()) {
+    line.setLineWidth(std::max(width, 0));
+    line.setPosition(QPointF(0, 0));
+  }
+  layout.endLayout();
+}
+
+// A text button's word: the body font, semi-bold.
+QFont actionFont(const QuenvarTheme& theme) {
+  QFont font = theme.font;
+  font.setWeight(QFont::DemiBold);
+  return font;
+}
+
+int actionWidth(const PaintedRow& row, const QFont& font) {
+  if (row.action.isEmpty()) return 0;
+  return 2 * kActionPadding + (row.actionGlyph ? kActionIcon + kActionGap : 0) +
+         QFontMetrics(font).horizontalAdvance(row.action);
+}
+
+QString joined(const QStringList& parts) {
+  QStringList given;
+  for (const QString& part : parts) {
+    if (!part.isEmpty()) given << part;
+  }
+  return given.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+QString PaintedRow::spokenText() const {
+  return joined({title, chip, subtitle, amount, detail, action});
+}
+
+struct RowDelegate::Shaped {
+  QTextLayout title, chip, subtitle, amount, detail;
+  int titleWidth = 0;
+  int chipWidth = 0;
+  int figuresWidth = 0;
+  int textWidth = 0;
+  bool cut = false;  // the title or the subtitle was cut
+};
+
+RowDelegate::RowDelegate(Look look, QObject* parent)
+    : QStyledItemDelegate(parent), look_(look), layouts_(kLayoutsKept) {}
+
+RowDelegate::~RowDelegate() = default;
+
+void RowDelegate::clearLayouts() {
+  layouts_.clear();
+  rowHeight_ = 0;
+}
+
+int RowDelegate::rowHeight(const QWidget* widget) const {
+  if (rowHeight_ > 0) return rowHeight_;
+  const Fonts fonts = fontsOf(themeOf(widget), look_.largeTitle);
+  const int texts =
+      QFontMetrics(fonts.title).height() + kLineGap + QFontMetrics(fonts.subtitle).height();
+  const int figures =
+      QFontMetrics(fonts.amount).height() + kLineGap + QFontMetrics(fonts.detail).height();
+  rowHeight_ = kVerticalPadding * 2 + std::max({look_.mark, texts, figures}) + look_.gap;
+  return rowHeight_;
+}
+
+QSize RowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  if (headerHeight_ > 0 && index.row() == 0) return {option.rect.width(), headerHeight_};
+  return {option.rect.width(), rowHeight(option.widget)};
+}
+
+QRect RowDelegate::menuRect(const QRect& rowRect, Qt::LayoutDirection direction) const {
+  const QRect row = rowRect.adjusted(0, 0, 0, -look_.gap);
+  const int x = direction == Qt::RightToLeft ? row.left() + 4 : row.right() - 4 - kMenu + 1;
+  return {x, row.center().y() - kMenu / 2, kMenu, kMenu};
+}
+
+QRect RowDelegate::actionRect(const QRect& rowRect, Qt::LayoutDirection direction,
+                              const PaintedRow& row, const QWidget* widget) const {
+  const int width = actionWidth(row, actionFont(themeOf(widget)));
+  if (width == 0) return {};
+  const QRect band = rowRect.adjusted(0, 0, 0, -look_.gap);
+  const int menu = row.menu ? kMenu : 0;
+  const int x = direction == Qt::RightToLeft ? band.left() + look_.sidePadding + menu
+                                             : band.right() + 1 - look_.sidePadding - menu - width;
+  return {x, band.center().y() - kActionHeight / 2, width, kActionHeight};
+}
+
+const RowDelegate::Shaped& RowDelegate::shaped(const PaintedRow& row,
+                                               const QStyleOptionViewItem& option,
+                                               int rowWidth) const {
+  const Qt::LayoutDirection direction = option.direction;
+  const QString key = row.key + QLatin1Char('|') + QString::number(rowWidth) +
+                      QLatin1Char(direction == Qt::RightToLeft ? 'r' : 'l') +
+                      QString::number(qHash(row.title + row.subtitle + row.amount + row.detail +
+                                            row.chip + row.letter + row.action)) +
+                      QString::number(option.font.pixelSize());
+  if (Shaped* known = layouts_.object(key)) return *known;
+
+  auto shaped = std::make_unique<Shaped>();
+  const Fonts fonts = fontsOf(themeOf(option.widget), look_.largeTitle);
+  const bool rtl = direction == Qt::RightToLeft;
+  const Qt::Alignment start = rtl ? Qt::AlignRight : Qt::AlignLeft;
+  const Qt::Alignment end = rtl ? Qt::AlignLeft : Qt::AlignRight;
+
+  const QFontMetrics amountMetrics(fonts.amount);
+  const QFontMetrics detailMetrics(fonts.detail);
+  shaped->figuresWidth =
+      std::max(row.amount.isEmpty() ? 0 : amountMetrics.horizontalAdvance(row.amount),
+               row.detail.isEmpty() ? 0 : detailMetrics.horizontalAdvance(row.detail));
+  layOut(shaped->amount, row.amount, fonts.amount, Qt::LeftToRight, end, shaped->figuresWidth);
+  layOut(shaped->detail, row.detail, fonts.detail, Qt::LeftToRight, end, shaped->figuresWidth);
+
+  int text = rowWidth - 2 * look_.sidePadding - (look_.mark > 0 ? look_.mark + kSpacing : 0);
+  if (shaped->figuresWidth > 0) text -= kSpacing + shaped->figuresWidth;
+  if (row.menu) text -= kMenu;
+  if (!row.action.isEmpty())
+    text -= kSpacing + actionWidth(row, actionFont(themeOf(option.widget)));
+  shaped->textWidth = std::max(text, 0);
+
+  if (!row.chip.isEmpty()) {
+    shaped->chipWidth = QFontMetrics(fonts.chip).horizontalAdvance(row.chip);
+    layOut(shaped->chip, row.chip, fonts.chip, direction, start, shaped->chipWidth);
+  }
+  const QFontMetrics titleMetrics(fonts.title);
+  const int titleRoom =
+      shaped->textWidth - (shaped->chipWidth > 0 ? shaped->chipWidth + kChipSpacing : 0);
+  const QString title = titleMetrics.elidedText(row.title, Qt::ElideRight, std::max(titleRoom, 0));
+  shaped->titleWidth = std::min(titleMetrics.horizontalAdvance(title), std::max(titleRoom, 0));
+  QFont titleFont = fonts.title;
+  titleFont.setStrikeOut(row.struckOut);
+  layOut(shaped->title, title, titleFont, direction, start, shaped->textWidth);
+  const QString subtitle =
+      QFontMetrics(fonts.subtitle).elidedText(row.subtitle, Qt::ElideRight, shaped->textWidth);
+  layOut(shaped->subtitle, subtitle, fonts.subtitle, direction, start, shaped->textWidth);
+  shaped->cut = title != row.title || subtitle != row.subtitle;
+
+  Shaped& kept = *shaped;
+  layouts_.insert(key, shaped.release());
+  return kept;
+}
+
+void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const {
+  if (headerHeight_ > 0 && index.row() == 0) return;  // the header's place
+  const QuenvarTheme theme = themeOf(option.widget);
+  const QRect row = option.rect.adjusted(0, 0, 0, -look_.gap);
+  const bool rtl = option.direction == Qt::RightToLeft;
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing);
+  if (look_.card) {
+    // This row's band of the card: the first and the last row close it with round ends.
+    const bool first = index.row() == (headerHeight_ > 0 ? 1 : 0);
+    const bool last = index.row() == index.model()->rowCount() - 1;
+    constexpr int kRadius = 12;
+    const QRectF band =
+        QRectF(row).adjusted(0.5, first ? 0.5 : -kRadius, -0.5, last ? -0.5 : kRadius);
+    painter->setClipRect(row);
+    painter->setPen(QPen(theme.scheme.outlineVariant, 1));
+    painter->setBrush(theme.scheme.surfaceContainerLow);
+    painter->drawRoundedRect(band, kRadius, kRadius);
+    painter->setClipping(false);
+  }
+
+  // Hover, selection and the keyboard's focus.
+  QColor wash = theme.scheme.onSurface;
+  if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver)) {
+    wash.setAlphaF(option.state & QStyle::State_Selected ? 0.10 : 0.06);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(wash);
+    painter->drawRoundedRect(QRectF(row), 12, 12);
+  }
+  if ((option.state & QStyle::State_HasFocus) &&
+      (option.state & QStyle::State_KeyboardFocusChange)) {
+    painter->setPen(QPen(theme.scheme.secondary, 2));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRoundedRect(QRectF(row).adjusted(1, 1, -1, -1), 12, 12);
+  }
+
+  const QVariant value = index.data(PagedListModel::PaintedRole);
+  if (!value.isValid()) {
+    // A row whose page is on its way: a quiet placeholder where its texts will be.
+    QColor blank = theme.scheme.onSurface;
+    blank.setAlphaF(0.06);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(blank);
+    const int markX =
+        rtl ? row.right() - look_.sidePadding - look_.mark + 1 : row.left() + look_.sidePadding;
+    painter->drawEllipse(QRect(markX, row.center().y() - look_.mark / 2, look_.mark, look_.mark));
+    const int barWidth = std::max(0, row.width() / 3);
+    const int barX = rtl ? markX - kSpacing - barWidth : markX + look_.mark + kSpacing;
+    painter->drawRoundedRect(QRect(barX, row.center().y() - 6, barWidth, 12), 6, 6);
+    painter->restore();
+    return;
+  }
+  const PaintedRow shown = value.value<PaintedRow>();
+  const Shaped& laid = shaped(shown, option, option.rect.width());
+  // A span measured from the row's reading start.
+  const auto place = [&](int offset, int width) {
+    return rtl ? row.right() + 1 - look_.sidePadding - offset - width
+               : row.left() + look_.sidePadding + offset;
+  };
+
+  // The leading mark.
+  const QRectF mark(place(0, look_.mark), row.center().y() - look_.mark / 2.0, look_.mark,
+                    look_.mark);
+  painter->setPen(Qt::NoPen);
+  if (look_.mark <= 0) {
+    // No mark: the texts start at the row's reading start.
+  } else if (shown.glyph && shown.plainGlyph) {
+    painter->save();
+    painter->translate(mark.center() - QPointF(kPlainGlyph / 2.0, kPlainGlyph / 2.0));
+    paintLineGlyph(*painter, *shown.glyph, shown.accent, kPlainGlyph, rtl);
+    painter->restore();
+  } else if (shown.glyph) {
+    QColor circle = shown.accent;
+    circle.setAlphaF(0.12);
+    painter->setBrush(circle);
+    painter->drawEllipse(mark);
+    painter->save();
+    constexpr double kGlyph = 20;
+    painter->translate(mark.center() - QPointF(kGlyph / 2, kGlyph / 2));
+    paintLineGlyph(*painter, *shown.glyph, shown.accent, kGlyph, rtl);
+    painter->restore();
+  } else {
+    painter->setBrush(shown.accent);
+    painter->drawEllipse(mark);
+    QFont letter = theme.font;
+    letter.setPixelSize(look_.mark * 2 / 5);
+    letter.setWeight(QFont::DemiBold);
+    painter->setFont(letter);
+    painter->setPen(shown.letterColor.isValid() ? shown.letterColor : QColor(Qt::white));
+    painter->drawText(mark, Qt::AlignCenter, shown.letter);
+  }
+
+  // The title (and its chip) over the subtitle.
+  const int textStart = look_.mark > 0 ? look_.mark + kSpacing : 0;
+  const double titleHeight = laid.title.boundingRect().height();
+  const double subtitleHeight =
+      shown.subtitle.isEmpty() ? 0 : laid.subtitle.boundingRect().height();
+  const double texts = titleHeight + (subtitleHeight > 0 ? kLineGap + subtitleHeight : 0);
+  const double top = row.center().y() - texts / 2.0;
+  const int textX = place(textStart, laid.textWidth);
+  painter->setPen(shown.titleColor.isValid() ? shown.titleColor : theme.scheme.onSurface);
+  laid.title.draw(painter, QPointF(textX, top));
+  if (laid.chipWidth > 0) {
+    painter->setPen(shown.chipColor.isValid() ? shown.chipColor : theme.scheme.error);
+    const int chipX = place(textStart + laid.titleWidth + kChipSpacing, laid.chipWidth);
+    const double chipTop = top + (titleHeight - laid.chip.boundingRect().height()) / 2;
+    laid.chip.draw(painter, QPointF(chipX, chipTop));
+  }
+  if (subtitleHeight > 0) {
+    painter->setPen(theme.scheme.onSurfaceVariant);
+    laid.subtitle.draw(painter, QPointF(textX, top + titleHeight + kLineGap));
+  }
+
+  // The figures at the reading end, before the menu.
+  if (laid.figuresWidth > 0) {
+    const int menu = shown.menu ? kMenu : 0;
+    const int figuresX = rtl ? row.left() + look_.sidePadding + menu
+                             : row.right() + 1 - look_.sidePadding - menu - laid.figuresWidth;
+    const double amountHeight = laid.amount.boundingRect().height();
+    const double detailHeight = shown.detail.isEmpty() ? 0 : laid.detail.boundingRect().height();
+    const double figures = amountHeight + (detailHeight > 0 ? kLineGap + detailHeight : 0);
+    const double figuresTop = row.center().y() - figures / 2.0;
+    painter->setPen(shown.amountColor.isValid() ? shown.amountColor : theme.scheme.onSurface);
+    laid.amount.draw(painter, QPointF(figuresX, figuresTop));
+    if (detailHeight > 0) {
+      painter->setPen(shown.detailColor.isValid() ? shown.detailColor
+                                                  : theme.scheme.onSurfaceVariant);
+      laid.detail.draw(painter, QPointF(figuresX, figuresTop + amountHeight + kLineGap));
+    }
+  }
+  if (!shown.action.isEmpty()) {
+    // A text button: its icon and word in its colour, as one block in its middle.
+    const QRect button = actionRect(option.rect, option.direction, shown, option.widget);
+    const QColor color = shown.actionColor.isValid() ? shown.actionColor : theme.scheme.primary;
+    const QFont font = actionFont(theme);
+    const int word = QFontMetrics(font).horizontalAdvance(shown.action);
+    const int inner = button.x() + kActionPadding;
+    int wordX = inner;
+    if (shown.actionGlyph) {
+      const int iconX = rtl ? inner + word + kActionGap : inner;
+      if (!rtl) wordX = inner + kActionIcon + kActionGap;
+      painter->save();
+      painter->translate(iconX, button.center().y() - kActionIcon / 2.0 + 0.5);
+      paintLineGlyph(*painter, *shown.actionGlyph, color, kActionIcon, rtl);
+      painter->restore();
+    }
+    painter->setFont(font);
+    painter->setPen(color);
+    QTextOption text(Qt::AlignCenter);
+    text.setTextDirection(option.direction);
+    text.setWrapMode(QTextOption::NoWrap);
+    painter->drawText(QRectF(wordX, button.y(), word, button.height()), shown.action, text);
+  }
+  if (shown.menu) {
+    const QRect menu = menuRect(option.rect, option.direction);
+    painter->save();
+    constexpr double kDots = 24;
+    painter->translate(QRectF(menu).center() - QPointF(kDots / 2, kDots / 2));
+    paintLineGlyph(*painter, LineGlyph::moreVert, theme.scheme.onSurfaceVariant, kDots, rtl);
+    painter->restore();
+  }
+  painter->restore();
+}
+
+bool RowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                            const QStyleOptionViewItem& option, const QModelIndex& index) {
+  if (event == nullptr || view == nullptr || event->type() != QEvent::ToolTip) {
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+  }
+  const QVariant value = index.data(PagedListModel::PaintedRole);
+  if (!value.isValid()) return false;
+  const PaintedRow shown = value.value<PaintedRow>();
+  // A row cut short shows its whole title and subtitle; one that fits has no tooltip.
+  if (!shaped(shown, option, option.rect.width()).cut) {
+    QToolTip::hideText();
+    return true;
+  }
+  QToolTip::showText(event->globalPos(), shown.title + QLatin1Char('\n') + shown.subtitle, view,
+                     option.rect);
+  return true;
+}
+
+}  // namespace quenvar

@@ -1,0 +1,398 @@
+#include "ui/navigation/page_frame.h"
+
+#include "core/describe_error.h"
+#include "localization/texts/administration_widgets_texts.h"
+#include "ui/lists/card_list.h"
+#include "ui/navigation/router.h"
+#include "ui/text/app_language.h"
+#include "ui/theme/line_icons.h"
+#include "ui/theme/quenvar_theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QStackedLayout>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace quenvar {
+
+namespace {
+
+bool isLanguageEvent(const QEvent* event) {
+  return event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange ||
+         event->type() == QEvent::LayoutDirectionChange;
+}
+
+// Lays out its one child at most `maxWidth` wide, centred, with the full height.
+class CentredBox final : public QWidget {
+ public:
+  CentredBox(QWidget* child, int maxWidth, QWidget* parent)
+      : QWidget(parent), child_(child), maxWidth_(maxWidth) {
+    child_->setParent(this);
+  }
+  QSize sizeHint() const override { return child_->sizeHint(); }
+  QSize minimumSizeHint() const override { return child_->minimumSizeHint(); }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    const int width = std::min(maxWidth_, event->size().width());
+    child_->setGeometry((event->size().width() - width) / 2, 0, width, event->size().height());
+  }
+
+ private:
+  QWidget* child_;
+  int maxWidth_;
+};
+
+}  // namespace
+
+// ---- BusySpinner
+// ---------------------------------------------------------------------------------
+
+BusySpinner::BusySpinner(int diameter, QWidget* parent)
+    : QWidget(parent), diameter_(diameter), timer_(new QTimer(this)) {
+  setObjectName(QStringLiteral("asyncView.progress"));
+  timer_->setInterval(33);
+  connect(timer_, &QTimer::timeout, this, [this] {
+    angle_ = (angle_ + 12) % 360;
+    update();
+  });
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize BusySpinner::sizeHint() const { return {diameter_, diameter_}; }
+
+void BusySpinner::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const qreal stroke = std::max(3.0, diameter_ / 10.0);
+  const QRectF box(stroke / 2, stroke / 2, diameter_ - stroke, diameter_ - stroke);
+  painter.setPen(QPen(themeOf(this).scheme.primary, stroke, Qt::SolidLine, Qt::RoundCap));
+  // Qt counts angles in sixteenths of a degree, counter-clockwise from three o'clock.
+  painter.drawArc(box, -angle_ * 16, 270 * 16);
+}
+
+void BusySpinner::showEvent(QShowEvent* event) {
+  timer_->start();
+  QWidget::showEvent(event);
+}
+
+void BusySpinner::hideEvent(QHideEvent* event) {
+  timer_->stop();
+  QWidget::hideEvent(event);
+}
+
+// ---- ErrorRetry
+// ----------------------------------------------------------------------------------
+
+ErrorRetry::ErrorRetry(std::exception_ptr error, std::function<void()> onRetry, QWidget* parent)
+    : QWidget(parent), error_(std::move(error)), onRetry_(std::move(onRetry)) {
+  setObjectName(QStringLiteral("errorRetry"));
+  auto* outer = new QVBoxLayout(this);
+  outer->addStretch(1);
+  icon_ = new QLabel(this);
+  icon_->setAlignment(Qt::AlignCenter);
+  message_ = new QLabel(this);
+  message_->setObjectName(QStringLiteral("errorRetry.message"));
+  message_->setTextFormat(Qt::PlainText);
+  message_->setAlignment(Qt::AlignCenter);
+  message_->setWordWrap(true);
+  retry_ = new QPushButton(this);
+  retry_->setObjectName(QStringLiteral("errorRetry.retry"));
+  retry_->setProperty("variant", QStringLiteral("tonal"));
+  connect(retry_, &QPushButton::clicked, this, [this] {
+    if (onRetry_) onRetry_();
+  });
+  outer->addWidget(icon_, 0, Qt::AlignHCenter);
+  outer->addSpacing(12);
+  outer->addWidget(message_);
+  outer->addSpacing(16);
+  outer->addWidget(retry_, 0, Qt::AlignHCenter);
+  outer->addStretch(1);
+  retranslate();
+}
+
+QString ErrorRetry::message() const { return message_->text(); }
+
+void ErrorRetry::retranslate() {
+  message_->setText(QString::fromStdString(describeError(l10nOf(this), error_)));
+  retry_->setText(textFor(this, texts::pageWidgets::retry));
+  icon_->setPixmap(lineIcon(LineGlyph::error, themeOf(this).scheme.error)
+                       .pixmap(QSize(40, 40), devicePixelRatioF()));
+}
+
+void ErrorRetry::changeEvent(QEvent* event) {
+  if (isLanguageEvent(event) || event->type() == QEvent::PaletteChange) retranslate();
+  QWidget::changeEvent(event);
+}
+
+// ---- StatusChip
+// ----------------------------------------------------------------------------------
+
+StatusChip::StatusChip(QString label, std::optional<QColor> color, QWidget* parent)
+    : QWidget(parent), label_(std::move(label)), color_(std::move(color)) {
+  setObjectName(QStringLiteral("statusChip"));
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+StatusChip::StatusChip(const Text& label, std::optional<QColor> color, QWidget* parent)
+    : StatusChip(QString(), std::move(color), parent) {
+  text_ = &label;
+  label_ = textFor(this, label);
+}
+
+QString StatusChip::label() const { return label_; }
+
+QColor StatusChip::color() const { return color_.value_or(themeOf(this).scheme.secondary); }
+
+QFont StatusChip::chipFont() const {
+  QFont f = font();
+  f.setPixelSize(12);
+  f.setWeight(QFont::DemiBold);
+  return f;
+}
+
+QSize StatusChip::sizeHint() const {
+  const QFontMetrics metrics(chipFont());
+  return {metrics.horizontalAdvance(label_) + 2 * 10, metrics.height() + 2 * 3};
+}
+
+void StatusChip::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QColor fill = color();
+  fill.setAlphaF(0.12);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(fill);
+  const QRectF box = QRectF(rect());
+  const qreal radius = std::min<qreal>(20, box.height() / 2);
+  painter.drawRoundedRect(box, radius, radius);
+  painter.setPen(color());
+  painter.setFont(chipFont());
+  painter.drawText(box, Qt::AlignCenter, label_);
+}
+
+void StatusChip::changeEvent(QEvent* event) {
+  if (text_ != nullptr && isLanguageEvent(event)) {
+    label_ = textFor(this, *text_);
+    updateGeometry();
+  }
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) {
+    updateGeometry();
+    update();
+  }
+  QWidget::changeEvent(event);
+}
+
+// ---- PageFrame
+// -----------------------------------------------------------------------------------
+
+PageFrame::PageFrame(const Text& title, QWidget* body, Options options, QWidget* parent)
+    : QWidget(parent), titleText_(&title) {
+  build(body, std::move(options));
+}
+
+PageFrame::PageFrame(QString title, QWidget* body, Options options, QWidget* parent)
+    : QWidget(parent), titleShown_(std::move(title)) {
+  build(body, std::move(options));
+}
+
+void PageFrame::build(QWidget* body, Options options) {
+  router_ = options.router;
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  auto* bar = new QFrame(this);
+  bar->setProperty("role", QStringLiteral("topBar"));
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(8, 8, 12, 8);
+  row->setSpacing(4);
+  back_ = new QToolButton(bar);
+  back_->setObjectName(QStringLiteral("page.back"));
+  back_->setIconSize(QSize(24, 24));
+  back_->setVisible(false);
+  connect(back_, &QToolButton::clicked, this, [this] {
+    if (onBack_) {
+      onBack_();
+    } else if (router_ && router_->canPop()) {
+      router_->pop();
+    }
+  });
+  // A long title (a party's name) is cut with an ellipsis, never widening the window.
+  title_ = new ElidedLabel(QString(), bar);
+  title_->setObjectName(QStringLiteral("page.title"));
+  title_->setTextFormat(Qt::PlainText);
+  QFont titleFont = title_->font();
+  if (titleFont.pixelSize() > 0) {
+    titleFont.setPixelSize(titleFont.pixelSize() * 13 / 10);
+  } else {
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
+  }
+  titleFont.setWeight(QFont::DemiBold);
+  title_->setFont(titleFont);
+  title_->setMinimumHeight(40);
+  actions_ = new QWidget(bar);
+  auto* actionRow = new QHBoxLayout(actions_);
+  actionRow->setContentsMargins(0, 0, 0, 0);
+  actionRow->setSpacing(4);
+  row->addWidget(back_);
+  row->addSpacing(4);
+  row->addWidget(title_, 1);
+  row->addWidget(actions_);
+  layout->addWidget(bar);
+  for (QWidget* action : options.actions) addBarAction(action);
+
+  body_ = body != nullptr ? body : new QWidget;
+  bodyBox_ = new CentredBox(body_, kMaxBodyWidth, this);
+  layout->addWidget(bodyBox_, 1);
+
+  fab_ = options.floatingActionButton;
+  if (fab_ != nullptr) {
+    fab_->setParent(this);
+    if (fab_->objectName().isEmpty()) fab_->setObjectName(QStringLiteral("page.fab"));
+    fab_->raise();
+  }
+  retranslate();
+}
+
+void PageFrame::addBarAction(QWidget* action) {
+  if (action == nullptr) return;
+  actions_->layout()->addWidget(action);
+}
+
+void PageFrame::setTitle(const Text& title) {
+  titleText_ = &title;
+  retranslate();
+}
+
+void PageFrame::setTitle(const QString& title) {
+  titleText_ = nullptr;
+  titleShown_ = title;
+  retranslate();
+}
+
+QString PageFrame::title() const { return title_->text(); }
+
+void PageFrame::retranslate() {
+  title_->setText(titleText_ != nullptr ? textFor(this, *titleText_) : titleShown_);
+  back_->setToolTip(textFor(this, texts::pageWidgets::back));
+  back_->setIcon(lineIcon(LineGlyph::arrowBack, themeOf(this).scheme.onSurface, 24,
+                          layoutDirection() == Qt::RightToLeft));
+}
+
+void PageFrame::refreshBack() {
+  // Inside the tab shell the shell's top bar has the one back button.
+  bool inShell = false;
+  for (QWidget* w = parentWidget(); w != nullptr && !inShell; w = w->parentWidget()) {
+    inShell = qobject_cast<ShellHost*>(w) != nullptr;
+  }
+  back_->setVisible(!inShell && (onBack_ || (router_ && router_->canPop())));
+}
+
+void PageFrame::setBackAction(std::function<void()> onBack) {
+  onBack_ = std::move(onBack);
+  refreshBack();
+}
+
+void PageFrame::placeFab() {
+  if (fab_ == nullptr) return;
+  const QSize size = fab_->sizeHint().expandedTo(fab_->minimumSize());
+  constexpr int kMargin = 16;
+  const int y = height() - size.height() - kMargin;
+  const int x = layoutDirection() == Qt::RightToLeft ? kMargin : width() - size.width() - kMargin;
+  fab_->setGeometry(x, y, size.width(), size.height());
+  fab_->raise();
+}
+
+void PageFrame::changeEvent(QEvent* event) {
+  if (isLanguageEvent(event) || event->type() == QEvent::PaletteChange) {
+    retranslate();
+    placeFab();
+  }
+  QWidget::changeEvent(event);
+}
+
+void PageFrame::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeFab();
+}
+
+void PageFrame::showEvent(QShowEvent* event) {
+  refreshBack();
+  placeFab();
+  QWidget::showEvent(event);
+}
+
+// ---- AsyncView
+// -----------------------------------------------------------------------------------
+
+AsyncViewFrame::AsyncViewFrame(std::function<void()> onRetry, QWidget* parent)
+    : QWidget(parent), onRetry_(std::move(onRetry)) {
+  setObjectName(QStringLiteral("asyncView"));
+  stack_ = new QStackedLayout(this);
+  stack_->setContentsMargins(0, 0, 0, 0);
+  auto* progressPage = new QWidget(this);
+  auto* centre = new QVBoxLayout(progressPage);
+  progress_ = new BusySpinner(36, progressPage);
+  centre->addStretch(1);
+  centre->addWidget(progress_, 0, Qt::AlignHCenter);
+  centre->addStretch(1);
+  stack_->addWidget(progressPage);
+  stack_->setCurrentWidget(progressPage);
+}
+
+ErrorRetry* AsyncViewFrame::errorView() const {
+  return shown_ == Shown::error ? error_.data() : nullptr;
+}
+
+void AsyncViewFrame::collapseContent(bool collapsed) {
+  contentCollapsed_ = collapsed;
+  show(shown_);
+}
+
+void AsyncViewFrame::show(Shown shown) {
+  shown_ = shown;
+  setMaximumHeight(shown == Shown::content && contentCollapsed_ ? 0 : QWIDGETSIZE_MAX);
+}
+
+void AsyncViewFrame::showProgress() {
+  stack_->setCurrentWidget(progress_->parentWidget());
+  show(Shown::progress);
+}
+
+void AsyncViewFrame::showError(std::exception_ptr error) {
+  auto* view = new ErrorRetry(std::move(error), onRetry_, this);
+  stack_->addWidget(view);
+  stack_->setCurrentWidget(view);
+  if (error_) {
+    stack_->removeWidget(error_);
+    error_->deleteLater();
+  }
+  error_ = view;
+  show(Shown::error);
+}
+
+void AsyncViewFrame::showContent(QWidget* content) {
+  if (content == nullptr) return;
+  if (content != content_) {
+    stack_->addWidget(content);
+    if (content_) {
+      stack_->removeWidget(content_);
+      content_->deleteLater();
+    }
+    content_ = content;
+  }
+  stack_->setCurrentWidget(content);
+  show(Shown::content);
+}
+
+}  // namespace quenvar

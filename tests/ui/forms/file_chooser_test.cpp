@@ -1,0 +1,153 @@
+// The file choosers: Qt's own dialog in the interface language, in the user's Documents, with
+// the filter of the kind of file, sized to the screen rather than to the window under it.
+#include "ui/forms/file_chooser.h"
+
+#include "platform/async.h"
+#include "support/screens/screen_harness.h"
+#include "ui/text/app_language.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTimer>
+
+namespace quenvar {
+namespace {
+
+using namespace quenvar::testing;
+
+TEST(FileChooserTest, EachKindOffersItsFilter) {
+  struct Case {
+    FileChooserRequest request;
+    QStringList filters;
+  } cases[] = {
+      {{.save = true, .kind = FileKind::backup, .suggestedName = "tolumbra-2025.quenvarbackup"},
+       {"Tolumbra backups (*.quenvarbackup *.QUENVARBACKUP)"}},
+      {{.save = true, .kind = FileKind::backup, .suggestedName = "tolumbra-2025.sqlite"},
+       {"Tolumbra backups (*.sqlite *.SQLITE)"}},
+      {{.kind = FileKind::backup},
+       {"Tolumbra backups (*.quenvarbackup *.sqlite *.QUENVARBACKUP *.SQLITE)", "All files (*)"}},
+      {{.save = true, .kind = FileKind::pdf, .suggestedName = "day.pdf"},
+       {"PDF documents (*.pdf *.PDF)"}},
+      {{.save = true, .kind = FileKind::png, .suggestedName = "receipt.png"},
+       {"PNG pictures (*.png *.PNG)"}},
+      {{.kind = FileKind::picture},
+       {"Pictures (*.png *.jpg *.jpeg *.PNG *.JPG *.JPEG)", "All files (*)"}},
+      {{.kind = FileKind::receipt},
+       {"Receipts (PDF or picture) (*.pdf *.png *.jpg *.jpeg *.PDF *.PNG *.JPG *.JPEG)",
+        "All files (*)"}},
+      {{.save = true, .kind = FileKind::any, .suggestedName = "notes.txt"}, {"All files (*)"}},
+      {{.kind = FileKind::any, .language = AppLanguage::dari},
+       {QString::fromUtf8("همه فایل‌ها (*)")}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fileChooserFilters(c.request), c.filters) << c.filters.join(" | ").toStdString();
+  }
+  EXPECT_EQ(fileKindOfName("a/b/tolumbra.QuenvarBackup"), FileKind::backup);
+  EXPECT_EQ(fileKindOfName("book.sqlite"), FileKind::backup);
+  EXPECT_EQ(fileKindOfName("Statement.PDF"), FileKind::pdf);
+  EXPECT_EQ(fileKindOfName("receipt.png"), FileKind::png);
+  EXPECT_EQ(fileKindOfName("photo.jpeg"), FileKind::picture);
+  EXPECT_EQ(fileKindOfName("report.csv"), FileKind::any);
+  EXPECT_EQ(fileKindOfName("no-suffix"), FileKind::any);
+}
+
+// The user's Documents folder, as the desktop names it (XDG_DOCUMENTS_DIR in the case's own
+// configuration folder), made when `made`.
+QString documentsFolder(bool made) {
+  const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+  const QString documents = QDir(config).filePath(QStringLiteral("../اسناد"));
+  QFile dirs(QDir(config).filePath(QStringLiteral("user-dirs.dirs")));
+  EXPECT_TRUE(QDir().mkpath(config) && dirs.open(QIODevice::WriteOnly));
+  dirs.write("XDG_DOCUMENTS_DIR=\"" + QDir::cleanPath(documents).toUtf8() + "\"\n");
+  dirs.close();
+  if (made) QDir().mkpath(documents);
+  return QDir::cleanPath(documents);
+}
+
+TEST(FileChooserTest, StartsInDocumentsOrElseHome) {
+  ASSERT_FALSE(qEnvironmentVariable("XDG_CONFIG_HOME").isEmpty());
+  documentsFolder(false);
+  EXPECT_EQ(fileChooserStartFolder(), QDir::homePath());
+  const QString documents = documentsFolder(true);
+  EXPECT_EQ(fileChooserStartFolder(), documents);
+}
+
+class FileChooserLanguageTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    applyLanguage(AppLanguage::english);
+    pump();
+  }
+};
+
+TEST_F(FileChooserLanguageTest, QtsOwnDialogInTheLanguageInDocumentsSizedToTheScreen) {
+  // Debian's qt6-translations-l10n (scripts/install-deps.sh) has Persian and no Pashto.
+  const bool qtPersian = QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                                           QStringLiteral("/qtbase_fa.qm"));
+  ASSERT_TRUE(qtPersian) << "Qt's translations are missing: run scripts/install-deps.sh";
+  const QString documents = documentsFolder(true);
+  for (AppLanguage language : {AppLanguage::dari, AppLanguage::pashto, AppLanguage::english}) {
+    SCOPED_TRACE(std::string(languageCode(language)));
+    applyLanguage(language);
+    ScreenWindow window(language, Brightness::light, QSize(420, 300));
+    QCoro::Task<std::optional<QString>> choosing =
+        chooseFile(window.window(), FileChooserRequest{.title = "Save the backup",
+                                                       .key = "test.chooser",
+                                                       .save = true,
+                                                       .kind = FileKind::backup,
+                                                       .suggestedName = "b.quenvarbackup",
+                                                       .language = language});
+    auto* dialog = find<QFileDialog>("test.chooser");
+    ASSERT_NE(dialog, nullptr);
+    pump();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_EQ(dialog->windowTitle(), "Save the backup");
+    EXPECT_EQ(QFileInfo(dialog->directory().absolutePath()), QFileInfo(documents));
+    EXPECT_EQ(dialog->layoutDirection(),
+              language == AppLanguage::english ? Qt::LeftToRight : Qt::RightToLeft);
+    // Right to left the filter shows its label alone ("(*.quenvarbackup)" would be torn).
+    EXPECT_EQ(dialog->testOption(QFileDialog::HideNameFilterDetails),
+              language != AppLanguage::english);
+    // Qt's own words: Persian for Dari and for Pashto (the nearest Qt has), English otherwise.
+    auto* nameLabel = dialog->findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+    ASSERT_NE(nameLabel, nullptr);
+    EXPECT_EQ(nameLabel->text() == QLatin1String("File &name:"), language == AppLanguage::english)
+        << nameLabel->text().toStdString();
+    // Larger than the small window it opens over, inside the screen.
+    const QRect screen = window.window()->screen()->availableGeometry();
+    EXPECT_GT(dialog->width(), window.window()->width());
+    EXPECT_GT(dialog->height(), window.window()->height());
+    EXPECT_TRUE(screen.contains(dialog->frameGeometry()))
+        << dialog->width() << "x" << dialog->height();
+    dialog->reject();
+    EXPECT_EQ(runToCompletion(std::move(choosing)), std::nullopt);
+  }
+}
+
+TEST(FileChooserTest, ChoosingNowGivesThePathTypedWithTheKindsSuffix) {
+  ScreenWindow window;
+  QTimer::singleShot(0, [] {
+    auto* dialog = find<QFileDialog>("test.saveNow");
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText("statement");
+    QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+  });
+  const QString path = chooseFileNow(window.window(), {.title = "Save",
+                                                       .key = "test.saveNow",
+                                                       .save = true,
+                                                       .kind = FileKind::pdf,
+                                                       .suggestedName = "day.pdf"});
+  EXPECT_EQ(path, QDir(fileChooserStartFolder()).filePath("statement.pdf"));
+}
+
+}  // namespace
+}  // namespace quenvar

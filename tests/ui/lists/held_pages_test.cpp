@@ -1,0 +1,65 @@
+// Pages of a list held in memory: a page is cut at its place with the whole length as the total
+// (short at the end, empty past it or for a nonsense request), and a model over them reads a far
+// page as any reader's, leading rows before them.
+#include "ui/lists/held_pages.h"
+#include "support/screens/screen_harness.h"
+#include "ui/lists/paged_list_model.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace quenvar::testing {
+namespace {
+
+std::vector<QVariant> numbers(int count) {
+  std::vector<QVariant> rows;
+  for (int i = 0; i < count; ++i) rows.emplace_back(i);
+  return rows;
+}
+
+TEST(HeldPages, CutsThePageAtItsPlaceWithTheWholeLengthAsTotal) {
+  const std::vector<QVariant> rows = numbers(7);
+  struct Case {
+    int first, count;
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {0, 3, {0, 1, 2}}, {3, 3, {3, 4, 5}}, {6, 3, {6}},
+      {7, 3, {}},        {40, 3, {}},       {0, 50, {0, 1, 2, 3, 4, 5, 6}},
+      {-2, 2, {0, 1}},   {2, 0, {}},        {2, -1, {}},
+  };
+  for (const Case& c : cases) {
+    const PagedListModel::Page page = heldPage(rows, c.first, c.count);
+    std::vector<int> got;
+    for (const QVariant& row : page.rows) got.push_back(row.toInt());
+    EXPECT_EQ(got, c.expected) << c.first << " " << c.count;
+    EXPECT_EQ(page.totalCount, 7) << c.first << " " << c.count;
+  }
+  EXPECT_EQ(heldPage({}, 0, 10).totalCount, 0);
+}
+
+TEST(HeldPages, AModelReadsAFarPageOfThemAfterItsLeadingRow) {
+  PagedListModel model(50);
+  model.setLeadingRows(1);
+  model.setPresenter([](const QVariant& record) {
+    PaintedRow row;
+    row.key = QStringLiteral("n.%1").arg(record.toInt());
+    return row;
+  });
+  restartHeld(model, numbers(230));
+  // The first page was given: no read, the whole length at once.
+  EXPECT_TRUE(model.settled());
+  EXPECT_EQ(model.rowCount(), 231);
+  EXPECT_EQ(model.index(1).data(PagedListModel::KeyRole).toString(), QStringLiteral("n.0"));
+  EXPECT_FALSE(model.index(230).data(PagedListModel::KeyRole).isValid());
+  ASSERT_TRUE(waitUntil([&] { return model.recordAt(230) != nullptr; }));
+  EXPECT_EQ(model.index(230).data(PagedListModel::KeyRole).toString(), QStringLiteral("n.229"));
+  EXPECT_EQ(model.recordAt(201)->toInt(), 200);
+  EXPECT_EQ(model.pagesRead(), 2);
+  EXPECT_EQ(model.recordAt(60), nullptr);  // the pages between were never cut
+}
+
+}  // namespace
+}  // namespace quenvar::testing

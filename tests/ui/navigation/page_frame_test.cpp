@@ -1,0 +1,236 @@
+#include "ui/navigation/page_frame.h"
+
+#include "core/api_exception.h"
+#include "localization/texts/administration_widgets_texts.h"
+#include "support/screens/screen_harness.h"
+#include "ui/text/app_language.h"
+#include "ui/theme/quenvar_theme.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <coroutine>
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <variant>
+
+namespace quenvar {
+namespace {
+
+using namespace quenvar::testing;
+
+// The results the next loads give, in order: a text, or a failure with that code.
+struct Outcome {
+  std::string text;
+  bool fails = false;
+};
+std::deque<Outcome> outcomes;
+
+// Each load waits here until the test ends it, so the test looks at the view while it loads.
+std::deque<std::coroutine_handle<>> waitingLoads;
+struct LoadGate {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> load) { waitingLoads.push_back(load); }
+  void await_resume() const noexcept {}
+};
+
+QCoro::Task<std::string> scriptedLoad(Ref) {
+  Outcome next = outcomes.front();
+  outcomes.pop_front();
+  LoadGate gate;
+  co_await gate;
+  if (next.fails) throw ApiException(next.text);
+  co_return next.text;
+}
+
+const FutureProvider<std::string> scripted{scriptedLoad, "scripted"};
+
+QWidget* labelOf(const std::string& text) {
+  auto* label = new QLabel(QString::fromStdString(text));
+  label->setObjectName(QStringLiteral("content"));
+  return label;
+}
+
+struct Shown {
+  AsyncViewFrame::Shown frame;
+  QString text;  // the content's text or the error's message
+};
+
+Shown shownBy(AsyncView<std::string>* view) {
+  if (view->shown() == AsyncViewFrame::Shown::content) {
+    return {view->shown(), textOf(view->content())};
+  }
+  if (view->shown() == AsyncViewFrame::Shown::error)
+    return {view->shown(), view->errorView()->message()};
+  return {view->shown(), {}};
+}
+
+bool settled(StateContainer& container) { return !container.read(scripted).isLoading(); }
+
+// Ends the load that waits and lets the view show what it gave.
+void endLoad(StateContainer& container) {
+  ASSERT_EQ(waitingLoads.size(), 1u);
+  const std::coroutine_handle<> load = waitingLoads.front();
+  waitingLoads.pop_front();
+  load.resume();
+  ASSERT_TRUE(waitUntil([&] { return settled(container); }));
+  pump();
+}
+
+// A first failure, Retry that keeps the error until the next result, content, then an
+// invalidation that keeps the content until the new one arrives.
+TEST(AsyncView, FollowsLoadsRetriesAndRefreshesWithoutFlashing) {
+  ScreenWindow window;
+  StateContainer container;
+  outcomes = {{"network", true}, {"first"}, {"second"}};
+  auto* view = window.setContent(
+      new AsyncView<std::string>(labelOf, [&container] { container.invalidate(scripted); }));
+  view->follow(container, scripted);
+
+  EXPECT_EQ(view->shown(), AsyncViewFrame::Shown::progress);
+  EXPECT_TRUE(find<QWidget>("asyncView.progress", view) != nullptr);
+  endLoad(container);
+  Shown shown = shownBy(view);
+  EXPECT_EQ(shown.frame, AsyncViewFrame::Shown::error);
+  EXPECT_EQ(shown.text.toStdString(), "Cannot reach the server. Check your internet connection.");
+  EXPECT_EQ(textOf("errorRetry.retry", view), "Retry");
+
+  tap("errorRetry.retry", view);
+  EXPECT_EQ(view->shown(), AsyncViewFrame::Shown::error);  // no progress in between
+  endLoad(container);
+  EXPECT_EQ(shownBy(view).frame, AsyncViewFrame::Shown::content);
+  EXPECT_EQ(shownBy(view).text, "first");
+
+  container.invalidate(scripted);
+  pump();
+  EXPECT_EQ(shownBy(view).text, "first");
+  endLoad(container);
+  EXPECT_EQ(shownBy(view).text, "second");
+}
+
+// A view whose value a list under it shows (a statement's rows) takes no height with its content,
+// but a refresh that fails shows its error with Retry, and the waiting of a first load shows too.
+TEST(AsyncView, CollapsedContentStillShowsAFailedRefresh) {
+  ScreenWindow window;
+  StateContainer container;
+  outcomes = {{"rows"}, {"network", true}, {"rows again"}};
+  auto* view = window.setContent(
+      new AsyncView<std::string>(labelOf, [&container] { container.invalidate(scripted); }));
+  view->collapseContent(true);
+  view->follow(container, scripted);
+  pump();
+  EXPECT_GT(view->height(), 0);  // the first load's progress
+
+  endLoad(container);
+  EXPECT_EQ(view->shown(), AsyncViewFrame::Shown::content);
+  EXPECT_EQ(view->height(), 0);
+
+  container.invalidate(scripted);
+  endLoad(container);
+  ASSERT_EQ(view->shown(), AsyncViewFrame::Shown::error);
+  ASSERT_TRUE(waitUntil([&] { return view->height() > 0; }));
+  EXPECT_TRUE(view->errorView()->isVisible());
+  EXPECT_GE(view->height(), view->errorView()->sizeHint().height());
+
+  tap("errorRetry.retry", view);
+  endLoad(container);
+  EXPECT_EQ(shownBy(view).text, "rows again");
+  ASSERT_TRUE(waitUntil([&] { return view->height() == 0; }));
+
+  // Without lines the content is shown in the view itself.
+  view->collapseContent(false);
+  ASSERT_TRUE(waitUntil([&] { return view->height() > 0; }));
+}
+
+TEST(AsyncView, UpdatesOneContentWidgetInPlace) {
+  ScreenWindow window;
+  StateContainer container;
+  outcomes = {{"one"}, {"two"}};
+  auto* label = new QLabel;
+  auto* view = window.setContent(new AsyncView<std::string>(
+      label, [label](const std::string& text) { label->setText(QString::fromStdString(text)); },
+      [] {}));
+  view->follow(container, scripted);
+  endLoad(container);
+  EXPECT_EQ(view->content(), label);
+  EXPECT_EQ(label->text(), "one");
+  container.invalidate(scripted);
+  endLoad(container);
+  EXPECT_EQ(view->content(), label);
+  EXPECT_EQ(label->text(), "two");
+}
+
+TEST(AsyncView, ErrorTextFollowsTheLanguageAndIsNeverRichText) {
+  ScreenWindow window(AppLanguage::dari);
+  auto* view = window.setContent(new AsyncView<std::string>(labelOf, [] {}));
+  view->show(AsyncValue<std::string>::failure(
+      std::make_exception_ptr(std::runtime_error("<b>raw</b> server text"))));
+  pump();
+  auto* message = find<QLabel>("errorRetry.message", view);
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->textFormat(), Qt::PlainText);
+  EXPECT_FALSE(message->text().contains("raw"));  // the generic sentence, in Dari
+  EXPECT_EQ(textOf("errorRetry.retry", view),
+            textFor(AppLanguage::dari, texts::pageWidgets::retry));
+  window.setLanguage(AppLanguage::english);
+  pump();
+  EXPECT_EQ(textOf("errorRetry.retry", view), "Retry");
+}
+
+TEST(StatusChip, SecondaryColourByDefaultAndTheGivenOneOtherwise) {
+  ScreenWindow window;
+  auto* plain = new StatusChip(QStringLiteral("You"));
+  auto* red = new StatusChip(QStringLiteral("Revoked"), themeOf(window.window()).scheme.error);
+  auto* box = new QWidget;
+  plain->setParent(box);
+  red->setParent(box);
+  window.setContent(box);
+  pump();
+  const QuenvarTheme theme = themeOf(plain);
+  EXPECT_EQ(plain->color(), theme.scheme.secondary);
+  EXPECT_EQ(red->color(), theme.scheme.error);
+  const QImage picture = renderToImage(red);
+  // The tint: the error colour at 12 % over the window.
+  const QColor corner = picture.pixelColor(picture.width() / 2, 1);
+  EXPECT_GT(corner.red(), corner.blue());
+  EXPECT_GE(plain->sizeHint().width(), 20);
+}
+
+TEST(PageFrame, BodyIsAtMost860WideAndCentred) {
+  for (const int width : {1200, 600}) {
+    ScreenWindow window(AppLanguage::english, Brightness::light, QSize(width, 500));
+    auto* body = new QWidget;
+    auto* page = window.setContent(new PageFrame(texts::pageWidgets::retry, body));
+    pump();
+    const int expected = std::min(width, PageFrame::kMaxBodyWidth);
+    EXPECT_EQ(body->width(), expected) << width;
+    const QPoint left = body->mapTo(page, QPoint(0, 0));
+    EXPECT_EQ(left.x(), (page->width() - expected) / 2) << width;
+    EXPECT_EQ(textOf("page.title", page), "Retry");
+  }
+}
+
+TEST(PageFrame, FloatingButtonSitsAtTheBottomEndInBothDirections) {
+  for (const AppLanguage language : {AppLanguage::english, AppLanguage::dari}) {
+    ScreenWindow window(language, Brightness::light, QSize(900, 500));
+    auto* fab = new QPushButton(QStringLiteral("+"));
+    fab->setObjectName(QStringLiteral("test.fab"));
+    PageFrame::Options options;
+    options.floatingActionButton = fab;
+    auto* page = window.setContent(new PageFrame(QStringLiteral("Title"), new QWidget, options));
+    pump();
+    const QRect geometry = fab->geometry();
+    EXPECT_GT(geometry.top(), page->height() / 2);
+    if (language == AppLanguage::english) {
+      EXPECT_GT(geometry.left(), page->width() / 2);
+    } else {
+      EXPECT_LT(geometry.right(), page->width() / 2);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quenvar
