@@ -48,7 +48,8 @@ class AccountStatementOrderTest : public EngineTest {
   }
 
   // Money into (income) or out of (expense, a negative amount) the cash account on `date`.
-  std::string move(const std::string& amount, Date date, const std::string& cashAccountId) {
+  std::string post(const std::string& amount, std::chrono::year_month_day date,
+                   const std::string& cashAccountId) {
     const bool out = amount.front() == '-';
     MoneyInput in = money(out ? amount.substr(1).c_str() : amount.c_str());
     in.date = date;
@@ -57,7 +58,9 @@ class AccountStatementOrderTest : public EngineTest {
     return out ? engine().recordExpense(sql(), business_, in)
                : engine().recordIncome(sql(), business_, in);
   }
-  std::string move(const std::string& amount, Date date) { return move(amount, date, boxCash_); }
+  std::string post(const std::string& amount, std::chrono::year_month_day date) {
+    return post(amount, date, boxCash_);
+  }
 
   std::shared_ptr<const StatementKeys> order(const std::string& account) {
     return accountStatementOrder(sql(), business_, account);
@@ -72,26 +75,26 @@ class AccountStatementOrderTest : public EngineTest {
 };
 
 // Newest transaction first (same date: created later first, then the higher rowid), each with the
-// running balance after it in minor units.
+// running balance after it in minor units (ten-thousandths).
 TEST_F(AccountStatementOrderTest, KeysRunNewestFirstWithTheBalanceAfterEachTransaction) {
   EXPECT_TRUE(order(box_)->empty());
-  const std::string first = move("100", ymd(2024, 3, 1));
-  const std::string rent = move("-30", ymd(2024, 3, 2));
+  const std::string first = post("100", ymd(2024, 3, 1));
+  const std::string rent = post("-30", ymd(2024, 3, 2));
   clock_.advance(std::chrono::minutes(1));
-  const std::string later = move("5", ymd(2024, 3, 2));
-  const std::string sameTime = move("2", ymd(2024, 3, 2));
-  const std::string backdated = move("7", ymd(2024, 2, 1));
+  const std::string later = post("5", ymd(2024, 3, 2));
+  const std::string sameTime = post("2", ymd(2024, 3, 2));
+  const std::string backdated = post("7", ymd(2024, 2, 1));
 
-  const Keys expected{{rowidOf(sameTime), 8400},  {rowidOf(later), 8200},
-                      {rowidOf(rent), 7700},      {rowidOf(first), 10700},
-                      {rowidOf(backdated), 700}};
+  const Keys expected{{rowidOf(sameTime), 840000}, {rowidOf(later), 820000},
+                      {rowidOf(rent), 770000},     {rowidOf(first), 1070000},
+                      {rowidOf(backdated), 70000}};
   EXPECT_EQ(keysOf(*order(box_)), expected);
   EXPECT_EQ(fresh(box_), expected);
 }
 
 // Nothing written: the same keys, not read again; reading other accounts in between keeps them.
 TEST_F(AccountStatementOrderTest, AnUnchangedBookGivesTheKeptKeys) {
-  move("100", ymd(2024, 3, 1));
+  post("100", ymd(2024, 3, 1));
   const std::string bank = accountOf(addCashAccount(business_, "AFN", "Bank"));
   const auto kept = order(box_);
   EXPECT_EQ(order(bank)->size(), 0u);
@@ -104,13 +107,13 @@ TEST_F(AccountStatementOrderTest, AnUnchangedBookGivesTheKeptKeys) {
 // afresh.
 TEST_F(AccountStatementOrderTest, PostingsOfThisConnectionAreTakenIntoTheKeptKeys) {
   const std::string otherBox = addCashAccount(business_, "AFN");
-  move("100", ymd(2024, 3, 1));
-  move("-40", ymd(2024, 3, 5));
-  move("25", ymd(2024, 3, 9));
+  post("100", ymd(2024, 3, 1));
+  post("-40", ymd(2024, 3, 5));
+  post("25", ymd(2024, 3, 9));
   const struct {
     const char* what;
     const char* amount;
-    Date date;
+    std::chrono::year_month_day date;
     bool otherAccount;
   } postings[] = {
       {"newest", "10", ymd(2024, 4, 1), false},
@@ -123,7 +126,7 @@ TEST_F(AccountStatementOrderTest, PostingsOfThisConnectionAreTakenIntoTheKeptKey
   auto before = order(box_);
   for (const auto& posting : postings) {
     SCOPED_TRACE(posting.what);
-    move(posting.amount, posting.date, posting.otherAccount ? otherBox : boxCash_);
+    post(posting.amount, posting.date, posting.otherAccount ? otherBox : boxCash_);
     clock_.advance(std::chrono::seconds(1));
     const auto now = order(box_);
     EXPECT_EQ(keysOf(*now), fresh(box_));
@@ -135,21 +138,21 @@ TEST_F(AccountStatementOrderTest, PostingsOfThisConnectionAreTakenIntoTheKeptKey
 // A transaction changed in place, reversed, or written by another connection: the keys are read
 // again and follow the book.
 TEST_F(AccountStatementOrderTest, AnyOtherChangeGivesTheKeysOfTheBookAsItIsNow) {
-  const std::string a = move("100", ymd(2024, 3, 1));
-  const std::string b = move("-30", ymd(2024, 3, 2));
-  move("20", ymd(2024, 3, 3));
+  const std::string a = post("100", ymd(2024, 3, 1));
+  const std::string b = post("-30", ymd(2024, 3, 2));
+  post("20", ymd(2024, 3, 3));
   order(box_);
 
   sql().execute("UPDATE ledger_transactions SET date = '2024-04-01' WHERE id = ?", {a});
   EXPECT_EQ(order(box_)->front().seq, rowidOf(a));
   EXPECT_EQ(keysOf(*order(box_)), fresh(box_));
 
-  engine().reverse(sql(), business_, b, std::nullopt);
+  engine().reverse(sql(), business_, b, std::nullopt);  // dated today, the newest
   EXPECT_EQ(keysOf(*order(box_)), fresh(box_));
 
   {
     Sql other(sql().path());
-    other.execute("UPDATE ledger_transactions SET date = '2024-05-01' WHERE id = ?", {b});
+    other.execute("UPDATE ledger_transactions SET date = '2025-01-01' WHERE id = ?", {b});
   }
   EXPECT_EQ(order(box_)->front().seq, rowidOf(b));
   EXPECT_EQ(keysOf(*order(box_)), fresh(box_));
@@ -158,11 +161,11 @@ TEST_F(AccountStatementOrderTest, AnyOtherChangeGivesTheKeysOfTheBookAsItIsNow) 
 // Keys read inside a transaction may be rolled back with it: they are not kept, and once it
 // rolled back the keys are those of the book without its writes.
 TEST_F(AccountStatementOrderTest, KeysReadInsideATransactionAreNotKept) {
-  move("100", ymd(2024, 3, 1));
+  post("100", ymd(2024, 3, 1));
   const Keys before = keysOf(*order(box_));
   {
     TransactionGuard guard(sql());
-    move("50", ymd(2024, 3, 2));
+    post("50", ymd(2024, 3, 2));
     const auto inside = order(box_);
     EXPECT_EQ(inside->size(), 2u);
     EXPECT_NE(order(box_), inside);
