@@ -56,7 +56,6 @@
 #include "dashboard/screens/dashboard_screen.h"
 #include "dashboard/screens/day_report_screen.h"
 #include "database/derived_tables.h"
-#include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/party_detail_screen.h"
 #include "ledger/screens/party_row.h"
 #include "ledger/screens/search_screen.h"
@@ -65,13 +64,13 @@
 #include "platform/channels.h"
 #include "services/settings_repository.h"
 #include "support/in_memory_secure_storage.h"
-#include "ui/theme/app_fonts.h"
-#include "ui/text/app_language.h"
 #include "ui/lists/paged_list_model.h"
 #include "ui/lists/paged_list_view.h"
-#include "ui/theme/quenvar_theme.h"
-#include "ui/navigation/router.h"
 #include "ui/lists/row_delegate.h"
+#include "ui/navigation/router.h"
+#include "ui/text/app_language.h"
+#include "ui/theme/app_fonts.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

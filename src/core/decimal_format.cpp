@@ -197,4 +197,14 @@ Decimal DecimalFormat::fromApi(const nlohmann::ordered_json* value) {
   return fromApi(*value);
 }
 
+std::string formatMoney(const DisplayOptions& options, const Decimal& amount,
+                        std::string_view currencyCode, bool isSigned) {
+  const Decimal shown = isSigned ? amount : amount.abs();
+  std::string text = DecimalFormat::format(shown, languageCode(options.language), 2);
+  if (options.latinDigits) text = toLatinDigits(text);
+  text += ' ';
+  text += currencyCode;
+  return text;
+}
+
 }  // namespace quenvar

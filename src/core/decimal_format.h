@@ -4,6 +4,7 @@
 // of the server. Nothing is rounded here.
 #pragma once
 
+#include "core/date_display.h"
 #include "platform/decimal.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -38,5 +39,12 @@ class DecimalFormat {
   static Decimal fromApi(const nlohmann::ordered_json& value);
   static Decimal fromApi(const nlohmann::ordered_json* value);
 };
+
+// An amount as every screen shows it: in the language's number symbols with at least two decimals
+// and every further decimal it carries (nothing is rounded), Latin digits when the options ask for
+// them, then a space and the currency code. Without `isSigned` the amount's absolute value is
+// written.
+std::string formatMoney(const DisplayOptions& options, const Decimal& amount,
+                        std::string_view currencyCode, bool isSigned = false);
 
 }  // namespace quenvar

@@ -57,16 +57,6 @@ const TypeLook* lookOf(std::string_view type) {
 
 }  // namespace
 
-std::string formatMoney(const DisplayOptions& options, const Decimal& amount,
-                        std::string_view currencyCode, bool isSigned) {
-  const Decimal shown = isSigned ? amount : amount.abs();
-  std::string text = DecimalFormat::format(shown, languageCode(options.language), 2);
-  if (options.latinDigits) text = toLatinDigits(text);
-  text += ' ';
-  text += currencyCode;
-  return text;
-}
-
 FieldValidator amountValidator(const AppLocalizations& l10n, AmountRule rule) {
   const AppLocalizations* language = &l10n;
   return [language, rule](std::optional<std::string_view> text) -> std::optional<std::string> {

@@ -1,7 +1,8 @@
 // How money, balances and transactions read everywhere in the application: the text of an amount,
 // the check of a typed amount, the words and colour roles of a party balance, and the label,
-// colour role and icon of each transaction type and sale kind. The widgets of
-// ledger/screens/ledger_widgets.h turn the roles into the theme's colours and drawn icons.
+// colour role and icon of each transaction type and sale kind (the text of an amount,
+// formatMoney, is core/decimal_format.h's). The widgets of ledger/screens/ledger_widgets.h turn the
+// roles into the theme's colours and drawn icons.
 //
 // Everything here is a pure function of its arguments and never fails: an unknown type or kind
 // falls back as its function says, and a text that is no amount gets the validator's message.
@@ -13,6 +14,7 @@
 #pragma once
 
 #include "core/date_display.h"
+#include "core/decimal_format.h"
 #include "core/line_glyph.h"
 #include "ledger/ledger_records.h"
 #include "ledger/ledger_types.h"
@@ -28,12 +30,6 @@ namespace quenvar {
 
 // The money colours of the theme, by role; neutral is the scheme's on-surface-variant colour.
 enum class MoneyTone { income, expense, warning, neutral };
-
-// The amount in the language's number symbols with at least two decimals and every further
-// decimal it carries (nothing is rounded), Latin digits when the options ask for them, then a
-// space and the currency code. Without `isSigned` the amount's absolute value is written.
-std::string formatMoney(const DisplayOptions& options, const Decimal& amount,
-                        std::string_view currencyCode, bool isSigned = false);
 
 struct AmountRule {
   bool allowZero = false;  // every number that reads passes, zero and negatives included

@@ -29,16 +29,6 @@ QString codeTitle(const QWidget* context, const std::string& code, const std::st
   return QChar(0x200F) + (QChar(0x2066) + title + QChar(0x2069));
 }
 
-QLabel* styledLabel(const QString& text, const char* textStyle, const QString& tone,
-                    const QString& weight) {
-  auto* label = new QLabel(text);
-  label->setTextFormat(Qt::PlainText);
-  setStyleRole(label, "textStyle", QString::fromLatin1(textStyle));
-  if (!tone.isEmpty()) setStyleRole(label, "tone", tone);
-  if (!weight.isEmpty()) setStyleRole(label, "weight", weight);
-  return label;
-}
-
 bool changesTexts(const QEvent* event) {
   const QEvent::Type type = event->type();
   return type == QEvent::LanguageChange || type == QEvent::LocaleChange ||

@@ -1,9 +1,10 @@
 // Small pieces shared by the accounting screens: the page frame around a body, a title that
-// begins with a code, a one-line label in a theme style, the open and closed lock icons of the
-// fiscal years, and the selected business as the screens read it.
+// begins with a code, the open and closed lock icons of the fiscal years, and the selected
+// business as the screens read it.
 //
-// Amounts are not written here: every screen uses the ledger's formatMoney, isolateLtr and
-// MoneyText (ledger/screens/ledger_widgets.h), and dates the ledger's DateField.
+// Amounts are not written here: every screen uses the kit's formatMoney and MoneyText
+// (ui/text/money_text.h) and isolateLtr, dates its DateField (ui/forms/date_field.h), and a
+// one-line label in a theme style its styledLabel (ui/text/paragraph.h).
 #pragma once
 
 #include "core/business_summary.h"
@@ -39,10 +40,6 @@ QWidget* waitingBody();
 // A title that begins with a code ("1100 · Cash"): kept in that order and, in a right-to-left
 // page, aligned to the start edge (a right-to-left mark before a left-to-right isolate).
 QString codeTitle(const QWidget* context, const std::string& code, const std::string& name);
-
-// A label in a text style ("titleSmall", "bodySmall", ...), optionally with a tone and weight.
-QLabel* styledLabel(const QString& text, const char* textStyle, const QString& tone = {},
-                    const QString& weight = {});
 
 // A change of language, locale or direction, after which a page builds its content again (also
 // sent when a page first joins its window).

@@ -5,12 +5,13 @@
 #include "accounting/screens/accounting_widgets.h"
 #include "accounting/screens/new_account_dialog.h"
 #include "accounts/account_providers.h"
-#include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/accounting_texts.h"
 #include "ui/lists/card_list.h"
 #include "ui/navigation/page_frame.h"
 #include "ui/navigation/router.h"
 #include "ui/text/app_language.h"
+#include "ui/text/money_text.h"
+#include "ui/text/paragraph.h"
 #include "ui/theme/quenvar_theme.h"
 
 #include <QEvent>

@@ -3,7 +3,7 @@
 #include "accounting/accounting_providers.h"
 #include "accounting/screens/accounting_widgets.h"
 #include "accounts/account_providers.h"
-#include "ledger/screens/ledger_widgets.h"
+#include "ledger/ledger_display.h"
 #include "localization/texts/accounting_texts.h"
 #include "ui/lists/paged_list_model.h"
 #include "ui/lists/paged_list_view.h"
@@ -12,6 +12,8 @@
 #include "ui/text/app_language.h"
 #include "ui/text/bidi_text.h"
 #include "ui/text/display_prefs.h"
+#include "ui/text/money_text.h"
+#include "ui/text/paragraph.h"
 #include "ui/theme/quenvar_theme.h"
 
 #include <QEvent>

@@ -5,18 +5,23 @@
 #include "accounting/screens/accounting_widgets.h"
 #include "accounts/account_providers.h"
 #include "books/ledger_families.h"
-#include "core/decimal_format.h"
-#include "ledger/screens/ledger_widgets.h"
+#include "ledger/ledger_records.h"
+#include "ledger/screens/entry_form_parts.h"
 #include "localization/texts/accounting_texts.h"
 #include "localization/texts/administration_texts.h"
 #include "platform/clock.h"
 #include "platform/uuid.h"
 #include "ui/forms/busy_action_binding.h"
+#include "ui/forms/date_field.h"
 #include "ui/forms/form_field.h"
 #include "ui/lists/card_list.h"
+#include "ui/lists/list_rows.h"
 #include "ui/navigation/dialog_frame.h"
 #include "ui/navigation/router.h"
 #include "ui/text/app_language.h"
+#include "ui/text/bidi_text.h"
+#include "ui/text/money_text.h"
+#include "ui/text/paragraph.h"
 #include "ui/theme/quenvar_theme.h"
 
 #include <QCheckBox>
@@ -48,18 +53,6 @@ QCoro::Task<void> saveEntry(std::shared_ptr<AccountingRepository> books, std::st
 // An amount field's text: empty for zero, else the amount as it is kept.
 QString amountText(const Decimal& amount) {
   return amount.sign() == 0 ? QString() : QString::fromStdString(amount.toString());
-}
-
-Decimal readAmount(const QString& text) {
-  return DecimalFormat::parseInput(text.toStdString()).value_or(Decimal());
-}
-
-QLineEdit* amountEdit(const Decimal& amount) {
-  auto* edit = new QLineEdit(amountText(amount));
-  edit->setLayoutDirection(Qt::LeftToRight);
-  edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  return edit;
 }
 
 }  // namespace
@@ -222,12 +215,14 @@ QWidget* JournalFormScreen::lineCard(std::size_t index) {
   amounts->setSpacing(12);
   for (const bool debit : {true, false}) {
     auto* side = new QVBoxLayout;
-    QLineEdit* edit = amountEdit(debit ? lines_[index].debit : lines_[index].credit);
+    QLineEdit* edit =
+        amountEdit({}, amountText(debit ? lines_[index].debit : lines_[index].credit));
+    edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     addField(side, textFor(this, debit ? t::debit : t::credit), edit,
              (debit ? QStringLiteral("jv.debit.") : QStringLiteral("jv.credit.")) + n);
     connect(edit, &QLineEdit::textChanged, this, [this, index, debit](const QString& text) {
       if (index >= lines_.size()) return;
-      (debit ? lines_[index].debit : lines_[index].credit) = readAmount(text);
+      (debit ? lines_[index].debit : lines_[index].credit) = parsedOrZero(text);
       refreshTotals();
     });
     connect(edit, &QLineEdit::returnPressed, this, [this] {

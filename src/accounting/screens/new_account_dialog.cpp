@@ -5,9 +5,9 @@
 #include "localization/texts/accounting_texts.h"
 #include "localization/texts/administration_texts.h"
 #include "localization/texts/validators_texts.h"
-#include "ui/text/app_language.h"
 #include "ui/forms/busy_action_binding.h"
 #include "ui/forms/show_message.h"
+#include "ui/text/app_language.h"
 
 #include <QCheckBox>
 #include <QComboBox>

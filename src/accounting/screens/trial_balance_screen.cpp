@@ -3,12 +3,15 @@
 #include "accounting/accounting_providers.h"
 #include "accounting/screens/accounting_widgets.h"
 #include "accounts/account_providers.h"
-#include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/accounting_texts.h"
 #include "platform/clock.h"
+#include "ui/forms/date_field.h"
 #include "ui/lists/decimal_column.h"
 #include "ui/navigation/page_frame.h"
 #include "ui/text/app_language.h"
+#include "ui/text/bidi_text.h"
+#include "ui/text/money_text.h"
+#include "ui/text/paragraph.h"
 #include "ui/theme/quenvar_theme.h"
 
 #include <QEvent>

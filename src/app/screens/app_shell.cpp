@@ -9,13 +9,13 @@
 #include "localization/texts/app_frame_texts.h"
 #include "platform/detached_task.h"
 #include "services/shared_providers.h"
+#include "ui/forms/show_message.h"
 #include "ui/text/app_language.h"
 #include "ui/text/bidi_text.h"
 #include "ui/theme/line_icons.h"
 #include "ui/theme/quenvar_brand.h"
 #include "ui/theme/quenvar_style.h"
 #include "ui/theme/quenvar_theme.h"
-#include "ui/forms/show_message.h"
 
 #include <QEvent>
 #include <QFontMetrics>

@@ -4,12 +4,12 @@
 #include "authentication/screens/register_screen.h"
 #include "localization/texts/authentication_texts.h"
 #include "localization/texts/core_texts.h"
-#include "ui/text/app_language.h"
 #include "ui/forms/form_field.h"
-#include "ui/navigation/page_frame.h"
-#include "ui/navigation/router.h"
 #include "ui/forms/show_message.h"
 #include "ui/forms/text_binding.h"
+#include "ui/navigation/page_frame.h"
+#include "ui/navigation/router.h"
+#include "ui/text/app_language.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -6,14 +6,14 @@
 #include "localization/texts/authentication_texts.h"
 #include "platform/channels.h"
 #include "services/shared_providers.h"
-#include "ui/text/app_language.h"
 #include "ui/forms/form_field.h"
-#include "ui/theme/line_icons.h"
-#include "ui/navigation/page_frame.h"
-#include "ui/theme/quenvar_theme.h"
-#include "ui/navigation/router.h"
 #include "ui/forms/show_message.h"
 #include "ui/forms/text_binding.h"
+#include "ui/navigation/page_frame.h"
+#include "ui/navigation/router.h"
+#include "ui/text/app_language.h"
+#include "ui/theme/line_icons.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QCheckBox>
 #include <QEvent>

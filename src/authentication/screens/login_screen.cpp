@@ -6,13 +6,13 @@
 #include "localization/texts/onboarding_texts.h"
 #include "onboarding/screens/owner_name_dialog.h"
 #include "services/shared_providers.h"
-#include "ui/text/app_language.h"
 #include "ui/forms/form_field.h"
+#include "ui/forms/text_binding.h"
+#include "ui/navigation/router.h"
+#include "ui/text/app_language.h"
 #include "ui/theme/line_icons.h"
 #include "ui/theme/quenvar_brand.h"
 #include "ui/theme/quenvar_theme.h"
-#include "ui/navigation/router.h"
-#include "ui/forms/text_binding.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -4,11 +4,11 @@
 #include "authentication/screens/language_menu.h"
 #include "localization/texts/authentication_texts.h"
 #include "services/shared_providers.h"
-#include "ui/text/app_language.h"
 #include "ui/forms/form_field.h"
+#include "ui/forms/text_binding.h"
 #include "ui/navigation/page_frame.h"
 #include "ui/navigation/router.h"
-#include "ui/forms/text_binding.h"
+#include "ui/text/app_language.h"
 
 #include <QFrame>
 #include <QLabel>

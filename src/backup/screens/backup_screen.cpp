@@ -14,14 +14,16 @@
 #include "platform/clock.h"
 #include "platform/detached_task.h"
 #include "services/shared_providers.h"
+#include "sync/sync_queue_repository.h"
 #include "ui/text/app_language.h"
 #include "ui/forms/confirm_action.h"
+#include "ui/forms/show_message.h"
 #include "ui/navigation/dialog_result.h"
+#include "ui/navigation/router.h"
+#include "ui/text/app_language.h"
 #include "ui/text/display_prefs.h"
 #include "ui/theme/line_icons.h"
 #include "ui/theme/quenvar_theme.h"
-#include "ui/navigation/router.h"
-#include "ui/forms/show_message.h"
 
 #include <QDialog>
 #include <QEvent>

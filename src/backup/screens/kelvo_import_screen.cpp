@@ -15,13 +15,13 @@
 #include "platform/detached_task.h"
 #include "services/settings_controller.h"
 #include "sync/sync_engine.h"
+#include "ui/forms/confirm_action.h"
+#include "ui/navigation/page_frame.h"
+#include "ui/navigation/router.h"
 #include "ui/text/app_language.h"
 #include "ui/text/bidi_text.h"
-#include "ui/forms/confirm_action.h"
 #include "ui/theme/line_icons.h"
-#include "ui/navigation/page_frame.h"
 #include "ui/theme/quenvar_theme.h"
-#include "ui/navigation/router.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -7,13 +7,13 @@
 #include "businesses/screens/hidden_businesses.h"
 #include "localization/texts/businesses_texts.h"
 #include "services/shared_providers.h"
+#include "ui/forms/text_binding.h"
+#include "ui/navigation/page_frame.h"
+#include "ui/navigation/router.h"
 #include "ui/text/app_language.h"
 #include "ui/text/display_prefs.h"
 #include "ui/theme/line_icons.h"
-#include "ui/navigation/page_frame.h"
 #include "ui/theme/quenvar_theme.h"
-#include "ui/navigation/router.h"
-#include "ui/forms/text_binding.h"
 
 #include <QAction>
 #include <QFrame>

@@ -3,10 +3,10 @@
 #include "localization/permission_labels.h"
 #include "localization/texts/businesses_texts.h"
 #include "onboarding/screens/owner_name_field.h"
-#include "ui/text/app_language.h"
-#include "ui/text/bidi_text.h"
 #include "ui/forms/text_binding.h"
 #include "ui/lists/transparent_scroll_area.h"
+#include "ui/text/app_language.h"
+#include "ui/text/bidi_text.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

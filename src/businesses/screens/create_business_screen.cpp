@@ -9,11 +9,11 @@
 #include "localization/texts/calendar_texts.h"
 #include "localization/texts/currency_texts.h"
 #include "services/shared_providers.h"
-#include "ui/text/app_language.h"
 #include "ui/forms/form_field.h"
+#include "ui/forms/text_binding.h"
 #include "ui/navigation/page_frame.h"
 #include "ui/navigation/router.h"
-#include "ui/forms/text_binding.h"
+#include "ui/text/app_language.h"
 
 #include <QCheckBox>
 #include <QComboBox>

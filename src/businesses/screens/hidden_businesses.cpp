@@ -4,14 +4,14 @@
 #include "businesses/screens/business_tile.h"
 #include "localization/texts/businesses_texts.h"
 #include "services/shared_providers.h"
-#include "ui/text/app_language.h"
 #include "ui/forms/confirm_action.h"
-#include "ui/theme/line_icons.h"
-#include "ui/navigation/page_frame.h"
-#include "ui/theme/quenvar_theme.h"
-#include "ui/navigation/router.h"
 #include "ui/forms/show_message.h"
 #include "ui/forms/text_binding.h"
+#include "ui/navigation/page_frame.h"
+#include "ui/navigation/router.h"
+#include "ui/text/app_language.h"
+#include "ui/theme/line_icons.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QLabel>
 #include <QPushButton>

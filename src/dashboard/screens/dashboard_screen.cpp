@@ -1,6 +1,5 @@
 #include "dashboard/screens/dashboard_screen.h"
 
-#include "accounting/screens/accounting_widgets.h"
 #include "accounts/account_providers.h"
 #include "authentication/auth_models.h"
 #include "books/ledger_families.h"
@@ -15,13 +14,16 @@
 #include "platform/clock.h"
 #include "reports/reports_providers.h"
 #include "services/shared_providers.h"
-#include "ui/text/app_language.h"
 #include "ui/forms/date_picker.h"
-#include "ui/text/display_prefs.h"
-#include "ui/navigation/page_frame.h"
-#include "ui/theme/quenvar_theme.h"
-#include "ui/navigation/router.h"
 #include "ui/forms/text_binding.h"
+#include "ui/lists/list_rows.h"
+#include "ui/navigation/page_frame.h"
+#include "ui/navigation/router.h"
+#include "ui/text/app_language.h"
+#include "ui/text/display_prefs.h"
+#include "ui/text/money_text.h"
+#include "ui/text/paragraph.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QEvent>
 #include <QLabel>

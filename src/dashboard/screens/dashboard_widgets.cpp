@@ -1,12 +1,14 @@
 #include "dashboard/screens/dashboard_widgets.h"
 
-#include "accounting/screens/accounting_widgets.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/dashboard_texts.h"
-#include "ui/text/app_language.h"
-#include "ui/text/display_prefs.h"
-#include "ui/theme/quenvar_theme.h"
 #include "ui/forms/text_binding.h"
+#include "ui/text/app_language.h"
+#include "ui/text/bidi_text.h"
+#include "ui/text/display_prefs.h"
+#include "ui/text/money_text.h"
+#include "ui/text/paragraph.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QDate>
 #include <QGridLayout>

@@ -1,6 +1,5 @@
 #include "dashboard/screens/day_report_screen.h"
 
-#include "accounting/screens/accounting_widgets.h"
 #include "accounts/account_providers.h"
 #include "dashboard/dashboard_providers.h"
 #include "dashboard/screens/dashboard_widgets.h"
@@ -15,6 +14,7 @@
 #include "ui/forms/text_binding.h"
 #include "ui/lists/card_list.h"
 #include "ui/lists/held_pages.h"
+#include "ui/lists/list_rows.h"
 #include "ui/lists/paged_list_model.h"
 #include "ui/lists/paged_list_view.h"
 #include "ui/lists/row_delegate.h"
@@ -23,6 +23,8 @@
 #include "ui/text/app_language.h"
 #include "ui/text/bidi_text.h"
 #include "ui/text/display_prefs.h"
+#include "ui/text/money_text.h"
+#include "ui/text/paragraph.h"
 #include "ui/text/wrapped_label.h"
 #include "ui/theme/line_icons.h"
 #include "ui/theme/quenvar_theme.h"

@@ -1,6 +1,5 @@
 #include "dashboard/screens/home_cards.h"
 
-#include "accounting/screens/accounting_widgets.h"
 #include "businesses/screens/business_tile.h"
 #include "core/describe_error.h"
 #include "dashboard/dashboard_providers.h"
@@ -12,14 +11,17 @@
 #include "localization/texts/dashboard_texts.h"
 #include "platform/clock.h"
 #include "services/shared_providers.h"
+#include "ui/forms/show_message.h"
+#include "ui/forms/text_binding.h"
+#include "ui/lists/list_rows.h"
+#include "ui/navigation/router.h"
 #include "ui/text/app_language.h"
 #include "ui/text/bidi_text.h"
 #include "ui/text/display_prefs.h"
+#include "ui/text/money_text.h"
+#include "ui/text/paragraph.h"
 #include "ui/theme/line_icons.h"
 #include "ui/theme/quenvar_theme.h"
-#include "ui/navigation/router.h"
-#include "ui/forms/show_message.h"
-#include "ui/forms/text_binding.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

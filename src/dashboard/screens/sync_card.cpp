@@ -1,21 +1,21 @@
 #include "dashboard/screens/sync_card.h"
 
-#include "accounting/screens/accounting_widgets.h"
 #include "dashboard/dashboard_providers.h"
-#include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/dashboard_texts.h"
 #include "platform/clock.h"
 #include "platform/sql_worker.h"
 #include "services/shared_providers.h"
+#include "ui/forms/show_message.h"
+#include "ui/forms/text_binding.h"
+#include "ui/lists/list_rows.h"
+#include "ui/navigation/page_frame.h"
+#include "ui/navigation/router.h"
 #include "ui/text/app_language.h"
 #include "ui/text/bidi_text.h"
 #include "ui/text/display_prefs.h"
+#include "ui/text/paragraph.h"
 #include "ui/theme/line_icons.h"
-#include "ui/navigation/page_frame.h"
 #include "ui/theme/quenvar_theme.h"
-#include "ui/navigation/router.h"
-#include "ui/forms/show_message.h"
-#include "ui/forms/text_binding.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

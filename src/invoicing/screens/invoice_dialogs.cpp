@@ -1,13 +1,15 @@
 #include "invoicing/screens/invoice_dialogs.h"
 
 #include "core/decimal_format.h"
+#include "ledger/ledger_records.h"
 #include "ledger/screens/ledger_field.h"
-#include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/invoicing_texts.h"
+#include "ui/lists/list_rows.h"
+#include "ui/navigation/dialog_result.h"
 #include "ui/text/app_language.h"
 #include "ui/text/bidi_text.h"
-#include "ui/navigation/dialog_result.h"
 #include "ui/text/display_prefs.h"
+#include "ui/text/money_text.h"
 #include "ui/theme/quenvar_theme.h"
 
 #include <nlohmann/json.hpp>

@@ -8,25 +8,28 @@
 #include "invoicing/item_sales.h"
 #include "invoicing/screens/invoice_dialogs.h"
 #include "ledger/ledger_api.h"
+#include "ledger/screens/entry_form_parts.h"
 #include "ledger/screens/ledger_field.h"
-#include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/quick_entry.h"
 #include "localization/texts/invoicing_texts.h"
 #include "platform/clock.h"
 #include "platform/detached_task.h"
 #include "platform/uuid.h"
 #include "services/shared_providers.h"
+#include "ui/forms/busy_action_binding.h"
+#include "ui/forms/date_field.h"
+#include "ui/forms/show_message.h"
+#include "ui/lists/card_list.h"
+#include "ui/lists/list_rows.h"
+#include "ui/navigation/dialog_result.h"
+#include "ui/navigation/page_frame.h"
+#include "ui/navigation/router.h"
 #include "ui/text/app_language.h"
 #include "ui/text/bidi_text.h"
-#include "ui/forms/busy_action_binding.h"
-#include "ui/lists/card_list.h"
-#include "ui/navigation/dialog_result.h"
 #include "ui/text/display_prefs.h"
+#include "ui/text/money_text.h"
 #include "ui/theme/line_icons.h"
-#include "ui/navigation/page_frame.h"
 #include "ui/theme/quenvar_theme.h"
-#include "ui/navigation/router.h"
-#include "ui/forms/show_message.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -35,7 +38,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace quenvar {
@@ -43,14 +45,6 @@ namespace quenvar {
 namespace txt = texts::invoicing;
 
 namespace {
-
-QLineEdit* amountEdit(const QString& key, const QString& text = {}) {
-  auto* edit = new QLineEdit(text);
-  edit->setObjectName(key);
-  edit->setLayoutDirection(Qt::LeftToRight);
-  edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  return edit;
-}
 
 QLabel* figure(const QString& key) {
   auto* label = new QLabel;
@@ -315,11 +309,7 @@ void InvoiceFormScreen::build() {
   connect(save_, &QPushButton::clicked, this,
           [this] { startDetached(invoicingLog(), "save in invoice form screen", save()); });
 
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidget(form);
-  page_ = new PageFrame(txt::newInvoice, scroll,
+  page_ = new PageFrame(txt::newInvoice, scrollingForm(form),
                         {.floatingActionButton = nullptr, .actions = {}, .router = &router_});
   outer->addWidget(page_);
   rebuildLines();

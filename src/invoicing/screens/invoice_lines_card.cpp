@@ -4,16 +4,17 @@
 #include "core/log_categories.h"
 #include "invoicing/invoice_printout.h"
 #include "invoicing/screens/invoice_pdf.h"
-#include "ledger/screens/ledger_widgets.h"
+#include "ledger/ledger_records.h"
 #include "ledger/screens/share_preview.h"
 #include "localization/texts/invoicing_texts.h"
 #include "platform/detached_task.h"
 #include "services/shared_providers.h"
+#include "ui/forms/show_message.h"
 #include "ui/text/app_language.h"
 #include "ui/text/bidi_text.h"
 #include "ui/text/display_prefs.h"
+#include "ui/text/money_text.h"
 #include "ui/theme/quenvar_theme.h"
-#include "ui/forms/show_message.h"
 
 #include <nlohmann/json.hpp>
 

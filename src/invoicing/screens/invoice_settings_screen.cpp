@@ -7,17 +7,17 @@
 #include "database/app_database.h"
 #include "invoicing/invoice_lines.h"
 #include "ledger/screens/ledger_field.h"
-#include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/invoicing_texts.h"
 #include "platform/detached_task.h"
 #include "services/shared_providers.h"
-#include "ui/text/app_language.h"
 #include "ui/forms/busy_action_binding.h"
-#include "ui/text/display_prefs.h"
 #include "ui/forms/file_chooser.h"
-#include "ui/navigation/page_frame.h"
-#include "ui/theme/quenvar_theme.h"
 #include "ui/forms/show_message.h"
+#include "ui/navigation/page_frame.h"
+#include "ui/text/app_language.h"
+#include "ui/text/bidi_text.h"
+#include "ui/text/display_prefs.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -13,7 +13,6 @@
 #include "ledger/ledger_api.h"
 #include "ledger/screens/book_rows.h"
 #include "ledger/screens/ledger_field.h"
-#include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/quick_entry.h"
 #include "localization/texts/core_texts.h"
 #include "localization/texts/invoicing_texts.h"
@@ -24,7 +23,9 @@
 #include "ui/forms/show_message.h"
 #include "ui/forms/text_binding.h"
 #include "ui/lists/card_list.h"
+#include "ui/lists/list_rows.h"
 #include "ui/text/app_language.h"
+#include "ui/text/bidi_text.h"
 #include "ui/theme/line_icons.h"
 #include "ui/theme/quenvar_theme.h"
 

@@ -1,13 +1,15 @@
 #include "invoicing/screens/item_sales_screen.h"
 
 #include "accounts/account_providers.h"
-#include "ledger/screens/ledger_widgets.h"
+#include "ledger/ledger_records.h"
 #include "localization/texts/invoicing_texts.h"
 #include "platform/clock.h"
+#include "ui/forms/date_field.h"
+#include "ui/navigation/page_frame.h"
 #include "ui/text/app_language.h"
 #include "ui/text/bidi_text.h"
 #include "ui/text/display_prefs.h"
-#include "ui/navigation/page_frame.h"
+#include "ui/text/money_text.h"
 #include "ui/theme/quenvar_theme.h"
 
 #include <QFrame>

@@ -6,7 +6,7 @@
 #include "invoicing/screens/item_dialog.h"
 #include "invoicing/screens/starter_dialog.h"
 #include "invoicing/starter_items.h"
-#include "ledger/screens/ledger_widgets.h"
+#include "ledger/ledger_records.h"
 #include "localization/texts/invoicing_texts.h"
 #include "platform/detached_task.h"
 #include "ui/forms/form_field.h"
@@ -22,6 +22,7 @@
 #include "ui/text/app_language.h"
 #include "ui/text/bidi_text.h"
 #include "ui/text/display_prefs.h"
+#include "ui/text/money_text.h"
 #include "ui/theme/line_icons.h"
 #include "ui/theme/quenvar_theme.h"
 

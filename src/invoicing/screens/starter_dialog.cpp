@@ -1,11 +1,11 @@
 #include "invoicing/screens/starter_dialog.h"
 
-#include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/invoicing_texts.h"
 #include "ui/forms/text_binding.h"
 #include "ui/lists/card_list.h"
 #include "ui/navigation/dialog_result.h"
 #include "ui/text/app_language.h"
+#include "ui/text/bidi_text.h"
 #include "ui/theme/line_icons.h"
 #include "ui/theme/quenvar_theme.h"
 

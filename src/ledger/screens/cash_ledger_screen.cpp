@@ -24,7 +24,9 @@
 #include "platform/uuid.h"
 #include "services/shared_providers.h"
 #include "ui/forms/busy_action_binding.h"
+#include "ui/forms/date_field.h"
 #include "ui/forms/show_message.h"
+#include "ui/lists/list_rows.h"
 #include "ui/lists/paged_list_model.h"
 #include "ui/lists/paged_list_view.h"
 #include "ui/navigation/page_frame.h"
@@ -32,6 +34,7 @@
 #include "ui/text/app_language.h"
 #include "ui/text/bidi_text.h"
 #include "ui/text/display_prefs.h"
+#include "ui/text/money_text.h"
 #include "ui/theme/quenvar_theme.h"
 
 #include <QButtonGroup>

@@ -12,6 +12,7 @@
 #include "ui/forms/show_message.h"
 #include "ui/navigation/dialog_result.h"
 #include "ui/text/app_language.h"
+#include "ui/text/bidi_text.h"
 #include "ui/theme/quenvar_theme.h"
 
 #include <QDialog>

@@ -7,10 +7,12 @@
 #include "ledger/screens/ledger_field.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/ledger_forms_texts.h"
-#include "ui/text/app_language.h"
-#include "ui/theme/quenvar_theme.h"
-#include "ui/navigation/router.h"
+#include "ui/forms/date_field.h"
 #include "ui/forms/show_message.h"
+#include "ui/navigation/router.h"
+#include "ui/text/app_language.h"
+#include "ui/text/bidi_text.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -26,8 +28,8 @@
 
 namespace quenvar {
 
-QLineEdit* amountEdit(const QString& key) {
-  auto* edit = new QLineEdit;
+QLineEdit* amountEdit(const QString& key, const QString& text) {
+  auto* edit = new QLineEdit(text);
   if (!key.isEmpty()) edit->setObjectName(key);
   edit->setLayoutDirection(Qt::LeftToRight);
   edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);

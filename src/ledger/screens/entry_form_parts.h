@@ -1,8 +1,9 @@
-// Small pieces shared by the operation and payment forms: the amount input (left to right,
-// numbers only, with the currency code shown at its end), reading a typed amount, the cash
-// account drop-down's entries, the end of each form (description, reference, Save), the loading
-// of a corrected entry with its banner, and the closing step of a save: where to go and which
-// messages to show.
+// Small pieces shared by the entry forms (operation and payment; the journal and invoice forms
+// take the amount input, reading a typed amount and the scrolling form): the amount input (left
+// to right, numbers only, with the currency code shown at its end), reading a typed amount, the
+// cash account drop-down's entries, the end of each form (description, reference, Save), the
+// loading of a corrected entry with its banner, and the closing step of a save: where to go and
+// which messages to show.
 #pragma once
 
 // QCoro first: Qt's moc reads <concepts> only after it.
@@ -71,8 +72,9 @@ QUENVAR_APP_EXPORT QCoro::Task<std::optional<TransactionSummary>> loadCorrectedE
     QWidget* form, QWidget* slot, StateContainer& container, std::string businessId,
     std::string transactionId);
 
-// A left-to-right line edit for an amount, with `key` as its object name (none when empty).
-QUENVAR_APP_EXPORT QLineEdit* amountEdit(const QString& key = {});
+// A left-to-right line edit for an amount, with `key` as its object name (none when empty), holding
+// `text`.
+QUENVAR_APP_EXPORT QLineEdit* amountEdit(const QString& key = {}, const QString& text = {});
 // Shows `suffix` (a currency code) inside the edit at its end; empty hides it.
 QUENVAR_APP_EXPORT void setSuffix(QLineEdit* edit, const QString& suffix);
 // The text parsed as a typed amount (any digits), or zero when empty or not a number.

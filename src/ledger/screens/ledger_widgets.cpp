@@ -1,44 +1,22 @@
 #include "ledger/screens/ledger_widgets.h"
 
-#include "core/log_categories.h"
 #include "ledger/screens/transaction_rows.h"
 #include "localization/texts/ledger_texts.h"
-#include "platform/detached_task.h"
-#include "ui/forms/date_picker.h"
 #include "ui/lists/card_list.h"
-#include "ui/navigation/page_frame.h"
 #include "ui/text/app_language.h"
 #include "ui/text/bidi_text.h"
 #include "ui/text/display_prefs.h"
 #include "ui/theme/line_icons.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace quenvar {
 
 namespace {
-
-bool isLanguageChange(const QEvent* event) {
-  return event->type() == QEvent::LocaleChange || event->type() == QEvent::LanguageChange;
-}
-
-// Subscribes `widget` to the display preferences once it has a window that holds them.
-void followDisplayPrefs(QWidget* widget, bool& subscribed, std::function<void()> refresh) {
-  if (subscribed || DisplayPrefs::of(widget) == nullptr) return;
-  subscribed = true;
-  DisplayPrefs::subscribe(widget, std::move(refresh));
-}
-
-QString styleColor(const std::optional<QColor>& color) {
-  return color ? QStringLiteral("color: %1;").arg(cssColor(*color)) : QString();
-}
 
 // A round wash of a colour behind a centred icon, painted: a style sheet on every tile would
 // cost a style computation per tile of a long list.
@@ -69,52 +47,6 @@ class RoundBadge final : public QLabel {
 
 }  // namespace
 
-QString qs(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString formatMoney(const QWidget* context, const Decimal& amount, std::string_view currencyCode,
-                    bool isSigned) {
-  const DisplayOptions options = DisplayPrefs::optionsOf(context);
-  const QString text = qs(formatMoney(options, amount, currencyCode, isSigned));
-  return isRightToLeft(options.language) ? isolateLtr(text) : text;
-}
-
-QString formatMovement(const QWidget* context, const Decimal& movement,
-                       std::string_view currencyCode) {
-  if (movement.isNegative()) return formatMoney(context, movement, currencyCode, true);
-  return QStringLiteral("+") + formatMoney(context, movement, currencyCode);
-}
-
-QString rateLine(const QWidget* context, std::string_view currencyCode, const QString& rate,
-                 std::string_view baseCurrencyCode) {
-  return isolateLtr(displayDigits(context, QStringLiteral("1")) + QLatin1Char(' ') +
-                    qs(currencyCode) + QStringLiteral(" = ") + rate + QLatin1Char(' ') +
-                    qs(baseCurrencyCode));
-}
-
-QString rateQuestion(const QWidget* context, std::string_view currencyCode,
-                     std::string_view baseCurrencyCode) {
-  return rateLine(context, currencyCode, QStringLiteral("?"), baseCurrencyCode);
-}
-
-void clearRows(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (item->widget() != nullptr) {
-      item->widget()->hide();
-      item->widget()->deleteLater();
-    }
-    delete item;
-  }
-}
-
-QWidget* waitingPage(QWidget* parent) {
-  auto* page = new QWidget(parent);
-  auto* centre = new QVBoxLayout(page);
-  centre->addWidget(new BusySpinner(36, page), 0, Qt::AlignCenter);
-  return page;
-}
-
 QColor moneyColor(const QWidget* context, MoneyTone tone) {
   const QuenvarTheme theme = themeOf(context);
   switch (tone) {
@@ -139,150 +71,6 @@ std::optional<QColor> balanceColor(const QWidget* context, const Decimal& balanc
 
 QColor transactionColor(const QWidget* context, std::string_view type) {
   return moneyColor(context, transactionTone(type));
-}
-
-// ---- MoneyText ---------------------------------------------------------------------------------
-
-MoneyText::MoneyText(Decimal amount, std::string currencyCode, Style style, QWidget* parent)
-    : QLabel(parent),
-      amount_(std::move(amount)),
-      currencyCode_(std::move(currencyCode)),
-      style_(style) {
-  setTextFormat(Qt::PlainText);
-  refresh();
-}
-
-void MoneyText::setAmount(Decimal amount, std::string currencyCode) {
-  amount_ = std::move(amount);
-  currencyCode_ = std::move(currencyCode);
-  refresh();
-}
-
-void MoneyText::setColor(std::optional<QColor> color) {
-  style_.color = color;
-  refresh();
-}
-
-void MoneyText::refresh() {
-  QFont font = themeOf(this).textStyle(style_.role.value_or(TextRole::bodyLarge));
-  font.setWeight(QFont::DemiBold);
-  setFont(font);
-  const QString sheet = styleColor(style_.color);
-  if (styleSheet() != sheet) setStyleSheet(sheet);
-  setText(isolateLtr(formatMoney(this, amount_, currencyCode_, style_.isSigned)));
-}
-
-void MoneyText::changeEvent(QEvent* event) {
-  if (isLanguageChange(event)) refresh();
-  QLabel::changeEvent(event);
-}
-
-void MoneyText::showEvent(QShowEvent* event) {
-  followDisplayPrefs(this, subscribed_, [this] { refresh(); });
-  QLabel::showEvent(event);
-}
-
-// ---- DateField ---------------------------------------------------------------------------------
-
-DateField::DateField(std::chrono::year_month_day date, const Text& label, QWidget* parent)
-    : QWidget(parent),
-      date_(date),
-      label_(&label),
-      caption_(new QLabel(this)),
-      button_(new QPushButton(this)),
-      shown_(new QLabel(button_)),
-      icon_(new QLabel(button_)) {
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
-  setStyleRole(caption_, "textStyle", QStringLiteral("bodySmall"));
-  setStyleRole(caption_, "tone", QStringLiteral("muted"));
-  setStyleRole(button_, "variant", QStringLiteral("outlined"));
-  // The button draws no text of its own: the date and the icon are laid out inside it, in the
-  // widget's reading direction (a button would centre them together).
-  shown_->setObjectName(QStringLiteral("dateField.text"));
-  shown_->setTextFormat(Qt::PlainText);
-  icon_->setObjectName(QStringLiteral("dateField.icon"));
-  icon_->setFixedSize(20, 20);
-  for (QLabel* part : {shown_, icon_}) {
-    part->setAttribute(Qt::WA_TransparentForMouseEvents);
-    part->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-  }
-  auto* inside = new QHBoxLayout(button_);
-  // The button's minimum size is its content's, kept up to date by the layout whenever the date,
-  // the font or the language changes (48 px high with the 20 px icon).
-  inside->setSizeConstraint(QLayout::SetMinimumSize);
-  inside->setContentsMargins(16, 14, 12, 14);
-  inside->setSpacing(8);
-  inside->addWidget(shown_, 1);
-  inside->addWidget(icon_);
-  column->addWidget(caption_);
-  column->addWidget(button_);
-  setFocusProxy(button_);
-  connect(button_, &QPushButton::clicked, this,
-          [this] { startDetached(ledgerLog(), "pick in ledger widgets", pick()); });
-  refresh();
-}
-
-void DateField::setDate(std::chrono::year_month_day date) {
-  date_ = date;
-  refresh();
-}
-
-QCoro::Task<void> DateField::pick() {
-  QPointer<DateField> self(this);
-  auto picking = pickDate(this, date_);
-  const auto picked = co_await std::move(picking);
-  if (!self || !picked) co_return;
-  self->setDate(*picked);
-  Q_EMIT self->dateChanged(*picked);
-}
-
-QString DateField::text() const { return shown_->text(); }
-
-void DateField::refresh() {
-  caption_->setText(textFor(this, *label_));
-  shown_->setText(formatDate(this, date_));
-  const QuenvarTheme theme = themeOf(this);
-  shown_->setStyleSheet(QStringLiteral("background: transparent; border: none; color: %1;")
-                            .arg(cssColor(theme.scheme.onSurface)));
-  icon_->setPixmap(lineIcon(LineGlyph::calendar, theme.scheme.onSurfaceVariant, 20)
-                       .pixmap(QSize(20, 20), devicePixelRatioF()));
-  button_->setAccessibleName(caption_->text());
-  button_->setAccessibleDescription(shown_->text());
-}
-
-void DateField::changeEvent(QEvent* event) {
-  if (isLanguageChange(event)) refresh();
-  QWidget::changeEvent(event);
-}
-
-void DateField::showEvent(QShowEvent* event) {
-  followDisplayPrefs(this, subscribed_, [this] { refresh(); });
-  QWidget::showEvent(event);
-}
-
-// ---- TappableFrame -----------------------------------------------------------------------------
-
-TappableFrame::TappableFrame(QWidget* parent) : QFrame(parent) {
-  setFocusPolicy(Qt::StrongFocus);
-  setCursor(Qt::PointingHandCursor);
-}
-
-void TappableFrame::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-    Q_EMIT tapped();
-  }
-  QFrame::mouseReleaseEvent(event);
-}
-
-void TappableFrame::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-      event->key() == Qt::Key_Space) {
-    Q_EMIT tapped();
-    return;
-  }
-  QFrame::keyPressEvent(event);
 }
 
 // ---- TransactionTile ---------------------------------------------------------------------------
@@ -351,7 +139,7 @@ void TransactionTile::changeEvent(QEvent* event) {
 }
 
 void TransactionTile::showEvent(QShowEvent* event) {
-  followDisplayPrefs(this, subscribed_, [this] { refresh(); });
+  DisplayPrefs::subscribeOnce(this, subscribed_, [this] { refresh(); });
   TappableFrame::showEvent(event);
   refresh();  // the title is cut to the width it has now
 }

@@ -21,15 +21,18 @@
 #include "platform/detached_task.h"
 #include "platform/uuid.h"
 #include "services/shared_providers.h"
-#include "ui/text/app_language.h"
 #include "ui/forms/busy_action_binding.h"
 #include "ui/forms/confirm_action.h"
+#include "ui/forms/date_field.h"
+#include "ui/forms/show_message.h"
 #include "ui/navigation/dialog_result.h"
+#include "ui/navigation/router.h"
+#include "ui/text/app_language.h"
+#include "ui/text/bidi_text.h"
 #include "ui/text/display_prefs.h"
+#include "ui/text/money_text.h"
 #include "ui/theme/line_icons.h"
 #include "ui/theme/quenvar_theme.h"
-#include "ui/navigation/router.h"
-#include "ui/forms/show_message.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -24,11 +24,13 @@
 #include "ui/forms/busy_action_binding.h"
 #include "ui/forms/show_message.h"
 #include "ui/lists/card_list.h"
+#include "ui/lists/list_rows.h"
 #include "ui/navigation/page_frame.h"
 #include "ui/navigation/router.h"
 #include "ui/text/app_language.h"
 #include "ui/text/bidi_text.h"
 #include "ui/text/display_prefs.h"
+#include "ui/text/money_text.h"
 #include "ui/theme/line_icons.h"
 #include "ui/theme/quenvar_theme.h"
 

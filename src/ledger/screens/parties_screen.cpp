@@ -10,16 +10,17 @@
 #include "ledger/screens/party_row.h"
 #include "localization/texts/ledger_texts.h"
 #include "platform/detached_task.h"
-#include "ui/text/app_language.h"
-#include "ui/text/display_prefs.h"
+#include "ui/forms/show_message.h"
 #include "ui/lists/held_pages.h"
-#include "ui/theme/line_icons.h"
-#include "ui/navigation/page_frame.h"
 #include "ui/lists/paged_list_model.h"
 #include "ui/lists/paged_list_view.h"
-#include "ui/theme/quenvar_theme.h"
+#include "ui/navigation/page_frame.h"
 #include "ui/navigation/router.h"
-#include "ui/forms/show_message.h"
+#include "ui/text/app_language.h"
+#include "ui/text/bidi_text.h"
+#include "ui/text/display_prefs.h"
+#include "ui/theme/line_icons.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -25,6 +25,7 @@
 #include "ui/forms/confirm_action.h"
 #include "ui/forms/show_message.h"
 #include "ui/lists/card_list.h"
+#include "ui/lists/list_rows.h"
 #include "ui/lists/paged_list_model.h"
 #include "ui/lists/paged_list_view.h"
 #include "ui/navigation/page_frame.h"
@@ -32,6 +33,7 @@
 #include "ui/text/app_language.h"
 #include "ui/text/bidi_text.h"
 #include "ui/text/display_prefs.h"
+#include "ui/text/money_text.h"
 #include "ui/theme/line_icons.h"
 #include "ui/theme/quenvar_theme.h"
 

@@ -14,11 +14,12 @@
 #include "localization/texts/ledger_texts.h"
 #include "platform/detached_task.h"
 #include "platform/uuid.h"
-#include "ui/text/app_language.h"
 #include "ui/forms/busy_action_binding.h"
-#include "ui/text/display_prefs.h"
 #include "ui/navigation/page_frame.h"
 #include "ui/navigation/router.h"
+#include "ui/text/app_language.h"
+#include "ui/text/bidi_text.h"
+#include "ui/text/display_prefs.h"
 
 #include <QComboBox>
 #include <QLineEdit>

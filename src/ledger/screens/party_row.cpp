@@ -3,8 +3,11 @@
 #include "ledger/ledger_display.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/ledger_texts.h"
-#include "ui/text/app_language.h"
 #include "ui/lists/card_list.h"
+#include "ui/lists/list_rows.h"
+#include "ui/text/app_language.h"
+#include "ui/text/bidi_text.h"
+#include "ui/text/money_text.h"
 #include "ui/theme/quenvar_theme.h"
 
 #include <QHBoxLayout>

@@ -14,6 +14,7 @@
 #include "ledger/ledger_records.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ui/app_export.h"
+#include "ui/lists/list_rows.h"
 #include "ui/lists/row_delegate.h"
 
 #include <QFrame>

@@ -19,14 +19,16 @@
 #include "platform/detached_task.h"
 #include "platform/uuid.h"
 #include "services/shared_providers.h"
+#include "ui/forms/busy_action_binding.h"
+#include "ui/forms/show_message.h"
+#include "ui/lists/list_rows.h"
+#include "ui/navigation/page_frame.h"
+#include "ui/navigation/router.h"
 #include "ui/text/app_language.h"
 #include "ui/text/bidi_text.h"
-#include "ui/forms/busy_action_binding.h"
 #include "ui/text/display_prefs.h"
-#include "ui/navigation/page_frame.h"
+#include "ui/text/money_text.h"
 #include "ui/theme/quenvar_theme.h"
-#include "ui/navigation/router.h"
-#include "ui/forms/show_message.h"
 
 #include <QComboBox>
 #include <QEvent>

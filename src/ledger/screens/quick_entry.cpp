@@ -12,12 +12,15 @@
 #include "localization/texts/ledger_texts.h"
 #include "localization/texts/localization_texts.h"
 #include "platform/detached_task.h"
-#include "ui/text/app_language.h"
+#include "ui/lists/list_rows.h"
 #include "ui/navigation/dialog_result.h"
-#include "ui/theme/line_icons.h"
 #include "ui/navigation/page_frame.h"
-#include "ui/theme/quenvar_theme.h"
 #include "ui/navigation/router.h"
+#include "ui/text/app_language.h"
+#include "ui/text/bidi_text.h"
+#include "ui/text/money_text.h"
+#include "ui/theme/line_icons.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QAction>
 #include <QDialogButtonBox>

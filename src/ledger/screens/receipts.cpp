@@ -8,7 +8,9 @@
 #include "localization/texts/ledger_share_texts.h"
 #include "localization/texts/ledger_texts.h"
 #include "ui/text/app_language.h"
+#include "ui/text/bidi_text.h"
 #include "ui/text/display_prefs.h"
+#include "ui/text/money_text.h"
 #include "ui/theme/quenvar_theme.h"
 
 #include <QFrame>

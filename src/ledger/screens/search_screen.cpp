@@ -13,6 +13,7 @@
 #include "platform/detached_task.h"
 #include "ui/lists/card_list.h"
 #include "ui/lists/held_pages.h"
+#include "ui/lists/list_rows.h"
 #include "ui/lists/paged_list_model.h"
 #include "ui/lists/paged_list_view.h"
 #include "ui/lists/row_delegate.h"
@@ -20,7 +21,9 @@
 #include "ui/navigation/page_frame.h"
 #include "ui/navigation/router.h"
 #include "ui/text/app_language.h"
+#include "ui/text/bidi_text.h"
 #include "ui/text/display_prefs.h"
+#include "ui/text/money_text.h"
 #include "ui/theme/line_icons.h"
 #include "ui/theme/quenvar_theme.h"
 

@@ -6,11 +6,11 @@
 #include "localization/texts/validators_texts.h"
 #include "onboarding/device_start.h"
 #include "services/shared_providers.h"
-#include "ui/text/app_language.h"
-#include "ui/navigation/dialog_result.h"
-#include "ui/theme/quenvar_theme.h"
-#include "ui/navigation/router.h"
 #include "ui/lists/transparent_scroll_area.h"
+#include "ui/navigation/dialog_result.h"
+#include "ui/navigation/router.h"
+#include "ui/text/app_language.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

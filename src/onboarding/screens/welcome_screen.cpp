@@ -7,12 +7,12 @@
 #include "localization/texts/validators_texts.h"
 #include "platform/detached_task.h"
 #include "services/shared_providers.h"
+#include "ui/lists/transparent_scroll_area.h"
+#include "ui/navigation/router.h"
 #include "ui/text/app_language.h"
 #include "ui/theme/line_icons.h"
 #include "ui/theme/quenvar_brand.h"
 #include "ui/theme/quenvar_theme.h"
-#include "ui/navigation/router.h"
-#include "ui/lists/transparent_scroll_area.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -406,25 +406,11 @@ void WelcomeScreen::refreshIcons() {
 }
 
 void WelcomeScreen::changeEvent(QEvent* event) {
+  redrawAfterRestyle(this, event, iconsPending_, [this] { refreshIcons(); });
   switch (event->type()) {
     case QEvent::LocaleChange:
     case QEvent::LanguageChange:
       retranslate();
-      break;
-    case QEvent::PaletteChange:
-    case QEvent::StyleChange:
-      // Later, once: a change of theme restyles every widget, and this one's icons are redrawn
-      // after that pass rather than in the middle of it.
-      if (!iconsPending_) {
-        iconsPending_ = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-              iconsPending_ = false;
-              refreshIcons();
-            },
-            Qt::QueuedConnection);
-      }
       break;
     case QEvent::LayoutDirectionChange:
       layoutPages();

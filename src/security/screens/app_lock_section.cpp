@@ -13,8 +13,8 @@
 #include "security/screens/lock_screen.h"
 #include "services/shared_providers.h"
 #include "settings/screens/settings_rows.h"
-#include "ui/text/app_language.h"
 #include "ui/forms/show_message.h"
+#include "ui/text/app_language.h"
 
 namespace quenvar {
 

@@ -8,13 +8,13 @@
 #include "services/app_enums.h"
 #include "services/shared_providers.h"
 #include "settings/app_info_repository.h"
-#include "ui/text/app_language.h"
-#include "ui/lists/card_list.h"
-#include "ui/theme/line_icons.h"
-#include "ui/navigation/page_frame.h"
-#include "ui/text/paragraph.h"
-#include "ui/theme/quenvar_theme.h"
 #include "ui/forms/text_binding.h"
+#include "ui/lists/card_list.h"
+#include "ui/navigation/page_frame.h"
+#include "ui/text/app_language.h"
+#include "ui/text/paragraph.h"
+#include "ui/theme/line_icons.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -5,12 +5,12 @@
 #include "localization/app_localizations.h"
 #include "localization/texts/sync_texts.h"
 #include "services/shared_providers.h"
-#include "ui/text/app_language.h"
+#include "ui/forms/text_binding.h"
 #include "ui/navigation/page_frame.h"
+#include "ui/navigation/router.h"
+#include "ui/text/app_language.h"
 #include "ui/text/paragraph.h"
 #include "ui/theme/quenvar_theme.h"
-#include "ui/navigation/router.h"
-#include "ui/forms/text_binding.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -11,14 +11,14 @@
 #include "localization/texts/sync_texts.h"
 #include "platform/detached_task.h"
 #include "sync/sync_error_text.h"
-#include "ui/text/app_language.h"
-#include "ui/text/bidi_text.h"
-#include "ui/lists/card_list.h"
-#include "ui/navigation/page_frame.h"
-#include "ui/text/paragraph.h"
-#include "ui/theme/quenvar_theme.h"
 #include "ui/forms/show_message.h"
 #include "ui/forms/text_binding.h"
+#include "ui/lists/card_list.h"
+#include "ui/navigation/page_frame.h"
+#include "ui/text/app_language.h"
+#include "ui/text/bidi_text.h"
+#include "ui/text/paragraph.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

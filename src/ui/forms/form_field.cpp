@@ -243,6 +243,7 @@ void FormField::clearError() { setError(std::nullopt); }
 QString FormField::errorText() const { return error_->isHidden() ? QString() : error_->text(); }
 
 void FormField::changeEvent(QEvent* event) {
+  redrawAfterRestyle(this, event, iconsPending_, [this] { refreshIcons(); });
   switch (event->type()) {
     case QEvent::LocaleChange:
     case QEvent::LanguageChange:
@@ -251,19 +252,6 @@ void FormField::changeEvent(QEvent* event) {
       break;
     case QEvent::LayoutDirectionChange:
       placeIcons();
-      break;
-    case QEvent::PaletteChange:
-    case QEvent::StyleChange:
-      if (!iconsPending_) {
-        iconsPending_ = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-              iconsPending_ = false;
-              refreshIcons();
-            },
-            Qt::QueuedConnection);
-      }
       break;
     default:
       break;
@@ -339,17 +327,7 @@ void BusyButton::restyle() {
 }
 
 void BusyButton::changeEvent(QEvent* event) {
-  if (danger_ && !restylePending_ &&
-      (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)) {
-    restylePending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          restylePending_ = false;
-          restyle();
-        },
-        Qt::QueuedConnection);
-  }
+  if (danger_) redrawAfterRestyle(this, event, restylePending_, [this] { restyle(); });
   QPushButton::changeEvent(event);
 }
 

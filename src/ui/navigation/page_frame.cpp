@@ -90,6 +90,13 @@ void BusySpinner::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
 }
 
+QWidget* waitingPage(QWidget* parent) {
+  auto* page = new QWidget(parent);
+  auto* centre = new QVBoxLayout(page);
+  centre->addWidget(new BusySpinner(36, page), 0, Qt::AlignCenter);
+  return page;
+}
+
 // ---- ErrorRetry
 // ----------------------------------------------------------------------------------
 

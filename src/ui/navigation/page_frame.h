@@ -69,6 +69,9 @@ class QUENVAR_APP_EXPORT BusySpinner final : public QWidget {
   QTimer* timer_;
 };
 
+// A page with a centred circular progress indicator: the waiting state of a screen.
+QUENVAR_APP_EXPORT QWidget* waitingPage(QWidget* parent = nullptr);
+
 class QUENVAR_APP_EXPORT ErrorRetry final : public QWidget {
   Q_OBJECT
  public:

@@ -3,6 +3,7 @@
 #include "ui/text/control_labels.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QWidget>
 
 namespace quenvar {
@@ -74,6 +75,10 @@ void adoptWindowContext(QWidget* childWindow, const QWidget* context) {
       break;
     }
   }
+}
+
+bool isLanguageChange(const QEvent* event) {
+  return event->type() == QEvent::LocaleChange || event->type() == QEvent::LanguageChange;
 }
 
 }  // namespace quenvar

@@ -19,6 +19,7 @@
 
 #include <initializer_list>
 
+class QEvent;
 class QWidget;
 
 namespace quenvar {
@@ -48,6 +49,9 @@ QUENVAR_APP_EXPORT void setWidgetLanguage(QWidget* window, AppLanguage language)
 // Makes `language` the application's: default locale, layout direction of every window, and the
 // control labels of the text-edit context menus. Needs the QApplication.
 QUENVAR_APP_EXPORT void applyLanguage(AppLanguage language);
+
+// A change of the widget's locale or language (after which a widget writes its texts again).
+QUENVAR_APP_EXPORT bool isLanguageChange(const QEvent* event);
 
 // A child window (a dialog) takes the language and layout direction of the window of `context`
 // when those were set on that window rather than on the application.

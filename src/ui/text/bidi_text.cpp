@@ -24,6 +24,10 @@ bool isWholeLtrIsolate(const QString& text) {
 
 }  // namespace
 
+QString qs(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 QString isolateLtr(const QString& text) {
   // An amount that formatMoney isolated already is not wrapped twice.
   if (isWholeLtrIsolate(text)) return text;

@@ -9,6 +9,7 @@
 //
 // `partSeparator` joins the parts of a line ("date · number · party"): " · " in English; in Dari
 // and Pashto the middle dot reads as a Persian zero next to a digit, so those use the Arabic comma.
+// `qs` turns a UTF-8 text of the books into a QString.
 // `displayCount` is a count the program computed, in the widget's digits (Persian in Dari and
 // Pashto unless the user chose Latin digits). Codes and phones the user typed are left as typed.
 #pragma once
@@ -21,11 +22,15 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class QWidget;
 class QLabel;
 
 namespace quenvar {
+
+// A UTF-8 text (a name, a code, a description of the books) as a QString.
+QUENVAR_APP_EXPORT QString qs(std::string_view text);
 
 // `text` inside a left-to-right isolate; a text that is one such isolate already stays as it is.
 QUENVAR_APP_EXPORT QString isolateLtr(const QString& text);

@@ -51,6 +51,13 @@ void DisplayPrefs::subscribe(QWidget* dependant, std::function<void()> onChange)
   }
 }
 
+void DisplayPrefs::subscribeOnce(QWidget* dependant, bool& subscribed,
+                                 std::function<void()> onChange) {
+  if (subscribed || of(dependant) == nullptr) return;
+  subscribed = true;
+  subscribe(dependant, std::move(onChange));
+}
+
 void DisplayPrefs::set(AppCalendar calendar, bool latinDigits) {
   if (calendar == calendar_ && latinDigits == latinDigits_) return;
   calendar_ = calendar;

@@ -42,6 +42,9 @@ class QUENVAR_APP_EXPORT DisplayPrefs final : public QObject {
   // Calls `onChange` (in the context of `dependant`) whenever the nearest DisplayPrefs of
   // `dependant` changes; no call when there is none.
   static void subscribe(QWidget* dependant, std::function<void()> onChange);
+  // subscribe, once `dependant` has a window that holds preferences (a widget calls it when shown);
+  // `subscribed` remembers that it did.
+  static void subscribeOnce(QWidget* dependant, bool& subscribed, std::function<void()> onChange);
 
   AppCalendar calendar() const { return calendar_; }
   bool latinDigits() const { return latinDigits_; }

@@ -1,6 +1,7 @@
 #include "ui/text/paragraph.h"
 
 #include "ui/forms/text_binding.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QLabel>
 #include <QPalette>
@@ -19,6 +20,16 @@ void setTextColour(QLabel* label, const QColor& colour) {
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, colour);
   label->setPalette(palette);
+}
+
+QLabel* styledLabel(const QString& text, const char* textStyle, const QString& tone,
+                    const QString& weight) {
+  auto* label = new QLabel(text);
+  label->setTextFormat(Qt::PlainText);
+  setStyleRole(label, "textStyle", QString::fromLatin1(textStyle));
+  if (!tone.isEmpty()) setStyleRole(label, "tone", tone);
+  if (!weight.isEmpty()) setStyleRole(label, "weight", weight);
+  return label;
 }
 
 }  // namespace quenvar

@@ -1,7 +1,5 @@
 #include "ui/theme/quenvar_style.h"
 
-#include "ui/theme/quenvar_theme.h"
-
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -51,8 +49,7 @@ QRectF boxRect(const QRect& rect) {
   return box;
 }
 
-void drawCheckBox(const QStyleOption* option, QPainter* painter, const QuenvarTheme& theme) {
-  const ColorScheme& s = theme.scheme;
+void drawCheckBox(const QStyleOption* option, QPainter* painter, const StyleColors& s) {
   const bool enabled = option->state.testFlag(QStyle::State_Enabled);
   const bool on = option->state.testFlag(QStyle::State_On);
   const bool partly = option->state.testFlag(QStyle::State_NoChange);
@@ -62,7 +59,7 @@ void drawCheckBox(const QStyleOption* option, QPainter* painter, const QuenvarTh
   painter->setRenderHint(QPainter::Antialiasing);
   if (on || partly) {
     painter->setPen(keyboardFocus(option) ? QPen(s.secondary, 2 * unit) : Qt::NoPen);
-    painter->setBrush(enabled ? s.primary : theme.disabledText);
+    painter->setBrush(enabled ? s.primary : s.disabledText);
     painter->drawRoundedRect(box.adjusted(unit, unit, -unit, -unit), 2 * unit, 2 * unit);
     QPen mark(enabled ? s.onPrimary : s.surface, 2 * unit);
     mark.setCapStyle(Qt::RoundCap);
@@ -80,7 +77,7 @@ void drawCheckBox(const QStyleOption* option, QPainter* painter, const QuenvarTh
       painter->drawPath(tick);
     }
   } else {
-    const QColor outline = !enabled                ? theme.disabledText
+    const QColor outline = !enabled                ? s.disabledText
                            : keyboardFocus(option) ? s.secondary
                                                    : s.onSurfaceVariant;
     painter->setPen(QPen(outline, 2 * unit));
@@ -91,15 +88,14 @@ void drawCheckBox(const QStyleOption* option, QPainter* painter, const QuenvarTh
   painter->restore();
 }
 
-void drawRadioButton(const QStyleOption* option, QPainter* painter, const QuenvarTheme& theme) {
-  const ColorScheme& s = theme.scheme;
+void drawRadioButton(const QStyleOption* option, QPainter* painter, const StyleColors& s) {
   const bool enabled = option->state.testFlag(QStyle::State_Enabled);
   const bool on = option->state.testFlag(QStyle::State_On);
   const QRectF box = boxRect(option->rect);
   const double unit = box.width() / kBoxSize;
   QColor ring = on ? s.primary : s.onSurfaceVariant;
   if (keyboardFocus(option)) ring = s.secondary;
-  if (!enabled) ring = theme.disabledText;
+  if (!enabled) ring = s.disabledText;
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
   painter->setPen(QPen(ring, 2 * unit));
@@ -107,14 +103,13 @@ void drawRadioButton(const QStyleOption* option, QPainter* painter, const Quenva
   painter->drawEllipse(box.center(), 7 * unit, 7 * unit);
   if (on) {
     painter->setPen(Qt::NoPen);
-    painter->setBrush(enabled ? s.primary : theme.disabledText);
+    painter->setBrush(enabled ? s.primary : s.disabledText);
     painter->drawEllipse(box.center(), 3.5 * unit, 3.5 * unit);
   }
   painter->restore();
 }
 
-void drawSwitch(const QStyleOption* option, QPainter* painter, const QuenvarTheme& theme) {
-  const ColorScheme& s = theme.scheme;
+void drawSwitch(const QStyleOption* option, QPainter* painter, const StyleColors& s) {
   const bool enabled = option->state.testFlag(QStyle::State_Enabled);
   const bool on = option->state.testFlag(QStyle::State_On);
   QRectF track(0, 0, std::min(option->rect.width(), kSwitchWidth),
@@ -142,7 +137,7 @@ void drawSwitch(const QStyleOption* option, QPainter* painter, const QuenvarThem
   painter->drawRoundedRect(track.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
 
   painter->setPen(Qt::NoPen);
-  QColor thumb = enabled ? s.outline : theme.disabledText;
+  QColor thumb = enabled ? s.outline : s.disabledText;
   if (on) thumb = enabled ? s.onPrimary : s.surface;
   painter->setBrush(thumb);
   const double thumbRadius = on ? radius - 4 : radius - 6;
@@ -241,7 +236,8 @@ void QuenvarToolButton::paintEvent(QPaintEvent*) {
   painter.drawComplexControl(QStyle::CC_ToolButton, option);
 }
 
-QuenvarStyle::QuenvarStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {
+QuenvarStyle::QuenvarStyle(StyleColorsOf colorsOf)
+    : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))), colorsOf_(std::move(colorsOf)) {
   setObjectName(QStringLiteral("quenvar.style"));
 }
 
@@ -253,14 +249,14 @@ void QuenvarStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
                                  QPainter* painter, const QWidget* widget) const {
   if (element == PE_IndicatorCheckBox) {
     if (isSwitch(widget)) {
-      drawSwitch(option, painter, themeOf(widget));
+      drawSwitch(option, painter, colorsOf_(widget));
     } else {
-      drawCheckBox(option, painter, themeOf(widget));
+      drawCheckBox(option, painter, colorsOf_(widget));
     }
     return;
   }
   if (element == PE_IndicatorRadioButton) {
-    drawRadioButton(option, painter, themeOf(widget));
+    drawRadioButton(option, painter, colorsOf_(widget));
     return;
   }
   QProxyStyle::drawPrimitive(element, option, painter, widget);

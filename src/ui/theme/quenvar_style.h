@@ -34,21 +34,35 @@
 // language), not the direction of its text's first letter, so an English name or a line that
 // opens with a code sits at the reading start of a Dari row like any other; amounts and codes
 // inside it are isolated left-to-right runs (bidi_text.h).
-// Everything else is Fusion's. `applyTheme` installs the style; the colours are those of the theme
-// shown (themeOf), so a change of theme needs no new style.
+// Everything else is Fusion's. `applyTheme` installs the style with the theme's colours of a
+// widget (those of the theme it shows, themeOf), so a change of theme needs no new style; the
+// style knows no theme of its own.
 #pragma once
 
 #include "ui/app_export.h"
 
+#include <QColor>
 #include <QProxyStyle>
 #include <QToolButton>
 
+#include <functional>
+
 namespace quenvar {
+
+// The colours the style draws a widget's boxes, switches and radio buttons in: the widget's
+// theme's, given by whoever installs the style.
+struct StyleColors {
+  QColor primary, onPrimary, secondary, surface, surfaceContainerHigh, onSurface, onSurfaceVariant,
+      outline;
+  QColor disabledText;  // on-surface at 38 %
+};
+// The colours for a widget (null: the application's).
+using StyleColorsOf = std::function<StyleColors(const QWidget* widget)>;
 
 class QUENVAR_APP_EXPORT QuenvarStyle final : public QProxyStyle {
   Q_OBJECT
  public:
-  QuenvarStyle();
+  explicit QuenvarStyle(StyleColorsOf colorsOf);
 
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
@@ -65,6 +79,9 @@ class QUENVAR_APP_EXPORT QuenvarStyle final : public QProxyStyle {
 
   // True for a check box that is drawn as a switch.
   static bool isSwitch(const QWidget* widget);
+
+ private:
+  StyleColorsOf colorsOf_;
 };
 
 // The application's tool button: a QToolButton whose label beside its icon keeps the style's gap

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QImage>
 #include <QMap>
@@ -560,12 +561,27 @@ ThemeScope* appScope() {
   return nullptr;
 }
 
+// The colours the style draws a widget in: those of the widget's theme.
+StyleColors styleColorsOf(const QWidget* widget) {
+  const QuenvarTheme theme = themeOf(widget);
+  const ColorScheme& s = theme.scheme;
+  return StyleColors{.primary = s.primary,
+                     .onPrimary = s.onPrimary,
+                     .secondary = s.secondary,
+                     .surface = s.surface,
+                     .surfaceContainerHigh = s.surfaceContainerHigh,
+                     .onSurface = s.onSurface,
+                     .onSurfaceVariant = s.onSurfaceVariant,
+                     .outline = s.outline,
+                     .disabledText = theme.disabledText};
+}
+
 // Installs the application's style once (the application owns it; another style set later
 // deletes it, and the next theme installs it again).
 void ensureStyle() {
   static QPointer<QuenvarStyle> installed;
   if (qApp == nullptr || installed) return;
-  auto* style = new QuenvarStyle;
+  auto* style = new QuenvarStyle(styleColorsOf);
   QApplication::setStyle(style);
   installed = style;
 }
@@ -685,6 +701,22 @@ std::optional<QuenvarTheme> targetTheme() {
 QuenvarTheme themeOf(const QWidget* /*widget*/) {
   if (ThemeScope* scope = appScope(); scope != nullptr && scope->hasTheme()) return scope->theme();
   return buildTheme(AppLanguage::english, Brightness::light);
+}
+
+void redrawAfterRestyle(QWidget* widget, const QEvent* event, bool& pending,
+                        std::function<void()> redraw) {
+  if (pending ||
+      (event->type() != QEvent::PaletteChange && event->type() != QEvent::StyleChange)) {
+    return;
+  }
+  pending = true;
+  QMetaObject::invokeMethod(
+      widget,
+      [&pending, redraw = std::move(redraw)] {
+        pending = false;
+        redraw();
+      },
+      Qt::QueuedConnection);
 }
 
 void setStyleRole(QWidget* widget, const char* property, const QString& value) {

@@ -46,8 +46,10 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
+class QEvent;
 class QWidget;
 
 namespace quenvar {
@@ -163,6 +165,12 @@ QUENVAR_APP_EXPORT QuenvarTheme themeOf(const QWidget* widget);
 
 // Sets a dynamic style property and re-polishes the widget so that the style sheet applies it.
 QUENVAR_APP_EXPORT void setStyleRole(QWidget* widget, const char* property, const QString& value);
+// For a widget's change event: on a palette or style change, calls `redraw` once, later (queued).
+// A change of theme restyles every widget, a palette or style change each, and what a widget draws
+// from the theme itself (icons, a style sheet of its own) is made again after that pass rather
+// than in the middle of it. `pending`, the widget's, keeps the changes of one pass to one call.
+QUENVAR_APP_EXPORT void redrawAfterRestyle(QWidget* widget, const QEvent* event, bool& pending,
+                                           std::function<void()> redraw);
 // Marks an input field as having an error (outlined in the error colour) or not.
 QUENVAR_APP_EXPORT void setFieldError(QWidget* field, bool error);
 

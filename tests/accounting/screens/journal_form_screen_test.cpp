@@ -2,7 +2,6 @@
 // and a posted entry, a refused save that keeps the form and its request id.
 #include "accounting/screens/journal_form_screen.h"
 
-#include "ledger/screens/ledger_widgets.h"
 #include "ui/forms/show_message.h"
 
 #include <QApplication>
@@ -12,6 +11,7 @@
 
 #include "accounting/screens/accounting_fixture.h"
 #include "accounting/screens/screen_png.h"
+#include "ui/forms/date_field.h"
 
 namespace quenvar {
 namespace {

@@ -3,8 +3,8 @@
 #include "administration/screens/members_screen.h"
 #include "administration/admin_models.h"
 #include "administration/screens/admin_screen_fixture.h"
-#include "ui/navigation/page_frame.h"
 #include "ui/forms/show_message.h"
+#include "ui/navigation/page_frame.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,14 +3,15 @@
 // letter; a left-to-right field keeps its icons on the reading sides; a date field puts the date
 // at the reading start; a chosen chip or segment looks chosen; a row
 // menu shows no second arrow; the theme choices have pictures of their own.
-#include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/authentication_texts.h"
 #include "localization/texts/ledger_forms_texts.h"
 #include "settings/screens/settings_rows.h"
 #include "support/screens/screen_harness.h"
+#include "ui/forms/date_field.h"
 #include "ui/forms/form_field.h"
 #include "ui/lists/card_list.h"
 #include "ui/text/bidi_text.h"
+#include "ui/text/money_text.h"
 #include "ui/theme/line_icons.h"
 
 #include <gtest/gtest.h>

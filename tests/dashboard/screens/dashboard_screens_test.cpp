@@ -17,6 +17,7 @@
 #include "ui/lists/decimal_cells.h"
 #include "ui/lists/decimal_column.h"
 #include "ui/text/bidi_text.h"
+#include "ui/text/money_text.h"
 #include "ui/theme/line_icons.h"
 
 #include <QApplication>

@@ -9,11 +9,12 @@
 #include "database/app_database.h"
 #include "invoicing/invoice_settings.h"
 #include "invoicing/screens/invoice_form_screen.h"
-#include "ledger/screens/ledger_widgets.h"
 #include "platform/async.h"
 #include "platform/uuid.h"
 #include "services/shared_providers.h"
 #include "ui/forms/show_message.h"
+#include "ui/text/bidi_text.h"
+#include "ui/text/money_text.h"
 
 #include <QLineEdit>
 #include <QPushButton>

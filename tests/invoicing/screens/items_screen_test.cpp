@@ -11,13 +11,13 @@
 #include "invoicing/screens/item_dialog.h"
 #include "invoicing/screens/items_screen.h"
 #include "ledger/screens/ledger_field.h"
-#include "ledger/screens/ledger_widgets.h"
 #include "platform/async.h"
 #include "platform/sql.h"
 #include "platform/uuid.h"
 #include "support/screens/list_rows.h"
 #include "ui/forms/show_message.h"
 #include "ui/navigation/dialog_frame.h"
+#include "ui/text/bidi_text.h"
 #include "ui/theme/quenvar_theme.h"
 
 #include <QApplication>

@@ -21,7 +21,9 @@
 #include "support/screens/list_rows.h"
 #include "support/test_values.h"
 #include "ui/forms/show_message.h"
+#include "ui/text/bidi_text.h"
 #include "ui/text/display_prefs.h"
+#include "ui/text/money_text.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -14,6 +14,7 @@
 #include "platform/async.h"
 #include "platform/uuid.h"
 #include "services/shared_providers.h"
+#include "ui/text/bidi_text.h"
 
 #include <QLineEdit>
 #include <QPointer>

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/uuid.h"
 #include "services/shared_providers.h"
+#include "ui/text/money_text.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,8 @@
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/linked_party_card.h"
 #include "platform/async.h"
+#include "ui/text/bidi_text.h"
+#include "ui/text/money_text.h"
 
 #include <QDialog>
 #include <QLineEdit>

@@ -11,6 +11,7 @@
 #include "ledger/screens/operation_form_screen.h"
 #include "platform/async.h"
 #include "services/shared_providers.h"
+#include "ui/text/bidi_text.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -11,8 +11,9 @@
 #include "platform/async.h"
 #include "platform/sql.h"
 #include "support/screens/list_rows.h"
-#include "ui/theme/quenvar_theme.h"
 #include "ui/forms/show_message.h"
+#include "ui/text/bidi_text.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QCheckBox>
 #include <QComboBox>

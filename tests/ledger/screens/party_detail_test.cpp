@@ -9,12 +9,14 @@
 #include "ledger/local/engine_device_ledger.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/party_detail_screen.h"
-#include "ledger/screens/statement_rows.h"
 #include "ledger/screens/share_preview.h"
+#include "ledger/screens/statement_rows.h"
 #include "platform/async.h"
 #include "platform/uuid.h"
 #include "services/shared_providers.h"
 #include "support/screens/list_rows.h"
+#include "ui/text/bidi_text.h"
+#include "ui/text/money_text.h"
 
 #include <QComboBox>
 #include <QImage>

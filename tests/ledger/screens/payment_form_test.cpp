@@ -5,6 +5,7 @@
 
 #include "ledger/screens/ledger_widgets.h"
 #include "platform/async.h"
+#include "ui/text/bidi_text.h"
 
 #include <QComboBox>
 #include <QLineEdit>

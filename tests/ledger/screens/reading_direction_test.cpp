@@ -7,6 +7,7 @@
 #include "ledger/screens/party_row.h"
 #include "ledger/screens/statement_rows.h"
 #include "support/screens/list_rows.h"
+#include "ui/text/bidi_text.h"
 
 #include <QLabel>
 #include <QRegularExpression>

@@ -14,6 +14,8 @@
 #include "platform/uuid.h"
 #include "support/test_values.h"
 #include "ui/text/app_language.h"
+#include "ui/text/bidi_text.h"
+#include "ui/text/money_text.h"
 
 #include <nlohmann/json.hpp>
 

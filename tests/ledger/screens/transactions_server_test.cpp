@@ -12,6 +12,7 @@
 #include "platform/async.h"
 #include "support/screens/list_rows.h"
 #include "ui/forms/show_message.h"
+#include "ui/text/bidi_text.h"
 
 #include <nlohmann/json.hpp>
 

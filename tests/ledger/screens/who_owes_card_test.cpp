@@ -7,6 +7,7 @@
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/party_row.h"
 #include "ui/forms/show_message.h"
+#include "ui/text/money_text.h"
 
 #include <nlohmann/json.hpp>
 

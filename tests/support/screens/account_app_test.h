@@ -18,8 +18,8 @@
 #include "support/screens/screen_harness.h"
 #include "support/screens/server_app.h"
 #include "support/test_server.h"
-#include "ui/navigation/router.h"
 #include "ui/forms/show_message.h"
+#include "ui/navigation/router.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,77 @@
+#include "ui/text/money_text.h"
+
+#include "core/decimal_format.h"
+#include "ui/text/app_language.h"
+#include "ui/text/bidi_text.h"
+#include "ui/text/display_prefs.h"
+
+#include <QEvent>
+
+namespace quenvar {
+
+QString formatMoney(const QWidget* context, const Decimal& amount, std::string_view currencyCode,
+                    bool isSigned) {
+  const DisplayOptions options = DisplayPrefs::optionsOf(context);
+  const QString text = qs(formatMoney(options, amount, currencyCode, isSigned));
+  return isRightToLeft(options.language) ? isolateLtr(text) : text;
+}
+
+QString formatMovement(const QWidget* context, const Decimal& movement,
+                       std::string_view currencyCode) {
+  if (movement.isNegative()) return formatMoney(context, movement, currencyCode, true);
+  return QStringLiteral("+") + formatMoney(context, movement, currencyCode);
+}
+
+QString rateLine(const QWidget* context, std::string_view currencyCode, const QString& rate,
+                 std::string_view baseCurrencyCode) {
+  return isolateLtr(displayDigits(context, QStringLiteral("1")) + QLatin1Char(' ') +
+                    qs(currencyCode) + QStringLiteral(" = ") + rate + QLatin1Char(' ') +
+                    qs(baseCurrencyCode));
+}
+
+QString rateQuestion(const QWidget* context, std::string_view currencyCode,
+                     std::string_view baseCurrencyCode) {
+  return rateLine(context, currencyCode, QStringLiteral("?"), baseCurrencyCode);
+}
+
+MoneyText::MoneyText(Decimal amount, std::string currencyCode, Style style, QWidget* parent)
+    : QLabel(parent),
+      amount_(std::move(amount)),
+      currencyCode_(std::move(currencyCode)),
+      style_(style) {
+  setTextFormat(Qt::PlainText);
+  refresh();
+}
+
+void MoneyText::setAmount(Decimal amount, std::string currencyCode) {
+  amount_ = std::move(amount);
+  currencyCode_ = std::move(currencyCode);
+  refresh();
+}
+
+void MoneyText::setColor(std::optional<QColor> color) {
+  style_.color = color;
+  refresh();
+}
+
+void MoneyText::refresh() {
+  QFont font = themeOf(this).textStyle(style_.role.value_or(TextRole::bodyLarge));
+  font.setWeight(QFont::DemiBold);
+  setFont(font);
+  const QString sheet =
+      style_.color ? QStringLiteral("color: %1;").arg(cssColor(*style_.color)) : QString();
+  if (styleSheet() != sheet) setStyleSheet(sheet);
+  setText(isolateLtr(formatMoney(this, amount_, currencyCode_, style_.isSigned)));
+}
+
+void MoneyText::changeEvent(QEvent* event) {
+  if (isLanguageChange(event)) refresh();
+  QLabel::changeEvent(event);
+}
+
+void MoneyText::showEvent(QShowEvent* event) {
+  DisplayPrefs::subscribeOnce(this, subscribed_, [this] { refresh(); });
+  QLabel::showEvent(event);
+}
+
+}  // namespace quenvar
