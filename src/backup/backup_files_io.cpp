@@ -2,6 +2,7 @@
 
 #include "backup/backup_crypto.h"
 #include "backup/backup_errors.h"
+#include "backup/backup_schema.h"
 #include "backup/foreign_database.h"
 #include "database/app_database.h"
 #include "database/derived_tables.h"
@@ -176,14 +177,21 @@ std::chrono::system_clock::time_point timePointOf(const QDateTime& at) {
   return std::chrono::system_clock::time_point(std::chrono::milliseconds(at.toMSecsSinceEpoch()));
 }
 
+// Triggers, views and virtual tables of a file. A table is virtual by what SQLite made of its
+// statement (the table list's kind), or by having no pages of its own (root page 0), whatever
+// its stored text looks like.
+constexpr std::string_view kCodeObjects =
+    "SELECT type, name, sql FROM sqlite_master WHERE type IN ('trigger', 'view') "
+    "OR (type = 'table' AND (rootpage IS NULL OR rootpage = 0 OR name IN "
+    "(SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'virtual')))";
+
 // What a restored file must not bring: code that would run with the database (triggers), queries
 // in place of tables (views) and virtual tables - apart from the program's own derived tables
 // and their triggers, exactly as this build defines them.
 bool holdsForeignCode(Sql& sql) {
   bool foreign = false;
   sql.forEach(
-      "SELECT type, name, sql FROM sqlite_master WHERE type IN ('trigger', 'view') "
-      "OR (type = 'table' AND sql LIKE 'CREATE VIRTUAL%')",
+      kCodeObjects,
       {}, [&foreign](const SqlRow& row) {
         const auto text = row.optionalText("sql");
         if (!text || !isDerivedObject(row.text("type"), row.text("name"), *text)) foreign = true;
@@ -204,7 +212,9 @@ BackupInspection inspectOpen(ForeignDatabase& copy) {
       holdsForeignCode(sql)) {
     throw BackupException("not_a_backup");
   }
-  if (sql.userVersion() > AppDatabase::kSchemaVersion) throw BackupException("newer_version");
+  const int version = sql.userVersion();
+  if (version > AppDatabase::kSchemaVersion) throw BackupException("newer_version");
+  if (version < 0 || differenceFromOwnTables(sql, version)) throw BackupException("not_a_backup");
 
   BackupInspection inspection;
   for (const SqlRow& row : sql.select("SELECT name FROM ledger_businesses ORDER BY name")) {

@@ -34,9 +34,11 @@
 // inspect judges a plain backup, in this order: at least 100 bytes beginning with
 // "SQLite format 3" ("not_a_backup"); SQLite can read it and its integrity check answers "ok"
 // ("damaged"); it has the tables ledger_businesses and local_settings, and no trigger, view or
-// virtual table other than the program's own derived tables exactly as this build defines them
-// (database/derived_tables.h); any other would run code of the file's
-// author once it is the database ("not_a_backup"); user_version at most 6 ("newer_version").
+// virtual table (by SQLite's own account of the table, not its text) other than the program's
+// own derived tables exactly as this build defines them (database/derived_tables.h); any other
+// would run code of the file's author once it is the database ("not_a_backup"); user_version at
+// most 6 ("newer_version"); the program's tables it holds are defined as that version defines
+// them (backup/backup_schema.h; else "not_a_backup").
 // SQLite errors while reading become "damaged". The copy is read through ForeignDatabase (read
 // only, no triggers, views or extensions, schema not trusted).
 //
