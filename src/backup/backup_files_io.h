@@ -59,8 +59,9 @@
 // (none when there was no database file). putBack writes a safety copy back the same way (steps
 // 2-4).
 //
-// automaticBackup writes the day's copy once per calendar day (none when it exists), removing a
-// partial "<daily>.part" left by an interrupted run first, then keeps the seven "auto-*.sqlite"
+// automaticBackup writes the day's copy once per calendar day (none when it exists), removing the
+// partial copies "auto-*.sqlite.part" (and their "-journal") that interrupted runs of this or
+// earlier days left first, then keeps the seven "auto-*.sqlite"
 // files with the greatest names and deletes the rest; no other file is touched. Runs are serialised
 // in this process: a run that starts while another runs waits for it, then finds the day's file.
 #pragma once
@@ -175,7 +176,9 @@ struct ReplaceOptions {
   // The local time of the safety copy's name; none: now.
   std::optional<QDateTime> now;
   // Called with the name of each step before it runs: "settle", "safety copy", "staging",
-  // "companions", "rename", "done". Tests stop or photograph the folder there.
+  // "companions", "rename", "done"; and inside a copy, once it is whole under its temporary name
+  // and before its rename: "safety copy written", "staging written" (when the restored file is
+  // copied). Tests stop or photograph the folder there.
   std::function<void(std::string_view step)> beforeStep;
   // The restored file is the caller's to give up: it is moved into place when it is on the same
   // disk as the database (else copied), and is gone afterwards. Otherwise it is copied.

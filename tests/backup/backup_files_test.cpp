@@ -512,6 +512,10 @@ TEST_F(BackupFilesTest, AutomaticBackupOncePerDayKeepsSevenOfItsOwn) {
   writeBytes(folder + "/before-restore-2025-01-01-000000.sqlite", "safety");
   writeBytes(folder + "/mine.sqlite", "other");
   writeBytes(folder + "/auto-2025-03-05.sqlite.part", "partial");
+  // Left by runs of earlier days that were killed within their copy.
+  writeBytes(folder + "/auto-2025-03-01.sqlite.part", "partial");
+  writeBytes(folder + "/auto-2025-03-01.sqlite.part-journal", "journal");
+  writeBytes(folder + "/before-restore-2025-01-02-000000.sqlite.part-1735776000000000", "other");
 
   const QDateTime morning(QDate(2025, 3, 5), QTime(9, 0));
   auto written = runToCompletion(automaticBackup(db, morning));
@@ -521,11 +525,12 @@ TEST_F(BackupFilesTest, AutomaticBackupOncePerDayKeepsSevenOfItsOwn) {
   EXPECT_EQ(inspect(fileBytes(folder + "/auto-2025-03-05.sqlite")).businessNames,
             std::vector<std::string>{"Shop"});
   QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
-  EXPECT_EQ(names, (QStringList{"auto-2025-02-04.sqlite", "auto-2025-02-05.sqlite",
-                                "auto-2025-02-06.sqlite", "auto-2025-02-07.sqlite",
-                                "auto-2025-02-08.sqlite", "auto-2025-02-09.sqlite",
-                                "auto-2025-03-05.sqlite",
-                                "before-restore-2025-01-01-000000.sqlite", "mine.sqlite"}));
+  EXPECT_EQ(names,
+            (QStringList{
+                "auto-2025-02-04.sqlite", "auto-2025-02-05.sqlite", "auto-2025-02-06.sqlite",
+                "auto-2025-02-07.sqlite", "auto-2025-02-08.sqlite", "auto-2025-02-09.sqlite",
+                "auto-2025-03-05.sqlite", "before-restore-2025-01-01-000000.sqlite",
+                "before-restore-2025-01-02-000000.sqlite.part-1735776000000000", "mine.sqlite"}));
 
   // The same day again writes nothing; two runs started together write one file.
   EXPECT_EQ(runToCompletion(automaticBackup(db, morning.addSecs(3600))), std::nullopt);

@@ -4,6 +4,7 @@
 #include "accounting/screens/accounting_widgets.h"
 #include "accounts/account_providers.h"
 #include "books/ledger_families.h"
+#include "core/log_categories.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/accounting_texts.h"
 #include "localization/texts/localization_texts.h"
@@ -18,6 +19,7 @@
 #include "ui/page_frame.h"
 #include "ui/quenvar_theme.h"
 #include "ui/show_message.h"
+#include "ui/started_action.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -78,7 +80,8 @@ FiscalYearsScreen::FiscalYearsScreen(StateContainer& container, Router* router, 
     revalue_->setObjectName(QStringLiteral("fy.revalue"));
     setStyleRole(revalue_, "variant", QStringLiteral("text"));
     revalue_->setVisible(false);  // until a revaluable currency is known
-    connect(revalue_, &QPushButton::clicked, this, [this] { revalue(); });
+    connect(revalue_, &QPushButton::clicked, this,
+            [this] { startAction(this, booksLog(), "the revaluation", revalue()); });
     options.actions = {revalue_};
     currencies_ = container.listen(
         businessCurrenciesProvider(business_->id),
@@ -138,7 +141,9 @@ QWidget* FiscalYearsScreen::buildList(const std::vector<FiscalYearInfo2>& years)
       close->setObjectName(QStringLiteral("fy.close.") + QString::fromStdString(year.id));
       setStyleRole(close, "variant", QStringLiteral("tonal"));
       const std::string id = year.id;
-      connect(close, &QPushButton::clicked, this, [this, id] { closeYear(id); });
+      connect(close, &QPushButton::clicked, this, [this, id] {
+        startAction(this, booksLog(), "a fiscal year's close", closeYear(id));
+      });
       tile->addTrailing(close);
     }
     list->add(tile);

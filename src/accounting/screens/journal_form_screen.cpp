@@ -6,6 +6,7 @@
 #include "accounts/account_providers.h"
 #include "books/ledger_families.h"
 #include "core/decimal_format.h"
+#include "core/log_categories.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/accounting_texts.h"
 #include "localization/texts/administration_texts.h"
@@ -18,6 +19,7 @@
 #include "ui/form_field.h"
 #include "ui/quenvar_theme.h"
 #include "ui/router.h"
+#include "ui/started_action.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -108,7 +110,7 @@ QWidget* JournalFormScreen::buildForm() {
   addField(column, textFor(this, t::descriptionOptional), description_,
            QStringLiteral("jv.description"));
   connect(description_, &QLineEdit::returnPressed, this, [this] {
-    if (draft_->isEnabled()) save(false);
+    if (draft_->isEnabled()) startSave(false);
   });
 
   adjusting_ = new QCheckBox(textFor(this, t::adjustingEntry));
@@ -148,12 +150,12 @@ QWidget* JournalFormScreen::buildForm() {
   draft_ = new QPushButton(textFor(this, t::saveDraft));
   draft_->setObjectName(QStringLiteral("jv.draft"));
   setStyleRole(draft_, "variant", QStringLiteral("tonal"));
-  connect(draft_, &QPushButton::clicked, this, [this] { save(false); });
+  connect(draft_, &QPushButton::clicked, this, [this] { startSave(false); });
   buttons->addWidget(draft_);
   if (mayDo(business_, "transactions.post")) {
     post_ = new QPushButton(textFor(this, t::post));
     post_->setObjectName(QStringLiteral("jv.post"));
-    connect(post_, &QPushButton::clicked, this, [this] { save(true); });
+    connect(post_, &QPushButton::clicked, this, [this] { startSave(true); });
     buttons->addWidget(post_);
   }
   buttons->addStretch(1);
@@ -231,7 +233,7 @@ QWidget* JournalFormScreen::lineCard(std::size_t index) {
       refreshTotals();
     });
     connect(edit, &QLineEdit::returnPressed, this, [this] {
-      if (draft_->isEnabled()) save(false);
+      if (draft_->isEnabled()) startSave(false);
     });
     lineFocus_.push_back(edit);
     amounts->addLayout(side, 1);
@@ -288,6 +290,11 @@ void JournalFormScreen::chainTabOrder() {
 void JournalFormScreen::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::LanguageChange && totals_ != nullptr) refreshTotals();
+}
+
+void JournalFormScreen::startSave(bool post) {
+  startAction(this, booksLog(), post ? "the journal entry's posting" : "the journal entry's save",
+              save(post));
 }
 
 QCoro::Task<void> JournalFormScreen::save(bool post) {

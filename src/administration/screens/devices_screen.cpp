@@ -2,6 +2,7 @@
 
 #include "accounts/account_providers.h"
 #include "core/describe_error.h"
+#include "core/log_categories.h"
 #include "localization/texts/administration_texts.h"
 #include "platform/clock.h"
 #include "ui/app_language.h"
@@ -11,6 +12,7 @@
 #include "ui/quenvar_theme.h"
 #include "ui/router.h"
 #include "ui/show_message.h"
+#include "ui/started_action.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -70,7 +72,9 @@ DevicesScreen::DevicesScreen(StateContainer& container, Router& router, QWidget*
             auto* revoke = new QPushButton(textFor(this, t::revokeAccess));
             revoke->setObjectName(QString::fromStdString("device." + device.id + ".revoke"));
             revoke->setProperty("variant", QStringLiteral("text"));
-            connect(revoke, &QPushButton::clicked, this, [this, device] { this->revoke(device); });
+            connect(revoke, &QPushButton::clicked, this, [this, device] {
+              startAction(this, settingsLog(), "revoke in devices screen", this->revoke(device));
+            });
             tile->addTrailing(revoke);
           }
           list->add(tile);

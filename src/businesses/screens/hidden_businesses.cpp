@@ -2,6 +2,7 @@
 
 #include "accounts/account_providers.h"
 #include "businesses/screens/business_tile.h"
+#include "core/log_categories.h"
 #include "localization/texts/businesses_texts.h"
 #include "services/shared_providers.h"
 #include "ui/app_language.h"
@@ -11,6 +12,7 @@
 #include "ui/quenvar_theme.h"
 #include "ui/router.h"
 #include "ui/show_message.h"
+#include "ui/started_action.h"
 #include "ui/text_binding.h"
 
 #include <QLabel>
@@ -112,7 +114,9 @@ void HiddenBusinessesScreen::rebuild(const std::vector<BusinessSummary>& hidden)
     show->setAutoDefault(false);
     bindText(show, texts::businesses::show);
     bindLineIcon(show, LineGlyph::eye, [](const QuenvarTheme& theme) { return theme.scheme.primary; });
-    connect(show, &QPushButton::clicked, this, [this, business] { showAgain(business); });
+    connect(show, &QPushButton::clicked, this, [this, business] {
+      startAction(this, appLog(), "showAgain in hidden businesses", showAgain(business));
+    });
     rows->addWidget(new BusinessTile(business, QStringLiteral("hidden.") + id, show, false, rows_));
   }
 }

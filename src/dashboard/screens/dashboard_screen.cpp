@@ -4,6 +4,7 @@
 #include "accounts/account_providers.h"
 #include "authentication/auth_models.h"
 #include "books/ledger_families.h"
+#include "core/log_categories.h"
 #include "dashboard/screens/dashboard_widgets.h"
 #include "dashboard/screens/home_cards.h"
 #include "dashboard/screens/local_views.h"
@@ -21,6 +22,7 @@
 #include "ui/page_frame.h"
 #include "ui/quenvar_theme.h"
 #include "ui/router.h"
+#include "ui/started_action.h"
 #include "ui/text_binding.h"
 
 #include <QEvent>
@@ -134,7 +136,7 @@ void DashboardScreen::build(const std::optional<BusinessSummary>& business) {
       bindText(chip, presetLabel(preset));
       connect(chip, &QPushButton::clicked, this, [this, preset] {
         if (preset == PeriodPreset::custom) {
-          pickCustom();
+          startAction(this, appLog(), "pickCustom in dashboard screen", pickCustom());
         } else {
           selectPreset(preset);
         }

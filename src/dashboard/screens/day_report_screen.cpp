@@ -2,6 +2,7 @@
 
 #include "accounting/screens/accounting_widgets.h"
 #include "accounts/account_providers.h"
+#include "core/log_categories.h"
 #include "dashboard/dashboard_providers.h"
 #include "dashboard/screens/dashboard_widgets.h"
 #include "ledger/ledger_display.h"
@@ -24,6 +25,7 @@
 #include "ui/quenvar_theme.h"
 #include "ui/router.h"
 #include "ui/row_delegate.h"
+#include "ui/started_action.h"
 #include "ui/text_binding.h"
 #include "ui/wrapped_label.h"
 
@@ -198,7 +200,8 @@ DayReportScreen::DayReportScreen(StateContainer& container, Router& router, QWid
   share_->setIcon(lineIcon(LineGlyph::share, themeOf(this).scheme.onSurface, 22));
   bindToolTip(share_, t::share);
   share_->hide();
-  connect(share_, &QToolButton::clicked, this, [this] { share(); });
+  connect(share_, &QToolButton::clicked, this,
+          [this] { startAction(this, appLog(), "the day report's share", share()); });
   PageFrame::Options options;
   options.router = &router;
   options.actions.append(share_);
@@ -241,7 +244,8 @@ void DayReportScreen::build(const std::optional<BusinessSummary>& business) {
   date_ = new QPushButton;
   date_->setObjectName(QStringLiteral("dayReport.date"));
   setStyleRole(date_, "variant", QStringLiteral("text"));
-  connect(date_, &QPushButton::clicked, this, [this] { pick(); });
+  connect(date_, &QPushButton::clicked, this,
+          [this] { startAction(this, appLog(), "the day report's day choice", pick()); });
   dayRow->addWidget(date_, 1);
   next_ = new QToolButton;
   next_->setObjectName(QStringLiteral("dayReport.next"));

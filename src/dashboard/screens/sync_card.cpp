@@ -1,6 +1,7 @@
 #include "dashboard/screens/sync_card.h"
 
 #include "accounting/screens/accounting_widgets.h"
+#include "core/log_categories.h"
 #include "dashboard/dashboard_providers.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/dashboard_texts.h"
@@ -15,6 +16,7 @@
 #include "ui/quenvar_theme.h"
 #include "ui/router.h"
 #include "ui/show_message.h"
+#include "ui/started_action.h"
 #include "ui/text_binding.h"
 
 #include <QEvent>
@@ -64,7 +66,8 @@ SyncCard::SyncCard(StateContainer& container, Router& router, std::string busine
   syncNow_->setText(QStringLiteral("\u21BB"));
   syncNow_->setAutoRaise(true);
   bindToolTip(syncNow_, t::syncNow);
-  connect(syncNow_, &QToolButton::clicked, this, [this] { sync(); });
+  connect(syncNow_, &QToolButton::clicked, this,
+          [this] { startAction(this, syncLog(), "the sync started by Sync now", sync()); });
   row->addWidget(syncNow_);
   spinner_ = new BusySpinner(24);
   spinner_->setObjectName(QStringLiteral("sync.busy"));
