@@ -5,9 +5,7 @@
 //   a path given to the constructor. It is opened lazily: the first job creates the folder and the
 //   file, opens it on the worker thread and runs the schema steps (migrate) before itself. A new
 //   file is created with mode 0600 (its journal and log take the same mode); a staging file
-//   "<file>.restore" left by an interrupted restore, and the unfinished copies such a restore was
-//   writing ("<file>.restore.part-*", "backups/before-restore-*.sqlite.part-*"), are removed
-//   before the file opens.
+//   "<file>.restore" left by an interrupted restore is removed before the file opens.
 // - Every job runs on the one worker thread that owns the connection (SqlWorker); `co_await
 //   db.run(job)` and `co_await db.transaction(job)` resume on the caller's thread with a copy of
 //   the job's value. A failure to open or to upgrade fails that job and every later one with the
