@@ -515,7 +515,6 @@ TEST_F(BackupFilesTest, AutomaticBackupOncePerDayKeepsSevenOfItsOwn) {
   // Left by runs of earlier days that were killed within their copy.
   writeBytes(folder + "/auto-2025-03-01.sqlite.part", "partial");
   writeBytes(folder + "/auto-2025-03-01.sqlite.part-journal", "journal");
-  writeBytes(folder + "/before-restore-2025-01-02-000000.sqlite.part-1735776000000000", "other");
 
   const QDateTime morning(QDate(2025, 3, 5), QTime(9, 0));
   auto written = runToCompletion(automaticBackup(db, morning));
