@@ -524,12 +524,11 @@ TEST_F(BackupFilesTest, AutomaticBackupOncePerDayKeepsSevenOfItsOwn) {
   EXPECT_EQ(inspect(fileBytes(folder + "/auto-2025-03-05.sqlite")).businessNames,
             std::vector<std::string>{"Shop"});
   QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
-  EXPECT_EQ(names,
-            (QStringList{
-                "auto-2025-02-04.sqlite", "auto-2025-02-05.sqlite", "auto-2025-02-06.sqlite",
-                "auto-2025-02-07.sqlite", "auto-2025-02-08.sqlite", "auto-2025-02-09.sqlite",
-                "auto-2025-03-05.sqlite", "before-restore-2025-01-01-000000.sqlite",
-                "before-restore-2025-01-02-000000.sqlite.part-1735776000000000", "mine.sqlite"}));
+  EXPECT_EQ(names, (QStringList{"auto-2025-02-04.sqlite", "auto-2025-02-05.sqlite",
+                                "auto-2025-02-06.sqlite", "auto-2025-02-07.sqlite",
+                                "auto-2025-02-08.sqlite", "auto-2025-02-09.sqlite",
+                                "auto-2025-03-05.sqlite", "before-restore-2025-01-01-000000.sqlite",
+                                "mine.sqlite"}));
 
   // The same day again writes nothing; two runs started together write one file.
   EXPECT_EQ(runToCompletion(automaticBackup(db, morning.addSecs(3600))), std::nullopt);
