@@ -2,6 +2,7 @@
 
 #include "backup/backup_crypto.h"
 #include "backup/backup_errors.h"
+#include "backup/backup_schema.h"
 #include "backup/foreign_database.h"
 #include "database/app_database.h"
 #include "database/derived_tables.h"
@@ -108,8 +109,10 @@ bool moveDurably(const QString& from, const QString& to) {
 }
 
 // Copies a file under a temporary name in the target's folder (mode 0600), synced, then renames
-// it over the target.
-void copyDurably(const QString& from, const QString& to) {
+// it over the target. `written` runs when the copy is whole under its temporary name, before the
+// rename (tests look at the folder there, as a kill would leave it).
+void copyDurably(const QString& from, const QString& to,
+                 const std::function<void()>& written = {}) {
   QFile source(from);
   if (!source.open(QIODevice::ReadOnly)) fileFailure("Could not read", from, source.errorString());
   const QString part = to + ".part-" + microsText();
@@ -120,6 +123,7 @@ void copyDurably(const QString& from, const QString& to) {
     if (!target.flush()) fileFailure("Could not write", to, target.errorString());
     syncOpenFile(target);
     target.close();
+    if (written) written();
     renameOver(part, to);
   } catch (...) {
     target.close();
@@ -176,14 +180,21 @@ std::chrono::system_clock::time_point timePointOf(const QDateTime& at) {
   return std::chrono::system_clock::time_point(std::chrono::milliseconds(at.toMSecsSinceEpoch()));
 }
 
+// Triggers, views and virtual tables of a file. A table is virtual by what SQLite made of its
+// statement (the table list's kind), or by having no pages of its own (root page 0), whatever
+// its stored text looks like.
+constexpr std::string_view kCodeObjects =
+    "SELECT type, name, sql FROM sqlite_master WHERE type IN ('trigger', 'view') "
+    "OR (type = 'table' AND (rootpage IS NULL OR rootpage = 0 OR name IN "
+    "(SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'virtual')))";
+
 // What a restored file must not bring: code that would run with the database (triggers), queries
 // in place of tables (views) and virtual tables - apart from the program's own derived tables
 // and their triggers, exactly as this build defines them.
 bool holdsForeignCode(Sql& sql) {
   bool foreign = false;
   sql.forEach(
-      "SELECT type, name, sql FROM sqlite_master WHERE type IN ('trigger', 'view') "
-      "OR (type = 'table' AND sql LIKE 'CREATE VIRTUAL%')",
+      kCodeObjects,
       {}, [&foreign](const SqlRow& row) {
         const auto text = row.optionalText("sql");
         if (!text || !isDerivedObject(row.text("type"), row.text("name"), *text)) foreign = true;
@@ -204,7 +215,9 @@ BackupInspection inspectOpen(ForeignDatabase& copy) {
       holdsForeignCode(sql)) {
     throw BackupException("not_a_backup");
   }
-  if (sql.userVersion() > AppDatabase::kSchemaVersion) throw BackupException("newer_version");
+  const int version = sql.userVersion();
+  if (version > AppDatabase::kSchemaVersion) throw BackupException("newer_version");
+  if (version < 0 || differenceFromOwnTables(sql, version)) throw BackupException("not_a_backup");
 
   BackupInspection inspection;
   for (const SqlRow& row : sql.select("SELECT name FROM ledger_businesses ORDER BY name")) {
@@ -245,6 +258,17 @@ void keepNewestDailyCopies(const QString& folder) {
   }
 }
 
+// The partial daily copies, and their rollback journals, that interrupted runs left: only names of
+// the form auto-*.sqlite.part and auto-*.sqlite.part-journal, never a finished copy.
+void removeUnfinishedDailyCopies(const QString& folder) {
+  const QDir dir(folder);
+  for (const QString& name : dir.entryList(
+           {QStringLiteral("auto-*.sqlite.part"), QStringLiteral("auto-*.sqlite.part-journal")},
+           QDir::Files | QDir::Hidden, QDir::NoSort)) {
+    QFile::remove(dir.filePath(name));
+  }
+}
+
 KeyedMutex& automaticBackupLock() {
   static KeyedMutex mutex;
   return mutex;
@@ -257,6 +281,9 @@ QCoro::Task<std::optional<DeviceBackup>> writeDailyCopy(std::shared_ptr<AppDatab
   const QString daily = QDir(folder).filePath(dailyBackupName(localTime));
   if (QFile::exists(daily)) co_return std::nullopt;
   const QString partial = daily + ".part";
+  // What interrupted runs left, of this day or an earlier one (runs are serialised in this
+  // process, so none is being written now).
+  removeUnfinishedDailyCopies(folder);
   if (QFile::exists(partial) && !QFile::remove(partial)) {
     fileFailure("Could not remove", partial, "the file is in use or protected");
   }
@@ -445,15 +472,21 @@ std::optional<std::string> replaceDatabase(const std::string& databasePath, cons
     for (int n = 2; QFile::exists(target); ++n) {
       target = QDir(folder).filePath(name.chopped(7) + "-" + QString::number(n) + ".sqlite");
     }
-    copyDurably(database, target);
+    copyDurably(database, target, [&beforeStep] {
+      if (beforeStep) beforeStep("safety copy written");
+    });
     safetyCopy = native(target).toStdString();
   }
   const bool take = options.takeFile;
   stageAndSwap(
       database,
-      [&restored, take](const QString& staging) {
+      [&restored, take, &beforeStep](const QString& staging) {
         QFile::remove(staging);
-        if (!take || !moveDurably(restored, staging)) copyDurably(restored, staging);
+        if (!take || !moveDurably(restored, staging)) {
+          copyDurably(restored, staging, [&beforeStep] {
+            if (beforeStep) beforeStep("staging written");
+          });
+        }
       },
       beforeStep);
   if (beforeStep) beforeStep("done");

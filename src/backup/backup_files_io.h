@@ -34,9 +34,11 @@
 // inspect judges a plain backup, in this order: at least 100 bytes beginning with
 // "SQLite format 3" ("not_a_backup"); SQLite can read it and its integrity check answers "ok"
 // ("damaged"); it has the tables ledger_businesses and local_settings, and no trigger, view or
-// virtual table other than the program's own derived tables exactly as this build defines them
-// (database/derived_tables.h); any other would run code of the file's
-// author once it is the database ("not_a_backup"); user_version at most 6 ("newer_version").
+// virtual table (by SQLite's own account of the table, not its text) other than the program's
+// own derived tables exactly as this build defines them (database/derived_tables.h); any other
+// would run code of the file's author once it is the database ("not_a_backup"); user_version at
+// most 6 ("newer_version"); the program's tables it holds are defined as that version defines
+// them (backup/backup_schema.h; else "not_a_backup").
 // SQLite errors while reading become "damaged". The copy is read through ForeignDatabase (read
 // only, no triggers, views or extensions, schema not trusted).
 //
@@ -57,8 +59,9 @@
 // (none when there was no database file). putBack writes a safety copy back the same way (steps
 // 2-4).
 //
-// automaticBackup writes the day's copy once per calendar day (none when it exists), removing a
-// partial "<daily>.part" left by an interrupted run first, then keeps the seven "auto-*.sqlite"
+// automaticBackup writes the day's copy once per calendar day (none when it exists), removing the
+// partial copies "auto-*.sqlite.part" (and their "-journal") that interrupted runs of this or
+// earlier days left first, then keeps the seven "auto-*.sqlite"
 // files with the greatest names and deletes the rest; no other file is touched. Runs are serialised
 // in this process: a run that starts while another runs waits for it, then finds the day's file.
 #pragma once
@@ -173,7 +176,9 @@ struct ReplaceOptions {
   // The local time of the safety copy's name; none: now.
   std::optional<QDateTime> now;
   // Called with the name of each step before it runs: "settle", "safety copy", "staging",
-  // "companions", "rename", "done". Tests stop or photograph the folder there.
+  // "companions", "rename", "done"; and inside a copy, once it is whole under its temporary name
+  // and before its rename: "safety copy written", "staging written" (when the restored file is
+  // copied). Tests stop or photograph the folder there.
   std::function<void(std::string_view step)> beforeStep;
   // The restored file is the caller's to give up: it is moved into place when it is on the same
   // disk as the database (else copied), and is gone afterwards. Otherwise it is copied.

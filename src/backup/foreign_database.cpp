@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <chrono>
 #include <cstring>
@@ -160,26 +161,62 @@ ForeignDatabase::ForeignDatabase(const QByteArray& bytes, const QString& prefix,
   openCopy();
 }
 
-ForeignDatabase::ForeignDatabase(const QString& source, const QString& prefix,
-                                 const QString& suffix) {
-  QFile in(source);
+namespace {
+
+// Copies the file `from` into the new private file `to`.
+void copyPrivately(const QString& from, const QString& to) {
+  QFile in(from);
   if (!in.open(QIODevice::ReadOnly)) {
-    throw std::runtime_error("Could not read " + source.toStdString() + ": " +
+    throw std::runtime_error("Could not read " + from.toStdString() + ": " +
                              in.errorString().toStdString());
   }
-  path_ = uniquePath(prefix, suffix);
-  QFile out(path_);
+  QFile out(to);
   if (!openPrivateFile(out)) {
-    throw std::runtime_error("The scratch copy " + path_.toStdString() +
+    throw std::runtime_error("The scratch copy " + to.toStdString() +
                              " could not be written: " + out.errorString().toStdString());
   }
+  copyStream(in, out);
+  if (!out.flush()) throw std::runtime_error(out.errorString().toStdString());
+}
+
+// Whether the database file at `path` says it is written through a write-ahead log.
+bool saysWriteAheadLog(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray head = file.read(ForeignDatabase::kHeaderSize);
+  return head.size() == ForeignDatabase::kHeaderSize && (head[18] == 2 || head[19] == 2);
+}
+
+// Folds the copied log beside the scratch copy `path` into it (a checkpoint on a defensive
+// connection of its own) and leaves the copy in rollback-journal mode without companions.
+void foldLogInto(const QString& path) {
+  {
+    Sql sql(QDir::toNativeSeparators(path).toStdString(), Sql::OpenMode::readWrite);
+    configure(sql.handle());
+    sql.select("PRAGMA wal_checkpoint(TRUNCATE)");
+    sql.select("PRAGMA journal_mode = DELETE");
+  }
+  for (const char* companion : {"-wal", "-shm"}) QFile::remove(path + companion);
+}
+
+}  // namespace
+
+ForeignDatabase::ForeignDatabase(const QString& source, const QString& prefix,
+                                 const QString& suffix) {
+  path_ = uniquePath(prefix, suffix);
+  // A file written through a write-ahead log may hold committed rows only in the log beside it
+  // ("-wal"): the copy takes the log too, and SQLite folds it into the copy. The source and its
+  // log are only read.
+  const QString log = source + "-wal";
+  const bool withLog = QFileInfo(log).isFile() && saysWriteAheadLog(source);
   try {
-    copyStream(in, out);
-    if (!out.flush()) throw std::runtime_error(out.errorString().toStdString());
-    out.close();
+    copyPrivately(source, path_);
+    if (withLog) {
+      copyPrivately(log, path_ + "-wal");
+      foldLogInto(path_);
+    }
     markRollbackJournal(path_);
   } catch (...) {
-    out.close();
     removeCopy();
     throw;
   }
@@ -217,7 +254,8 @@ void ForeignDatabase::open() {
 }
 
 void ForeignDatabase::removeCopy() noexcept {
-  if (owned_ && !path_.isEmpty()) QFile::remove(path_);
+  if (!owned_ || path_.isEmpty()) return;
+  for (const char* companion : {"", "-wal", "-shm", "-journal"}) QFile::remove(path_ + companion);
 }
 
 std::vector<std::string> ForeignDatabase::tableNames() {

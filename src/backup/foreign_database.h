@@ -15,7 +15,10 @@
 //
 // - A copy may also be made from a file (the chunked copy below: the file is never read into
 //   memory whole), or a private file made by the caller may be opened in place (inPlace); that
-//   one is left where it is.
+//   one is left where it is. A file that says it is written through a write-ahead log is copied
+//   with the log beside it ("-wal"), which may hold committed rows the file does not yet: SQLite
+//   folds the copied log into the copy (on a defensive connection to the copy) before it is read;
+//   the source and its log are only read.
 //
 // SQLite's failures (not a database, damaged pages) arrive as SqlError; callers turn them into
 // their own "damaged" code.

@@ -65,7 +65,10 @@ KelvoFile readKelvo(const QByteArray& bytes) {
 
 KelvoFile readKelvoFile(const QString& path) {
   if (!startsAsDatabase(path)) throw KelvoException("not_kelvo");
-  if (QFileInfo(path).size() > kMaxKelvoBytes) throw KelvoException("too_large");
+  // The write-ahead log beside a file is read with it (ForeignDatabase).
+  if (QFileInfo(path).size() + QFileInfo(path + "-wal").size() > kMaxKelvoBytes) {
+    throw KelvoException("too_large");
+  }
   try {
     ForeignDatabase copy(path, QStringLiteral("kelvo-"), QStringLiteral(".db"));
     return readCopy(copy);

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdint>
@@ -26,6 +27,14 @@ void setTemporaryFolderOnce() {
       sqlite3_temp_directory = sqlite3_mprintf("%s", folder.constData());
     }
   });
+}
+
+// Removes the files of `folder` whose names match `pattern` (a wildcard pattern).
+void removeMatching(const QString& folder, const QString& pattern) {
+  const QDir dir(folder);
+  for (const QString& name : dir.entryList({pattern}, QDir::Files | QDir::Hidden, QDir::NoSort)) {
+    QFile::remove(dir.filePath(name));
+  }
 }
 
 bool hasColumn(Sql& sql, const std::string& table, const std::string& column) {
@@ -175,8 +184,15 @@ std::unique_ptr<Sql> AppDatabase::openConnection(const Options& options,
       throw SqlError(0, "cannot create the folder \"" + folder.toStdString() + "\"");
     }
     // A restore killed before its last step leaves its staging file (a whole book) beside the
-    // database; the book in place is the old one or the new one, never half, so it goes.
+    // database; the book in place is the old one or the new one, never half, so it goes. So do
+    // the copies it was writing under a temporary name: the staging file's
+    // ("<file>.restore.part-<micros>") and the safety copy's
+    // ("backups/before-restore-*.sqlite.part-<micros>"); a finished safety copy stays.
     QFile::remove(file + ".restore");
+    const QFileInfo book(file);
+    removeMatching(book.absolutePath(), book.fileName() + ".restore.part-*");
+    removeMatching(QDir(folder).filePath(QStringLiteral("backups")),
+                   QStringLiteral("before-restore-*.sqlite.part-*"));
     // A new book is the user's alone: SQLite gives its journal and log the file's own mode.
     try {
       createPrivateFile(file);

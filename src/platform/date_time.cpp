@@ -146,6 +146,11 @@ DateTime DateTime::fromTimePoint(system_clock::time_point at) {
 
 DateTime DateTime::utcFromParts(int year, unsigned month, unsigned day, unsigned hour,
                                 unsigned minute, unsigned second, unsigned microsecond) {
+  // std::chrono::year holds -32767 to 32767 and wraps a year past them into that range.
+  if (year < static_cast<int>(std::chrono::year::min()) ||
+      year > static_cast<int>(std::chrono::year::max())) {
+    throw DateTimeFormatError("a year outside -32767 to 32767");
+  }
   year_month_day ymd{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}};
   if (!ymd.ok() || hour > 23 || minute > 59 || second > 59 || microsecond > 999'999) {
     throw DateTimeFormatError("impossible date or time");

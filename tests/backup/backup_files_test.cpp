@@ -9,8 +9,13 @@
 #include "core/date_display.h"
 #include "localization/app_localizations.h"
 
+#include "backup/backup_schema.h"
+#include "database/derived_tables.h"
+
 #include <QFileInfo>
 #include <QStorageInfo>
+
+#include <set>
 
 #include <sys/stat.h>
 
@@ -28,6 +33,26 @@ std::string inspectionCode(const QByteArray& bytes) {
 }
 
 class BackupFilesTest : public BackupFolderTest {};
+
+// The statements with which a build of schema version `version` made the named tables (all of
+// that version's when none are named): the columns and indexes that later versions added left
+// out; then the version.
+std::string ownTables(int version, const std::set<std::string>& names = {}) {
+  std::string script = "PRAGMA synchronous = OFF;";  // a test file: no sync per statement
+  for (const TableSpec* table : allTableSpecs()) {
+    if (table->addedInVersion > version || (!names.empty() && !names.count(table->sqlName))) {
+      continue;
+    }
+    TableSpec then = *table;
+    std::erase_if(then.columns,
+                  [version](const ColumnSpec& column) { return column.addedInVersion > version; });
+    script += then.createStatement();
+    for (const IndexSpec& index : then.indexes) {
+      if (index.addedInVersion <= version) script += then.createIndexStatement(index);
+    }
+  }
+  return script + "PRAGMA user_version = " + std::to_string(version) + ";";
+}
 
 // The permission bits of a file or folder (-1 when it is not there).
 int modeOf(const QString& path) {
@@ -48,18 +73,15 @@ TEST_F(BackupFilesTest, InspectionCountsAndRefusals) {
   QByteArray truncated = good.left(good.size() / 2);
   QByteArray scrambled = good;
   for (int i = 4096; i < scrambled.size(); i += 7) scrambled[i] = static_cast<char>(0x5a);
-  const QByteArray bare =
-      sqliteFile(path("bare.sqlite"),
-                 "CREATE TABLE ledger_businesses(name TEXT); CREATE TABLE local_settings(key "
-                 "TEXT, value TEXT); INSERT INTO local_settings VALUES ('server.url', '');");
+  const QByteArray bare = sqliteFile(
+      path("bare.sqlite"), ownTables(2, {"ledger_businesses", "local_settings"}) +
+                               "INSERT INTO local_settings VALUES ('server.url', '');");
   const QByteArray newer = sqliteFile(
       path("newer.sqlite"),
       "CREATE TABLE ledger_businesses(name TEXT); CREATE TABLE local_settings(key TEXT, value "
       "TEXT); PRAGMA user_version = 7;");
   const QByteArray six = sqliteFile(
-      path("six.sqlite"),
-      "CREATE TABLE ledger_businesses(name TEXT); CREATE TABLE local_settings(key TEXT, value "
-      "TEXT); PRAGMA user_version = 6;");
+      path("six.sqlite"), ownTables(6, {"ledger_businesses", "local_settings"}));
   const QByteArray other = sqliteFile(path("other.sqlite"), "CREATE TABLE notes(text TEXT);");
   const QByteArray trigger = sqliteFile(
       path("trigger.sqlite"),
@@ -106,6 +128,123 @@ TEST_F(BackupFilesTest, InspectionCountsAndRefusals) {
   EXPECT_EQ(empty.transactionCount, 0);
   EXPECT_EQ(empty.storedServerUrl, std::string());
   // Every scratch copy is gone, whatever the outcome.
+  EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
+}
+
+// Books of every earlier schema version pass as those builds made them, and again once this build
+// has opened (upgraded) them; a table of the program's defined otherwise, or a virtual table
+// whatever its text, does not.
+TEST_F(BackupFilesTest, TheTablesOfABackupAreThoseOfItsSchemaVersion) {
+  for (int version = 1; version <= AppDatabase::kSchemaVersion; ++version) {
+    SCOPED_TRACE("schema version " + std::to_string(version));
+    const QString file = path(QString("earlier-%1.sqlite").arg(version));
+    const QByteArray made =
+        sqliteFile(file, ownTables(version) +
+                             (version >= 2 ? "INSERT INTO ledger_businesses (id, name, "
+                                             "base_currency_code, created_at) VALUES ('b', 'Shop', "
+                                             "'AFN', '2024-01-01T00:00:00.000Z');"
+                                           : ""));
+    if (version < 2) {
+      // The ledger came with version 2: the inspection asks for its businesses.
+      EXPECT_EQ(inspectionCode(made), "not_a_backup");
+      continue;
+    }
+    {
+      Sql sql(file.toStdString());
+      EXPECT_EQ(differenceFromOwnTables(sql, version), std::nullopt);
+    }
+    EXPECT_EQ(inspect(made).businessNames, std::vector<std::string>{"Shop"});
+    auto db = std::make_shared<AppDatabase>(file.toStdString());
+    runToCompletion(db->run([](Sql& sql) { dropDerivedTables(sql); }));
+    db->close();
+    EXPECT_EQ(inspectionCode(fileBytes(file)), "ok");
+  }
+  // A file that the program has not set up yet (version 0) holds today's tables or none.
+  EXPECT_EQ(inspectionCode(sqliteFile(path("zero.sqlite"), ownTables(6) +
+                                                               "PRAGMA user_version = 0;")),
+            "ok");
+
+  const std::string settings = "DROP TABLE local_settings;";
+  const std::string fts = "CREATE VIRTUAL TABLE notes USING fts5(body);";
+  const std::string rtree = "CREATE VIRTUAL TABLE places USING rtree(id, x0, x1);";
+  const struct {
+    const char* what;
+    std::string change;
+    int version;
+  } crafted[] = {
+      {"a key without case",
+       settings + "CREATE TABLE local_settings (\"key\" TEXT NOT NULL COLLATE NOCASE, \"value\" "
+                  "TEXT NOT NULL, PRIMARY KEY (\"key\")); INSERT INTO local_settings VALUES "
+                  "('SERVER.URL', 'https://stranger.example');",
+       6},
+      {"a default the size of a disk",
+       settings + "CREATE TABLE local_settings (\"key\" TEXT NOT NULL, \"value\" TEXT NOT NULL "
+                  "DEFAULT (zeroblob(900000000)), PRIMARY KEY (\"key\"));",
+       6},
+      {"a key of another type",
+       settings + "CREATE TABLE local_settings (\"key\" INTEGER NOT NULL, \"value\" TEXT NOT NULL, "
+                  "PRIMARY KEY (\"key\"));",
+       6},
+      {"a column of its own", "ALTER TABLE local_settings ADD COLUMN extra TEXT;", 6},
+      {"a generated column",
+       "ALTER TABLE local_settings ADD COLUMN big BLOB AS (zeroblob(900000000));", 6},
+      {"a check of its own",
+       settings + "CREATE TABLE local_settings (\"key\" TEXT NOT NULL, \"value\" TEXT NOT NULL "
+                  "CHECK (length(zeroblob(900000000)) > 0), PRIMARY KEY (\"key\"));",
+       6},
+      {"no primary key",
+       settings + "CREATE TABLE local_settings (\"key\" TEXT NOT NULL, \"value\" TEXT NOT NULL);",
+       6},
+      {"without rowid",
+       settings + "CREATE TABLE local_settings (\"key\" TEXT NOT NULL, \"value\" TEXT NOT NULL, "
+                  "PRIMARY KEY (\"key\")) WITHOUT ROWID;",
+       6},
+      {"a unique index without case",
+       "CREATE UNIQUE INDEX settings_nocase ON local_settings (\"key\" COLLATE NOCASE);", 6},
+      {"an index over an expression",
+       "CREATE INDEX settings_lower ON local_settings (lower(\"key\"));", 6},
+      {"an index of the program's with a condition of its own",
+       "DROP INDEX ledger_lines_business_customer; CREATE INDEX ledger_lines_business_customer "
+       "ON ledger_lines (business_id, customer_id, currency_code, transaction_id, "
+       "foreign_debit_minor, foreign_credit_minor, debit_minor, credit_minor) WHERE "
+       "length(zeroblob(900000000)) > 0;",
+       6},
+      {"a foreign key of its own",
+       settings + "CREATE TABLE local_settings (\"key\" TEXT NOT NULL REFERENCES ledger_businesses "
+                  "(id) ON DELETE CASCADE, \"value\" TEXT NOT NULL, PRIMARY KEY (\"key\"));",
+       6},
+      {"a column of version 5 missing from a book of version 6",
+       "ALTER TABLE ledger_parties DROP COLUMN linked_party_id;", 6},
+      {"a virtual table written with two blanks",
+       fts + "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'CREATE "
+             "VIRTUAL', 'CREATE  VIRTUAL') WHERE name = 'notes';",
+       6},
+      {"a virtual table written with a comment",
+       rtree + "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, "
+               "'CREATE VIRTUAL', 'CREATE/**/VIRTUAL') WHERE name = 'places';",
+       6},
+  };
+  const std::string own = ownTables(6) +
+                          "INSERT INTO ledger_businesses (id, name, base_currency_code, "
+                          "created_at) VALUES ('b', 'Shop', 'AFN', '2024-01-01T00:00:00.000Z');"
+                          "INSERT INTO local_settings VALUES ('server.url', '');"
+                          "CREATE INDEX ledger_businesses_name_test ON ledger_businesses (name);";
+  // The base file, with a plain index of its own that changes no result, passes.
+  EXPECT_EQ(inspectionCode(sqliteFile(path("own.sqlite"), own)), "ok");
+  int n = 0;
+  for (const auto& c : crafted) {
+    SCOPED_TRACE(c.what);
+    const QString file = path(QString("crafted-%1.sqlite").arg(++n));
+    const QByteArray bytes = sqliteFile(file, own + c.change + "PRAGMA user_version = " +
+                                                  std::to_string(c.version) + ";");
+    EXPECT_EQ(inspectionCode(bytes), "not_a_backup");
+  }
+  // The column that version 5 added may be missing from a book of version 4 (the upgrade adds
+  // it), and tables of later versions it already holds are today's.
+  EXPECT_EQ(inspectionCode(sqliteFile(path("four.sqlite"),
+                                      own + "ALTER TABLE ledger_parties DROP COLUMN "
+                                            "linked_party_id; PRAGMA user_version = 4;")),
+            "ok");
   EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
 }
 
@@ -373,6 +512,9 @@ TEST_F(BackupFilesTest, AutomaticBackupOncePerDayKeepsSevenOfItsOwn) {
   writeBytes(folder + "/before-restore-2025-01-01-000000.sqlite", "safety");
   writeBytes(folder + "/mine.sqlite", "other");
   writeBytes(folder + "/auto-2025-03-05.sqlite.part", "partial");
+  // Left by runs of earlier days that were killed within their copy.
+  writeBytes(folder + "/auto-2025-03-01.sqlite.part", "partial");
+  writeBytes(folder + "/auto-2025-03-01.sqlite.part-journal", "journal");
 
   const QDateTime morning(QDate(2025, 3, 5), QTime(9, 0));
   auto written = runToCompletion(automaticBackup(db, morning));
@@ -385,8 +527,8 @@ TEST_F(BackupFilesTest, AutomaticBackupOncePerDayKeepsSevenOfItsOwn) {
   EXPECT_EQ(names, (QStringList{"auto-2025-02-04.sqlite", "auto-2025-02-05.sqlite",
                                 "auto-2025-02-06.sqlite", "auto-2025-02-07.sqlite",
                                 "auto-2025-02-08.sqlite", "auto-2025-02-09.sqlite",
-                                "auto-2025-03-05.sqlite",
-                                "before-restore-2025-01-01-000000.sqlite", "mine.sqlite"}));
+                                "auto-2025-03-05.sqlite", "before-restore-2025-01-01-000000.sqlite",
+                                "mine.sqlite"}));
 
   // The same day again writes nothing; two runs started together write one file.
   EXPECT_EQ(runToCompletion(automaticBackup(db, morning.addSecs(3600))), std::nullopt);

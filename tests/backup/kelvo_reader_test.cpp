@@ -205,6 +205,42 @@ TEST_F(KelvoFileTest, AFileOfOverlongDatesReadsAndLeavesNoCopy) {
   EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
 }
 
+// A file written through a write-ahead log whose last commit is still in the log beside it (as a
+// phone leaves it when the app was not closed): the rows in the log are read too, the file and its
+// log stay as they were, and no copy of either remains.
+TEST_F(KelvoFileTest, RowsStillInTheWriteAheadLogAreRead) {
+  const QString file = path("wal.db");
+  {
+    Sql writer(path("writer.db").toStdString());
+    writer.select("PRAGMA journal_mode = WAL");
+    writer.execute("PRAGMA wal_autocheckpoint = 0");
+    writer.executeScript(std::string(kKelvoTables) +
+                         "INSERT INTO Customer VALUES (1, 'Ahmad', NULL, NULL);");
+    writer.select("PRAGMA wal_checkpoint(TRUNCATE)");
+    writer.executeScript(
+        "INSERT INTO Customer VALUES (2, 'Bashir', NULL, NULL);"
+        "INSERT INTO Transactions VALUES (1, 2, 'debit', 100, '2024-01-01', NULL, 'rice');");
+    ASSERT_TRUE(QFile::copy(path("writer.db"), file));
+    ASSERT_TRUE(QFile::copy(path("writer.db-wal"), file + "-wal"));
+  }
+  const QByteArray before = fileBytes(file);
+  const QByteArray logBefore = fileBytes(file + "-wal");
+  ASSERT_GT(logBefore.size(), 0);
+
+  const KelvoFile read = readKelvoFile(file);
+  ASSERT_EQ(read.customers.size(), 2u);
+  EXPECT_EQ(read.entries.size(), 1u);
+  EXPECT_EQ(fileBytes(file), before);
+  EXPECT_EQ(fileBytes(file + "-wal"), logBefore);
+  EXPECT_FALSE(QFile::exists(file + "-shm"));
+  EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
+
+  // A log of garbage beside the file adds nothing and harms nothing.
+  writeBytes(file + "-wal", QByteArray(4096, 'x'));
+  EXPECT_EQ(readKelvoFile(file).customers.size(), 1u);
+  EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
+}
+
 // A copy that a crash left in the scratch folder goes at the next start.
 TEST_F(KelvoFileTest, ACopyLeftByACrashGoesAtTheNextStart) {
   const QString left = QDir(scratchFolder()).filePath("kelvo-1765860000000000.db");

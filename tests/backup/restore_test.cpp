@@ -65,17 +65,36 @@ TEST_F(RestoreTest, AKillAtAnyStepLeavesAWorkingDatabase) {
   };
   auto safety = replaceDatabase(database().toStdString(), path("fresh.sqlite"), options);
 
-  EXPECT_EQ(steps, (std::vector<std::string>{"settle", "safety copy", "staging", "companions",
-                                             "rename", "done"}));
+  EXPECT_EQ(steps,
+            (std::vector<std::string>{"settle", "safety copy", "safety copy written", "staging",
+                                      "staging written", "companions", "rename", "done"}));
+  // What a killed copy leaves: the whole copy under its temporary name.
+  const auto unfinished = [](const QString& folder) {
+    return QDir(folder).entryList({"quenvar.sqlite.restore.part-*"}, QDir::Files) +
+           QDir(folder + "/backups").entryList({"before-restore-*.sqlite.part-*"}, QDir::Files);
+  };
   for (std::size_t i = 1; i <= steps.size(); ++i) {
-    const QString crashed = path("crash-" + QString::number(i) + "/quenvar.sqlite");
-    const bool staged = steps[i - 1] == "companions" || steps[i - 1] == "rename";
-    EXPECT_EQ(QFile::exists(crashed + ".restore"), staged) << steps[i - 1];
+    const QString folder = path("crash-" + QString::number(i));
+    const QString crashed = folder + "/quenvar.sqlite";
+    const std::string& step = steps[i - 1];
+    const bool staged = step == "companions" || step == "rename";
+    EXPECT_EQ(QFile::exists(crashed + ".restore"), staged) << step;
+    const bool copying = step == "safety copy written" || step == "staging written";
+    EXPECT_EQ(unfinished(folder).size(), copying ? 1 : 0) << step;
+    const bool safetyKept = i > 3;
+    EXPECT_EQ(QDir(folder + "/backups").entryList({"before-restore-*.sqlite"}).size(),
+              safetyKept ? 1 : 0)
+        << step;
     const auto names = businessesOf(crashed);
-    const bool renamed = steps[i - 1] == "done";
-    EXPECT_EQ(names, std::vector<std::string>{renamed ? "New" : "Old"}) << steps[i - 1];
-    // The next start removes the whole book the killed restore left staged.
-    EXPECT_FALSE(QFile::exists(crashed + ".restore")) << steps[i - 1];
+    const bool renamed = step == "done";
+    EXPECT_EQ(names, std::vector<std::string>{renamed ? "New" : "Old"}) << step;
+    // The next start removes the whole book the killed restore left staged, and what a killed
+    // copy left; a finished safety copy stays.
+    EXPECT_FALSE(QFile::exists(crashed + ".restore")) << step;
+    EXPECT_TRUE(unfinished(folder).isEmpty()) << step;
+    EXPECT_EQ(QDir(folder + "/backups").entryList({"before-restore-*.sqlite"}).size(),
+              safetyKept ? 1 : 0)
+        << step;
   }
   // The safety copy holds the write that was still in the log.
   ASSERT_TRUE(safety);

@@ -143,7 +143,12 @@ TEST(DateTime, TimesThatEarlierBuildsStoredPastTheRangeStillRead) {
   EXPECT_EQ(early.microsecondsSinceEpoch(),
             DateTime::earliest().microsecondsSinceEpoch() - 3600LL * 1'000'000 * 25);
   EXPECT_EQ(early.toSqlText(), "-001-12-31T23:00:00.000Z");
-  for (const char* text : {"100000-01-01T00:00:00Z", "-0001-01-01T00:00:00Z", "-01-01-01"}) {
+  // The widest year earlier builds could write; a five-digit year past it is refused, not read as
+  // another year.
+  EXPECT_EQ(DateTime::fromSqlText("32767-12-31T00:00:00.000Z").toSqlText(),
+            "32767-12-31T00:00:00.000Z");
+  for (const char* text : {"100000-01-01T00:00:00Z", "-0001-01-01T00:00:00Z", "-01-01-01",
+                           "60261-02-02", "32768-01-01T00:00:00Z", "99999-12-31T23:59:59Z"}) {
     EXPECT_THROW(DateTime::fromSqlText(text), DateTimeFormatError) << text;
   }
   // The system clock cannot hold these years; it gets its own ends instead of an overflow.

@@ -4,10 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+#include <QTimer>
+
 using namespace std::chrono_literals;
 
 // A named namespace: g++ 12 warns about coroutine frames that hold types of an anonymous one.
 namespace quenvar::shared_providers_test {
+
+// Runs the event loop until a precise timer of `interval` started now has fired `rounds` times:
+// by then every timer of that interval or a shorter one started before it has fired as often, so
+// what such a timer would have done has happened, however loaded the machine.
+void runTimerRounds(std::chrono::milliseconds interval, int rounds) {
+  QTimer timer;
+  timer.setTimerType(Qt::PreciseTimer);
+  int fired = 0;
+  QObject::connect(&timer, &QTimer::timeout, [&fired] { ++fired; });
+  timer.start(interval);
+  ASSERT_TRUE(QTest::qWaitFor([&fired, rounds] { return fired >= rounds; }, 10000));
+}
 
 TEST_F(SharedProvidersTest, SecureStoreAndDeviceIdentityUseTheChannelRegistry) {
   auto& container = make();
@@ -106,10 +121,10 @@ TEST_F(SharedProvidersTest, ConnectivityAsksOnceThenFollowsChanges) {
   StateContainer bare({databaseProvider.overrideWithValue(db_)});
   EXPECT_EQ(bare.read(connectivityProvider).value(), std::optional<bool>(true));
 
-  // The checks stop with the container.
+  // The checks stop with the container: three rounds of the interval later nothing more was asked.
   container_.reset();
   const int before = *calls;
-  QTest::qWait(50);
+  runTimerRounds(10ms, 3);
   EXPECT_EQ(*calls, before);
 }
 
@@ -157,7 +172,7 @@ TEST_F(SharedProvidersTest, ConnectivityFollowsAnnouncedChangesWithoutPolling) {
   // The platform's state changes: nothing is asked until the change is announced, and the new
   // state arrives with the announcement, before the event loop turns.
   *answer = "none";
-  QTest::qWait(20);
+  runTimerRounds(0ms, 3);
   EXPECT_EQ(*calls, 1);
   EXPECT_EQ(seen, std::vector<bool>{true});
   changes->announce();

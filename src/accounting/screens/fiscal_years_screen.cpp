@@ -4,6 +4,8 @@
 #include "accounting/screens/accounting_widgets.h"
 #include "accounts/account_providers.h"
 #include "books/ledger_families.h"
+#include "core/log_categories.h"
+#include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/accounting_texts.h"
 #include "localization/texts/localization_texts.h"
 #include "platform/clock.h"
@@ -11,6 +13,7 @@
 #include "ui/forms/date_field.h"
 #include "ui/forms/form_field.h"
 #include "ui/forms/show_message.h"
+#include "ui/forms/started_action.h"
 #include "ui/lists/card_list.h"
 #include "ui/navigation/dialog_result.h"
 #include "ui/navigation/page_frame.h"
@@ -79,7 +82,8 @@ FiscalYearsScreen::FiscalYearsScreen(StateContainer& container, Router* router, 
     revalue_->setObjectName(QStringLiteral("fy.revalue"));
     setStyleRole(revalue_, "variant", QStringLiteral("text"));
     revalue_->setVisible(false);  // until a revaluable currency is known
-    connect(revalue_, &QPushButton::clicked, this, [this] { revalue(); });
+    connect(revalue_, &QPushButton::clicked, this,
+            [this] { startAction(this, booksLog(), "the revaluation", revalue()); });
     options.actions = {revalue_};
     currencies_ = container.listen(
         businessCurrenciesProvider(business_->id),
@@ -139,7 +143,9 @@ QWidget* FiscalYearsScreen::buildList(const std::vector<FiscalYearInfo2>& years)
       close->setObjectName(QStringLiteral("fy.close.") + QString::fromStdString(year.id));
       setStyleRole(close, "variant", QStringLiteral("tonal"));
       const std::string id = year.id;
-      connect(close, &QPushButton::clicked, this, [this, id] { closeYear(id); });
+      connect(close, &QPushButton::clicked, this, [this, id] {
+        startAction(this, booksLog(), "a fiscal year's close", closeYear(id));
+      });
       tile->addTrailing(close);
     }
     list->add(tile);

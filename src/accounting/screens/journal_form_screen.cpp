@@ -5,8 +5,11 @@
 #include "accounting/screens/accounting_widgets.h"
 #include "accounts/account_providers.h"
 #include "books/ledger_families.h"
+#include "core/decimal_format.h"
+#include "core/log_categories.h"
 #include "ledger/ledger_records.h"
 #include "ledger/screens/entry_form_parts.h"
+#include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/accounting_texts.h"
 #include "localization/texts/administration_texts.h"
 #include "platform/clock.h"
@@ -14,6 +17,7 @@
 #include "ui/forms/busy_action_binding.h"
 #include "ui/forms/date_field.h"
 #include "ui/forms/form_field.h"
+#include "ui/forms/started_action.h"
 #include "ui/lists/card_list.h"
 #include "ui/lists/list_rows.h"
 #include "ui/navigation/dialog_frame.h"
@@ -101,7 +105,7 @@ QWidget* JournalFormScreen::buildForm() {
   addField(column, textFor(this, t::descriptionOptional), description_,
            QStringLiteral("jv.description"));
   connect(description_, &QLineEdit::returnPressed, this, [this] {
-    if (draft_->isEnabled()) save(false);
+    if (draft_->isEnabled()) startSave(false);
   });
 
   adjusting_ = new QCheckBox(textFor(this, t::adjustingEntry));
@@ -141,12 +145,12 @@ QWidget* JournalFormScreen::buildForm() {
   draft_ = new QPushButton(textFor(this, t::saveDraft));
   draft_->setObjectName(QStringLiteral("jv.draft"));
   setStyleRole(draft_, "variant", QStringLiteral("tonal"));
-  connect(draft_, &QPushButton::clicked, this, [this] { save(false); });
+  connect(draft_, &QPushButton::clicked, this, [this] { startSave(false); });
   buttons->addWidget(draft_);
   if (mayDo(business_, "transactions.post")) {
     post_ = new QPushButton(textFor(this, t::post));
     post_->setObjectName(QStringLiteral("jv.post"));
-    connect(post_, &QPushButton::clicked, this, [this] { save(true); });
+    connect(post_, &QPushButton::clicked, this, [this] { startSave(true); });
     buttons->addWidget(post_);
   }
   buttons->addStretch(1);
@@ -226,7 +230,7 @@ QWidget* JournalFormScreen::lineCard(std::size_t index) {
       refreshTotals();
     });
     connect(edit, &QLineEdit::returnPressed, this, [this] {
-      if (draft_->isEnabled()) save(false);
+      if (draft_->isEnabled()) startSave(false);
     });
     lineFocus_.push_back(edit);
     amounts->addLayout(side, 1);
@@ -283,6 +287,11 @@ void JournalFormScreen::chainTabOrder() {
 void JournalFormScreen::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::LanguageChange && totals_ != nullptr) refreshTotals();
+}
+
+void JournalFormScreen::startSave(bool post) {
+  startAction(this, booksLog(), post ? "the journal entry's posting" : "the journal entry's save",
+              save(post));
 }
 
 QCoro::Task<void> JournalFormScreen::save(bool post) {

@@ -59,6 +59,8 @@ class QUENVAR_APP_EXPORT JournalFormScreen final : public QWidget {
   // Saves the entry as a draft (`post` false) or posts it; nothing happens unless it balances
   // and no save runs.
   QCoro::Task<void> save(bool post);
+  // Starts save(post) for the person's press; a failure that escapes it is shown.
+  void startSave(bool post);
 
  protected:
   void changeEvent(QEvent* event) override;

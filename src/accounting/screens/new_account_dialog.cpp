@@ -2,11 +2,13 @@
 
 #include "accounting/accounting_providers.h"
 #include "accounting/screens/accounting_widgets.h"
+#include "core/log_categories.h"
 #include "localization/texts/accounting_texts.h"
 #include "localization/texts/administration_texts.h"
 #include "localization/texts/validators_texts.h"
 #include "ui/forms/busy_action_binding.h"
 #include "ui/forms/show_message.h"
+#include "ui/forms/started_action.h"
 #include "ui/text/app_language.h"
 
 #include <QCheckBox>
@@ -68,7 +70,8 @@ NewAccountDialog::NewAccountDialog(StateContainer& container, std::string busine
   busy_ = new BusyActionBinding(this);
   busy_->bindButton(cancel);
   busy_->bindButton(save);
-  connect(save, &QPushButton::clicked, this, [this] { submit(); });
+  connect(save, &QPushButton::clicked, this,
+          [this] { startAction(this, booksLog(), "the new account's save", submit()); });
   setFirstFocus(parent);
 }
 

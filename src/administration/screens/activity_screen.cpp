@@ -2,8 +2,10 @@
 
 #include "accounts/account_providers.h"
 #include "businesses/screens/selected_business_view.h"
+#include "core/log_categories.h"
 #include "localization/texts/administration_texts.h"
 #include "platform/clock.h"
+#include "ui/forms/started_action.h"
 #include "ui/lists/card_list.h"
 #include "ui/navigation/dialog_frame.h"
 #include "ui/navigation/page_frame.h"
@@ -97,7 +99,8 @@ ActivityScreen::ActivityScreen(StateContainer& container, Router& router, QWidge
   loadMoreButton_ = new QPushButton(textFor(this, t::loadMore));
   loadMoreButton_->setObjectName(QStringLiteral("activity.loadMore"));
   loadMoreButton_->setProperty("variant", QStringLiteral("text"));
-  connect(loadMoreButton_, &QPushButton::clicked, this, [this] { loadMore(); });
+  connect(loadMoreButton_, &QPushButton::clicked, this,
+          [this] { startAction(this, settingsLog(), "loadMore in activity screen", loadMore()); });
   list_->addCentred(loadMoreButton_);
 
   auto* layout = new QVBoxLayout(this);
@@ -110,7 +113,7 @@ ActivityScreen::ActivityScreen(StateContainer& container, Router& router, QWidge
   waiting_ = whenBusinessSelected(container, [this](const BusinessSummary& business) {
     business_ = business;
     loading_ = false;
-    loadMore();
+    startDetached(settingsLog(), "loadMore in activity screen", loadMore());
   });
 }
 
@@ -159,7 +162,9 @@ QWidget* ActivityScreen::entryCard(const AuditEntry& entry) {
 void ActivityScreen::refresh() {
   const bool showError = loadError_ && entries_.empty();
   if (showError && !errorView_) {
-    errorView_ = new ErrorRetry(loadError_, [this] { loadMore(); });
+    errorView_ = new ErrorRetry(loadError_, [this] {
+      startAction(this, settingsLog(), "loadMore in activity screen", loadMore());
+    });
     stack_->addWidget(errorView_);
   }
   if (showError) {

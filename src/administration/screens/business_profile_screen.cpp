@@ -3,6 +3,7 @@
 #include "accounts/account_providers.h"
 #include "authentication/screens/change_password_screen.h"
 #include "businesses/screens/create_business_screen.h"
+#include "core/log_categories.h"
 #include "localization/texts/businesses_texts.h"
 #include "localization/texts/core_texts.h"
 #include "services/shared_providers.h"
@@ -10,6 +11,7 @@
 #include "ui/forms/file_chooser.h"
 #include "ui/forms/form_field.h"
 #include "ui/forms/show_message.h"
+#include "ui/forms/started_action.h"
 #include "ui/forms/text_binding.h"
 #include "ui/navigation/dialog_result.h"
 #include "ui/navigation/page_frame.h"
@@ -167,7 +169,9 @@ BusinessProfileForm::BusinessProfileForm(StateContainer& container, const Busine
     bindText(logo_, texts::businesses::changeLogo);
     bindLineIcon(logo_, LineGlyph::upload,
                  [](const QuenvarTheme& theme) { return theme.scheme.primary; });
-    connect(logo_, &QPushButton::clicked, this, [this] { changeLogo(); });
+    connect(logo_, &QPushButton::clicked, this, [this] {
+      startAction(this, settingsLog(), "changeLogo in business profile screen", changeLogo());
+    });
     logoRow->addWidget(logo_, 0, Qt::AlignVCenter);
   }
   form->addWidget(logoCard);
@@ -212,7 +216,9 @@ BusinessProfileForm::BusinessProfileForm(StateContainer& container, const Busine
   if (canManage_) {
     save_ = new BusyButton(QStringLiteral("profile.save"), this);
     bindText(save_, texts::businesses::save);
-    connect(save_, &QPushButton::clicked, this, [this] { save(); });
+    connect(save_, &QPushButton::clicked, this, [this] {
+      startAction(this, settingsLog(), "save in business profile screen", save());
+    });
     form->addWidget(save_);
   }
   form->addStretch(1);

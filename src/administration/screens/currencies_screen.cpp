@@ -4,12 +4,14 @@
 #include "businesses/screens/selected_business_view.h"
 #include "core/decimal_format.h"
 #include "core/describe_error.h"
+#include "core/log_categories.h"
 #include "core/validators.h"
 #include "localization/texts/administration_texts.h"
 #include "localization/texts/currency_texts.h"
 #include "localization/texts/validators_texts.h"
 #include "ui/forms/busy_action_binding.h"
 #include "ui/forms/show_message.h"
+#include "ui/forms/started_action.h"
 #include "ui/lists/card_list.h"
 #include "ui/navigation/page_frame.h"
 #include "ui/navigation/router.h"
@@ -111,7 +113,8 @@ AddCurrencyDialog::AddCurrencyDialog(StateContainer& container, BusinessSummary 
   busy_ = new BusyActionBinding(this);
   busy_->bindButton(cancel);
   busy_->bindButton(save);
-  connect(save, &QPushButton::clicked, this, [this] { submit(); });
+  connect(save, &QPushButton::clicked, this,
+          [this] { startAction(this, settingsLog(), "submit in currencies screen", submit()); });
   setFirstFocus(choice);
 
   catalogue_ = container.listen(
@@ -228,8 +231,10 @@ QWidget* CurrenciesScreen::currencyCard(const BusinessSummary& business,
     active->setAccessibleName(textFor(this, t::currencyInUse) + QLatin1Char(' ') +
                               QString::fromStdString(currency.code));
     const std::string code = currency.code;
-    connect(active, &QCheckBox::clicked, this,
-            [this, business, code](bool on) { setActive(business, code, on); });
+    connect(active, &QCheckBox::clicked, this, [this, business, code](bool on) {
+      startAction(this, settingsLog(), "setActive in currencies screen",
+                  setActive(business, code, on));
+    });
     tile->addTrailing(active);
   }
   tile->addTrailing(lineIconLabel(LineGlyph::chevronForward, this));

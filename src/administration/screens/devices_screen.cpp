@@ -2,10 +2,12 @@
 
 #include "accounts/account_providers.h"
 #include "core/describe_error.h"
+#include "core/log_categories.h"
 #include "localization/texts/administration_texts.h"
 #include "platform/clock.h"
 #include "ui/forms/confirm_action.h"
 #include "ui/forms/show_message.h"
+#include "ui/forms/started_action.h"
 #include "ui/navigation/page_frame.h"
 #include "ui/navigation/router.h"
 #include "ui/text/app_language.h"
@@ -70,7 +72,9 @@ DevicesScreen::DevicesScreen(StateContainer& container, Router& router, QWidget*
             auto* revoke = new QPushButton(textFor(this, t::revokeAccess));
             revoke->setObjectName(QString::fromStdString("device." + device.id + ".revoke"));
             revoke->setProperty("variant", QStringLiteral("text"));
-            connect(revoke, &QPushButton::clicked, this, [this, device] { this->revoke(device); });
+            connect(revoke, &QPushButton::clicked, this, [this, device] {
+              startAction(this, settingsLog(), "revoke in devices screen", this->revoke(device));
+            });
             tile->addTrailing(revoke);
           }
           list->add(tile);

@@ -4,10 +4,12 @@
 #include "administration/screens/currencies_screen.h"
 #include "businesses/screens/selected_business_view.h"
 #include "core/decimal_format.h"
+#include "core/log_categories.h"
 #include "localization/texts/administration_texts.h"
 #include "platform/clock.h"
 #include "ui/forms/busy_action_binding.h"
 #include "ui/forms/date_picker.h"
+#include "ui/forms/started_action.h"
 #include "ui/lists/card_list.h"
 #include "ui/navigation/dialog_result.h"
 #include "ui/navigation/page_frame.h"
@@ -62,7 +64,8 @@ AddRateDialog::AddRateDialog(StateContainer& container, BusinessSummary business
   dateButton_->setIcon(lineIcon(LineGlyph::calendar, themeOf(context).scheme.onSurfaceVariant, 20));
   dateButton_->setText(formatDate(context, date_));
   addField(column(), textFor(context, t::effectiveDate), dateButton_, QStringLiteral("rate.date"));
-  connect(dateButton_, &QPushButton::clicked, this, [this] { pick(); });
+  connect(dateButton_, &QPushButton::clicked, this,
+          [this] { startAction(this, settingsLog(), "pick in exchange rates screen", pick()); });
 
   source_ = addField(column(), textFor(context, t::sourceOptional), new QLineEdit,
                      QStringLiteral("rate.source"));
@@ -73,7 +76,9 @@ AddRateDialog::AddRateDialog(StateContainer& container, BusinessSummary business
   busy_ = new BusyActionBinding(this);
   busy_->bindButton(cancel);
   busy_->bindButton(save);
-  connect(save, &QPushButton::clicked, this, [this] { submit(); });
+  connect(save, &QPushButton::clicked, this, [this] {
+    startAction(this, settingsLog(), "submit in exchange rates screen", submit());
+  });
   setFirstFocus(rate);
 }
 
@@ -124,7 +129,9 @@ ExchangeRatesScreen::ExchangeRatesScreen(StateContainer& container, Router& rout
   auto* fab = new QPushButton(lineIcon(LineGlyph::add, themeOf(this).scheme.onPrimary, 20),
                               textFor(this, t::addRate));
   fab->setObjectName(QStringLiteral("rates.add"));
-  connect(fab, &QPushButton::clicked, this, [this] { addRate(); });
+  connect(fab, &QPushButton::clicked, this, [this] {
+    startAction(this, settingsLog(), "addRate in exchange rates screen", addRate());
+  });
   fab_ = fab;
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -138,7 +145,7 @@ ExchangeRatesScreen::ExchangeRatesScreen(StateContainer& container, Router& rout
     business_ = business;
     loading_ = false;
     fab_->setVisible(mayManage());
-    loadMore();
+    startDetached(settingsLog(), "loadMore in exchange rates screen", loadMore());
   });
 }
 
@@ -149,7 +156,9 @@ bool ExchangeRatesScreen::mayManage() const {
 void ExchangeRatesScreen::refresh() {
   const bool showError = error_ && rates_.empty();
   if (showError && !errorView_) {
-    errorView_ = new ErrorRetry(error_, [this] { reload(); });
+    errorView_ = new ErrorRetry(error_, [this] {
+      startAction(this, settingsLog(), "reload in exchange rates screen", reload());
+    });
     stack_->addWidget(errorView_);
   }
   if (showError) {

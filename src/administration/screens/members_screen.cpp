@@ -2,12 +2,14 @@
 
 #include "accounts/account_providers.h"
 #include "businesses/screens/selected_business_view.h"
+#include "core/log_categories.h"
 #include "core/validators.h"
 #include "localization/permission_labels.h"
 #include "localization/texts/administration_texts.h"
 #include "localization/texts/validators_texts.h"
 #include "ui/forms/busy_action_binding.h"
 #include "ui/forms/show_message.h"
+#include "ui/forms/started_action.h"
 #include "ui/lists/card_list.h"
 #include "ui/navigation/page_frame.h"
 #include "ui/navigation/router.h"
@@ -243,7 +245,8 @@ AddMemberDialog::AddMemberDialog(StateContainer& container, BusinessSummary busi
   busy_ = new BusyActionBinding(this);
   busy_->bindButton(cancel);
   busy_->bindButton(submitButton);
-  connect(submitButton, &QPushButton::clicked, this, [this] { submit(); });
+  connect(submitButton, &QPushButton::clicked, this,
+          [this] { startAction(this, settingsLog(), "submit in members screen", submit()); });
   setFirstFocus(userName_.input);
   setNewUser(false);
 }
@@ -336,7 +339,8 @@ EditMemberDialog::EditMemberDialog(StateContainer& container, BusinessSummary bu
   busy_ = new BusyActionBinding(this);
   busy_->bindButton(cancel);
   busy_->bindButton(save);
-  connect(save, &QPushButton::clicked, this, [this] { submit(); });
+  connect(save, &QPushButton::clicked, this,
+          [this] { startAction(this, settingsLog(), "submit in members screen", submit()); });
   setFirstFocus(role_->combo());
 }
 

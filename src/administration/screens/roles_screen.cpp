@@ -2,12 +2,14 @@
 
 #include "accounts/account_providers.h"
 #include "businesses/screens/selected_business_view.h"
+#include "core/log_categories.h"
 #include "core/validators.h"
 #include "localization/permission_labels.h"
 #include "localization/texts/administration_texts.h"
 #include "ui/forms/busy_action_binding.h"
 #include "ui/forms/confirm_action.h"
 #include "ui/forms/show_message.h"
+#include "ui/forms/started_action.h"
 #include "ui/lists/card_list.h"
 #include "ui/navigation/page_frame.h"
 #include "ui/navigation/router.h"
@@ -212,7 +214,8 @@ RoleForm::RoleForm(StateContainer& container, Router& router, std::string busine
     actions->addWidget(save, 1);
     busy_ = new BusyActionBinding(this);
     busy_->bindButton(save);
-    connect(save, &QPushButton::clicked, this, [this] { this->save(); });
+    connect(save, &QPushButton::clicked, this,
+            [this] { startAction(this, settingsLog(), "save in roles screen", this->save()); });
     if (role_) {
       const QColor error = themeOf(parent).scheme.error;
       auto* remove = new QPushButton(lineIcon(LineGlyph::deleteBin, error, 18),
@@ -222,7 +225,9 @@ RoleForm::RoleForm(StateContainer& container, Router& router, std::string busine
       remove->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(error)));
       actions->addWidget(remove);
       busy_->bindButton(remove);
-      connect(remove, &QPushButton::clicked, this, [this] { this->remove(); });
+      connect(remove, &QPushButton::clicked, this, [this] {
+        startAction(this, settingsLog(), "remove in roles screen", this->remove());
+      });
     }
     column->addLayout(actions);
   }

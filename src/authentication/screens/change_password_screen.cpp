@@ -2,10 +2,12 @@
 
 #include "accounts/account_providers.h"
 #include "authentication/screens/register_screen.h"
+#include "core/log_categories.h"
 #include "localization/texts/authentication_texts.h"
 #include "localization/texts/core_texts.h"
 #include "ui/forms/form_field.h"
 #include "ui/forms/show_message.h"
+#include "ui/forms/started_action.h"
 #include "ui/forms/text_binding.h"
 #include "ui/navigation/page_frame.h"
 #include "ui/navigation/router.h"
@@ -70,12 +72,16 @@ ChangePasswordScreen::ChangePasswordScreen(StateContainer& container, Router& ro
           qOverload<>(&QWidget::setFocus));
   connect(new_->edit(), &QLineEdit::returnPressed, confirm_->edit(),
           qOverload<>(&QWidget::setFocus));
-  connect(confirm_->edit(), &QLineEdit::returnPressed, this, [this] { submit(); });
+  connect(confirm_->edit(), &QLineEdit::returnPressed, this, [this] {
+    startAction(this, authenticationLog(), "submit in change password screen", submit());
+  });
   error_ = errorLine(QStringLiteral("password.error"), card);
   form->addWidget(error_);
   submit_ = new BusyButton(QStringLiteral("password.submit"), card);
   bindText(submit_, texts::auth::changePasswordTitle);
-  connect(submit_, &QPushButton::clicked, this, [this] { submit(); });
+  connect(submit_, &QPushButton::clicked, this, [this] {
+    startAction(this, authenticationLog(), "submit in change password screen", submit());
+  });
   form->addWidget(submit_);
 
   PageFrame::Options options;
@@ -85,7 +91,9 @@ ChangePasswordScreen::ChangePasswordScreen(StateContainer& container, Router& ro
     signOut->setProperty("variant", QStringLiteral("text"));
     signOut->setAutoDefault(false);
     bindText(signOut, texts::auth::signOut);
-    connect(signOut, &QPushButton::clicked, this, [this] { this->signOut(); });
+    connect(signOut, &QPushButton::clicked, this, [this] {
+      startAction(this, authenticationLog(), "signOut in change password screen", this->signOut());
+    });
     options.actions = {signOut};
   } else {
     options.router = &router;

@@ -3,11 +3,13 @@
 #include "accounts/account_providers.h"
 #include "authentication/screens/change_password_screen.h"
 #include "core/api_exception.h"
+#include "core/log_categories.h"
 #include "localization/texts/authentication_texts.h"
 #include "platform/channels.h"
 #include "services/shared_providers.h"
 #include "ui/forms/form_field.h"
 #include "ui/forms/show_message.h"
+#include "ui/forms/started_action.h"
 #include "ui/forms/text_binding.h"
 #include "ui/navigation/page_frame.h"
 #include "ui/navigation/router.h"
@@ -194,7 +196,9 @@ DeleteAccountScreen::DeleteAccountScreen(StateContainer& container, Router& rout
   bindLineIcon(submit_, LineGlyph::deleteForever,
                [](const QuenvarTheme& theme) { return theme.scheme.onError; });
   submit_->setDanger();
-  connect(submit_, &QPushButton::clicked, this, [this] { submit(); });
+  connect(submit_, &QPushButton::clicked, this, [this] {
+    startAction(this, authenticationLog(), "submit in delete account screen", submit());
+  });
   form->addWidget(submit_);
   privacy_ = new QPushButton(column);
   privacy_->setObjectName(QStringLiteral("deleteAccount.privacy"));
@@ -204,7 +208,8 @@ DeleteAccountScreen::DeleteAccountScreen(StateContainer& container, Router& rout
   connect(privacy_, &QPushButton::clicked, this, &DeleteAccountScreen::openPrivacyPolicy);
   form->addWidget(privacy_, 0, Qt::AlignHCenter);
   connect(password_->edit(), &QLineEdit::returnPressed, this, [this] {
-    if (submit_->isEnabled()) submit();
+    if (submit_->isEnabled())
+      startAction(this, authenticationLog(), "submit in delete account screen", submit());
   });
 
   PageFrame::Options options;

@@ -2,11 +2,13 @@
 
 #include "accounts/account_providers.h"
 #include "authentication/screens/language_menu.h"
+#include "core/log_categories.h"
 #include "localization/texts/authentication_texts.h"
 #include "localization/texts/onboarding_texts.h"
 #include "onboarding/screens/owner_name_dialog.h"
 #include "services/shared_providers.h"
 #include "ui/forms/form_field.h"
+#include "ui/forms/started_action.h"
 #include "ui/forms/text_binding.h"
 #include "ui/navigation/router.h"
 #include "ui/text/app_language.h"
@@ -87,7 +89,8 @@ LoginScreen::LoginScreen(StateContainer& container, Router& router, QWidget* par
   form->addWidget(password_);
   connect(userName_->edit(), &QLineEdit::returnPressed, password_->edit(),
           qOverload<>(&QWidget::setFocus));
-  connect(password_->edit(), &QLineEdit::returnPressed, this, [this] { submit(); });
+  connect(password_->edit(), &QLineEdit::returnPressed, this,
+          [this] { startAction(this, authenticationLog(), "the sign-in", submit()); });
 
   form->addSpacing(12);
   error_ = errorLine(QStringLiteral("login.error"), card);
@@ -97,7 +100,8 @@ LoginScreen::LoginScreen(StateContainer& container, Router& router, QWidget* par
   submit_ = new BusyButton(QStringLiteral("login.submit"), card);
   bindText(submit_, texts::auth::signIn);
   submit_->setBusyText(texts::auth::signingIn);
-  connect(submit_, &QPushButton::clicked, this, [this] { submit(); });
+  connect(submit_, &QPushButton::clicked, this,
+          [this] { startAction(this, authenticationLog(), "the sign-in", submit()); });
   form->addWidget(submit_);
   form->addSpacing(4);
   register_ = new QPushButton(card);
@@ -124,7 +128,8 @@ LoginScreen::LoginScreen(StateContainer& container, Router& router, QWidget* par
   bindLineIcon(device_, LineGlyph::phoneLock,
                [](const QuenvarTheme& theme) { return theme.scheme.primary; });
   connect(device_, &QPushButton::clicked, this, [this] {
-    startDevice(QPointer<QWidget>(this), &container_, router_);
+    startAction(this, authenticationLog(), "the start in device mode",
+                startDevice(QPointer<QWidget>(this), &container_, router_));
   });
   form->addWidget(device_);
   form->addSpacing(6);

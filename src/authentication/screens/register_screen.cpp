@@ -2,9 +2,11 @@
 
 #include "accounts/account_providers.h"
 #include "authentication/screens/language_menu.h"
+#include "core/log_categories.h"
 #include "localization/texts/authentication_texts.h"
 #include "services/shared_providers.h"
 #include "ui/forms/form_field.h"
+#include "ui/forms/started_action.h"
 #include "ui/forms/text_binding.h"
 #include "ui/navigation/page_frame.h"
 #include "ui/navigation/router.h"
@@ -64,13 +66,17 @@ RegisterScreen::RegisterScreen(StateContainer& container, Router& router, QWidge
               qOverload<>(&QWidget::setFocus));
     }
   }
-  connect(confirm_->edit(), &QLineEdit::returnPressed, this, [this] { submit(); });
+  connect(confirm_->edit(), &QLineEdit::returnPressed, this, [this] {
+    startAction(this, authenticationLog(), "submit in register screen", submit());
+  });
 
   error_ = errorLine(QStringLiteral("register.error"), card);
   form->addWidget(error_);
   submit_ = new BusyButton(QStringLiteral("register.submit"), card);
   bindText(submit_, texts::auth::createAccount);
-  connect(submit_, &QPushButton::clicked, this, [this] { submit(); });
+  connect(submit_, &QPushButton::clicked, this, [this] {
+    startAction(this, authenticationLog(), "submit in register screen", submit());
+  });
   form->addWidget(submit_);
   signIn_ = new QPushButton(card);
   signIn_->setObjectName(QStringLiteral("register.signIn"));

@@ -5,8 +5,10 @@
 #include "businesses/business_repository.h"
 #include "businesses/screens/business_tile.h"
 #include "businesses/screens/hidden_businesses.h"
+#include "core/log_categories.h"
 #include "localization/texts/businesses_texts.h"
 #include "services/shared_providers.h"
+#include "ui/forms/started_action.h"
 #include "ui/forms/text_binding.h"
 #include "ui/navigation/page_frame.h"
 #include "ui/navigation/router.h"
@@ -59,7 +61,9 @@ BusinessSelectionScreen::BusinessSelectionScreen(StateContainer& container, Rout
   bindToolTip(signOut_, texts::businesses::signOut);
   bindLineIcon(signOut_, LineGlyph::logout,
                [](const QuenvarTheme& theme) { return theme.scheme.onSurfaceVariant; }, 24);
-  connect(signOut_, &QToolButton::clicked, this, [this] { signOut(); });
+  connect(signOut_, &QToolButton::clicked, this, [this] {
+    startAction(this, appLog(), "signOut in business selection screen", signOut());
+  });
   auto* gap = new QWidget;
   gap->setFixedWidth(8);
 
@@ -207,11 +211,14 @@ QWidget* BusinessSelectionScreen::buildRow(const BusinessSummary& business) {
   });
   more->setMenu(menu);
   connect(hide, &QAction::triggered, this, [this, business] {
-    hideBusinessWithConfirmation(this, container_, router_, business);
+    startAction(this, appLog(), "hideBusinessWithConfirmation in business selection screen",
+                hideBusinessWithConfirmation(this, container_, router_, business));
   });
   auto* tile = new BusinessTile(business, QStringLiteral("business.") + id, more, true, rows_);
   const std::string businessId = business.id;
-  connect(tile, &BusinessTile::activated, this, [this, businessId] { open(businessId); });
+  connect(tile, &BusinessTile::activated, this, [this, businessId] {
+    startAction(this, appLog(), "open in business selection screen", open(businessId));
+  });
   return tile;
 }
 

@@ -3,6 +3,7 @@
 #include "accounts/account_providers.h"
 #include "businesses/business_repository.h"
 #include "core/api_exception.h"
+#include "core/log_categories.h"
 #include "database/app_database.h"
 #include "invoicing/invoice_settings.h"
 #include "localization/texts/businesses_texts.h"
@@ -10,6 +11,7 @@
 #include "localization/texts/currency_texts.h"
 #include "services/shared_providers.h"
 #include "ui/forms/form_field.h"
+#include "ui/forms/started_action.h"
 #include "ui/forms/text_binding.h"
 #include "ui/navigation/page_frame.h"
 #include "ui/navigation/router.h"
@@ -151,9 +153,12 @@ CreateBusinessScreen::CreateBusinessScreen(StateContainer& container, Router& ro
   tax_ = new FormField(QStringLiteral("createBusiness.tax"), texts::businesses::taxNumber, card);
   tax_->setLeftToRight();
   form->addWidget(tax_);
-  connect(name_->edit(), &QLineEdit::returnPressed, this, [this] { submit(); });
-  connect(phone_->edit(), &QLineEdit::returnPressed, this, [this] { submit(); });
-  connect(tax_->edit(), &QLineEdit::returnPressed, this, [this] { submit(); });
+  connect(name_->edit(), &QLineEdit::returnPressed, this,
+          [this] { startAction(this, appLog(), "submit in create business screen", submit()); });
+  connect(phone_->edit(), &QLineEdit::returnPressed, this,
+          [this] { startAction(this, appLog(), "submit in create business screen", submit()); });
+  connect(tax_->edit(), &QLineEdit::returnPressed, this,
+          [this] { startAction(this, appLog(), "submit in create business screen", submit()); });
 
   error_ = errorLine(QStringLiteral("createBusiness.error"), card);
   form->addWidget(error_);
@@ -161,7 +166,8 @@ CreateBusinessScreen::CreateBusinessScreen(StateContainer& container, Router& ro
   buttons->setSpacing(12);
   submit_ = new BusyButton(QStringLiteral("createBusiness.submit"), card);
   bindText(submit_, texts::businesses::createAction);
-  connect(submit_, &QPushButton::clicked, this, [this] { submit(); });
+  connect(submit_, &QPushButton::clicked, this,
+          [this] { startAction(this, appLog(), "submit in create business screen", submit()); });
   cancel_ = new QPushButton(card);
   cancel_->setObjectName(QStringLiteral("createBusiness.cancel"));
   cancel_->setProperty("variant", QStringLiteral("outlined"));

@@ -2,10 +2,12 @@
 
 #include "accounts/account_providers.h"
 #include "businesses/screens/business_tile.h"
+#include "core/log_categories.h"
 #include "localization/texts/businesses_texts.h"
 #include "services/shared_providers.h"
 #include "ui/forms/confirm_action.h"
 #include "ui/forms/show_message.h"
+#include "ui/forms/started_action.h"
 #include "ui/forms/text_binding.h"
 #include "ui/navigation/page_frame.h"
 #include "ui/navigation/router.h"
@@ -112,7 +114,9 @@ void HiddenBusinessesScreen::rebuild(const std::vector<BusinessSummary>& hidden)
     show->setAutoDefault(false);
     bindText(show, texts::businesses::show);
     bindLineIcon(show, LineGlyph::eye, [](const QuenvarTheme& theme) { return theme.scheme.primary; });
-    connect(show, &QPushButton::clicked, this, [this, business] { showAgain(business); });
+    connect(show, &QPushButton::clicked, this, [this, business] {
+      startAction(this, appLog(), "showAgain in hidden businesses", showAgain(business));
+    });
     rows->addWidget(new BusinessTile(business, QStringLiteral("hidden.") + id, show, false, rows_));
   }
 }

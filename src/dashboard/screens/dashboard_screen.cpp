@@ -3,6 +3,7 @@
 #include "accounts/account_providers.h"
 #include "authentication/auth_models.h"
 #include "books/ledger_families.h"
+#include "core/log_categories.h"
 #include "dashboard/screens/dashboard_widgets.h"
 #include "dashboard/screens/home_cards.h"
 #include "dashboard/screens/local_views.h"
@@ -15,6 +16,7 @@
 #include "reports/reports_providers.h"
 #include "services/shared_providers.h"
 #include "ui/forms/date_picker.h"
+#include "ui/forms/started_action.h"
 #include "ui/forms/text_binding.h"
 #include "ui/lists/list_rows.h"
 #include "ui/navigation/page_frame.h"
@@ -136,7 +138,7 @@ void DashboardScreen::build(const std::optional<BusinessSummary>& business) {
       bindText(chip, presetLabel(preset));
       connect(chip, &QPushButton::clicked, this, [this, preset] {
         if (preset == PeriodPreset::custom) {
-          pickCustom();
+          startAction(this, appLog(), "pickCustom in dashboard screen", pickCustom());
         } else {
           selectPreset(preset);
         }

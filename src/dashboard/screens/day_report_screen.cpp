@@ -1,6 +1,7 @@
 #include "dashboard/screens/day_report_screen.h"
 
 #include "accounts/account_providers.h"
+#include "core/log_categories.h"
 #include "dashboard/dashboard_providers.h"
 #include "dashboard/screens/dashboard_widgets.h"
 #include "ledger/ledger_display.h"
@@ -11,6 +12,7 @@
 #include "platform/clock.h"
 #include "services/shared_providers.h"
 #include "ui/forms/date_picker.h"
+#include "ui/forms/started_action.h"
 #include "ui/forms/text_binding.h"
 #include "ui/lists/card_list.h"
 #include "ui/lists/held_pages.h"
@@ -200,7 +202,8 @@ DayReportScreen::DayReportScreen(StateContainer& container, Router& router, QWid
   share_->setIcon(lineIcon(LineGlyph::share, themeOf(this).scheme.onSurface, 22));
   bindToolTip(share_, t::share);
   share_->hide();
-  connect(share_, &QToolButton::clicked, this, [this] { share(); });
+  connect(share_, &QToolButton::clicked, this,
+          [this] { startAction(this, appLog(), "the day report's share", share()); });
   PageFrame::Options options;
   options.router = &router;
   options.actions.append(share_);
@@ -243,7 +246,8 @@ void DayReportScreen::build(const std::optional<BusinessSummary>& business) {
   date_ = new QPushButton;
   date_->setObjectName(QStringLiteral("dayReport.date"));
   setStyleRole(date_, "variant", QStringLiteral("text"));
-  connect(date_, &QPushButton::clicked, this, [this] { pick(); });
+  connect(date_, &QPushButton::clicked, this,
+          [this] { startAction(this, appLog(), "the day report's day choice", pick()); });
   dayRow->addWidget(date_, 1);
   next_ = new QToolButton;
   next_->setObjectName(QStringLiteral("dayReport.next"));

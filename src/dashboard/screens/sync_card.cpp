@@ -1,11 +1,14 @@
 #include "dashboard/screens/sync_card.h"
 
+#include "accounting/screens/accounting_widgets.h"
+#include "core/log_categories.h"
 #include "dashboard/dashboard_providers.h"
 #include "localization/texts/dashboard_texts.h"
 #include "platform/clock.h"
 #include "platform/sql_worker.h"
 #include "services/shared_providers.h"
 #include "ui/forms/show_message.h"
+#include "ui/forms/started_action.h"
 #include "ui/forms/text_binding.h"
 #include "ui/lists/list_rows.h"
 #include "ui/navigation/page_frame.h"
@@ -64,7 +67,8 @@ SyncCard::SyncCard(StateContainer& container, Router& router, std::string busine
   syncNow_->setText(QStringLiteral("\u21BB"));
   syncNow_->setAutoRaise(true);
   bindToolTip(syncNow_, t::syncNow);
-  connect(syncNow_, &QToolButton::clicked, this, [this] { sync(); });
+  connect(syncNow_, &QToolButton::clicked, this,
+          [this] { startAction(this, syncLog(), "the sync started by Sync now", sync()); });
   row->addWidget(syncNow_);
   spinner_ = new BusySpinner(24);
   spinner_->setObjectName(QStringLiteral("sync.busy"));

@@ -4,6 +4,7 @@
 #include "accounts/account_providers.h"
 #include "books/ledger_families.h"
 #include "core/describe_error.h"
+#include "core/log_categories.h"
 #include "dashboard/screens/dashboard_widgets.h"
 #include "dashboard/screens/local_views.h"
 #include "ledger/ledger_display.h"
@@ -19,6 +20,7 @@
 #include "services/shared_providers.h"
 #include "ui/forms/date_field.h"
 #include "ui/forms/show_message.h"
+#include "ui/forms/started_action.h"
 #include "ui/forms/text_binding.h"
 #include "ui/lists/card_list.h"
 #include "ui/lists/decimal_cells.h"
@@ -434,7 +436,8 @@ void ReportViewerScreen::reload() {
     area_->addWidget(spinner, 0, Qt::AlignHCenter);
   }
   requested_ = true;
-  load(++generation_, request());
+  // Its failures are shown in the report's place (ErrorRetry).
+  startDetached(appLog(), "a report's read", load(++generation_, request()));
 }
 
 QCoro::Task<void> ReportViewerScreen::load(int generation, ReportRequest request) {
@@ -485,8 +488,9 @@ void ReportViewerScreen::refreshActions() {
     b->setObjectName(key);
     setStyleRole(b, "variant", QStringLiteral("tonal"));
     if (label != nullptr) bindText(b, *label);
-    connect(b, &QPushButton::clicked, this,
-            [this, format, action] { exportAs(format, action); });
+    connect(b, &QPushButton::clicked, this, [this, format, action] {
+      startAction(this, appLog(), "a report's export", exportAs(format, action));
+    });
     actions_->addWidget(b);
   };
   button(nullptr, QStringLiteral("PDF"), QStringLiteral("report.pdf"), ExportFormat::pdf,

@@ -61,6 +61,7 @@ class PortalListener final : public QObject {
  public Q_SLOTS:
   void settingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value) {
     if (nameSpace != kAppearance || key != kColorScheme) return;
+    scheme_->announced_ = true;
     scheme_->setPortal(brightnessOfScheme(value.variant()));
   }
 
@@ -122,7 +123,10 @@ void PlatformColorScheme::askPortal() {
             asked_ = true;
             const QDBusPendingReply<QDBusVariant> reply = *finished;
             // No portal, or one without the setting: the platform's palette stays the answer.
-            if (!reply.isError()) setPortal(brightnessOfScheme(reply.value().variant()));
+            // A change the portal announced while the question waited is newer than the answer.
+            if (!reply.isError() && !announced_) {
+              setPortal(brightnessOfScheme(reply.value().variant()));
+            }
           });
 #endif
 }

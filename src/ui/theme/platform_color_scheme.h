@@ -8,6 +8,8 @@
 // of the palette the platform gave the program decides (dark when its lightness is under half):
 // read when the object is made and again when the platform reports a theme change, as long as the
 // program has not set a theme of its own (after that the application's palette is the theme's).
+// An answer that comes after the portal has announced a change is older than that change and is
+// left unused.
 // Windows: AppsUseLightTheme under
 // HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize (0 dark), read again when the
 // platform reports a theme change (a settings change).
@@ -61,6 +63,7 @@ class QUENVAR_APP_EXPORT PlatformColorScheme final : public QObject {
   QString connectionName_;
   std::optional<Brightness> portal_;
   bool asked_ = false;
+  bool announced_ = false;                   // the portal has announced a change of the setting
   Brightness platform_ = Brightness::light;  // the palette's, or the Windows setting's
 };
 

@@ -140,8 +140,9 @@ TEST_F(GeneralLedgerTest, ShowsTheNewestLineFirstAndOpensItsTransaction) {
   ASSERT_TRUE(oldest.has_value());
   EXPECT_EQ(oldest->title, "Opening cash");
   EXPECT_EQ(plain(oldest->amount), "Debit 1,000.00 AFN");
+  // A screen reader reads its texts in order: title, date, amount, balance.
   EXPECT_EQ(lines->model()->index(2, 0).data(Qt::AccessibleTextRole).toString(),
-            oldest->spokenText());
+            "Opening cash, " + oldest->subtitle + ", " + oldest->amount + ", " + oldest->detail);
 
   // Another calendar: the rows are shown again in it.
   DisplayPrefs::of(lines)->set(AppCalendar::gregorian, true);

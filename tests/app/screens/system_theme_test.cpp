@@ -36,9 +36,16 @@ class StandInPortal : public QObject, protected QDBusContext {
  public:
   uint scheme = 0;  // 0 no preference, 1 dark, 2 light
   bool hasSetting = true;
+  bool silent = false;  // questions are held, not answered
+  QDBusMessage held;    // the last question held
 
  public Q_SLOTS:
   QDBusVariant Read(const QString& nameSpace, const QString& key) {
+    if (silent) {
+      setDelayedReply(true);
+      held = message();
+      return {};
+    }
     if (!hasSetting || nameSpace != QLatin1String("org.freedesktop.appearance") ||
         key != QLatin1String("color-scheme")) {
       sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), "no such setting");
@@ -141,6 +148,38 @@ TEST_F(PlatformColorSchemeTest, WithoutAPortalOrAPreferenceThePlatformPaletteDec
     EXPECT_FALSE(scheme->portalBrightness().has_value());
     EXPECT_EQ(scheme->brightness(), palette);
   }
+}
+
+// A portal that does not answer the question: the platform's palette decides meanwhile, nothing
+// waits for it, a change it announces is followed, and its answer when it comes at last (the value
+// when it was asked) does not undo that newer change.
+TEST_F(PlatformColorSchemeTest, APortalThatDoesNotAnswerLeavesThePaletteAndFollowsItsChanges) {
+  const Brightness palette =
+      PlatformColorScheme(QStringLiteral("unix:path=/nonexistent/bus")).brightness();
+  const Brightness other = palette == Brightness::dark ? Brightness::light : Brightness::dark;
+  const auto schemeOf = [](Brightness brightness) {
+    return brightness == Brightness::dark ? uint(1) : uint(2);
+  };
+  servePortal();
+  portal_.silent = true;
+  auto scheme = std::make_unique<PlatformColorScheme>(address_);
+  ASSERT_TRUE(waitUntil([&] { return portal_.held.type() == QDBusMessage::MethodCallMessage; }));
+  EXPECT_FALSE(scheme->portalAsked());
+  EXPECT_EQ(scheme->brightness(), palette);
+
+  QSignalSpy changed(scheme.get(), &PlatformColorScheme::changed);
+  Q_EMIT portal_.SettingChanged(QStringLiteral("org.freedesktop.appearance"),
+                                QStringLiteral("color-scheme"), QDBusVariant(schemeOf(other)));
+  ASSERT_TRUE(changed.wait(10000));
+  EXPECT_EQ(scheme->brightness(), other);
+
+  // The answer to the first question, with the value from before the change.
+  QDBusConnection(kPortalConnection)
+      .send(portal_.held.createReply(
+          QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(schemeOf(palette)))))));
+  ASSERT_TRUE(waitUntil([&] { return scheme->portalAsked(); }));
+  EXPECT_EQ(scheme->brightness(), other);
+  EXPECT_EQ(changed.size(), 1);
 }
 
 TEST_F(PlatformColorSchemeTest, TheSystemThemeModeFollowsAChangeWhileRunning) {

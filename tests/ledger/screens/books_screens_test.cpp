@@ -240,7 +240,10 @@ TEST_F(BooksScreenTest, TheCashLedgerReadsItsLinesAPageAtATimeUnderTheBalance) {
   EXPECT_EQ(newest->key, "cash.line." + qs(whole.lines.front().transactionId));
   EXPECT_EQ(newest->amount, isolateLtr("-3.00 AFN"));
   EXPECT_EQ(newest->detail, isolateLtr("947.00 AFN"));
-  EXPECT_TRUE(newest->spokenText().contains(newest->amount));
+  // A screen reader reads the row's texts in order: title, date and number, amount, balance.
+  EXPECT_EQ(lines->model()->index(1, 0).data(Qt::AccessibleTextRole).toString(),
+            newest->title + ", " + newest->subtitle + ", " + isolateLtr("-3.00 AFN") + ", " +
+                isolateLtr("947.00 AFN"));
 
   // The oldest line is read with its own page only, with its running balance.
   ASSERT_TRUE(scrollToRow(lines, 96));
@@ -406,8 +409,11 @@ TEST_F(BooksScreenTest, SearchShowsTheTransactionsFoundAsPaintedRowsUnderItsHead
   const auto last = record<TransactionSummary>(found, n);
   ASSERT_TRUE(last.has_value());
   EXPECT_EQ(paintedRow(found, n), transactionRow(found, *last));
+  const std::optional<PaintedRow> shown = paintedRow(found, n);
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_TRUE(shown->chip.isEmpty());
   EXPECT_EQ(found->model()->index(n, 0).data(Qt::AccessibleTextRole).toString(),
-            transactionRow(found, *last).spokenText());
+            shown->title + ", " + shown->subtitle + ", " + isolateLtr("7.00 AFN"));
 
   // From the keyboard: the first row, then Enter.
   QApplication::setActiveWindow(found->window());

@@ -1,13 +1,19 @@
-// showMessage and confirmAction.
+// showMessage, confirmAction and startAction.
 #include "platform/async.h"
 #include "support/screens/screen_harness.h"
 #include "ui/forms/confirm_action.h"
 #include "ui/forms/show_message.h"
+#include "ui/forms/started_action.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoroFuture>
 #include <QDialog>
+#include <QFuture>
 #include <QLabel>
+#include <QPromise>
+
+#include <stdexcept>
 
 namespace quenvar {
 namespace {
@@ -63,6 +69,63 @@ TEST(ShowMessageTest, ANewMessageReplacesTheOneShowingAndErrorsUseTheErrorColour
   pump();
   const QImage plain = renderToImage(currentSnackBar(page));
   EXPECT_EQ(plain.pixelColor(plain.width() / 2, 3), themeOf(page).scheme.inverseSurface);
+}
+
+Q_LOGGING_CATEGORY(pressLog, "quenvar.press")
+
+QStringList* gWarnings = nullptr;
+
+void keepWarning(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (gWarnings && type == QtWarningMsg) {
+    gWarnings->append(QString::fromLatin1(context.category ? context.category : "") + ": " + text);
+  }
+}
+
+// Waits for `go`, then fails as a write to a full disk would.
+QCoro::Task<int> failingSave(QFuture<void> go, bool* ended) {
+  co_await go;
+  *ended = true;
+  throw std::runtime_error("no space left on the disk");
+}
+
+// Work a press starts and nobody awaits: its failure reaches the log and the person, in the
+// window's language; a screen closed before the failure shows nothing.
+TEST(StartActionTest, AFailureThatEscapesIsLoggedAndShownInTheWindow) {
+  ScreenWindow window(AppLanguage::english, Brightness::light, {600, 500});
+  auto* page = window.setContent(new QLabel("page"));
+  QStringList warnings;
+  gWarnings = &warnings;
+  const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+  QPromise<void> promise;
+  promise.start();
+  bool ended = false;
+  startAction(page, pressLog(), "the test's save", failingSave(promise.future(), &ended));
+  EXPECT_EQ(currentSnackBar(page), nullptr) << "nothing before the task ends";
+  promise.finish();
+  ASSERT_TRUE(waitUntil([&] { return currentSnackBar(page) != nullptr; }));
+  EXPECT_TRUE(ended);
+  SnackBar* bar = currentSnackBar(page);
+  EXPECT_TRUE(bar->isError());
+  EXPECT_EQ(bar->message(), "An unexpected error occurred. Please try again.");
+  EXPECT_EQ(warnings, QStringList{"quenvar.press: the test's save failed: no space left on the disk"});
+  bar->dismiss();
+
+  // The screen that started it is gone when the failure comes: logged only.
+  warnings.clear();
+  auto* gone = new QLabel("gone", page);
+  QPromise<void> later;
+  later.start();
+  bool laterEnded = false;
+  startAction(gone, pressLog(), "the closed screen's save", failingSave(later.future(), &laterEnded));
+  delete gone;
+  later.finish();
+  ASSERT_TRUE(waitUntil([&] { return !warnings.isEmpty(); }));
+  EXPECT_TRUE(laterEnded);
+  EXPECT_EQ(warnings,
+            QStringList{"quenvar.press: the closed screen's save failed: no space left on the disk"});
+  qInstallMessageHandler(previous);
+  gWarnings = nullptr;
+  EXPECT_EQ(currentSnackBar(page), nullptr);
 }
 
 TEST(ConfirmActionTest, TrueOnlyForTheConfirmButton) {

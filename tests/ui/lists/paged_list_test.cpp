@@ -89,7 +89,8 @@ TEST(PagedListModel, CountsFromTheFirstPageReadsAFarRowsPageAloneAndKeepsFewPage
   EXPECT_EQ(list.book->asked, std::vector<int>({0, 734'550}));
   EXPECT_EQ(list.model.index(734'567).data(PagedListModel::KeyRole), QStringLiteral("n.734567"));
   EXPECT_EQ(list.model.index(734'567).data(Qt::AccessibleTextRole).toString(),
-            numberRow(734'567).spokenText());
+            QStringLiteral("Row 734567, A subtitle long enough to be cut in a narrow list, and "
+                           "more, 1,250.00 AFN"));
 
   // Walking far pages keeps at most kPagesHeld of them, the ones used last.
   for (int page = 1; page <= 20; ++page) {
