@@ -45,6 +45,16 @@ using hello::Failure;
 
 constexpr DWORD kTimeoutMilliseconds = 60000;
 
+// "error 0x80098005".
+std::string errorNumber(HRESULT result) {
+  std::string text = "error 0x";
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (int shift = 28; shift >= 0; shift -= 4) {
+    text += kHex[(static_cast<std::uint32_t>(result) >> shift) & 0xF];
+  }
+  return text;
+}
+
 // ---- the Windows Biometric Framework (winbio.h is not in MinGW's headers) -------------------
 
 constexpr ULONG kFingerprint = 0x00000008;     // WINBIO_TYPE_FINGERPRINT
@@ -177,15 +187,7 @@ class CheckingLock {
 };
 
 [[noreturn]] void refuseBiometric(hello::Failure failure, HRESULT result, const std::string& what) {
-  const std::string message =
-      what + ": error 0x" + [result] {
-        static constexpr char kHex[] = "0123456789abcdef";
-        std::string hex;
-        for (int shift = 28; shift >= 0; shift -= 4) {
-          hex += kHex[(static_cast<std::uint32_t>(result) >> shift) & 0xF];
-        }
-        return hex;
-      }();
+  const std::string message = what + ": " + errorNumber(result);
   switch (failure) {
     case Failure::NotAvailable:
       throw ChannelException(local_auth::kNotAvailable, message);
@@ -262,11 +264,7 @@ class WebAuthn {
 
   // The error's name as Windows gives it, with its number.
   std::string describe(HRESULT result) const {
-    std::string text = "error 0x";
-    static constexpr char kHex[] = "0123456789abcdef";
-    for (int shift = 28; shift >= 0; shift -= 4) {
-      text += kHex[(static_cast<std::uint32_t>(result) >> shift) & 0xF];
-    }
+    std::string text = errorNumber(result);
     if (errorName) {
       if (const PCWSTR name = errorName(result)) {
         const int n = WideCharToMultiByte(CP_UTF8, 0, name, -1, nullptr, 0, nullptr, nullptr);
