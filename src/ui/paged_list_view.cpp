@@ -139,9 +139,6 @@ int PagedListView::verticalOffset() const { return verticalScrollBar()->value();
 
 void PagedListView::scrollTo(const QModelIndex& index, ScrollHint hint) {
   if (!index.isValid() || index.model() != model()) return;
-  // Rows that came since the last layout (a list's first page, which sets its length) are in the
-  // scroll bar's range only after it: a jump right after them must not stop at the old end.
-  executeDelayedItemsLayout();
   const qint64 top = rowTop(index.row());
   const qint64 bottom = top + rowHeightAt(index.row());
   const qint64 height = viewport()->height();

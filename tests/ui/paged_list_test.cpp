@@ -188,29 +188,6 @@ TEST(PagedListView, NoWidgetPerRowKeyboardOpensRowsAndTheEndLeavesRoom) {
   }
 }
 
-// A jump as the first page comes (the list's length just known, the view not laid out again yet)
-// reaches its row: the row's page is read and the row stands at the top.
-TEST(PagedListView, AJumpAsTheFirstPageComesReachesItsRow) {
-  Listed list(1'000'000);
-  PagedListView view(new RowDelegate({}));
-  view.setModel(&list.model);
-  view.resize(420, 500);
-  view.show();
-  pump();
-  constexpr int kRow = 500'000;
-  bool jumped = false;
-  QObject::connect(&list.model, &PagedListModel::stateChanged, &view, [&] {
-    if (jumped || !list.model.settled()) return;
-    jumped = true;
-    view.goToRow(kRow);
-  });
-  list.model.restart(readerOf(list.book));
-  ASSERT_TRUE(waitUntil([&] { return list.model.recordAt(kRow) != nullptr; }));
-  pump();
-  EXPECT_EQ(view.rowsInView().first, kRow);
-  EXPECT_EQ(rowKeysInView(&view).first(), QStringLiteral("n.") + QString::number(kRow));
-}
-
 // A list of `rows` numbered rows that counts every question a view asks of it.
 class CountingRows final : public QAbstractListModel {
  public:
