@@ -15,9 +15,12 @@
 // The application is started as the entry point starts it (settings saved, startApplication,
 // makeAppRoot, the root view in a window on the offscreen platform) over a working copy of the
 // cached book of engine_book.h (written on first use, about 2 minutes for 1,000,000), with its
-// business selected and its owner named. Every wait has a limit: a start-up that never selects
-// the business, or a page that fails or never arrives, ends the benchmark with an error that says
-// which, instead of waiting for ever.
+// business selected and its owner named, and the runner's secure storage kept in memory (empty:
+// the app lock is off). Without it the lock's state cannot be read, its cover stays, and every
+// window the benchmark opens is put out of sight at once: no row is painted, so no page past the
+// first is ever asked for. Every wait has a limit: a start-up that never selects the business or
+// stays covered, a screen whose window is not shown, or a page that fails or never arrives, ends
+// the benchmark with an error that says which, instead of waiting for ever.
 //   scripts/bench.sh BM_Transactions        or        build/bench/bench/bench_transactions_screen
 #include "engine_book.h"
 
@@ -27,7 +30,9 @@
 #include "app/screens/quenvar_app.h"
 #include "ledger/screens/transactions_screen.h"
 #include "platform/async.h"
+#include "platform/channels.h"
 #include "services/settings_repository.h"
+#include "support/in_memory_secure_storage.h"
 #include "ui/lists/paged_list_model.h"
 #include "ui/lists/paged_list_view.h"
 #include "ui/navigation/router.h"
@@ -96,6 +101,9 @@ StartedBook& started() {
     AppStartup startup = runToCompletion(startApplication(book.path));
     AppRootState::Options options;
     options.databasePath = book.path;
+    auto channels = std::make_shared<ChannelRegistry>();
+    testing::InMemorySecureStorage::install(*channels);
+    options.channels = channels;
     started.root = makeAppRoot(std::move(startup), std::move(options));
     started.window = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(started.window.get());
@@ -118,6 +126,13 @@ StartedBook& started() {
                    static_cast<long long>(kPatience.count()));
       std::exit(2);
     }
+    // The app lock's state read and off: its gate no longer covers (and disables) the router.
+    Router* router = started.view->app()->router();
+    if (!processUntil([&] { return router != nullptr && router->isEnabled(); })) {
+      std::fprintf(stderr, "the app lock still covers the application %lld s after the start\n",
+                   static_cast<long long>(kPatience.count()));
+      std::exit(2);
+    }
     return started;
   }());
   return *startedApp;
@@ -134,6 +149,13 @@ std::unique_ptr<QWidget> openScreen(TransactionsScreen*& screen) {
   layout->addWidget(screen);
   window->show();
   return window;
+}
+
+// Why a screen's window is out of sight (no row of it is painted, so no page read), or empty.
+std::string hidden(const QWidget* window) {
+  QCoreApplication::processEvents();
+  return window->isVisible() ? std::string()
+                             : "the screen's window was put out of sight (the app lock covers?)";
 }
 
 // The list has settled: its first page came, or its request failed.
@@ -198,6 +220,7 @@ void BM_TransactionsJump(benchmark::State& state) {
     TransactionsScreen* screen = nullptr;
     auto window = openScreen(screen);
     std::string why = failure(screen, processUntil([&] { return settled(screen); }));
+    if (why.empty()) why = hidden(window.get());
     const int row = std::min(target, screen->rows()->rowCount() - 1);
     if (why.empty() && row < 0) why = "an empty list";
     if (!why.empty()) {

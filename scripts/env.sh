@@ -9,7 +9,12 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 # dependency file (CMake's Ninja builds pass -MD) instead of running the preprocessor first (about
 # 70 CPU seconds of a cold test build); hits, also a clone's at another path, stay as they were.
 export CCACHE_DEPEND="${CCACHE_DEPEND:-1}"
-export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+# The precompiled headers need pch_defines and time_macros. The times of the included files stay
+# checked: a header written while a compile that reads it runs (an edit saved mid-build) is newer
+# than the compile's start, so that result is not kept under the header's new text. Files checked
+# out or generated before the compile (a fresh clone, moc's output, the batch files) are older and
+# hit as before.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros}"
 
 configure() {  # configure BUILD_DIR [cmake args...]
   local dir="$1"; shift

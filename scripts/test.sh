@@ -1,10 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and UBSan, and runs all tests.
+#
+#   bash scripts/test.sh [CTEST ARGS...]            the Debug build with the sanitizers (build/test)
+#   bash scripts/test.sh --release [CTEST ARGS...]  the same tests in a Release build (build/test-release),
+#                                                   as a benchmark run or a check of a release builds them
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 bash "$ROOT/scripts/install-deps.sh"
-BUILD="$ROOT/build/test"
-configure "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DQUENVAR_SANITIZE=ON -DQUENVAR_TESTS=ON
+if [ "${1:-}" = "--release" ]; then
+  shift
+  BUILD="$ROOT/build/test-release"
+  configure "$BUILD" -DCMAKE_BUILD_TYPE=Release -DQUENVAR_SANITIZE=OFF -DQUENVAR_TESTS=ON
+else
+  BUILD="$ROOT/build/test"
+  configure "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DQUENVAR_SANITIZE=ON -DQUENVAR_TESTS=ON
+fi
 cmake --build "$BUILD" -j "$JOBS"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"

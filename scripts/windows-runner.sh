@@ -76,6 +76,9 @@ cp "$ROOT/assets/sounds/beep.wav" "$OUT/dist/data/assets/sounds/beep.wav"
 # Windows Hello's stand-in for the plug-in checks, beside them (where the plug-in must not look).
 "${CXX[@]}" "${FLAGS[@]}" -shared -static -o "$OUT/webauthn.dll" \
   "$ROOT/tests/runner/windows/standin_webauthn.cpp"
+# The Windows Biometric Framework's stand-in, likewise.
+"${CXX[@]}" "${FLAGS[@]}" -shared -static -o "$OUT/winbio.dll" \
+  "$ROOT/tests/runner/windows/standin_winbio.cpp"
 "${CXX[@]}" "${FLAGS[@]}" -static -o "$OUT/win32_window_check.exe" \
   "$ROOT/tests/runner/windows/win32_window_check.cpp" "$ROOT/src/runner/windows/win32_window.cpp" \
   "$ROOT/src/runner/portable/window_metrics.cpp" -ldwmapi

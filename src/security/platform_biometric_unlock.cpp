@@ -1,5 +1,7 @@
 #include "security/platform_biometric_unlock.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QThreadPool>
 #include <nlohmann/json.hpp>
 
@@ -26,10 +28,29 @@ bool isPlatformRefusal(const std::string& code) {
   return false;
 }
 
-QCoro::Task<Json> call(QThreadPool& worker, std::shared_ptr<const ChannelRegistry> channels,
-                       std::string method, Json args) {
-  return runInBackground(worker, [channels = std::move(channels), method = std::move(method),
-                                  args = std::move(args)] {
+// The thread of the checks: one for the program, so that two checks never use the reader at once.
+// A child of the application object, which ends it (by then a waiting check was cancelled).
+QThreadPool& worker() {
+  static QPointer<QThreadPool> pool;
+  if (pool.isNull()) {
+    pool = new QThreadPool(QCoreApplication::instance());
+    pool->setMaxThreadCount(1);
+    // The check may wait for a finger for a long while: keep the thread for the next one.
+    pool->setExpiryTimeout(-1);
+  }
+  return *pool;
+}
+
+QCoro::Task<Json> call(std::shared_ptr<std::atomic<int>> pending,
+                       std::shared_ptr<const ChannelRegistry> channels, std::string method,
+                       Json args) {
+  ++*pending;
+  return runInBackground(worker(), [pending = std::move(pending), channels = std::move(channels),
+                                    method = std::move(method), args = std::move(args)] {
+    struct Done {
+      std::atomic<int>& pending;
+      ~Done() { --pending; }
+    } done{*pending};
     return channels->invoke(channels::kLocalAuth, method, args);
   });
 }
@@ -43,13 +64,17 @@ bool flag(const Json& answer, const char* name) {
 }  // namespace
 
 PlatformBiometricUnlock::PlatformBiometricUnlock(std::shared_ptr<const ChannelRegistry> channels)
-    : channels_(std::move(channels)), worker_(std::make_unique<QThreadPool>()) {
-  worker_->setMaxThreadCount(1);
-  // The check may wait for a finger for a long while: keep the thread for the next one.
-  worker_->setExpiryTimeout(-1);
-}
+    : channels_(std::move(channels)), pending_(std::make_shared<std::atomic<int>>(0)) {}
 
-PlatformBiometricUnlock::~PlatformBiometricUnlock() { worker_->waitForDone(); }
+PlatformBiometricUnlock::~PlatformBiometricUnlock() {
+  if (*pending_ == 0) return;
+  // A check may be waiting for a finger: end it (it gives false) rather than wait for it.
+  try {
+    channels_->invoke(channels::kLocalAuth, local_auth::kCancel, Json::object());
+  } catch (const std::exception&) {
+    // A plug-in without "cancel": its check ends at its own time-out, on its own thread.
+  }
+}
 
 QCoro::Task<bool> PlatformBiometricUnlock::authenticate(std::string reason) {
   Json args{{"reason", reason},
@@ -57,7 +82,7 @@ QCoro::Task<bool> PlatformBiometricUnlock::authenticate(std::string reason) {
             {"useErrorDialogs", false},
             {"stickyAuth", true},
             {"sensitiveTransaction", true}};
-  auto calling = call(*worker_, channels_, local_auth::kAuthenticate, std::move(args));
+  auto calling = call(pending_, channels_, local_auth::kAuthenticate, std::move(args));
   Json answer;
   try {
     answer = co_await std::move(calling);
@@ -69,7 +94,7 @@ QCoro::Task<bool> PlatformBiometricUnlock::authenticate(std::string reason) {
 }
 
 QCoro::Task<bool> PlatformBiometricUnlock::isAvailable() {
-  auto calling = call(*worker_, channels_, local_auth::kIsAvailable, Json::object());
+  auto calling = call(pending_, channels_, local_auth::kIsAvailable, Json::object());
   try {
     const Json answer = co_await std::move(calling);
     co_return flag(answer, "available");

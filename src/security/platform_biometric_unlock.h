@@ -6,6 +6,7 @@
 //   "authenticate" {"reason": text, "biometricOnly": true, "useErrorDialogs": false,
 //                   "stickyAuth": true, "sensitiveTransaction": true}
 //                                                       -> {"authenticated": bool}
+//   "cancel"       {}                                   -> {"cancelled": bool}
 // A plug-in that has no reader, no enrolled finger or no service answers available false; one
 // that cannot reach the platform fails with the codes below.
 //
@@ -15,8 +16,10 @@
 //   "not_implemented") or an unreadable answer gives false; any other failure passes to the caller;
 // - isAvailable never fails: any failure gives false;
 // - the check waits for the user's finger, so the calls run on a worker thread of their own, one
-//   at a time; the caller resumes on its own thread and the window stays responsive. Destroying
-//   the object waits for a call already given.
+//   at a time; the caller resumes on its own thread and the window stays responsive;
+// - destroying the object (the program quits) waits for nothing: it asks the plug-in to cancel a
+//   check that is waiting ("cancel"; that check then gives false). The worker thread belongs to
+//   the application object (one for every unlock of the program) and ends with it.
 #pragma once
 
 #include "runner/portable/local_auth_rules.h"
@@ -24,10 +27,9 @@
 
 #include <QCoroTask>
 
+#include <atomic>
 #include <memory>
 #include <string>
-
-class QThreadPool;
 
 namespace quenvar {
 
@@ -46,7 +48,8 @@ class PlatformBiometricUnlock final : public BiometricUnlock {
 
  private:
   std::shared_ptr<const ChannelRegistry> channels_;
-  std::unique_ptr<QThreadPool> worker_;
+  // Calls given to the worker that have not returned (counted on both threads).
+  std::shared_ptr<std::atomic<int>> pending_;
 };
 
 }  // namespace quenvar

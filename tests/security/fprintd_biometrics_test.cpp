@@ -10,6 +10,10 @@
 #include <QDBusObjectPath>
 #include <QTimer>
 
+#include <QCoreApplication>
+
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -194,6 +198,38 @@ TEST_F(FprintdTest, PlatformFailuresAreNotUnlockedRatherThanErrors) {
   PlatformBiometricUnlock missing(none);
   EXPECT_FALSE(runToCompletion(missing.isAvailable()));
   EXPECT_FALSE(runToCompletion(missing.authenticate("Unlock Tolumbra")));
+}
+
+// Runs events (the fake daemon answers on this thread) until `done` holds; false after a minute.
+bool eventually(const std::function<bool()>& done) {
+  const auto limit = std::chrono::steady_clock::now() + 60s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  }
+  return true;
+}
+
+// The program quits while the check waits for a finger: the unlock goes at once (the check would
+// wait an hour here), the check is cancelled and answers not unlocked, and the reader is released.
+TEST_F(FprintdTest, AnUnlockDestroyedWhileTheCheckWaitsCancelsItWithoutWaiting) {
+  auto channels = std::make_shared<ChannelRegistry>();
+  channels->registerChannel(channels::kLocalAuth,
+                            runner::FprintdBiometrics({address_, std::chrono::hours(1)}).handler());
+  auto unlock = std::make_unique<PlatformBiometricUnlock>(channels);
+  reader_.results.clear();  // the reader waits for a finger that never comes
+  QCoro::Task<bool> checking = unlock->authenticate("Unlock Tolumbra");
+  ASSERT_TRUE(eventually([&] { return reader_.claims == 1; }));
+  unlock.reset();
+  EXPECT_FALSE(runToCompletion(std::move(checking)));
+  ASSERT_TRUE(eventually([&] { return reader_.releases == 1; }));
+
+  // Nothing waits: cancel answers false and a later check runs as before.
+  EXPECT_FALSE(channels->invoke(channels::kLocalAuth, local_auth::kCancel,
+                                nlohmann::ordered_json::object())["cancelled"].get<bool>());
+  reader_.results = {QStringLiteral("verify-match")};
+  PlatformBiometricUnlock again(channels);
+  EXPECT_TRUE(runToCompletion(again.authenticate("Unlock Tolumbra")));
 }
 
 }  // namespace

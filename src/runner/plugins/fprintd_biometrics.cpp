@@ -10,6 +10,9 @@
 #include <QTimer>
 #include <nlohmann/json.hpp>
 
+#include <list>
+#include <mutex>
+
 #include "runner/portable/local_auth_rules.h"
 
 namespace quenvar::runner {
@@ -98,6 +101,67 @@ class VerifyWaiter : public QObject {
 
 }  // namespace
 
+// A check that runs: cancelled by cancel(), and the loop it waits in, if it waits.
+struct FprintdBiometrics::Checks {
+  struct Check {
+    bool cancelled = false;
+    QEventLoop* loop = nullptr;
+  };
+  std::mutex mutex;
+  std::list<Check> running;
+
+  // Registers a check for the life of the object.
+  class Entry {
+   public:
+    explicit Entry(Checks& checks) : checks_(checks) {
+      const std::lock_guard lock(checks_.mutex);
+      it_ = checks_.running.emplace(checks_.running.end());
+    }
+    ~Entry() {
+      const std::lock_guard lock(checks_.mutex);
+      checks_.running.erase(it_);
+    }
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
+    bool cancelled() const {
+      const std::lock_guard lock(checks_.mutex);
+      return it_->cancelled;
+    }
+    // Runs `loop` unless the check was cancelled; cancel() quits it.
+    void wait(QEventLoop& loop) {
+      {
+        const std::lock_guard lock(checks_.mutex);
+        if (it_->cancelled) return;
+        it_->loop = &loop;
+      }
+      loop.exec();
+      const std::lock_guard lock(checks_.mutex);
+      it_->loop = nullptr;
+    }
+
+   private:
+    Checks& checks_;
+    std::list<Check>::iterator it_;
+  };
+};
+
+FprintdBiometrics::FprintdBiometrics(Options options)
+    : options_(std::move(options)), checks_(std::make_shared<Checks>()) {}
+
+bool FprintdBiometrics::cancel() const {
+  const std::lock_guard lock(checks_->mutex);
+  bool any = false;
+  for (Checks::Check& check : checks_->running) {
+    any = true;
+    check.cancelled = true;
+    // Queued: a quit that arrives before the loop runs ends it as soon as it does.
+    if (check.loop != nullptr) {
+      QMetaObject::invokeMethod(check.loop, &QEventLoop::quit, Qt::QueuedConnection);
+    }
+  }
+  return any;
+}
+
 bool FprintdBiometrics::isAvailable() const {
   Bus bus(options_.busAddress);
   try {
@@ -112,12 +176,17 @@ bool FprintdBiometrics::isAvailable() const {
 }
 
 bool FprintdBiometrics::authenticate() const {
+  Checks::Entry check(*checks_);
   Bus bus(options_.busAddress);
   QDBusConnection& connection = bus.connection();
   const QString device = defaultDevice(connection);
   const QDBusMessage claim = call(connection, device, kDevice, QStringLiteral("Claim"), {QString()});
   if (failed(claim)) fail(local_auth::kAuthFailed, QStringLiteral("The reader is busy"), claim);
 
+  if (check.cancelled()) {
+    call(connection, device, kDevice, QStringLiteral("Release"));
+    return false;
+  }
   VerifyWaiter waiter;
   connection.connect(kService, device, kDevice, QStringLiteral("VerifyStatus"), &waiter,
                      SLOT(onStatus(QString, bool)));
@@ -139,7 +208,7 @@ bool FprintdBiometrics::authenticate() const {
     QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
     QObject::connect(&waiter, &VerifyWaiter::finished, &loop, &QEventLoop::quit);
     timeout.start(options_.timeout);
-    if (!waiter.done) loop.exec();
+    if (!waiter.done) check.wait(loop);
   }
   connection.disconnect(kService, device, kDevice, QStringLiteral("VerifyStatus"), &waiter,
                         SLOT(onStatus(QString, bool)));
@@ -153,6 +222,7 @@ ChannelHandler FprintdBiometrics::handler() const {
   return [self](const std::string& method, const Json& arguments) -> Json {
     local_auth::checkLocalAuthCall(method, arguments);
     if (method == local_auth::kIsAvailable) return Json{{"available", self.isAvailable()}};
+    if (method == local_auth::kCancel) return Json{{"cancelled", self.cancel()}};
     return Json{{"authenticated", self.authenticate()}};
   };
 }

@@ -5,6 +5,8 @@
 //                 (retries such as a short swipe keep waiting), then stops and releases it; true
 //                 only for "verify-match". A wait longer than the time-out stops the check and
 //                 gives false.
+//   cancel        ends the checks that are waiting (each gives false, the reader stopped and
+//                 released); true when one was. Answers at once, from any thread.
 // Failures come as the channel codes of runner/portable/local_auth_rules.h: no daemon or reader
 // "not_available", no enrolled finger "not_enrolled", a refused claim or an error answer of the
 // reader "auth_failed". fprintd shows nothing itself, so the reason text is not shown here.
@@ -18,6 +20,7 @@
 #include <QString>
 
 #include <chrono>
+#include <memory>
 
 namespace quenvar::runner {
 
@@ -28,16 +31,19 @@ class FprintdBiometrics {
     std::chrono::milliseconds timeout{30000};
   };
 
-  explicit FprintdBiometrics(Options options) : options_(std::move(options)) {}
+  explicit FprintdBiometrics(Options options);
 
   bool isAvailable() const;
   bool authenticate() const;
+  bool cancel() const;
 
   // The channel handler of this object ("isAvailable", "authenticate").
   ChannelHandler handler() const;
 
  private:
+  struct Checks;  // the checks running now, shared by the copies of this object
   Options options_;
+  std::shared_ptr<Checks> checks_;
 };
 
 }  // namespace quenvar::runner

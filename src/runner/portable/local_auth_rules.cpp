@@ -10,7 +10,7 @@ namespace quenvar {
 
 void local_auth::checkLocalAuthCall(const std::string& method,
                                     const nlohmann::ordered_json& arguments) {
-  if (method != kIsAvailable && method != kAuthenticate) {
+  if (method != kIsAvailable && method != kAuthenticate && method != kCancel) {
     throw ChannelException("not_implemented", "Unknown method " + method);
   }
   if (!arguments.is_object()) {
@@ -116,6 +116,32 @@ Failure classifyFailure(std::uint32_t hresult) {
       {0x80090011, Failure::CredentialGone},  // NTE_NOT_FOUND
       {0x80070775, Failure::LockedOut},       // ERROR_ACCOUNT_LOCKED_OUT
       {0x8010006C, Failure::LockedOut},       // SCARD_W_CHV_BLOCKED
+  }};
+  for (const Known& known : kKnown) {
+    if (known.hresult == hresult) return known.failure;
+  }
+  return Failure::Failed;
+}
+
+Failure classifyBiometricFailure(std::uint32_t hresult) {
+  struct Known {
+    std::uint32_t hresult;
+    Failure failure;
+  };
+  static constexpr std::array<Known, 13> kKnown{{
+      {0x80098003, Failure::Declined},      // WINBIO_E_UNKNOWN_ID
+      {0x80098004, Failure::Declined},      // WINBIO_E_CANCELED
+      {0x80098005, Failure::Declined},      // WINBIO_E_NO_MATCH
+      {0x80098006, Failure::Declined},      // WINBIO_E_CAPTURE_ABORTED
+      {0x80098008, Failure::Declined},      // WINBIO_E_BAD_CAPTURE
+      {0x800704C7, Failure::Declined},      // ERROR_CANCELLED
+      {0x80098001, Failure::NotAvailable},  // WINBIO_E_UNSUPPORTED_FACTOR
+      {0x80098002, Failure::NotAvailable},  // WINBIO_E_INVALID_UNIT
+      {0x80098032, Failure::NotAvailable},  // WINBIO_E_DISABLED
+      {0x80098034, Failure::NotAvailable},  // WINBIO_E_SENSOR_UNAVAILABLE
+      {0x80070426, Failure::NotAvailable},  // ERROR_SERVICE_NOT_ACTIVE
+      {0x80070775, Failure::LockedOut},     // ERROR_ACCOUNT_LOCKED_OUT
+      {0x80090036, Failure::Declined},      // NTE_USER_CANCELLED
   }};
   for (const Known& known : kKnown) {
     if (known.hresult == hresult) return known.failure;

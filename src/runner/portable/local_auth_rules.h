@@ -8,9 +8,14 @@
 //   "authenticate" {"reason": text, "biometricOnly": true, "useErrorDialogs": false,
 //                   "stickyAuth": true, "sensitiveTransaction": true}
 //                                                       -> {"authenticated": bool}
+//   "cancel"       {}                                   -> {"cancelled": bool}: a check that is
+//                  waiting ends at once and answers authenticated false; true when one was waiting.
+//                  Never blocks on the user (the application sends it from its UI thread).
 //   failures: the codes below; an unknown method "not_implemented"; arguments that are not an
 //   object, or a field of the wrong kind, "invalid_arguments" (checkLocalAuthCall).
 //
+// Windows: the check is the Windows Biometric Framework's (winbio.dll) for a fingerprint enrolled
+// for the user; for a face alone, Windows Hello's, as below.
 // Windows Hello (webauthn.dll's user-verifying platform authenticator): the plug-in makes one
 // credential for the application, keeps its id, and asks a user-verified assertion of it for
 // each check. Keeps: a check counts only when Windows answers with an assertion whose
@@ -31,6 +36,7 @@ namespace quenvar {
 namespace local_auth {
 inline constexpr const char* kIsAvailable = "isAvailable";
 inline constexpr const char* kAuthenticate = "authenticate";
+inline constexpr const char* kCancel = "cancel";
 // No biometric service or reader can be reached.
 inline constexpr const char* kNotAvailable = "not_available";
 // The reader refused to check (too many attempts).
@@ -80,6 +86,12 @@ enum class Failure {
   Failed,          // any other error: "auth_failed"
 };
 Failure classifyFailure(std::uint32_t hresult);
+
+// What a failed call of the Windows Biometric Framework (winbio.dll) means for the check: no
+// match, an unknown finger, a bad or aborted capture and a cancel are Declined; a factor, unit or
+// sensor the system does not have, or biometrics turned off, NotAvailable; too many attempts
+// LockedOut; any other error Failed. (Never CredentialGone: it keeps no credential.)
+Failure classifyBiometricFailure(std::uint32_t hresult);
 
 }  // namespace runner::hello
 }  // namespace quenvar

@@ -42,6 +42,8 @@ bool EngineWindow::onCreate() {
   QuenvarEngine* engine = api_.viewControllerEngine(controller_);
   HWND view = static_cast<HWND>(api_.viewControllerView(controller_));
   if (!engine || !view) return false;
+  // The plug-ins' dialogs belong to this window, also those of calls made off its thread.
+  setDialogOwner(handle());
   registerNativePlugins(api_, engine);
   setChildContent(view);
   api_.setNextFrameCallback(

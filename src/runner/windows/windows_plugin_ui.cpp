@@ -3,6 +3,8 @@
 
 #include <commctrl.h>
 
+#include <atomic>
+
 #include <cstring>
 #include <cwchar>
 
@@ -27,6 +29,9 @@ BOOL CALLBACK firstVisibleWindow(HWND window, LPARAM found) {
   return FALSE;
 }
 
+// The program's window, set on its own thread and read on any.
+std::atomic<HWND> programWindow{nullptr};
+
 }  // namespace
 
 std::wstring pluginText(const PluginHost& host, const Text& text) {
@@ -40,7 +45,10 @@ bool rightToLeft(const PluginHost& host) {
   return code == "fa" || code == "ps";
 }
 
+void setDialogOwner(HWND window) { programWindow.store(window); }
+
 HWND dialogOwner() {
+  if (HWND window = programWindow.load(); window && IsWindow(window)) return window;
   if (HWND active = GetActiveWindow()) return GetAncestor(active, GA_ROOT);
   HWND found = nullptr;
   EnumWindows(firstVisibleWindow, reinterpret_cast<LPARAM>(&found));

@@ -23,9 +23,14 @@ struct PluginHost {
 std::wstring pluginText(const PluginHost& host, const Text& text);
 bool rightToLeft(const PluginHost& host);
 
-// The window the plug-ins' dialogs belong to: the process's active window, else its first
-// visible top-level window, else a hidden window of the plug-ins' own.
+// The window the plug-ins' dialogs belong to: the program's window as the runner gave it on its
+// own thread (setDialogOwner), while it exists; else (a program without one, the plug-in checks)
+// the calling thread's active window, else the process's first visible top-level window, else a
+// hidden window of the plug-ins' own. Plug-ins called from a worker thread (the biometric check)
+// get the program's window, never a guess.
 HWND dialogOwner();
+// Called by the runner on its window's thread once the window exists.
+void setDialogOwner(HWND window);
 
 struct Choice {
   int id;

@@ -5,7 +5,7 @@
 //   audio               windows_audio.cpp (winmm)
 //   connectivity        the system's network list ("check")
 //   secure storage      windows_secure_storage.cpp (the user's data-protection file)
-//   local authentication windows_hello.cpp (Windows Hello through webauthn.dll)
+//   local authentication windows_hello.cpp (winbio.dll's fingerprint check; Windows Hello for a face)
 //   printing            windows_print.cpp (the system print dialog and GDI)
 //   URL launching       web links, mail and files through the shell
 //   sharing             windows_share.cpp (save dialog, clipboard, default application)
@@ -42,14 +42,16 @@ PluginJson printCall(const PluginHost& host, const std::string& method,
                      const PluginJson& arguments);
 PluginJson shareCall(const PluginHost& host, const std::string& method,
                      const PluginJson& arguments);
-// Where the local-authentication plug-in finds Windows Hello and keeps its credential's id.
+// Where the local-authentication plug-in finds Windows Hello and the Windows Biometric Framework,
+// and keeps its credential's id.
 struct WindowsHelloSetup {
-  std::wstring library;       // webauthn.dll's full path
-  std::string credentialKey;  // the secure-storage key of the credential's id
+  std::wstring library;           // webauthn.dll's full path
+  std::string credentialKey;      // the secure-storage key of the credential's id
+  std::wstring biometricLibrary;  // winbio.dll's full path
 };
-// The system's webauthn.dll (in the system folder only) and the plug-in's own key.
+// The system's webauthn.dll and winbio.dll (in the system folder only) and the plug-in's own key.
 WindowsHelloSetup systemWindowsHello();
-// localAuthCall with another webauthn.dll or key (the plug-in checks use a stand-in).
+// localAuthCall with other libraries or key (the plug-in checks use stand-ins).
 PluginJson windowsHelloCall(const WindowsHelloSetup& setup, const std::string& method,
                             const PluginJson& arguments);
 // The secure-storage plug-in's calls: the user's data-protection file (windows_secure_storage.cpp).

@@ -1,5 +1,7 @@
 #include "security/screens/lock_screen.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -485,12 +487,90 @@ QCoro::Task<std::optional<QString>> askPin(QWidget* parent, QString title, bool 
 
 // ---- AppLockGate -----------------------------------------------------------------------------
 
+namespace {
+
+// The gate as accessibility services see it: while it covers, its children are the cover alone.
+// The page under the cover stays a child widget (shown, with its state), but the accessible tree
+// no longer leads to it, so a screen reader neither lists nor reads it, and the gate answers no
+// focus, point or index inside it.
+class GateAccessible final : public QAccessibleWidget {
+ public:
+  explicit GateAccessible(AppLockGate* gate) : QAccessibleWidget(gate, QAccessible::Grouping) {}
+
+  int childCount() const override { return static_cast<int>(shownChildren().size()); }
+
+  QAccessibleInterface* child(int index) const override {
+    const QList<QAccessibleInterface*> children = shownChildren();
+    return index >= 0 && index < children.size() ? children.at(index) : nullptr;
+  }
+
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    return static_cast<int>(shownChildren().indexOf(const_cast<QAccessibleInterface*>(child)));
+  }
+
+  QAccessibleInterface* focusChild() const override {
+    QAccessibleInterface* focused = QAccessibleWidget::focusChild();
+    return focused != nullptr && hidden(focused->object()) ? nullptr : focused;
+  }
+
+  QAccessibleInterface* childAt(int x, int y) const override {
+    for (QAccessibleInterface* child : shownChildren()) {
+      if (child->rect().contains(x, y)) return child;
+    }
+    return nullptr;
+  }
+
+ private:
+  AppLockGate* gate() const { return static_cast<AppLockGate*>(object()); }
+
+  // Whether `object` is the covered page or lies inside it.
+  bool hidden(const QObject* object) const {
+    const QWidget* page = gate()->page();
+    if (!gate()->covered() || page == nullptr) return false;
+    for (const QObject* at = object; at != nullptr; at = at->parent()) {
+      if (at == page) return true;
+      if (at == gate()) return false;
+    }
+    return false;
+  }
+
+  QList<QAccessibleInterface*> shownChildren() const {
+    QList<QAccessibleInterface*> children;
+    const int count = QAccessibleWidget::childCount();
+    for (int i = 0; i < count; ++i) {
+      QAccessibleInterface* child = QAccessibleWidget::child(i);
+      if (child != nullptr && !hidden(child->object())) children.append(child);
+    }
+    return children;
+  }
+};
+
+QAccessibleInterface* gateAccessible(const QString& className, QObject* object) {
+  if (className != QLatin1String(AppLockGate::staticMetaObject.className())) return nullptr;
+  auto* gate = qobject_cast<AppLockGate*>(object);
+  return gate != nullptr ? new GateAccessible(gate) : nullptr;
+}
+
+// Tells accessibility services that the page left the tree (covered) or came back.
+void announcePage(QWidget* page, bool covered) {
+  if (page == nullptr) return;
+  QAccessibleEvent event(page, covered ? QAccessible::ObjectHide : QAccessible::ObjectShow);
+  QAccessible::updateAccessibility(&event);
+}
+
+}  // namespace
+
 AppLockGate::AppLockGate(QWidget* child, AppLockController& controller, QWidget* parent)
     : QWidget(parent),
       child_(child),
       controller_(&controller),
       windows_(new LockedWindows(this, this)) {
   setObjectName(QStringLiteral("lock.gate"));
+  static const bool accessibleInstalled = [] {
+    QAccessible::installFactory(&gateAccessible);
+    return true;
+  }();
+  (void)accessibleInstalled;
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   child_->setParent(this);
@@ -594,6 +674,10 @@ void AppLockGate::refreshCover() {
     if (covers) Q_EMIT coverCame();
   }
   child_->setEnabled(!covers);
+  if (covers != pageHidden_) {
+    pageHidden_ = covers;
+    announcePage(child_, covers);
+  }
   if (!covers) {
     windows_->uncover();
     return;

@@ -6,7 +6,8 @@
 //               or, when the state cannot be read (a keyring that exists but does not answer),
 //               a sentence that the lock cannot be read ("lock.unreadable") and "Retry"
 //               ("lock.retry"), which reads the state again (the gate fails closed). The page
-//               under it stays in place, disabled, and keeps its state. The gate reports the
+//               under it stays in place, disabled, and keeps its state; accessibility
+//               services (screen readers) do not reach it while covered. The gate reports the
 //               application's lifecycle to the controller: "away" while the application is
 //               hidden or suspended or the gate's window is minimised or hidden, "back" when none
 //               of these holds any more (the controller relocks after 60 s away). Losing the
@@ -170,6 +171,8 @@ class QUENVAR_APP_EXPORT AppLockGate final : public QWidget {
   // The lock's state has been read (or could not be): the cover is no longer the loading one.
   bool settled() const;
   QWidget* cover() const { return cover_; }
+  // The application's page under the gate.
+  QWidget* page() const { return child_; }
 
  Q_SIGNALS:
   // The cover came over the application (once each time it comes, not while it stays): dialogs
@@ -196,6 +199,7 @@ class QUENVAR_APP_EXPORT AppLockGate final : public QWidget {
   QWidget* cover_ = nullptr;
   Cover coverKind_ = Cover::none;
   bool coverCame_ = false;
+  bool pageHidden_ = false;  // accessibility services were told the page left their tree
 };
 
 }  // namespace quenvar

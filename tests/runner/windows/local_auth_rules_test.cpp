@@ -46,6 +46,8 @@ TEST(LocalAuthChannel, TheApplicationsCallsPassAndOthersAreRefused) {
       {"authenticate", Json::object(), ""},
       {"authenticate", {{"reason", std::string(local_auth::kMaxReasonBytes, 'x')}}, ""},
       {"authenticate", {{"later", 1}}, ""},  // fields of a later application pass
+      {"cancel", Json::object(), ""},
+      {"cancel", nullptr, "invalid_arguments"},
       {"cancelAuthentication", Json::object(), "not_implemented"},
       {"", Json::object(), "not_implemented"},
       {"isAvailable", nullptr, "invalid_arguments"},
@@ -136,6 +138,31 @@ TEST(WindowsHelloRules, WebAuthnErrorsKeepTheLinuxPluginsMeanings) {
   };
   for (const auto& [hresult, failure] : cases) {
     EXPECT_EQ(hello::classifyFailure(hresult), failure) << std::hex << hresult;
+  }
+}
+
+// The framework's answers keep the same meanings: a finger not recognised or a cancel is only
+// "not unlocked"; a missing unit or a disabled service is "not available".
+TEST(WindowsHelloRules, BiometricFrameworkErrorsKeepTheLinuxPluginsMeanings) {
+  using hello::Failure;
+  const std::pair<std::uint32_t, Failure> cases[] = {
+      {0x80098005, Failure::Declined},      // no match
+      {0x80098003, Failure::Declined},      // an unknown finger
+      {0x80098004, Failure::Declined},      // cancelled
+      {0x80098006, Failure::Declined},      // capture aborted
+      {0x80098008, Failure::Declined},      // bad capture
+      {0x80098001, Failure::NotAvailable},  // no such factor
+      {0x80098002, Failure::NotAvailable},  // no such unit
+      {0x80098032, Failure::NotAvailable},  // turned off by policy
+      {0x80098034, Failure::NotAvailable},  // sensor unavailable
+      {0x80070426, Failure::NotAvailable},  // the service is not running
+      {0x80070775, Failure::LockedOut},     // locked out
+      {0x80098010, Failure::Failed},        // the sensor is busy
+      {0x80004005, Failure::Failed},        // E_FAIL
+      {0x80090011, Failure::Failed},        // a webauthn answer means nothing here
+  };
+  for (const auto& [hresult, failure] : cases) {
+    EXPECT_EQ(hello::classifyBiometricFailure(hresult), failure) << std::hex << hresult;
   }
 }
 

@@ -8,11 +8,14 @@
 //   from the clipboard, a cancel;
 // - printing: refused paths and documents, the computer without a printer (wine has none: the
 //   message is shown and closed), and a page drawn with GDI onto a 600 dpi bitmap;
-// - local authentication: wine has no Windows Hello, so the honest "not available" (also with a
-//   webauthn.dll planted beside the program), and the refusals of bad arguments; then the same
-//   plug-in over a stand-in webauthn.dll (standin_webauthn.cpp): the credential made once and
-//   kept, an assertion with the user verified for each check, cancels, lock-outs, errors and a
-//   credential that Windows lost.
+// - local authentication: wine has neither the Windows Biometric Framework nor Windows Hello, so
+//   the honest "not available" (also with a winbio.dll and a webauthn.dll planted beside the
+//   program), and the refusals of bad arguments; then the same plug-in over a stand-in winbio.dll
+//   (standin_winbio.cpp): available or not by the units and the user's enrolments, a fingerprint
+//   verified for the signed-in user, refused, cancelled, locked out, and a waiting check ended by
+//   "cancel"; and, for a face, over a stand-in webauthn.dll (standin_webauthn.cpp): the credential
+//   made once and kept, an assertion with the user verified for each check, cancels, lock-outs,
+//   errors and a credential that Windows lost (said as not found, or as a cancel).
 // Prints one line per failed check and "windows-plugins: N failures"; the exit code is the
 // number of failures.
 #include <windows.h>
@@ -454,7 +457,11 @@ std::string requests(const char* log) {
     start = end == std::string::npos ? text.size() : end + 1;
     const std::size_t allowed = line.find(" allowed=") + 9;
     std::string request = line;  // "free attestation", "free assertion"
-    if (line.rfind("make ", 0) == 0) request = "make";
+    if (line.rfind("make ", 0) == 0) {
+      const std::size_t excluded = line.find(" excluded=") + 10;
+      const std::string ids = line.substr(excluded, line.find(' ', excluded) - excluded);
+      request = ids.empty() ? "make" : "make excluding " + ids;
+    }
     if (line.rfind("get ", 0) == 0) {
       request = "get " + line.substr(allowed, line.find(' ', allowed) - allowed);
     }
@@ -469,9 +476,11 @@ void checkLocalAuth(const PluginHost& host) {
                           {"useErrorDialogs", false},
                           {"stickyAuth", true},
                           {"sensitiveTransaction", true}};
-  // Wine has no Windows Hello; the stand-in beside the program is not taken for the system's.
+  // Wine has neither; the stand-ins beside the program are not taken for the system's.
   check(GetFileAttributesW((folder + L"\\webauthn.dll").c_str()) != INVALID_FILE_ATTRIBUTES,
         "the stand-in webauthn.dll lies beside the program");
+  check(GetFileAttributesW((folder + L"\\winbio.dll").c_str()) != INVALID_FILE_ATTRIBUTES,
+        "the stand-in winbio.dll lies beside the program");
   expect(call(localAuthCall, host, "isAvailable", PluginJson::object()),
          R"(ok {"available":false})", "Windows Hello under wine");
   expect(call(localAuthCall, host, "authenticate", unlock), "error not_available",
@@ -490,17 +499,98 @@ void checkLocalAuth(const PluginHost& host) {
   }
   expect(call(localAuthCall, host, "cancelAuthentication", PluginJson::object()),
          "error not_implemented", "an unknown method");
+  expect(call(localAuthCall, host, "cancel", PluginJson::object()), R"(ok {"cancelled":false})",
+         "cancel with no check");
 
   const std::wstring library = folder + L"\\webauthn.dll";
+  const std::wstring biometricLibrary = folder + L"\\winbio.dll";
   HMODULE standin = LoadLibraryW(library.c_str());
+  HMODULE standinBio = LoadLibraryW(biometricLibrary.c_str());
   const auto mode = reinterpret_cast<void (*)(const char*)>(
       reinterpret_cast<void*>(GetProcAddress(standin, "standinWebAuthnMode")));
   const auto log = reinterpret_cast<const char* (*)()>(
       reinterpret_cast<void*>(GetProcAddress(standin, "standinWebAuthnLog")));
+  const auto bioMode = reinterpret_cast<void (*)(const char*)>(
+      reinterpret_cast<void*>(GetProcAddress(standinBio, "standinWinBioMode")));
+  const auto bioLog = reinterpret_cast<const char* (*)()>(
+      reinterpret_cast<void*>(GetProcAddress(standinBio, "standinWinBioLog")));
   check(mode && log, "the stand-in webauthn.dll loads");
-  if (!mode || !log) return;
-  standinHello = {library, "localAuth.check.credential"};
+  check(bioMode && bioLog, "the stand-in winbio.dll loads");
+  if (!mode || !log || !bioMode || !bioLog) return;
+  standinHello = {library, "localAuth.check.credential", biometricLibrary};
   secureStorageCall("delete", {{"key", standinHello.credentialKey}});
+
+  // The fingerprint through the framework: the signed-in user's own, on the system pool.
+  mode("ready");  // Windows Hello is set up too: a PIN alone must not make it available
+  struct BioCase {
+    const char* mode;
+    const char* method;
+    const char* answer;
+    bool verifies;  // the framework is asked to check a finger
+  };
+  const BioCase bioCases[] = {
+      {"absent", "isAvailable", R"(ok {"available":false})", false},
+      {"absent", "authenticate", "error not_available", false},
+      {"unenrolled", "isAvailable", R"(ok {"available":false})", false},
+      {"unenrolled", "authenticate", "error not_enrolled", false},
+      {"verified", "isAvailable", R"(ok {"available":true})", false},
+      {"verified", "authenticate", R"(ok {"authenticated":true})", true},
+      {"refused", "authenticate", R"(ok {"authenticated":false})", true},
+      {"cancelled", "authenticate", R"(ok {"authenticated":false})", true},
+      {"locked", "authenticate", "error locked_out", true},
+  };
+  // The stand-in numbers its sessions from 41.
+  int session = 41;
+  const auto lines = [](const char* text) {
+    std::string out;
+    for (const char ch : std::string(text)) out += ch == '\n' ? std::string("; ") : std::string(1, ch);
+    return out.size() >= 2 ? out.substr(0, out.size() - 2) : out;
+  };
+  for (const BioCase& c : bioCases) {
+    bioMode(c.mode);
+    mode("ready");
+    const PluginJson arguments =
+        std::string(c.method) == "isAvailable" ? PluginJson::object() : unlock;
+    const std::string what = std::string("winbio ") + c.mode + " " + c.method;
+    expect(call(standinHelloCall, host, c.method, arguments), c.answer, what);
+    std::string wanted = "enrolled user=self";
+    if (c.verifies) {
+      const std::string id = std::to_string(session++);
+      wanted += "; open factor=8 pool=1 flags=0 units=0 database=default; verify " + id +
+                " user=self subtype=ff; close " + id;
+    }
+    expect(lines(bioLog()), wanted, what + ", the requests");
+    expect(requests(log()), "", what + ": Windows Hello is not asked");
+  }
+
+  // A check that waits for a finger ends at "cancel", from another thread, as not unlocked.
+  bioMode("wait");
+  struct Waiting {
+    const PluginHost* host;
+    PluginJson arguments;
+    std::string answer;
+  } waiting{&host, unlock, {}};
+  HANDLE checkThread = CreateThread(
+      nullptr, 0,
+      [](LPVOID data) -> DWORD {
+        auto* w = static_cast<Waiting*>(data);
+        w->answer = call(standinHelloCall, *w->host, "authenticate", w->arguments);
+        return 0;
+      },
+      &waiting, 0, nullptr);
+  for (int i = 0; i < 1000 && std::string(bioLog()).find("verify ") == std::string::npos; ++i) {
+    Sleep(10);
+  }
+  expect(call(standinHelloCall, host, "cancel", PluginJson::object()), R"(ok {"cancelled":true})",
+         "cancel of a waiting fingerprint check");
+  check(WaitForSingleObject(checkThread, 30000) == WAIT_OBJECT_0, "the cancelled check returns");
+  CloseHandle(checkThread);
+  expect(waiting.answer, R"(ok {"authenticated":false})", "a cancelled fingerprint check");
+  expect(call(standinHelloCall, host, "cancel", PluginJson::object()),
+         R"(ok {"cancelled":false})", "cancel with no check waiting");
+
+  // A face alone: Windows Hello.
+  bioMode("face");
 
   struct Case {
     const char* mode;
@@ -518,14 +608,21 @@ void checkLocalAuth(const PluginHost& host) {
        "make; free attestation; get key-1; free assertion"},
       // The key is kept: every later check is one assertion.
       {"ready", "authenticate", R"(ok {"authenticated":true})", "get key-1; free assertion"},
-      {"cancel", "authenticate", R"(ok {"authenticated":false})", "get key-1"},
+      // A person's cancel: the kept key still exists, and is kept.
+      {"cancel", "authenticate", R"(ok {"authenticated":false})",
+       "get key-1; make excluding key-1"},
       {"unverified", "authenticate", R"(ok {"authenticated":false})", "get key-1; free assertion"},
       {"locked", "authenticate", "error locked_out", "get key-1"},
       {"broken", "authenticate", "error auth_failed", "get key-1"},
-      // Windows lost the key: a new one is made and asked at once.
+      // Windows lost the key and says so: a new one is made and asked at once.
       {"forget", "authenticate", R"(ok {"authenticated":true})",
        "get key-1; make; free attestation; get key-2; free assertion"},
       {"ready", "authenticate", R"(ok {"authenticated":true})", "get key-2; free assertion"},
+      // Windows lost the key and answers a cancel: a key made with the kept one excluded shows it
+      // gone, and is used.
+      {"lost", "authenticate", R"(ok {"authenticated":true})",
+       "get key-2; make excluding key-2; free attestation; get key-3; free assertion"},
+      {"ready", "authenticate", R"(ok {"authenticated":true})", "get key-3; free assertion"},
   };
   std::vector<std::string> challenges;
   for (const Case& c : cases) {
@@ -560,6 +657,7 @@ void checkLocalAuth(const PluginHost& host) {
         "every request has a challenge of its own (32 random bytes)");
   secureStorageCall("delete", {{"key", standinHello.credentialKey}});
   FreeLibrary(standin);
+  FreeLibrary(standinBio);
 }
 
 }  // namespace

@@ -7,7 +7,11 @@
 //                              user verified; "cancel" the user cancels; "unverified" an
 //                              assertion without the user verified; "locked" too many attempts;
 //                              "broken" an error Windows has no meaning for; "forget" the
-//                              authenticator loses every credential, then answers as "ready"
+//                              authenticator loses every credential, then answers as "ready";
+//                              "lost" the same, but a request for a lost credential is answered
+//                              as a cancel (Windows' own "no passkey" sheet, closed)
+//   A credential made with kept credentials excluded is refused as existing (NTE_EXISTS) while
+//   one of them is known, before any other answer, as Windows checks that first.
 //   standinWebAuthnLog()       the requests since the last mode, one line each
 #include <windows.h>
 
@@ -67,6 +71,7 @@ __declspec(dllexport) void standinWebAuthnMode(const char* next) {
     credentials.clear();
     mode = "ready";
   }
+  if (mode == "lost") credentials.clear();
 }
 
 __declspec(dllexport) const char* standinWebAuthnLog() { return log.c_str(); }
@@ -84,10 +89,19 @@ __declspec(dllexport) HRESULT WINAPI
                                         PCWEBAUTHN_CLIENT_DATA data,
                                         PCWEBAUTHN_AUTHENTICATOR_MAKE_CREDENTIAL_OPTIONS options,
                                         PWEBAUTHN_CREDENTIAL_ATTESTATION* result) {
-  log += "make rp=" + utf8(party->pwszId) +
+  std::string excluded;
+  bool exists = false;
+  for (DWORD i = 0; i < options->CredentialList.cCredentials; ++i) {
+    const WEBAUTHN_CREDENTIAL& c = options->CredentialList.pCredentials[i];
+    const std::string id(reinterpret_cast<const char*>(c.pbId), c.cbId);
+    excluded += (i ? "," : "") + id;
+    for (const std::string& known : credentials) exists = exists || known == id;
+  }
+  log += "make excluded=" + excluded + " rp=" + utf8(party->pwszId) +
          " user=" + std::string(reinterpret_cast<const char*>(user->pbId), user->cbId) +
          " algorithms=" + std::to_string(parameters->cCredentialParameters) +
          request(options->dwAuthenticatorAttachment, options->dwUserVerificationRequirement, data);
+  if (exists) return NTE_EXISTS;
   if (const HRESULT refused = refusal(); refused != S_OK) return refused;
   attestationId = "key-" + std::to_string(++made);
   credentials.push_back(attestationId);
@@ -113,7 +127,7 @@ __declspec(dllexport) HRESULT WINAPI
   if (const HRESULT refused = refusal(); refused != S_OK) return refused;
   bool known = false;
   for (const std::string& id : credentials) known = known || id == allowed;
-  if (!known) return NTE_NOT_FOUND;
+  if (!known) return mode == "lost" ? NTE_USER_CANCELLED : NTE_NOT_FOUND;
   // The relying party's hash (not checked by the plug-in), the flags, the counter.
   assertionData =
       std::string(32, '\x11') + (mode == "unverified" ? '\x01' : '\x05') + std::string(4, '\0');

@@ -4,6 +4,8 @@
 
 #include <QSignalSpy>
 
+#include <QAccessible>
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -372,6 +374,83 @@ TEST_F(LockScreenTest, OpenWindowsGoOutOfSightWhileLockedAndComeBackAsTheyWere) 
   runToCompletion(controller.unlockWithPin("2580"));
   pump();
   EXPECT_TRUE(page->hasFocus());
+}
+
+// Every name and value that accessibility services reach from `root`, walking its children.
+QStringList accessibleTexts(QAccessibleInterface* root) {
+  QStringList texts;
+  if (root == nullptr) return texts;
+  for (auto kind : {QAccessible::Name, QAccessible::Value, QAccessible::Description}) {
+    if (const QString text = root->text(kind); !text.isEmpty()) texts << text;
+  }
+  for (int i = 0; i < root->childCount(); ++i) texts << accessibleTexts(root->child(i));
+  return texts;
+}
+
+// Counts the hide and show events a widget gets.
+struct VisibilityEvents : QObject {
+  int hides = 0;
+  int shows = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Hide) ++hides;
+    if (event->type() == QEvent::Show) ++shows;
+    return false;
+  }
+};
+
+// While locked a screen reader reaches only the lock: the books under it are out of the
+// accessible tree, though the page stays shown with its state, and come back on unlock.
+TEST_F(LockScreenTest, ScreenReadersReachOnlyTheLockWhileLocked) {
+  runToCompletion(service->setPin("2580"));
+  ScreenWindow window(AppLanguage::english);
+  auto* page = new QWidget;
+  auto* balance = new QLabel("Balance 1,000 AFN", page);
+  auto* note = new QLineEdit(page);
+  note->setText("half typed note");
+  auto* column = new QVBoxLayout(page);
+  column->addWidget(balance);
+  column->addWidget(note);
+  VisibilityEvents pageEvents;
+  page->installEventFilter(&pageEvents);
+  auto* gate = window.setContent(new AppLockGate(page, controller));
+  runToCompletion(controller.build());  // a PIN is set: locked
+  pump();
+  ASSERT_TRUE(qobject_cast<LockScreen*>(gate->cover()));
+
+  QAccessibleInterface* top = QAccessible::queryAccessibleInterface(window.window());
+  ASSERT_TRUE(top);
+  auto reached = [&](const QString& text) {
+    return accessibleTexts(top).filter(text).size() > 0;
+  };
+  EXPECT_TRUE(reached("Enter your PIN"));
+  EXPECT_FALSE(reached("Balance"));
+  EXPECT_FALSE(reached("half typed"));
+  // Nor through the gate's other ways in: a point over the page, its index.
+  QAccessibleInterface* gateInterface = QAccessible::queryAccessibleInterface(gate);
+  ASSERT_TRUE(gateInterface);
+  const QPoint middle = balance->mapToGlobal(balance->rect().center());
+  QAccessibleInterface* atPoint = gateInterface->childAt(middle.x(), middle.y());
+  EXPECT_TRUE(atPoint == nullptr || atPoint->object() != page);
+  EXPECT_EQ(gateInterface->indexOfChild(QAccessible::queryAccessibleInterface(page)), -1);
+  // The page itself is neither hidden nor told to hide: it keeps its state.
+  EXPECT_TRUE(page->isVisible());
+  EXPECT_EQ(pageEvents.hides, 0);
+  EXPECT_EQ(note->text(), "half typed note");
+
+  typePin("2580");
+  tap(find<QPushButton>("pin.ok"));
+  ASSERT_TRUE(waitUntil([&] { return !gate->covered(); }));
+  pump();
+  EXPECT_TRUE(reached("Balance 1,000 AFN"));
+  EXPECT_TRUE(reached("half typed note"));
+  EXPECT_FALSE(reached("Enter your PIN"));
+  EXPECT_GE(gateInterface->indexOfChild(QAccessible::queryAccessibleInterface(page)), 0);
+
+  // Locked again: out again.
+  awayForAMinute();
+  ASSERT_TRUE(gate->covered());
+  EXPECT_FALSE(reached("Balance"));
+  EXPECT_EQ(pageEvents.hides, 0);
 }
 
 // Only a hidden or minimised application is away: a shopkeeper who reads a price in a browser
