@@ -29,6 +29,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -62,8 +63,8 @@ class QUENVAR_APP_EXPORT PaintedPaper {
   Qt::LayoutDirection direction() const { return direction_; }
   // The content's height (the padding not included).
   double contentHeight() const { return bands_.empty() ? 0 : bands_.back().top + bands_.back().height; }
-  // The paper's height, its padding included.
-  double height() const { return contentHeight() + 2 * kPadding; }
+  // The paper's height, its padding included, in whole units (as its preview is).
+  double height() const { return std::ceil(contentHeight()) + 2 * kPadding; }
   const std::vector<Band>& bands() const { return bands_; }
   const std::vector<Text>& texts() const { return texts_; }
   const std::vector<QFont>& fonts() const { return fonts_; }
