@@ -157,7 +157,7 @@ TEST_F(KelvoImporterTest, ARowThatFailsInTheMiddleOfAGroupLeavesTheRowsBeforeItW
   broken.entries[kFailing].amount = Decimal(-5);  // the engine refuses a negative amount
   std::int64_t lastDone = 0;
   KelvoImporter importer(ledger_);
-  EXPECT_THROW(runToCompletion(importer.run(shop, "AFN", broken, {},
+  EXPECT_THROW(runToCompletion(importer.run(shop, "AFN", broken, {{2, "+93700111222"}},
                                             [&lastDone](std::int64_t done, std::int64_t) {
                                               lastDone = done;
                                             })),
@@ -166,7 +166,8 @@ TEST_F(KelvoImporterTest, ARowThatFailsInTheMiddleOfAGroupLeavesTheRowsBeforeItW
   EXPECT_EQ(count("ledger_transactions", shop), kFailing);
   EXPECT_EQ(count("ledger_parties", shop), 2);
 
-  const KelvoImportResult result = runToCompletion(importer.run(shop, "AFN", big, {}, {}));
+  const KelvoImportResult result =
+      runToCompletion(importer.run(shop, "AFN", big, {{2, "+93700111222"}}, {}));
   EXPECT_EQ(result.debts + result.payments, kEntries);
   EXPECT_EQ(count("ledger_transactions", shop), kEntries);
   EXPECT_EQ(count("ledger_parties", shop), 2);

@@ -729,7 +729,7 @@ TEST_F(LedgerRepositoryTest, AStatementIsReadOncePerRefreshWhateverPagesAreCutFr
 
   // A later page of a statement never read reads it.
   LedgerRepository fresh{quickClient(server_.url())};
-  EXPECT_EQ(runToCompletion(fresh.partyLedgerPage(kBusiness, PartyKind::supplier, "s-9",
+  EXPECT_EQ(runToCompletion(fresh.partyLedgerPage(kBusiness, PartyKind::customer, "c-9",
                                                   {.pageSize = 40, .offset = 80}))
                 .lines.size(),
             40u);

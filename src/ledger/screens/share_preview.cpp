@@ -285,7 +285,7 @@ struct PaperFile {
 };
 
 QString jobName(QString fileName) {
-  for (const QString suffix : {QStringLiteral(".png"), QStringLiteral(".pdf")}) {
+  for (const QString& suffix : {QStringLiteral(".png"), QStringLiteral(".pdf")}) {
     if (fileName.endsWith(suffix)) fileName.chop(suffix.size());
   }
   return fileName;

@@ -155,12 +155,20 @@ ReportTable::ReportTable(const ReportView& report, std::string locale, QWidget* 
   table_->horizontalHeader()->setResizeContentsPrecision(kMeasuredRows);
   table_->resizeColumnsToContents();
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  // The height of a row: the taller of the first and the last (a bold total), each measured.
   int rowHeight = table_->verticalHeader()->defaultSectionSize();
-  if (model_->rowCount() > 0) {
-    rowHeight = std::max(table_->sizeHintForRow(0), table_->sizeHintForRow(model_->rowCount() - 1));
+  const int last = model_->rowCount() - 1;
+  if (last >= 0) {
+    table_->resizeRowToContents(0);
+    table_->resizeRowToContents(last);
+    rowHeight = std::max(table_->rowHeight(0), table_->rowHeight(last));
   }
   table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   table_->verticalHeader()->setDefaultSectionSize(rowHeight);
+  if (last >= 0) {
+    table_->setRowHeight(0, rowHeight);
+    table_->setRowHeight(last, rowHeight);
+  }
   // As tall as its rows up to a screenful; a longer report scrolls inside its table.
   const int shown = std::min(model_->rowCount(), kShownRows);
   table_->setFixedHeight(table_->horizontalHeader()->sizeHint().height() + 4 + shown * rowHeight +

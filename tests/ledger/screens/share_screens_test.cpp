@@ -30,6 +30,7 @@
 #include <QPdfSelection>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -410,9 +411,9 @@ TEST_F(ShareScreensTest, AStatementOfThousandsOfLinesIsSharedAsPagesThatHoldEver
   const DisplayOptions en{.language = AppLanguage::english, .latinDigits = true};
   LedgerData data;
   data.currencyCode = "AFN";
-  data.openingBalance = dec("0");
+  data.openingBalance = dec("500");
   constexpr int kLines = 3000;
-  long balance = 0;
+  long balance = 500;
   for (int i = 0; i < kLines; ++i) {
     StatementLine line;
     line.date = kToday;
@@ -448,8 +449,15 @@ TEST_F(ShareScreensTest, AStatementOfThousandsOfLinesIsSharedAsPagesThatHoldEver
   EXPECT_EQ(file["mimeType"], "application/pdf");
   EXPECT_EQ(file["name"], "Tolumbra-statement-C1.pdf");
   const QString text = pdfText(QString::fromStdString(file["path"].get<std::string>()));
-  EXPECT_TRUE(text.contains("+1,001.00 AFN"));
-  EXPECT_TRUE(text.contains("+4,000.00 AFN"));
+  // The first and the last line: the amount moved, then the balance after it.
+  const auto row = [&](const StatementLine& line) {
+    return QRegularExpression(
+        QRegularExpression::escape(qs(formatMoney(en, line.debit, "AFN", true))) + "\\s+" +
+        QRegularExpression::escape(qs(formatMoney(en, line.balance, "AFN"))));
+  };
+  EXPECT_TRUE(text.contains(row(data.lines.front())));
+  EXPECT_TRUE(text.contains(row(data.lines.back())));
+  EXPECT_EQ(formatMoney(en, data.lines.front().balance, "AFN"), "1,501.00 AFN");
   EXPECT_TRUE(text.contains(qs(formatMoney(en, data.closingBalance, "AFN"))));
   EXPECT_TRUE(text.contains("S-1\n") || text.contains("S-1 "));
   EXPECT_TRUE(text.contains("S-3000"));
