@@ -25,6 +25,31 @@ QStringList PaintedPaper::writtenTexts() const {
 }
 
 void PaintedPaper::paint(QPainter& painter, double top, double bottom) const {
+  paint(painter, top, bottom, fonts_);
+}
+
+std::vector<QFont> PaintedPaper::ownFonts() const {
+  std::vector<QFont> own;
+  own.reserve(fonts_.size());
+  for (const QFont& font : fonts_) {
+    // Made anew from its description: nothing of it is shared with the paper's.
+    QFont copy(font.families(), -1, font.weight(), font.italic());
+    if (font.pixelSize() > 0) {
+      copy.setPixelSize(font.pixelSize());
+    } else {
+      copy.setPointSizeF(font.pointSizeF());
+    }
+    copy.setStrikeOut(font.strikeOut());
+    copy.setUnderline(font.underline());
+    copy.setStyleStrategy(font.styleStrategy());
+    copy.setHintingPreference(font.hintingPreference());
+    own.push_back(copy);
+  }
+  return own;
+}
+
+void PaintedPaper::paint(QPainter& painter, double top, double bottom,
+                         const std::vector<QFont>& fonts) const {
   painter.setLayoutDirection(direction_);
   auto band = std::partition_point(bands_.begin(), bands_.end(),
                                    [top](const Band& b) { return b.top + b.height <= top; });
@@ -40,7 +65,7 @@ void PaintedPaper::paint(QPainter& painter, double top, double bottom) const {
       }
       if (text.font != font) {
         font = text.font;
-        painter.setFont(fonts_[static_cast<std::size_t>(font)]);
+        painter.setFont(fonts[static_cast<std::size_t>(font)]);
       }
       if (!colored || text.color != color) {
         colored = true;
@@ -179,7 +204,7 @@ QImage paperPicture(const PaintedPaper& paper, double ratio) {
   QPainter painter(&image);
   painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
   painter.translate(PaintedPaper::kPadding, PaintedPaper::kPadding);
-  paper.paint(painter, 0, paper.contentHeight());
+  paper.paint(painter, 0, paper.contentHeight(), paper.ownFonts());
   return image;
 }
 
@@ -198,6 +223,7 @@ void writePagedPdf(const PaintedPaper& paper, QIODevice& device, const QString& 
   const double pageUnits = area.height() / scale;
   const double total = paper.height();
   constexpr double pad = PaintedPaper::kPadding;
+  const std::vector<QFont> fonts = paper.ownFonts();
   double top = 0;
   bool first = true;
   while (top < total - 0.5) {
@@ -216,7 +242,7 @@ void writePagedPdf(const PaintedPaper& paper, QIODevice& device, const QString& 
     painter.scale(scale, scale);
     painter.translate(pad, pad - top);
     painter.setClipRect(QRectF(-pad, top - pad, PaintedPaper::kWidth, bottom - top));
-    paper.paint(painter, top - pad, bottom - pad);
+    paper.paint(painter, top - pad, bottom - pad, fonts);
     painter.restore();
     top = bottom;
   }

@@ -73,8 +73,12 @@ class QUENVAR_APP_EXPORT PaintedPaper {
   QStringList writtenTexts() const;
 
   // Paints the content between `top` and `bottom` (content units) with the painter's origin at
-  // the content's top-left corner.
+  // the content's top-left corner, in the paper's fonts (on the thread that laid it out or the
+  // UI thread) or in `fonts`, copies of its own of a thread that paints it meanwhile
+  // (ownFonts: a font's copy shares its cache of the font's engines).
   void paint(QPainter& painter, double top, double bottom) const;
+  void paint(QPainter& painter, double top, double bottom, const std::vector<QFont>& fonts) const;
+  std::vector<QFont> ownFonts() const;
   // The place at or above `y` (content units) where a page may end without cutting a band: the
   // bottom of the last band that ends there, or `y` itself when a single band is taller than the
   // stretch from `from`.
