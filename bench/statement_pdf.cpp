@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
   dialog->show();
   QCoreApplication::processEvents();
   const qint64 shown = wall.elapsed();
-  dialog->findChild<QPushButton*>(QStringLiteral("share.pdf"))->click();
+  QCoro::Task<void> sharing = dialog->share();  // as "Share PDF" does
   const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
   while (sharedPath.empty() || dialog->busy()) {
     if (std::chrono::steady_clock::now() > limit) {
