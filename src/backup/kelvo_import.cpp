@@ -10,6 +10,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <set>
 #include <stdexcept>
 
@@ -103,6 +104,44 @@ Decimal amountOf(const KelvoRow& row) {
   Decimal amount = parsed->abs();
   return amount.scale() > 2 ? amount.rounded(2) : amount;
 }
+
+// The rows written kRowsPerGroup to a transaction (LedgerApi::beginWriteGroup), each row a
+// savepoint of its own: the disk is synced once per group, and a row that fails leaves the rows
+// before it written once the group ends.
+constexpr int kRowsPerGroup = 500;
+
+class RowGroups {
+ public:
+  RowGroups(std::shared_ptr<LedgerApi> ledger, std::string businessId)
+      : ledger_(std::move(ledger)), businessId_(std::move(businessId)) {}
+
+  QCoro::Task<void> beforeRow() {
+    if (open_) co_return;
+    QCoro::Task<bool> beginning = ledger_->beginWriteGroup(businessId_);
+    grouped_ = co_await std::move(beginning);
+    open_ = true;
+    rows_ = 0;
+  }
+  QCoro::Task<void> afterRow() {
+    if (++rows_ < kRowsPerGroup) co_return;
+    QCoro::Task<void> ending = end();
+    co_await std::move(ending);
+  }
+  QCoro::Task<void> end() {
+    if (!open_) co_return;
+    open_ = false;
+    if (!grouped_) co_return;
+    QCoro::Task<void> ending = ledger_->endWriteGroup();
+    co_await std::move(ending);
+  }
+
+ private:
+  std::shared_ptr<LedgerApi> ledger_;
+  std::string businessId_;
+  bool open_ = false;
+  bool grouped_ = false;
+  int rows_ = 0;
+};
 
 template <typename T, typename Keep>
 std::vector<T> keptWhere(const std::vector<T>& all, Keep keep) {
@@ -336,87 +375,114 @@ QCoro::Task<KelvoImportResult> KelvoImporter::run(std::string businessId,
     }
   }
 
+  // A failure ends the run at its row; the group still open is committed first, so that the
+  // rows before it stay written.
+  RowGroups groups(ledger, businessId);
+  std::exception_ptr failure;
   std::map<std::int64_t, std::string> partyIds;
-  for (const KelvoCustomer& customer : file.customers) {
-    std::optional<std::string> mobile;
-    if (auto typed = mobiles.find(customer.customerId); typed != mobiles.end()) {
-      mobile = typed->second;
-    } else if (customer.phone) {
-      mobile = Validators::normalizeMobile(*customer.phone);
-      if (!mobile) mobile = customer.phone;
+  try {
+    for (const KelvoCustomer& customer : file.customers) {
+      std::optional<std::string> mobile;
+      if (auto typed = mobiles.find(customer.customerId); typed != mobiles.end()) {
+        mobile = typed->second;
+      } else if (customer.phone) {
+        mobile = Validators::normalizeMobile(*customer.phone);
+        if (!mobile) mobile = customer.phone;
+      }
+      PartyInput input;
+      input.clientRequestId = kelvoRequestId(businessId, "Customer", customer.customerId);
+      input.currencyCode = baseCurrencyCode;
+      input.name = customer.name;
+      input.phone = mobile;
+      input.notes = std::string("Imported from Kelvo");
+      QCoro::Task<void> grouping = groups.beforeRow();
+      co_await std::move(grouping);
+      QCoro::Task<Party> saving = ledger->saveParty(businessId, PartyKind::customer, input);
+      partyIds[customer.customerId] = (co_await std::move(saving)).id;
+      ++result.customers;
+      step();
+      QCoro::Task<void> grouped = groups.afterRow();
+      co_await std::move(grouped);
     }
-    PartyInput input;
-    input.clientRequestId = kelvoRequestId(businessId, "Customer", customer.customerId);
-    input.currencyCode = baseCurrencyCode;
-    input.name = customer.name;
-    input.phone = mobile;
-    input.notes = std::string("Imported from Kelvo");
-    QCoro::Task<Party> saving = ledger->saveParty(businessId, PartyKind::customer, input);
-    partyIds[customer.customerId] = (co_await std::move(saving)).id;
-    ++result.customers;
-    step();
-  }
 
-  for (const KelvoEntry& entry : file.entries) {
-    const std::string requestId = kelvoRequestId(businessId, "Transactions", entry.transactionId);
-    const std::string reference = "Kelvo " + std::to_string(entry.transactionId);
-    const std::string& partyId = partyIds.at(entry.customerId);
-    if (entry.isDebit) {
-      OperationBodyArgs sale;
-      sale.saleKind = std::string("Cash");
-      sale.date = entry.created;
-      sale.amount = entry.amount;
-      sale.cashAccountId = cashAccountId;
-      sale.customerId = partyId;
-      sale.description = entry.details;
-      sale.reference = reference;
-      sale.clientRequestId = requestId;
-      QCoro::Task<TransactionDetails> posting =
-          ledger->recordOperation(businessId, OperationKind::sale, sale);
-      co_await std::move(posting);
-      ++result.debts;
-    } else {
-      PaymentBodyArgs payment;
-      payment.date = entry.created;
-      payment.amount = entry.amount;
-      payment.cashAccountId = cashAccountId;
-      payment.partyId = partyId;
-      payment.description = entry.details;
-      payment.reference = reference;
-      payment.clientRequestId = requestId;
-      QCoro::Task<TransactionDetails> posting =
-          ledger->recordPayment(businessId, PartyKind::customer, payment);
-      co_await std::move(posting);
-      ++result.payments;
+    for (const KelvoEntry& entry : file.entries) {
+      const std::string requestId = kelvoRequestId(businessId, "Transactions", entry.transactionId);
+      const std::string reference = "Kelvo " + std::to_string(entry.transactionId);
+      const std::string& partyId = partyIds.at(entry.customerId);
+      QCoro::Task<void> grouping = groups.beforeRow();
+      co_await std::move(grouping);
+      if (entry.isDebit) {
+        OperationBodyArgs sale;
+        sale.saleKind = std::string("Cash");
+        sale.date = entry.created;
+        sale.amount = entry.amount;
+        sale.cashAccountId = cashAccountId;
+        sale.customerId = partyId;
+        sale.description = entry.details;
+        sale.reference = reference;
+        sale.clientRequestId = requestId;
+        QCoro::Task<TransactionDetails> posting =
+            ledger->recordOperation(businessId, OperationKind::sale, sale);
+        co_await std::move(posting);
+        ++result.debts;
+      } else {
+        PaymentBodyArgs payment;
+        payment.date = entry.created;
+        payment.amount = entry.amount;
+        payment.cashAccountId = cashAccountId;
+        payment.partyId = partyId;
+        payment.description = entry.details;
+        payment.reference = reference;
+        payment.clientRequestId = requestId;
+        QCoro::Task<TransactionDetails> posting =
+            ledger->recordPayment(businessId, PartyKind::customer, payment);
+        co_await std::move(posting);
+        ++result.payments;
+      }
+      step();
+      QCoro::Task<void> grouped = groups.afterRow();
+      co_await std::move(grouped);
     }
-    step();
-  }
 
-  for (const KelvoCashFlow& flow : file.cashFlows) {
-    const std::string key = categoryKey(flow.isIncome, flow.category);
-    auto found = categoryIds.find(key);
-    if (found == categoryIds.end()) {
-      CategoryInput category;
-      category.isIncome = flow.isIncome;
-      category.name = flow.category;
-      QCoro::Task<CategoryInfo> saving = ledger->saveCategory(businessId, category);
-      found = categoryIds.emplace(key, (co_await std::move(saving)).id).first;
+    for (const KelvoCashFlow& flow : file.cashFlows) {
+      const std::string key = categoryKey(flow.isIncome, flow.category);
+      QCoro::Task<void> grouping = groups.beforeRow();
+      co_await std::move(grouping);
+      auto found = categoryIds.find(key);
+      if (found == categoryIds.end()) {
+        CategoryInput category;
+        category.isIncome = flow.isIncome;
+        category.name = flow.category;
+        QCoro::Task<CategoryInfo> saving = ledger->saveCategory(businessId, category);
+        found = categoryIds.emplace(key, (co_await std::move(saving)).id).first;
+      }
+      OperationBodyArgs operation;
+      operation.date = flow.created;
+      operation.amount = flow.amount;
+      operation.cashAccountId = cashAccountId;
+      operation.categoryId = found->second;
+      operation.description = flow.details;
+      operation.reference = "Kelvo " + std::to_string(flow.id);
+      operation.clientRequestId =
+          kelvoRequestId(businessId, flow.isIncome ? "Income" : "Expenses", flow.id);
+      QCoro::Task<TransactionDetails> posting = ledger->recordOperation(
+          businessId, flow.isIncome ? OperationKind::income : OperationKind::expense, operation);
+      co_await std::move(posting);
+      ++(flow.isIncome ? result.incomes : result.expenses);
+      step();
+      QCoro::Task<void> grouped = groups.afterRow();
+      co_await std::move(grouped);
     }
-    OperationBodyArgs operation;
-    operation.date = flow.created;
-    operation.amount = flow.amount;
-    operation.cashAccountId = cashAccountId;
-    operation.categoryId = found->second;
-    operation.description = flow.details;
-    operation.reference = "Kelvo " + std::to_string(flow.id);
-    operation.clientRequestId =
-        kelvoRequestId(businessId, flow.isIncome ? "Income" : "Expenses", flow.id);
-    QCoro::Task<TransactionDetails> posting = ledger->recordOperation(
-        businessId, flow.isIncome ? OperationKind::income : OperationKind::expense, operation);
-    co_await std::move(posting);
-    ++(flow.isIncome ? result.incomes : result.expenses);
-    step();
+  } catch (...) {
+    failure = std::current_exception();
   }
+  try {
+    QCoro::Task<void> ending = groups.end();
+    co_await std::move(ending);
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
+  }
+  if (failure) std::rethrow_exception(failure);
   co_return result;
 }
 

@@ -30,7 +30,10 @@
 // expense). Every record carries a name-based id, UUID v5 in the URL namespace of
 // "kelvo:<business id>:<table>:<row id>", so a second run of the same file into the same business
 // finds what the first made and adds only what is missing. A failure ends the run unchanged; what
-// was written stays.
+// was written stays. The rows (customers, entries, cash flows) are written 500 to a transaction
+// where the ledger interface groups writes (LedgerApi::beginWriteGroup: a device business), each
+// row a savepoint of its own; a row that fails rolls back alone, and the group is committed
+// before the failure goes on, so the rows before it stay written.
 #pragma once
 
 #include "backup/backup_errors.h"

@@ -136,4 +136,17 @@ QCoro::Task<void> OfflineLedgerRepository::attach(std::string businessId, std::s
                                        std::move(bytes), std::move(fileName));
 }
 
+QCoro::Task<bool> OfflineLedgerRepository::beginWriteGroup(std::string businessId) {
+  const offline_ledger::PartsPtr parts = parts_;
+  QCoro::Task<offline_ledger::Mode> reading = offline_ledger::readMode(parts, std::move(businessId));
+  if (co_await std::move(reading) != offline_ledger::Mode::local) co_return false;
+  QCoro::Task<void> beginning = parts->database->beginWriteGroup();
+  co_await std::move(beginning);
+  co_return true;
+}
+
+QCoro::Task<void> OfflineLedgerRepository::endWriteGroup() {
+  return parts_->database->endWriteGroup();
+}
+
 }  // namespace quenvar

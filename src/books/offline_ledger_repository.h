@@ -141,6 +141,10 @@ class OfflineLedgerRepository final : public LedgerApi {
   QCoro::Task<std::vector<ItemSales>> itemSales(std::string businessId,
                                                 std::chrono::year_month_day from,
                                                 std::chrono::year_month_day to) override;
+  // A group of a device business's writes (AppDatabase::beginWriteGroup); a server business's
+  // writes go to the server one by one and are not grouped.
+  QCoro::Task<bool> beginWriteGroup(std::string businessId) override;
+  QCoro::Task<void> endWriteGroup() override;
 
  private:
   std::shared_ptr<const Parts> parts_;

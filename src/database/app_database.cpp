@@ -301,6 +301,37 @@ bool AppDatabase::maintain(Sql& sql) {
 
 void AppDatabase::interruptOpening() { stopOpening_->store(true); }
 
+namespace {
+
+// The open write group of a connection: its transaction and how many begins it counts.
+struct WriteGroup {
+  std::unique_ptr<TransactionGuard> transaction;
+  int depth = 0;
+};
+
+}  // namespace
+
+QCoro::Task<void> AppDatabase::beginWriteGroup() {
+  if (writeGroups_++ == 0) groupHold_ = std::make_unique<IdleWorkHold>(worker_->holdIdleWork());
+  return worker_->run([](Sql& sql) {
+    WriteGroup& group = sql.attachment<WriteGroup>();
+    if (group.depth++ == 0) group.transaction = std::make_unique<TransactionGuard>(sql);
+  });
+}
+
+QCoro::Task<void> AppDatabase::endWriteGroup() {
+  QCoro::Task<void> ending = worker_->run([](Sql& sql) {
+    WriteGroup& group = sql.attachment<WriteGroup>();
+    if (group.depth == 0 || --group.depth > 0) return;
+    // Let go of the guard first: a commit that fails has rolled the group back.
+    const std::unique_ptr<TransactionGuard> transaction = std::move(group.transaction);
+    if (transaction) transaction->commit();
+  });
+  // The commit is queued before the hold goes: no idle work comes between.
+  if (writeGroups_ > 0 && --writeGroups_ == 0) groupHold_.reset();
+  return ending;
+}
+
 void AppDatabase::close() { worker_->close(); }
 
 bool AppDatabase::isClosed() const { return worker_->isClosed(); }

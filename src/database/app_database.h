@@ -108,6 +108,15 @@ class AppDatabase : public QObject, public DatabaseTables {
                                 std::move(onError));
   }
 
+  // A group of writes in one transaction across jobs (an import of many rows): after
+  // beginWriteGroup, the transaction of every job joins one open transaction as a savepoint of
+  // its own, so that a job that fails rolls back its own writes alone, and endWriteGroup commits
+  // them all with one sync. Idle work waits while a group is open. Groups nest by count (the
+  // outermost end commits). The jobs of the group are the caller's to order: another writer's
+  // jobs meanwhile join the group too. A group still open when the connection closes rolls back.
+  QCoro::Task<void> beginWriteGroup();
+  QCoro::Task<void> endWriteGroup();
+
   // Writes a consistent, compacted copy of the database to `path` ("VACUUM INTO ?"), without the
   // derived tables. The target is created with mode 0600 (a copy of the books is the user's
   // alone). SQLite refuses a target that exists and is not empty; its error is raised unchanged.
@@ -143,6 +152,9 @@ class AppDatabase : public QObject, public DatabaseTables {
   std::shared_ptr<std::atomic<bool>> stopOpening_ = std::make_shared<std::atomic<bool>>(false);
 
   std::unique_ptr<SqlWorker> worker_;
+  // While write groups are open (their count): idle work held.
+  int writeGroups_ = 0;
+  std::unique_ptr<IdleWorkHold> groupHold_;
 };
 
 }  // namespace quenvar

@@ -22,4 +22,8 @@ QCoro::Task<StatementPage> LedgerApi::cashLedgerPage(std::string businessId,
   co_return pageOfStatement(whole, query);
 }
 
+QCoro::Task<bool> LedgerApi::beginWriteGroup(std::string) { co_return false; }
+
+QCoro::Task<void> LedgerApi::endWriteGroup() { co_return; }
+
 }  // namespace quenvar

@@ -174,6 +174,14 @@ class LedgerApi {
                                                         std::chrono::year_month_day from,
                                                         std::chrono::year_month_day to) = 0;
 
+  // The business's writes that follow, until endWriteGroup, go into the device's book in one
+  // transaction, each a savepoint of its own (a write that fails rolls back alone and the ones
+  // before it stay), committed together: an import of many rows syncs the disk once per group,
+  // not once per row. Gives whether a group was opened (only then is endWriteGroup called). The
+  // default groups nothing: each write commits on its own.
+  virtual QCoro::Task<bool> beginWriteGroup(std::string businessId);
+  virtual QCoro::Task<void> endWriteGroup();
+
  protected:
   LedgerApi() = default;
   LedgerApi(const LedgerApi&) = default;

@@ -16,7 +16,68 @@ using Json = nlohmann::ordered_json;
 // repository that may be gone. Anything that throws while the request is built (an empty id, a
 // date that cannot be written) fails the returned task, like a failure of the request itself.
 
-LedgerRepository::LedgerRepository(ApiClient apiClient) : apiClient_(std::move(apiClient)) {}
+// The last statements read whole, newest first, under their keys.
+class LedgerRepository::KeptStatements {
+ public:
+  static constexpr std::size_t kKept = 4;
+
+  const LedgerData* find(const std::string& key) const {
+    for (const auto& [k, statement] : statements_) {
+      if (k == key) return &statement;
+    }
+    return nullptr;
+  }
+  // Keeps the statement read whole and gives the page `query` asks of it.
+  StatementPage keep(const std::string& key, LedgerData statement,
+                     const StatementPageQuery& query) {
+    StatementPage page = pageOfStatement(statement, query);
+    std::erase_if(statements_, [&key](const auto& entry) { return entry.first == key; });
+    statements_.emplace(statements_.begin(), key, std::move(statement));
+    if (statements_.size() > kKept) statements_.pop_back();
+    return page;
+  }
+
+ private:
+  std::vector<std::pair<std::string, LedgerData>> statements_;
+};
+
+LedgerRepository::LedgerRepository(ApiClient apiClient)
+    : apiClient_(std::move(apiClient)), kept_(std::make_shared<KeptStatements>()) {}
+
+namespace {
+
+bool isNewest(const StatementPageQuery& query) {
+  return !query.before && query.offset.value_or(0) == 0;
+}
+
+}  // namespace
+
+QCoro::Task<StatementPage> LedgerRepository::partyLedgerPage(std::string businessId,
+                                                             PartyKind kind, std::string partyId,
+                                                             StatementPageQuery query) {
+  // Copies first: nothing below touches the repository.
+  const std::shared_ptr<KeptStatements> kept = kept_;
+  LedgerRepository server = *this;
+  const std::string key = businessPath(businessId, {partyKindPath(kind), partyId});
+  if (const LedgerData* statement = isNewest(query) ? nullptr : kept->find(key)) {
+    co_return pageOfStatement(*statement, query);
+  }
+  QCoro::Task<LedgerData> reading = server.partyLedger(businessId, kind, partyId);
+  co_return kept->keep(key, co_await std::move(reading), query);
+}
+
+QCoro::Task<StatementPage> LedgerRepository::cashLedgerPage(std::string businessId,
+                                                            std::string cashAccountId,
+                                                            StatementPageQuery query) {
+  const std::shared_ptr<KeptStatements> kept = kept_;
+  LedgerRepository server = *this;
+  const std::string key = businessPath(businessId, {"cash-accounts", cashAccountId});
+  if (const LedgerData* statement = isNewest(query) ? nullptr : kept->find(key)) {
+    co_return pageOfStatement(*statement, query);
+  }
+  QCoro::Task<LedgerData> reading = server.cashLedger(businessId, cashAccountId);
+  co_return kept->keep(key, co_await std::move(reading), query);
+}
 
 std::string LedgerRepository::businessPath(std::string_view businessId,
                                            std::initializer_list<std::string_view> segments) {

@@ -31,13 +31,23 @@
 // code, status, title and field errors; "network" when the server cannot be reached). An answer
 // of the wrong shape fails with the record reader's error. Nothing is validated before sending.
 //
-// The repository holds only its client (a cheap shared handle). A call does not touch the
-// repository after it has sent its request, so a call may outlive the repository.
+// Statement pages (partyLedgerPage, cashLedgerPage): the server gives a statement whole, so the
+// newest page (no `before`, offset 0 or none) reads it and keeps it, and a later page of the same
+// statement is cut from that copy: a list scrolled to its end reads the statement once per
+// refresh, not once per page. The copies of the last few statements read are shared by the
+// repository's copies; a later page of a statement not kept reads it and keeps it.
+//
+// The repository holds only its client (a cheap shared handle) and the kept statements. A call
+// does not touch the repository after it has sent its request, so a call may outlive the
+// repository.
 #pragma once
 
 #include "core/api_client.h"
 #include "ledger/ledger_api.h"
 #include "ledger/ledger_bodies.h"
+
+#include <memory>
+#include <string>
 
 namespace quenvar {
 
@@ -58,6 +68,9 @@ class LedgerRepository : public LedgerApi {
                                       std::string partyId) override;
   QCoro::Task<std::vector<OpenItem>> openItems(std::string businessId, PartyKind kind,
                                                std::string partyId) override;
+  QCoro::Task<StatementPage> partyLedgerPage(std::string businessId, PartyKind kind,
+                                             std::string partyId,
+                                             StatementPageQuery query) override;
   QCoro::Task<Party> saveParty(std::string businessId, PartyKind kind, PartyInput input) override;
   QCoro::Task<void> archiveParty(std::string businessId, PartyKind kind,
                                  std::string partyId) override;
@@ -91,6 +104,8 @@ class LedgerRepository : public LedgerApi {
   QCoro::Task<CashAccountInfo> updateCashAccount(std::string businessId,
                                                  CashAccountUpdate update) override;
   QCoro::Task<LedgerData> cashLedger(std::string businessId, std::string cashAccountId) override;
+  QCoro::Task<StatementPage> cashLedgerPage(std::string businessId, std::string cashAccountId,
+                                            StatementPageQuery query) override;
   QCoro::Task<std::vector<CategoryInfo>> categories(std::string businessId) override;
   QCoro::Task<CategoryInfo> saveCategory(std::string businessId, CategoryInput category) override;
   QCoro::Task<std::vector<ItemInfo>> items(std::string businessId) override;
@@ -106,7 +121,10 @@ class LedgerRepository : public LedgerApi {
                                   std::initializer_list<std::string_view> segments);
 
  private:
+  class KeptStatements;
+
   ApiClient apiClient_;
+  std::shared_ptr<KeptStatements> kept_;
 };
 
 }  // namespace quenvar

@@ -139,4 +139,40 @@ TEST_F(KelvoImporterTest, ARefusalEndsTheRunAndARetryCompletesIt) {
   EXPECT_EQ(count("ledger_parties", shop), 2);
 }
 
+// Rows are written many to a transaction: a row that fails in the middle of one leaves every
+// row before it written (the progress names it: the last row reported is the one before it), and
+// the import of the mended file adds only the rows that were missing.
+TEST_F(KelvoImporterTest, ARowThatFailsInTheMiddleOfAGroupLeavesTheRowsBeforeItWritten) {
+  const std::string shop = business("Shop");
+  KelvoFile big = file();
+  big.entries.clear();
+  big.cashFlows.clear();
+  constexpr int kEntries = 1200;
+  constexpr int kFailing = 700;  // in the second group of rows
+  for (int i = 0; i < kEntries; ++i) {
+    big.entries.push_back({100 + i, 1 + i % 2, i % 3 != 0, Decimal(10 + i), year{2024} / 1 / 2,
+                           "Afghani", std::nullopt});
+  }
+  KelvoFile broken = big;
+  broken.entries[kFailing].amount = Decimal(-5);  // the engine refuses a negative amount
+  std::int64_t lastDone = 0;
+  KelvoImporter importer(ledger_);
+  EXPECT_THROW(runToCompletion(importer.run(shop, "AFN", broken, {{2, "+93700111222"}},
+                                            [&lastDone](std::int64_t done, std::int64_t) {
+                                              lastDone = done;
+                                            })),
+               ApiException);
+  EXPECT_EQ(lastDone, 2 + kFailing);  // two customers and the entries before the failing one
+  EXPECT_EQ(count("ledger_transactions", shop), kFailing);
+  EXPECT_EQ(count("ledger_parties", shop), 2);
+
+  const KelvoImportResult result =
+      runToCompletion(importer.run(shop, "AFN", big, {{2, "+93700111222"}}, {}));
+  EXPECT_EQ(result.debts + result.payments, kEntries);
+  EXPECT_EQ(count("ledger_transactions", shop), kEntries);
+  EXPECT_EQ(count("ledger_parties", shop), 2);
+  // No group is left open after a failed run or a finished one.
+  EXPECT_FALSE(runToCompletion(db_->run([](Sql& sql) { return sql.inTransaction(); })));
+}
+
 }  // namespace quenvar::backup_test

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -673,6 +674,66 @@ TEST_F(LedgerRepositoryTest, ArchivedPartiesKeepOnlyArchivedOnesAndCountThem) {
   ASSERT_EQ(server_.requests().size(), 1u);
   EXPECT_EQ(server_.requests()[0].query,
             (Query{{"includeArchived", "true"}, {"page", "1"}, {"pageSize", "3"}}));
+}
+
+// The server gives a statement whole: a list that reads it page by page downloads it once per
+// refresh (its newest page), not once per page; the newest page of a later refresh reads it again.
+TEST_F(LedgerRepositoryTest, AStatementIsReadOncePerRefreshWhateverPagesAreCutFromIt) {
+  const auto statementOf = [](int lines, int first) {
+    Json ledger = {{"currencyCode", "AFN"}, {"openingBalance", "0"}, {"lines", Json::array()},
+                   {"closingBalance", std::to_string(first + lines - 1)}};
+    for (int i = 0; i < lines; ++i) {
+      ledger["lines"].push_back({{"date", "2024-01-15"},
+                                 {"transactionId", "t-" + std::to_string(first + i)},
+                                 {"type", "Sale"},
+                                 {"debit", "1"},
+                                 {"credit", "0"},
+                                 {"balance", std::to_string(first + i)},
+                                 {"status", "Posted"}});
+    }
+    return ledger;
+  };
+  std::atomic<int> lines{400};
+  server_.on("GET", "/api/v1/businesses/:business/cash-accounts/:id/ledger",
+             [&](const RecordedRequest&) { return Reply::json(statementOf(lines, 1)); });
+  server_.on("GET", "/api/v1/businesses/:business/customers/:id/ledger",
+             [&](const RecordedRequest&) { return Reply::json(statementOf(lines, 1)); });
+  const auto cashPage = [&](std::optional<int> offset) {
+    return runToCompletion(
+        repository_.cashLedgerPage(kBusiness, kCashAccountId, {.pageSize = 40, .offset = offset}));
+  };
+  const auto requests = [&] { return static_cast<int>(server_.requests().size()); };
+
+  // Scrolled to the end, a page at a time: one download.
+  StatementPage newest = cashPage(std::nullopt);
+  EXPECT_EQ(newest.lines.front().balance, dec("400"));
+  for (int offset = 40; offset < 400; offset += 40) {
+    const StatementPage page = cashPage(offset);
+    ASSERT_EQ(page.lines.size(), 40u);
+    EXPECT_EQ(page.lines.front().balance, dec(std::to_string(400 - offset).c_str()));
+    EXPECT_EQ(page.lineCount, 400);
+  }
+  EXPECT_EQ(requests(), 1);
+
+  // Another statement in between keeps its own copy; the first is still cut from its own.
+  runToCompletion(repository_.partyLedgerPage(kBusiness, PartyKind::customer, kPartyId, {}));
+  EXPECT_EQ(requests(), 2);
+  EXPECT_EQ(cashPage(360).lines.back().balance, dec("1"));
+  EXPECT_EQ(requests(), 2);
+
+  // A refresh (the newest page again) reads what the server has now, and later pages follow it.
+  lines = 410;
+  EXPECT_EQ(cashPage(0).lines.front().balance, dec("410"));
+  EXPECT_EQ(cashPage(400).lines.size(), 10u);
+  EXPECT_EQ(requests(), 3);
+
+  // A later page of a statement never read reads it.
+  LedgerRepository fresh{quickClient(server_.url())};
+  EXPECT_EQ(runToCompletion(fresh.partyLedgerPage(kBusiness, PartyKind::customer, "c-9",
+                                                  {.pageSize = 40, .offset = 80}))
+                .lines.size(),
+            40u);
+  EXPECT_EQ(requests(), 4);
 }
 
 TEST_F(LedgerRepositoryTest, AttachmentIsOneFilePartWithTheTypeOfItsName) {

@@ -425,8 +425,13 @@ QCoro::Task<void> shareBothSides(QWidget* context, StateContainer& container,
         ledger->partyLedger(business.id, PartyKind::supplier, supplier.id);
     const LedgerData supplierStatement = co_await std::move(supplierLoad);
     if (!self) co_return;
-    auto* content = new BothSidesContent(DisplayPrefs::optionsOf(self), business, customer,
-                                         supplier, customerStatement, supplierStatement, today);
+    const DisplayOptions options = DisplayPrefs::optionsOf(self);
+    QCoro::Task<std::shared_ptr<const PaintedPaper>> laying = layOutBothSidesPaper(
+        options, PaperFonts::of(options.language), business, customer,
+        supplier, customerStatement, supplierStatement, today);
+    std::shared_ptr<const PaintedPaper> paper = co_await std::move(laying);
+    if (!self) co_return;
+    auto* content = new BothSidesContent(std::move(paper));
     co_await showSharePreview(self, channels, content,
                               qs(pictureFileName(PictureKind::bothSides, customer.code)),
                               texts::ledgerShare::bothSides);

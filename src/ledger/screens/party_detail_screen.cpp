@@ -455,10 +455,16 @@ QCoro::Task<void> PartyDetailScreen::openStatement(bool asPdf) {
     co_return;
   }
   if (!self) co_return;
+  // Laid out off the UI thread: a statement may have thousands of lines.
+  const DisplayOptions options = DisplayPrefs::optionsOf(self);
+  QCoro::Task<std::shared_ptr<const PaintedPaper>> laying =
+      layOutStatementPaper(options, PaperFonts::of(options.language), business, party,
+                           std::move(statement), today);
+  std::shared_ptr<const PaintedPaper> paper = co_await std::move(laying);
+  if (!self) co_return;
   self->sharing_ = false;
   const auto format = asPdf ? SharePreviewDialog::Format::pdf : SharePreviewDialog::Format::png;
-  auto* content =
-      new StatementContent(DisplayPrefs::optionsOf(self), business, party, statement, today);
+  auto* content = new StatementContent(std::move(paper));
   QString fileName = qs(pictureFileName(PictureKind::statement, party.code));
   if (asPdf && fileName.endsWith(QStringLiteral(".png"))) {
     fileName = fileName.chopped(4) + QStringLiteral(".pdf");

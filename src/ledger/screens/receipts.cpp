@@ -7,26 +7,27 @@
 #include "ledger/share_rules.h"
 #include "localization/texts/ledger_share_texts.h"
 #include "localization/texts/ledger_texts.h"
+#include "platform/async.h"
 #include "ui/text/app_language.h"
 #include "ui/text/bidi_text.h"
 #include "ui/text/display_prefs.h"
 #include "ui/text/money_text.h"
 #include "ui/theme/quenvar_theme.h"
 
+#include <QFontMetricsF>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace quenvar {
 
 namespace {
 
 namespace s = texts::ledgerShare;
-
-// The paper is 420 wide with a padding of 20 on each side.
-constexpr int kPaperContentWidth = 380;
 
 // The pieces of one picture in one language: texts, fonts and money in the light theme.
 class Paper {
@@ -101,65 +102,94 @@ void addLine(QVBoxLayout* layout, const Paper& paper, const Text& label, const Q
 
 QString optional(const OptionalText& text) { return text ? qs(*text) : QString(); }
 
-// The statement of one party into `layout`.
-void addStatement(QVBoxLayout* layout, const Paper& paper, const BusinessSummary& business,
-                  const Party& party, const LedgerData& statement,
-                  std::chrono::year_month_day today) {
+// The statement of one party onto the paper.
+constexpr double kGap = 8;       // between the parts of the paper
+constexpr double kRowGap = 6;    // between two lines of the statement
+constexpr double kColumnGap = 8;
+constexpr double kPairGap = 6;   // between a caption and its amount
+const QColor kInk(0, 0, 0, 222);
+const QColor kRule(0, 0, 0, 31);
+const QColor kHeavyRule(0, 0, 0, 138);
+
+QFont semiBold(QFont font) {
+  font.setWeight(QFont::DemiBold);
+  return font;
+}
+
+QFont struck(QFont font) {
+  font.setStrikeOut(true);
+  return font;
+}
+
+// A caption filling the width and an amount at its trailing end, centred on one another.
+void addPair(PaperBuilder& paper, double gap, const QString& caption, int captionFont,
+             const QString& amount, int amountFont) {
+  paper.begin(gap);
+  const double amountWidth =
+      std::ceil(QFontMetricsF(paper.fontAt(amountFont)).horizontalAdvance(amount)) + 1;
+  const double captionWidth =
+      std::max(1.0, PaintedPaper::kContentWidth - amountWidth - kPairGap);
+  const double captionHeight = paper.measure(captionFont, caption, captionWidth, true);
+  const double amountHeight = paper.measure(amountFont, amount, amountWidth, false);
+  const double height = std::max(captionHeight, amountHeight);
+  paper.place(0, (height - captionHeight) / 2, captionWidth, caption, captionFont, Qt::AlignLeading,
+              kInk);
+  paper.place(PaintedPaper::kContentWidth - amountWidth, (height - amountHeight) / 2, amountWidth,
+              amount, amountFont, Qt::AlignTrailing, kInk, false);
+  paper.end(height);
+}
+
+void addStatement(PaperBuilder& paper, double gap, const DisplayOptions& options,
+                  const PaperFonts& fonts, const BusinessSummary& business, const Party& party,
+                  const LedgerData& statement, std::chrono::year_month_day today) {
+  const AppLocalizations& l10n = lookupAppLocalizations(options.language);
   const std::string& code = statement.currencyCode;
-  layout->addWidget(paper.label(qs(business.name), TextRole::titleLarge, Qt::AlignCenter));
-  layout->addWidget(
-      paper.label(qs(tr(paper.l10n(), s::statement)) + paper.separator() + qs(party.name),
-                  TextRole::titleMedium, Qt::AlignCenter));
-  layout->addWidget(paper.label(paper.date(today), TextRole::bodySmall, Qt::AlignCenter));
-  layout->addWidget(paper.divider());
-  auto* opening = new QHBoxLayout;
-  opening->addWidget(paper.text(s::broughtForward, TextRole::bodySmall), 1);
-  opening->addWidget(paper.money(statement.openingBalance, code, TextRole::bodyMedium));
-  layout->addLayout(opening);
-  layout->addWidget(paper.divider());
-  // Columns of 5 : 4 : 4 of the paper's 380 units, fixed so that wrapped labels get their height.
-  constexpr int kSpacing = 8;
-  constexpr int kUnit = (kPaperContentWidth - 2 * kSpacing) / 13;
-  auto* rows = new QGridLayout;
-  rows->setHorizontalSpacing(kSpacing);
-  rows->setVerticalSpacing(6);
-  int r = 0;
+  const QString separator = qs(partSeparator(options.language));
+  const int title = paper.font(fonts.titleLarge);
+  const int heading = paper.font(fonts.titleMedium);
+  const int body = paper.font(fonts.bodyMedium);
+  const int bodyStruck = paper.font(struck(fonts.bodyMedium));
+  const int small = paper.font(fonts.bodySmall);
+  const int money = paper.font(semiBold(fonts.bodyMedium));
+  const int bodyBold = money;
+  const int total = paper.font(semiBold(fonts.titleMedium));
+  auto amount = [&](const Decimal& value, bool isSigned) {
+    return isolateLtr(qs(formatMoney(options, value, code, isSigned)));
+  };
+
+  paper.line(gap, qs(business.name), title, Qt::AlignHCenter, kInk);
+  paper.line(kGap, qs(tr(l10n, s::statement)) + separator + qs(party.name), heading,
+             Qt::AlignHCenter, kInk);
+  paper.line(kGap, qs(formatDate(options, today)), small, Qt::AlignHCenter, kInk);
+  paper.divider(kGap, 1, kRule);
+  addPair(paper, kGap, qs(tr(l10n, s::broughtForward)), small,
+          amount(statement.openingBalance, false), money);
+  paper.divider(kGap, 1, kRule);
+  // Columns of 5 : 4 : 4 of the paper's 380 units.
+  constexpr double kUnit = static_cast<int>((PaintedPaper::kContentWidth - 2 * kColumnGap) / 13);
+  double rowGap = kGap;
   for (const StatementLine& line : statement.lines) {
-    auto* first = new QVBoxLayout;
-    first->setSpacing(0);
-    QLabel* type =
-        paper.label(qs(transactionTypeLabel(paper.l10n(), line.type)), TextRole::bodyMedium);
-    type->setFixedWidth(5 * kUnit);
-    if (line.isReversed) {
-      QFont struck = type->font();
-      struck.setStrikeOut(true);
-      type->setFont(struck);
-    }
-    QString when = paper.date(line.date);
-    if (line.number) when += paper.separator() + isolateLtr(qs(*line.number));
-    first->addWidget(type);
-    QLabel* whenLabel = paper.label(when, TextRole::bodySmall);
-    whenLabel->setFixedWidth(5 * kUnit);
-    first->addWidget(whenLabel);
-    rows->addLayout(first, r, 0, Qt::AlignTop);
+    paper.begin(rowGap);
+    rowGap = kRowGap;
+    const double typeHeight =
+        paper.place(0, 0, 5 * kUnit, qs(transactionTypeLabel(l10n, line.type)),
+                    line.isReversed ? bodyStruck : body, Qt::AlignLeading, kInk);
+    QString when = qs(formatDate(options, line.date));
+    if (line.number) when += separator + isolateLtr(qs(*line.number));
+    const double whenHeight =
+        paper.place(0, typeHeight, 5 * kUnit, when, small, Qt::AlignLeading, kInk);
     const Decimal movement = line.debit.sign() > 0 ? line.debit : -line.credit;
-    QLabel* moved = paper.money(movement, code, TextRole::bodyMedium, true);
-    QLabel* after = paper.money(line.balance, code, TextRole::bodyMedium);
-    moved->setFixedWidth(4 * kUnit);
-    after->setFixedWidth(4 * kUnit);
-    rows->addWidget(moved, r, 1, Qt::AlignTop);
-    rows->addWidget(after, r, 2, Qt::AlignTop);
-    ++r;
+    const double movedHeight = paper.place(5 * kUnit + kColumnGap, 0, 4 * kUnit,
+                                           amount(movement, true), money, Qt::AlignTrailing,
+                                           kInk, false);
+    const double afterHeight = paper.place(9 * kUnit + 2 * kColumnGap, 0, 4 * kUnit,
+                                           amount(line.balance, false), money,
+                                           Qt::AlignTrailing, kInk, false);
+    paper.end(std::max({typeHeight + whenHeight, movedHeight, afterHeight}));
   }
-  layout->addLayout(rows);
-  layout->addWidget(paper.divider());
-  auto* closing = new QHBoxLayout;
-  closing->addWidget(
-      paper.label(qs(balanceLabel(paper.l10n(), party.kind, statement.closingBalance)),
-                  TextRole::bodyMedium, {}, true),
-      1);
-  closing->addWidget(paper.money(statement.closingBalance, code, TextRole::titleMedium));
-  layout->addLayout(closing);
+  paper.divider(kGap, 1, kRule);
+  addPair(paper, kGap, qs(balanceLabel(l10n, party.kind, statement.closingBalance)), bodyBold,
+          amount(statement.closingBalance, false), total);
 }
 
 }  // namespace
@@ -213,13 +243,75 @@ ReceiptContent::ReceiptContent(const DisplayOptions& options, const BusinessSumm
   layout->addWidget(paper.text(s::thanks, TextRole::bodySmall));
 }
 
+PaperFonts PaperFonts::of(AppLanguage language) {
+  const QuenvarTheme theme = buildTheme(language, Brightness::light);
+  return {theme.textStyle(TextRole::titleLarge), theme.textStyle(TextRole::titleMedium),
+          theme.textStyle(TextRole::bodyMedium), theme.textStyle(TextRole::bodySmall)};
+}
+
+std::shared_ptr<const PaintedPaper> statementPaper(const DisplayOptions& options,
+                                                   const PaperFonts& fonts,
+                                                   const BusinessSummary& business,
+                                                   const Party& party, const LedgerData& statement,
+                                                   std::chrono::year_month_day today) {
+  PaperBuilder paper(layoutDirectionOf(options.language));
+  addStatement(paper, 0, options, fonts, business, party, statement, today);
+  return paper.finish();
+}
+
+std::shared_ptr<const PaintedPaper> bothSidesPaper(
+    const DisplayOptions& options, const PaperFonts& fonts, const BusinessSummary& business,
+    const Party& customer, const Party& supplier, const LedgerData& customerStatement,
+    const LedgerData& supplierStatement, std::chrono::year_month_day today) {
+  PaperBuilder paper(layoutDirectionOf(options.language));
+  addStatement(paper, 0, options, fonts, business, customer, customerStatement, today);
+  paper.divider(kGap, 2, kHeavyRule);
+  addStatement(paper, kGap, options, fonts, business, supplier, supplierStatement, today);
+  if (customer.currencyCode == supplier.currencyCode) {
+    paper.divider(kGap, 2, kHeavyRule);
+    const Decimal net = customer.balance - supplier.balance;
+    const std::string amount = formatMoney(options, net.abs(), customer.currencyCode);
+    paper.line(kGap,
+               qs(netSentence(lookupAppLocalizations(options.language), net,
+                              "\u2066" + amount + "\u2069")),
+               paper.font(fonts.titleMedium), Qt::AlignHCenter, kInk);
+  }
+  return paper.finish();
+}
+
+QCoro::Task<std::shared_ptr<const PaintedPaper>> layOutStatementPaper(
+    DisplayOptions options, PaperFonts fonts, BusinessSummary business, Party party,
+    LedgerData statement, std::chrono::year_month_day today) {
+  co_return co_await runInBackground([&] {
+    return statementPaper(options, fonts, business, party, statement, today);
+  });
+}
+
+QCoro::Task<std::shared_ptr<const PaintedPaper>> layOutBothSidesPaper(
+    DisplayOptions options, PaperFonts fonts, BusinessSummary business, Party customer,
+    Party supplier, LedgerData customerStatement, LedgerData supplierStatement,
+    std::chrono::year_month_day today) {
+  co_return co_await runInBackground([&] {
+    return bothSidesPaper(options, fonts, business, customer, supplier, customerStatement,
+                          supplierStatement, today);
+  });
+}
+
+StatementContent::StatementContent(std::shared_ptr<const PaintedPaper> paper, QWidget* parent)
+    : PaperView(std::move(paper), parent) {
+  setObjectName(QStringLiteral("share.statement"));
+}
+
 StatementContent::StatementContent(const DisplayOptions& options, const BusinessSummary& business,
                                    const Party& party, const LedgerData& statement,
                                    std::chrono::year_month_day today, QWidget* parent)
-    : QWidget(parent) {
-  setObjectName(QStringLiteral("share.statement"));
-  const Paper paper(options);
-  addStatement(column(this, options), paper, business, party, statement, today);
+    : StatementContent(statementPaper(options, PaperFonts::of(options.language), business, party,
+                                      statement, today),
+                       parent) {}
+
+BothSidesContent::BothSidesContent(std::shared_ptr<const PaintedPaper> paper, QWidget* parent)
+    : PaperView(std::move(paper), parent) {
+  setObjectName(QStringLiteral("share.bothSides"));
 }
 
 BothSidesContent::BothSidesContent(const DisplayOptions& options, const BusinessSummary& business,
@@ -227,23 +319,10 @@ BothSidesContent::BothSidesContent(const DisplayOptions& options, const Business
                                    const LedgerData& customerStatement,
                                    const LedgerData& supplierStatement,
                                    std::chrono::year_month_day today, QWidget* parent)
-    : QWidget(parent) {
-  setObjectName(QStringLiteral("share.bothSides"));
-  const Paper paper(options);
-  QVBoxLayout* layout = column(this, options);
-  addStatement(layout, paper, business, customer, customerStatement, today);
-  layout->addWidget(paper.divider(2));
-  addStatement(layout, paper, business, supplier, supplierStatement, today);
-  if (customer.currencyCode == supplier.currencyCode) {
-    layout->addWidget(paper.divider(2));
-    const Decimal net = customer.balance - supplier.balance;
-    const std::string amount = formatMoney(options, net.abs(), customer.currencyCode);
-    QLabel* line = paper.label(qs(netSentence(paper.l10n(), net, "\u2066" + amount + "\u2069")),
-                               TextRole::titleMedium, Qt::AlignCenter);
-    line->setObjectName(QStringLiteral("share.net"));
-    layout->addWidget(line);
-  }
-}
+    : BothSidesContent(bothSidesPaper(options, PaperFonts::of(options.language), business,
+                                      customer, supplier, customerStatement, supplierStatement,
+                                      today),
+                       parent) {}
 
 QCoro::Task<void> shareReceipt(QWidget* context, std::shared_ptr<const ChannelRegistry> channels,
                                BusinessSummary business, TransactionSummary transaction,

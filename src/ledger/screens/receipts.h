@@ -15,6 +15,12 @@
 // BothSidesContent  the customer record's statement, a heavy divider, the supplier record's, and,
 //                   when both use one currency, the net sentence.
 //
+// The receipt is a column of labels. The statement and both sides are painted papers
+// (painted_paper.h), whatever their length: statementPaper and bothSidesPaper lay them out from
+// the records and may run on a worker (the screens lay a long statement out off the UI thread);
+// their fonts, the light theme's of the language, come from PaperFonts::of on the UI thread.
+// StatementContent and BothSidesContent are their preview widgets.
+//
 // shareReceipt opens the preview of a receipt, named after the transaction's number (its id when
 // it has none) by pictureFileName (ledger/share_rules.h), titled "Receipt".
 #pragma once
@@ -27,7 +33,10 @@
 #include "ledger/ledger_records.h"
 #include "ledger/sale_breakdown.h"
 #include "platform/channels.h"
+#include "ledger/screens/painted_paper.h"
 #include "ui/app_export.h"
+
+#include <QFont>
 
 #include <QWidget>
 
@@ -45,17 +54,48 @@ class QUENVAR_APP_EXPORT ReceiptContent final : public QWidget {
                  QWidget* parent = nullptr);
 };
 
-class QUENVAR_APP_EXPORT StatementContent final : public QWidget {
+// The fonts of a painted paper in one language (the light theme's text styles).
+struct QUENVAR_APP_EXPORT PaperFonts {
+  QFont titleLarge;
+  QFont titleMedium;
+  QFont bodyMedium;
+  QFont bodySmall;
+  static PaperFonts of(AppLanguage language);
+};
+
+QUENVAR_APP_EXPORT std::shared_ptr<const PaintedPaper> statementPaper(
+    const DisplayOptions& options, const PaperFonts& fonts, const BusinessSummary& business,
+    const Party& party, const LedgerData& statement, std::chrono::year_month_day today);
+
+QUENVAR_APP_EXPORT std::shared_ptr<const PaintedPaper> bothSidesPaper(
+    const DisplayOptions& options, const PaperFonts& fonts, const BusinessSummary& business,
+    const Party& customer, const Party& supplier, const LedgerData& customerStatement,
+    const LedgerData& supplierStatement, std::chrono::year_month_day today);
+
+// The same laid out on a worker thread (a statement of thousands of lines takes a while).
+QUENVAR_APP_EXPORT QCoro::Task<std::shared_ptr<const PaintedPaper>> layOutStatementPaper(
+    DisplayOptions options, PaperFonts fonts, BusinessSummary business, Party party,
+    LedgerData statement, std::chrono::year_month_day today);
+QUENVAR_APP_EXPORT QCoro::Task<std::shared_ptr<const PaintedPaper>> layOutBothSidesPaper(
+    DisplayOptions options, PaperFonts fonts, BusinessSummary business, Party customer,
+    Party supplier, LedgerData customerStatement, LedgerData supplierStatement,
+    std::chrono::year_month_day today);
+
+class QUENVAR_APP_EXPORT StatementContent final : public PaperView {
   Q_OBJECT
  public:
+  // A statement laid out already (statementPaper).
+  explicit StatementContent(std::shared_ptr<const PaintedPaper> paper, QWidget* parent = nullptr);
+  // Lays the statement out here, on the calling thread.
   StatementContent(const DisplayOptions& options, const BusinessSummary& business,
                    const Party& party, const LedgerData& statement,
                    std::chrono::year_month_day today, QWidget* parent = nullptr);
 };
 
-class QUENVAR_APP_EXPORT BothSidesContent final : public QWidget {
+class QUENVAR_APP_EXPORT BothSidesContent final : public PaperView {
   Q_OBJECT
  public:
+  explicit BothSidesContent(std::shared_ptr<const PaintedPaper> paper, QWidget* parent = nullptr);
   BothSidesContent(const DisplayOptions& options, const BusinessSummary& business,
                    const Party& customer, const Party& supplier, const LedgerData& customerStatement,
                    const LedgerData& supplierStatement, std::chrono::year_month_day today,

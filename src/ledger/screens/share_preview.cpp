@@ -3,6 +3,7 @@
 #include "core/describe_error.h"
 #include "core/log_categories.h"
 #include "database/app_database.h"
+#include "ledger/screens/painted_paper.h"
 #include "ledger/share_rules.h"
 #include "localization/texts/ledger_share_texts.h"
 #include "platform/async.h"
@@ -39,6 +40,11 @@ namespace quenvar {
 namespace {
 
 namespace s = texts::ledgerShare;
+
+std::shared_ptr<const PaintedPaper> paintedPaperOf(QWidget* content) {
+  auto* view = qobject_cast<PaperView*>(content);
+  return view != nullptr ? view->paper() : nullptr;
+}
 using Json = nlohmann::ordered_json;
 
 // Dark text on white for everything on the paper, whatever the application's theme.
@@ -55,6 +61,7 @@ QImage capture(QWidget* widget, double ratio) {
   const QSize size = widget->size().isEmpty() ? widget->sizeHint() : widget->size();
   QImage image(QSize(qCeil(size.width() * ratio), qCeil(size.height() * ratio)),
                QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) throw std::runtime_error("The picture could not be made.");
   image.setDevicePixelRatio(ratio);
   image.fill(Qt::white);
   widget->render(&image, QPoint(), QRegion(),
@@ -185,11 +192,14 @@ SharePreviewDialog::SharePreviewDialog(std::shared_ptr<const ChannelRegistry> ch
       channels_(std::move(channels)),
       fileName_(std::move(fileName)),
       format_(format),
+      painted_(paintedPaperOf(content)),
       paper_(new QFrame),
       print_(new QPushButton(this)),
       share_(new QPushButton(this)) {
   setObjectName(QStringLiteral("share.preview"));
   setWindowTitle(textFor(parent, title));
+  // A painted paper too long for one picture is shared and printed as its pages.
+  if (painted_ && !fitsOnePicture(painted_->height(), kSharePixelRatio)) format_ = Format::pdf;
   auto* column = new QVBoxLayout(this);
   auto* heading = new QLabel(windowTitle(), this);
   setStyleRole(heading, "textStyle", QStringLiteral("titleLarge"));
@@ -245,10 +255,13 @@ void SharePreviewDialog::fitPaper() const {
   paper_->setFixedSize(kPaperWidth, height);
 }
 
-QByteArray SharePreviewDialog::picture() const {
+QImage SharePreviewDialog::pictureOfPaper() const {
+  if (painted_) return paperPicture(*painted_, kSharePixelRatio);
   fitPaper();
-  return encodePng(capture(paper_));
+  return capture(paper_);
 }
+
+QByteArray SharePreviewDialog::picture() const { return encodePng(pictureOfPaper()); }
 
 void SharePreviewDialog::setBusy(bool busy) {
   busy_ = busy;
@@ -261,25 +274,46 @@ QCoro::Task<void> SharePreviewDialog::print() { return run(Action::print); }
 
 namespace {
 
-// The file a share or a print hands on, made from the paper's picture: the PDF pages or the
-// picture itself, written into the share folder. Drawing and writing only, no widget: it runs on
-// a worker thread.
+// The file a share or a print hands on, written into the share folder: the picture, the picture
+// on one page, or the paper's pages. Drawing and writing only, no widget: it runs on a worker
+// thread. A file that could not be drawn or written whole is not left behind (writeShareFile
+// commits it only after its last byte) and the failure is thrown.
 struct PaperFile {
   QString path;
   QString name;
   QString job;
 };
 
-PaperFile writePaperFile(const QByteArray& png, QString fileName, bool pdf, bool sharing) {
-  QString job = fileName;
-  for (const QString suffix : {QStringLiteral(".png"), QStringLiteral(".pdf")}) {
-    if (job.endsWith(suffix)) job.chop(suffix.size());
+QString jobName(QString fileName) {
+  for (const QString& suffix : {QStringLiteral(".png"), QStringLiteral(".pdf")}) {
+    if (fileName.endsWith(suffix)) fileName.chop(suffix.size());
   }
-  if (sharing && !pdf) return {writeShareFile(fileName, png), fileName, job};
-  QImage image;
-  image.loadFromData(png, "PNG");
+  return fileName;
+}
+
+void savePng(const QImage& picture, QIODevice& file) {
+  if (!picture.save(&file, "PNG")) throw std::runtime_error("The picture could not be encoded.");
+}
+
+PaperFile writePictureFile(const QImage& picture, const QString& fileName, bool pdf,
+                           bool sharing) {
+  const QString job = jobName(fileName);
+  if (sharing && !pdf) {
+    return {writeShareFile(fileName, [&picture](QIODevice& file) { savePng(picture, file); }),
+            fileName, job};
+  }
   const QString name = job + QStringLiteral(".pdf");
-  return {writeShareFile(name, pdf ? pagedPdf(image, job) : onePagePdf(image, job)), name, job};
+  return {writeShareFile(name, pdf ? pagedPdf(picture, job) : onePagePdf(picture, job)), name,
+          job};
+}
+
+PaperFile writePaintedFile(const PaintedPaper& paper, const QString& fileName, bool pdf,
+                           bool sharing) {
+  if (!pdf) return writePictureFile(paperPicture(paper, kSharePixelRatio), fileName, pdf, sharing);
+  const QString job = jobName(fileName);
+  const QString name = job + QStringLiteral(".pdf");
+  return {writeShareFile(name, [&](QIODevice& file) { writePagedPdf(paper, file, job); }), name,
+          job};
 }
 
 }  // namespace
@@ -291,12 +325,16 @@ QCoro::Task<void> SharePreviewDialog::run(Action action) {
   co_await QCoro::sleepFor(std::chrono::milliseconds(0));  // let the disabled buttons show
   if (!self) co_return;
   try {
-    const QByteArray png = picture();
     const bool pdf = format_ == Format::pdf;
     const bool sharing = action == Action::share;
-    QCoro::Task<PaperFile> writing = runInBackground([png, fileName = fileName_, pdf, sharing] {
-      return writePaperFile(png, fileName, pdf, sharing);
-    });
+    QCoro::Task<PaperFile> writing =
+        painted_ ? runInBackground([paper = painted_, fileName = fileName_, pdf, sharing] {
+          return writePaintedFile(*paper, fileName, pdf, sharing);
+        })
+                 : runInBackground([picture = pictureOfPaper(), fileName = fileName_, pdf,
+                                    sharing] {
+                     return writePictureFile(picture, fileName, pdf, sharing);
+                   });
     const PaperFile file = co_await std::move(writing);
     if (!self) co_return;
     if (sharing) {

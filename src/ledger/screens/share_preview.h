@@ -12,8 +12,16 @@
 // the dialog stays open after a share or a print.
 //
 // As a document (Format::pdf, the device-mode statement): the same dialog whose Share is "Share
-// PDF" ("share.pdf") and shares the paper as a PDF of as many A4 pages as it needs (pagedPdf,
-// "application/pdf", `fileName` ending in ".pdf"), and whose Print prints that same PDF.
+// PDF" ("share.pdf") and shares the paper as a PDF of as many A4 pages as it needs
+// ("application/pdf", `fileName` ending in ".pdf"), and whose Print prints that same PDF.
+//
+// A painted paper (PaperView content, painted_paper.h: the statement and both sides) is drawn
+// from its layout on a worker thread, the picture as well as the pages, so that the window keeps
+// answering however long it is; its pages are painted one by one into the file (writePagedPdf),
+// and a painted paper too long for one picture (fitsOnePicture) is always a document. A widget
+// content (the receipt, the day report) is captured on the UI thread and encoded on the worker.
+// Nothing is handed on unless its file was drawn and written whole: a failure leaves no file and
+// is shown.
 //
 // sendWhatsAppMessage(channels, text, phone): opens the click-to-chat link of whatsAppNumber(phone)
 // through the URL-launching channel; without a usable number, or when the link does not open,
@@ -46,6 +54,8 @@ class QFrame;
 class QPushButton;
 
 namespace quenvar {
+
+class PaintedPaper;
 
 inline constexpr double kSharePixelRatio = 2.5;
 
@@ -82,8 +92,11 @@ class QUENVAR_APP_EXPORT SharePreviewDialog final : public QDialog {
 
   QFrame* paper() const { return paper_; }
   bool busy() const { return busy_; }
-  // The picture of the paper, as Share and Print make it.
+  // The picture of the paper, as Share and Print make it (PNG).
   QByteArray picture() const;
+  // Whether Share and Print hand on the paper's pages as a PDF (asked for, or a painted paper too
+  // long for one picture).
+  bool sharesPages() const { return format_ == Format::pdf; }
   QCoro::Task<void> share();
   QCoro::Task<void> print();
 
@@ -92,10 +105,12 @@ class QUENVAR_APP_EXPORT SharePreviewDialog final : public QDialog {
   QCoro::Task<void> run(Action action);
   void setBusy(bool busy);
   void fitPaper() const;
+  QImage pictureOfPaper() const;
 
   std::shared_ptr<const ChannelRegistry> channels_;
   QString fileName_;
   Format format_;
+  std::shared_ptr<const PaintedPaper> painted_;
   QFrame* paper_;
   QPushButton* print_;
   QPushButton* share_;

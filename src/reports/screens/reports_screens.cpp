@@ -42,10 +42,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 namespace quenvar {
 
@@ -132,65 +134,135 @@ ReportTable::ReportTable(const ReportView& report, std::string locale, QWidget* 
   line->setWordWrap(true);
   column->addWidget(line);
 
-  const int columns = static_cast<int>(report.columns.size());
-  table_ = new QTableWidget(static_cast<int>(report.rows.size()), columns);
+  table_ = new QTableView;
   table_->setObjectName(QStringLiteral("report.table"));
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionMode(QAbstractItemView::NoSelection);
   table_->verticalHeader()->hide();
   table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  table_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   table_->horizontalHeader()->setStretchLastSection(false);
-  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   QFont bold = table_->font();
   bold.setBold(true);
-  const QColor expense = moneyColor(this, MoneyTone::expense);
-  for (int c = 0; c < columns; ++c) {
-    const ReportColumnView& view = report.columns[static_cast<std::size_t>(c)];
-    auto* header = new QTableWidgetItem(QString::fromStdString(view.header));
-    header->setFont(bold);
-    // Amounts stand against the right edge in both directions (left-to-right runs), their
-    // marks one above the other (DecimalCells); the heading over them too.
-    header->setTextAlignment(
-        (view.isNumeric() ? Qt::AlignRight | Qt::AlignAbsolute : Qt::AlignLeading) |
-        Qt::AlignVCenter);
-    table_->setHorizontalHeaderItem(c, header);
-  }
-  for (int r = 0; r < table_->rowCount(); ++r) {
-    const ReportRowView& row = report.rows[static_cast<std::size_t>(r)];
-    for (int c = 0; c < columns; ++c) {
-      const ReportColumnView& view = report.columns[static_cast<std::size_t>(c)];
-      const auto index = static_cast<std::size_t>(c);
-      QString text = QString::fromStdString(reportCellText(view, row, index, locale));
-      if (view.isNumeric() && !text.isEmpty()) text = isolateLtr(text);
-      auto* item = new QTableWidgetItem(text);
-      item->setTextAlignment(
-          (view.isNumeric() ? Qt::AlignRight | Qt::AlignAbsolute : Qt::AlignLeading) |
-          Qt::AlignVCenter);
-      if (row.isEmphasized()) item->setFont(bold);
-      const std::optional<Decimal> value = reportCellDecimal(view, row, index);
-      if (view.kind == "Money" && value && value->isNegative()) item->setForeground(expense);
-      table_->setItem(r, c, item);
-    }
-  }
+  model_ = new ReportTableModel(report, std::move(locale), bold,
+                                moneyColor(this, MoneyTone::expense), table_);
+  table_->setModel(model_);
   QSet<int> amounts;
-  for (int c = 0; c < columns; ++c) {
+  for (int c = 0; c < model_->columnCount(); ++c) {
     if (report.columns[static_cast<std::size_t>(c)].isNumeric()) amounts.insert(c);
   }
   auto* cells = new DecimalCells(table_, amounts);
   for (const int c : amounts) table_->setItemDelegateForColumn(c, cells);
+  // The columns fit the header and the first rows (QHeaderView's precision), measured once; the
+  // rows are one height, so the view places them by arithmetic and paints the rows in view.
+  table_->horizontalHeader()->setResizeContentsPrecision(kMeasuredRows);
   table_->resizeColumnsToContents();
-  table_->resizeRowsToContents();
-  int height = table_->horizontalHeader()->height() + 4;
-  for (int r = 0; r < table_->rowCount(); ++r) height += table_->rowHeight(r);
-  table_->setFixedHeight(height + table_->horizontalScrollBar()->sizeHint().height());
+  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  // The height of a row: the taller of the first and the last (a bold total), each measured.
+  int rowHeight = table_->verticalHeader()->defaultSectionSize();
+  const int last = model_->rowCount() - 1;
+  if (last >= 0) {
+    table_->resizeRowToContents(0);
+    table_->resizeRowToContents(last);
+    rowHeight = std::max(table_->rowHeight(0), table_->rowHeight(last));
+  }
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table_->verticalHeader()->setDefaultSectionSize(rowHeight);
+  if (last >= 0) {
+    table_->setRowHeight(0, rowHeight);
+    table_->setRowHeight(last, rowHeight);
+  }
+  // As tall as its rows up to a screenful; a longer report scrolls inside its table.
+  const int shown = std::min(model_->rowCount(), kShownRows);
+  table_->setFixedHeight(table_->horizontalHeader()->sizeHint().height() + 4 + shown * rowHeight +
+                         table_->horizontalScrollBar()->sizeHint().height());
   column->addWidget(table_);
   for (const std::string& note : report.notes) {
     QLabel* label = styledLabel(QString::fromStdString(note), "bodySmall");
     label->setObjectName(QStringLiteral("report.note"));
     label->setWordWrap(true);
     column->addWidget(label);
+  }
+}
+
+// ---- ReportTableModel --------------------------------------------------------------------------
+
+ReportTableModel::ReportTableModel(const ReportView& report, std::string locale, QFont bold,
+                                   QColor negative, QObject* parent)
+    : QAbstractTableModel(parent),
+      columns_(report.columns),
+      rows_(report.rows),
+      locale_(std::move(locale)),
+      bold_(std::move(bold)),
+      negative_(negative),
+      texts_(rows_.size() * columns_.size()) {}
+
+int ReportTableModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int ReportTableModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+Qt::Alignment ReportTableModel::alignmentOf(int column) const {
+  // Amounts stand against the right edge in both directions (left-to-right runs), their marks
+  // one above the other (DecimalCells); the heading over them too.
+  return (columns_[static_cast<std::size_t>(column)].isNumeric()
+              ? Qt::AlignRight | Qt::AlignAbsolute
+              : Qt::AlignLeading) |
+         Qt::AlignVCenter;
+}
+
+const QString& ReportTableModel::textOf(int row, int column) const {
+  std::optional<QString>& kept =
+      texts_[static_cast<std::size_t>(row) * columns_.size() + static_cast<std::size_t>(column)];
+  if (!kept) {
+    const ReportColumnView& view = columns_[static_cast<std::size_t>(column)];
+    QString text = QString::fromStdString(reportCellText(
+        view, rows_[static_cast<std::size_t>(row)], static_cast<std::size_t>(column), locale_));
+    if (view.isNumeric() && !text.isEmpty()) text = isolateLtr(text);
+    kept = std::move(text);
+  }
+  return *kept;
+}
+
+QVariant ReportTableModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return {};
+  const int r = index.row();
+  const int c = index.column();
+  switch (role) {
+    case Qt::DisplayRole:
+      return textOf(r, c);
+    case Qt::TextAlignmentRole:
+      return QVariant::fromValue(alignmentOf(c));
+    case Qt::FontRole:
+      return rows_[static_cast<std::size_t>(r)].isEmphasized() ? QVariant(bold_) : QVariant();
+    case Qt::ForegroundRole: {
+      const ReportColumnView& view = columns_[static_cast<std::size_t>(c)];
+      if (view.kind != "Money") return {};
+      const std::optional<Decimal> value =
+          reportCellDecimal(view, rows_[static_cast<std::size_t>(r)], static_cast<std::size_t>(c));
+      return value && value->isNegative() ? QVariant(QBrush(negative_)) : QVariant();
+    }
+    default:
+      return {};
+  }
+}
+
+QVariant ReportTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
+  switch (role) {
+    case Qt::DisplayRole:
+      return QString::fromStdString(columns_[static_cast<std::size_t>(section)].header);
+    case Qt::TextAlignmentRole:
+      return QVariant::fromValue(alignmentOf(section));
+    case Qt::FontRole:
+      return bold_;
+    default:
+      return {};
   }
 }
 

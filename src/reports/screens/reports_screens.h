@@ -23,7 +23,9 @@
 // ReportTable: the report document - "report.title" in bold, "<business> · <period>", the table
 // ("report.table": bold headers, numbers aligned as numbers, emphasized rows bold, negative money
 // in parentheses in the expense colour) and the notes; right to left when the report says so.
-// Amounts use the number symbols of the report language.
+// Amounts use the number symbols of the report language. The table is a view over
+// ReportTableModel with rows of one height: what it costs to show is the rows in view, whatever
+// the report's length; it is as tall as its rows up to kShownRows, a longer report scrolls in it.
 #pragma once
 
 // QCoro first: Qt's moc reads <concepts> only after it.
@@ -36,6 +38,9 @@
 #include "reports/reports_repository.h"
 #include "ui/app_export.h"
 
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QFont>
 #include <QWidget>
 
 #include <chrono>
@@ -47,7 +52,7 @@
 
 class QComboBox;
 class QHBoxLayout;
-class QTableWidget;
+class QTableView;
 class QVBoxLayout;
 
 namespace quenvar {
@@ -60,15 +65,46 @@ class Router;
 // The localized title of a report type.
 QUENVAR_APP_EXPORT const Text& reportName(ReportType type);
 
+// The rows of a report's table: each cell's text written when first asked for (and kept), its
+// alignment, the bold of emphasized rows and headers, negative money in `negative`.
+class QUENVAR_APP_EXPORT ReportTableModel final : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  ReportTableModel(const ReportView& report, std::string locale, QFont bold, QColor negative,
+                   QObject* parent = nullptr);
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation,
+                      int role = Qt::DisplayRole) const override;
+
+ private:
+  Qt::Alignment alignmentOf(int column) const;
+  const QString& textOf(int row, int column) const;
+
+  std::vector<ReportColumnView> columns_;
+  std::vector<ReportRowView> rows_;
+  std::string locale_;
+  QFont bold_;
+  QColor negative_;
+  mutable std::vector<std::optional<QString>> texts_;
+};
+
 class QUENVAR_APP_EXPORT ReportTable final : public QWidget {
   Q_OBJECT
  public:
+  // Rows measured for the columns' widths, and rows shown before the table scrolls.
+  static constexpr int kMeasuredRows = 200;
+  static constexpr int kShownRows = 25;
+
   // `locale`: the language code of the report language ("fa", "ps", "en").
   ReportTable(const ReportView& report, std::string locale, QWidget* parent = nullptr);
-  QTableWidget* table() const { return table_; }
+  QTableView* table() const { return table_; }
+  ReportTableModel* model() const { return model_; }
 
  private:
-  QTableWidget* table_ = nullptr;
+  QTableView* table_ = nullptr;
+  ReportTableModel* model_ = nullptr;
 };
 
 class QUENVAR_APP_EXPORT ReportsScreen final : public QWidget {

@@ -27,7 +27,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QUrl>
@@ -446,13 +446,18 @@ TEST_F(ReportScreensTest, AReportIsOpenedExportedAndSavedAsTheServerSentIt) {
   ASSERT_TRUE(waitFor(QStringLiteral("report.title")));
   EXPECT_FALSE(exists(QStringLiteral("report.from")));  // a position: one date, "As of"
   EXPECT_TRUE(exists(QStringLiteral("report.to")));
-  auto* table = find<QTableWidget>(QStringLiteral("report.table"));
+  auto* table = find<QTableView>(QStringLiteral("report.table"));
   ASSERT_NE(table, nullptr);
+  const auto cell = [table](int row, int column, int role) {
+    return table->model()->index(row, column).data(role);
+  };
   // Written with the number symbols of the report language (Dari unless chosen otherwise).
-  EXPECT_EQ(table->item(0, 1)->text().remove(QChar(0x2066)).remove(QChar(0x2069)),
+  EXPECT_EQ(cell(0, 1, Qt::DisplayRole).toString().remove(QChar(0x2066)).remove(QChar(0x2069)),
             QStringLiteral("(۱۲٫۵۰)"));
-  EXPECT_EQ(table->item(0, 1)->foreground().color(), themeOf(table).colors.expense);
-  EXPECT_TRUE(table->item(1, 0)->font().bold());
+  EXPECT_EQ(cell(0, 1, Qt::ForegroundRole).value<QBrush>().color(),
+            themeOf(table).colors.expense);
+  EXPECT_TRUE(cell(1, 0, Qt::FontRole).value<QFont>().bold());
+  EXPECT_FALSE(cell(0, 0, Qt::FontRole).value<QFont>().bold());
   const RecordedRequest asked = lastTo("/api/v1/businesses/b-1/reports/BalanceSheet");
   EXPECT_EQ(asked.queryValue("language"), "fa-AF");
   EXPECT_EQ(asked.queryValue("asOf"), toIsoDate(SystemClock::instance().today()));
@@ -500,7 +505,7 @@ TEST_F(ReportScreensTest, AReportsAmountsLineUpOnTheirDecimalMarks) {
   ASSERT_TRUE(waitFor(QStringLiteral("report.BalanceSheet")));
   tap(QStringLiteral("report.BalanceSheet"));
   ASSERT_TRUE(waitFor(QStringLiteral("report.table")));
-  auto* table = find<QTableWidget>(QStringLiteral("report.table"));
+  auto* table = find<QTableView>(QStringLiteral("report.table"));
   ASSERT_NE(table, nullptr);
   ASSERT_EQ(table->layoutDirection(), Qt::RightToLeft);
   auto* cells = qobject_cast<DecimalCells*>(table->itemDelegateForColumn(1));
@@ -508,26 +513,63 @@ TEST_F(ReportScreensTest, AReportsAmountsLineUpOnTheirDecimalMarks) {
   EXPECT_EQ(table->itemDelegateForColumn(0), nullptr);  // the names keep the table's own
 
   std::set<int> marks;
-  for (int row = 0; row < table->rowCount(); ++row) {
+  for (int row = 0; row < table->model()->rowCount(); ++row) {
     const QModelIndex index = table->model()->index(row, 1);
-    QTableWidgetItem* item = table->item(row, 1);
-    EXPECT_EQ(item->textAlignment() & (Qt::AlignHorizontal_Mask | Qt::AlignAbsolute),
+    const QString text = index.data().toString();
+    EXPECT_EQ(index.data(Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                  (Qt::AlignHorizontal_Mask | Qt::AlignAbsolute),
               Qt::AlignRight | Qt::AlignAbsolute);
-    const QFont font = item->font().resolve(table->font());
+    const QVariant own = index.data(Qt::FontRole);
+    const QFont font = own.isValid() ? own.value<QFont>().resolve(table->font()) : table->font();
     const QFontMetrics metrics(font);
-    const int tail = DecimalColumn::tailWidth(item->text(), font);
-    ASSERT_GT(tail, 0) << item->text().toStdString();
+    const int tail = DecimalColumn::tailWidth(text, font);
+    ASSERT_GT(tail, 0) << text.toStdString();
     const QRect cell = table->visualRect(index);
     marks.insert(cell.right() - cells->roomAfter(index) - tail);
     // The column is wide enough for the text and its room: nothing cut.
-    EXPECT_GE(table->columnWidth(1),
-              metrics.horizontalAdvance(item->text()) + cells->roomAfter(index))
-        << item->text().toStdString();
+    EXPECT_GE(table->columnWidth(1), metrics.horizontalAdvance(text) + cells->roomAfter(index))
+        << text.toStdString();
   }
   EXPECT_EQ(marks.size(), 1u);
   // The whole number and the bracketed one have the most room: what they have not after the mark.
   EXPECT_GT(cells->roomAfter(table->model()->index(1, 1)), 0);
   EXPECT_EQ(cells->roomAfter(table->model()->index(0, 0)), 0);
+}
+
+// A report of 20,000 rows is a table of the rows in view: as tall as a screenful, scrolled
+// inside, its last row reached with its amount lined up and written as the others are.
+TEST_F(ReportScreensTest, AReportOfManyRowsScrollsInsideItsTable) {
+  Json report = reportJson();
+  Json rows = Json::array();
+  constexpr int kRows = 20000;
+  for (int i = 0; i < kRows; ++i) {
+    rows.push_back({{"cells", Json::array({"Account " + std::to_string(i), i % 7 == 0 ? -i : i})},
+                    {"style", i + 1 == kRows ? "Total" : "Normal"}});
+  }
+  report["rows"] = rows;
+  server_.reply("GET", "/api/v1/businesses/:id/reports/BalanceSheet", Reply::json(report));
+  start("Owner", kAllRights);
+  goTo(QStringLiteral("/reports"));
+  ASSERT_TRUE(waitFor(QStringLiteral("report.BalanceSheet")));
+  tap(QStringLiteral("report.BalanceSheet"));
+  ASSERT_TRUE(waitFor(QStringLiteral("report.table")));
+  auto* table = find<QTableView>(QStringLiteral("report.table"));
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->model()->rowCount(), kRows);
+  const int rowHeight = table->rowHeight(0);
+  EXPECT_EQ(table->rowHeight(kRows - 1), rowHeight);  // bold total included: one height
+  EXPECT_LE(table->height(), (ReportTable::kShownRows + 4) * rowHeight);
+  table->scrollToBottom();
+  pump();
+  const QModelIndex last = table->indexAt(QPoint(4, table->viewport()->height() - rowHeight / 2));
+  ASSERT_TRUE(last.isValid());
+  EXPECT_EQ(last.row(), kRows - 1);
+  EXPECT_EQ(last.data().toString(), QStringLiteral("Account 19999"));
+  auto* cells = qobject_cast<DecimalCells*>(table->itemDelegateForColumn(1));
+  ASSERT_NE(cells, nullptr);
+  // A whole number has room for the widest tail after it, as at the top.
+  EXPECT_EQ(cells->roomAfter(table->model()->index(kRows - 2, 1)),
+            cells->roomAfter(table->model()->index(1, 1)));
 }
 
 TEST_F(ReportScreensTest, AStatementWaitsForItsCustomerAndSendsWhatsAppToTheDigits) {

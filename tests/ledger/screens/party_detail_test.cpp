@@ -9,6 +9,9 @@
 #include "ledger/local/engine_device_ledger.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/party_detail_screen.h"
+#include "ledger/screens/painted_paper.h"
+#include "ledger/screens/receipts.h"
+#include "ledger/screens/statement_rows.h"
 #include "ledger/screens/share_preview.h"
 #include "ledger/screens/statement_rows.h"
 #include "platform/async.h"
@@ -186,16 +189,22 @@ TEST_F(PartyDetailTest, TheStatementPreviewShowsTheWholePaperOfALongName) {
   ASSERT_NE(scroll, nullptr);
   EXPECT_EQ(paper->width(), SharePreviewDialog::kPaperWidth);
   EXPECT_LE(paper->width(), scroll->viewport()->width());
-  // Every label on the paper lies inside it, and the picture is as wide as the paper.
-  for (QLabel* label : findAllOfType<QLabel>(paper)) {
-    const QRect on = QRect(label->mapTo(paper, QPoint(0, 0)), label->size());
-    EXPECT_TRUE(paper->rect().contains(on)) << label->text().toStdString();
+  // Every text on the paper lies inside it, and the picture is as wide as the paper.
+  auto* content = findOfType<StatementContent>(paper);
+  ASSERT_NE(content, nullptr);
+  const PaintedPaper& painted = *content->paper();
+  EXPECT_EQ(paper->height(), painted.height());
+  for (const PaintedPaper::Text& text : painted.texts()) {
+    EXPECT_TRUE(QRectF(0, 0, PaintedPaper::kContentWidth, painted.contentHeight())
+                    .contains(text.rect))
+        << text.text.toStdString();
   }
   QImage picture;
   picture.loadFromData(preview->picture(), "PNG");
   EXPECT_EQ(picture.width(), qCeil(SharePreviewDialog::kPaperWidth * kSharePixelRatio));
-  EXPECT_TRUE(showsText(QString::fromUtf8("بیلانس قبلی")));
-  EXPECT_FALSE(showsText(QString::fromUtf8("بیلانس افتتاحیه (اختیاری)")));
+  EXPECT_EQ(picture.height(), qCeil(paper->height() * kSharePixelRatio));
+  EXPECT_TRUE(painted.writtenTexts().contains(QString::fromUtf8("بیلانس قبلی")));
+  EXPECT_FALSE(painted.writtenTexts().contains(QString::fromUtf8("بیلانس افتتاحیه (اختیاری)")));
   tap("share.close");
 }
 

@@ -4,7 +4,9 @@
 // pause, and the quick entries each set of rights allows.
 #include "ledger_fixture.h"
 
+#include "ledger/ledger_display.h"
 #include "ledger/screens/ledger_widgets.h"
+#include "ledger/screens/painted_paper.h"
 #include "ledger/screens/quick_entry.h"
 #include "ledger/screens/receipts.h"
 #include "ledger/screens/share_preview.h"
@@ -13,19 +15,33 @@
 #include "platform/async.h"
 #include "platform/uuid.h"
 #include "support/test_values.h"
+#include "ui/forms/show_message.h"
 #include "ui/text/app_language.h"
 #include "ui/text/bidi_text.h"
 #include "ui/text/money_text.h"
 
 #include <nlohmann/json.hpp>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPdfDocument>
+#include <QPdfSelection>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/resource.h>
+
+#include <csignal>
 
 namespace quenvar::testing {
 namespace {
@@ -48,6 +64,46 @@ struct RecordingChannels {
       });
     }
   }
+};
+
+// The text layer of a PDF, as a reader of it finds it (pdftotext, else Qt's PDF reader).
+QString pdfText(const QString& path) {
+  if (!QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+    QProcess process;
+    process.start("pdftotext", {"-layout", path, "-"});
+    if (process.waitForFinished(120000) && process.exitCode() == 0) {
+      return QString::fromUtf8(process.readAllStandardOutput());
+    }
+  }
+  QPdfDocument document;
+  if (document.load(path) != QPdfDocument::Error::None) return {};
+  QString text;
+  for (int page = 0; page < document.pageCount(); ++page) {
+    text += document.getAllText(page).text() + QLatin1Char('\n');
+  }
+  return text;
+}
+
+// While it lives, a file written by this process may not grow past `bytes` (a full disk).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = nullptr;
 };
 
 BusinessSummary shop() { return BusinessSummary::device("b1", "Shop", "AFN"); }
@@ -104,12 +160,31 @@ TEST_F(ShareScreensTest, ADariStatementIsSharedAsOnePngAt2point5PerPress) {
 
   // Right to left, with each amount inside a left-to-right isolate, struck through when reversed.
   EXPECT_EQ(content->layoutDirection(), Qt::RightToLeft);
-  const QStringList shown = textsIn(content);
+  const PaintedPaper& paper = *content->paper();
+  EXPECT_EQ(paper.direction(), Qt::RightToLeft);
+  const QStringList shown = paper.writtenTexts();
   EXPECT_TRUE(shown.contains(isolateLtr(qs(formatMoney(fa, dec("-50.5"), "AFN", true)))));
   EXPECT_TRUE(shown.contains(isolateLtr("۳۵۰٫۵۰ AFN")));
   int struck = 0;
-  for (QLabel* label : findAllOfType<QLabel>(content)) struck += label->font().strikeOut() ? 1 : 0;
+  for (const PaintedPaper::Text& text : paper.texts()) {
+    if (!text.rule && paper.fonts()[static_cast<std::size_t>(text.font)].strikeOut()) ++struck;
+  }
   EXPECT_EQ(struck, 1);
+  // The type of a line stands on the right, its amounts to its left; all inside the paper.
+  const auto at = [&](const QString& text) {
+    for (const PaintedPaper::Text& placed : paper.texts()) {
+      if (placed.text == text) return placed.rect;
+    }
+    return QRectF();
+  };
+  const QRectF type = at(qs(transactionTypeLabel(lookupAppLocalizations(AppLanguage::dari), "Sale")));
+  const QRectF moved = at(isolateLtr(qs(formatMoney(fa, dec("-50.5"), "AFN", true))));
+  EXPECT_GT(type.left(), moved.right());
+  for (const PaintedPaper::Text& placed : paper.texts()) {
+    EXPECT_TRUE(QRectF(0, 0, PaintedPaper::kContentWidth, paper.contentHeight())
+                    .contains(placed.rect))
+        << placed.text.toStdString();
+  }
 
   // Two presses before the first capture ran: one capture and one share.
   QCoro::Task<void> first = dialog->share();
@@ -171,11 +246,12 @@ TEST_F(ShareScreensTest, ReceiptLinesAndBothSides) {
   supplierSide.balance = dec("300");
   auto* both = window.setContent(new BothSidesContent(en, shop(), karim, supplierSide, statement(),
                                                       statement(), kToday));
-  EXPECT_EQ(textOf("share.net", both), "Net: nothing to pay");
+  EXPECT_EQ(both->paper()->writtenTexts().back(), "Net: nothing to pay");
+  EXPECT_EQ(both->paper()->writtenTexts().count("Statement · کریم"), 2);
   supplierSide.currencyCode = "USD";
   both = window.setContent(new BothSidesContent(en, shop(), karim, supplierSide, statement(),
                                                 statement(), kToday));
-  EXPECT_FALSE(exists("share.net", both));
+  EXPECT_FALSE(both->paper()->writtenTexts().back().startsWith("Net:"));
 }
 
 TEST_F(ShareScreensTest, WhatsAppFallsBackToSharingTheText) {
@@ -325,6 +401,109 @@ TEST_F(ShareScreensTest, AStatementAsADocumentIsAPagedPdfToShareAndPrint) {
   EXPECT_EQ(channels.calls[1].first, "quenvar/printing layoutPdf");
   EXPECT_EQ(channels.calls[1].second["name"], "Tolumbra-statement-C1");
   EXPECT_EQ(channels.calls[1].second["path"], file["path"]);
+  delete dialog;
+}
+
+// A statement of thousands of lines: the preview paints it (a few widgets, not a row of them
+// per line), Share hands on its pages as a PDF rather than one picture, and the PDF's text holds
+// every line, from the first line's amount to the last's and the closing balance.
+TEST_F(ShareScreensTest, AStatementOfThousandsOfLinesIsSharedAsPagesThatHoldEveryLine) {
+  ScreenWindow window(AppLanguage::english);
+  RecordingChannels channels;
+  const DisplayOptions en{.language = AppLanguage::english, .latinDigits = true};
+  LedgerData data;
+  data.currencyCode = "AFN";
+  data.openingBalance = dec("500");
+  constexpr int kLines = 3000;
+  long balance = 500;
+  for (int i = 0; i < kLines; ++i) {
+    StatementLine line;
+    line.date = kToday;
+    line.transactionId = "t" + std::to_string(i);
+    line.number = "S-" + std::to_string(i + 1);
+    line.type = "Sale";
+    line.debit = dec(std::to_string(1001 + i).c_str());  // 1,001 first, 4,000 last
+    line.credit = dec("0");
+    balance += 1001 + i;
+    line.balance = dec(std::to_string(balance).c_str());
+    data.lines.push_back(line);
+  }
+  data.closingBalance = dec(std::to_string(balance).c_str());
+  auto* content = new StatementContent(en, shop(), customer("C1"), data, kToday);
+  auto* dialog = new SharePreviewDialog(channels.registry, content, "Tolumbra-statement-C1.png",
+                                        texts::ledgerShare::statement, window.window());
+  dialog->show();
+  pump();
+  EXPECT_TRUE(dialog->sharesPages());
+  EXPECT_FALSE(exists("share.image", dialog));
+  EXPECT_LT(allWidgets(dialog).size(), 40);
+  // The preview paints what is in view, at the end as at the start.
+  auto* scroll = findOfType<QScrollArea>(dialog);
+  ASSERT_NE(scroll, nullptr);
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+  const QImage end = renderToImage(scroll->viewport());
+  EXPECT_TRUE(inkOf(end).any()) << "the end of the statement is painted";
+
+  tap("share.pdf", dialog);
+  ASSERT_TRUE(waitUntil([&] { return channels.calls.size() == 1 && !dialog->busy(); },
+                        std::chrono::seconds(120)));
+  const Json file = channels.calls[0].second["files"][0];
+  EXPECT_EQ(file["mimeType"], "application/pdf");
+  EXPECT_EQ(file["name"], "Tolumbra-statement-C1.pdf");
+  const QString text = pdfText(QString::fromStdString(file["path"].get<std::string>()));
+  // The first and the last line: the amount moved, then the balance after it.
+  const auto row = [&](const StatementLine& line) {
+    return QRegularExpression(
+        QRegularExpression::escape(qs(formatMoney(en, line.debit, "AFN", true))) + "\\s+" +
+        QRegularExpression::escape(qs(formatMoney(en, line.balance, "AFN"))));
+  };
+  EXPECT_TRUE(text.contains(row(data.lines.front())));
+  EXPECT_TRUE(text.contains(row(data.lines.back())));
+  EXPECT_EQ(formatMoney(en, data.lines.front().balance, "AFN"), "1,501.00 AFN");
+  EXPECT_TRUE(text.contains(qs(formatMoney(en, data.closingBalance, "AFN"))));
+  EXPECT_TRUE(text.contains("S-1\n") || text.contains("S-1 "));
+  EXPECT_TRUE(text.contains("S-3000"));
+  // Every line's running balance is on a page.
+  int found = 0;
+  for (const StatementLine& line : data.lines) {
+    found += text.contains(qs(formatMoney(en, line.balance, "AFN"))) ? 1 : 0;
+  }
+  EXPECT_EQ(found, kLines);
+  delete dialog;
+}
+
+// A file that cannot be written whole is no file: the share is not made, the failure is said, and
+// nothing is left under the name, neither the paper's file nor a part of it.
+TEST_F(ShareScreensTest, AStatementThatCannotBeWrittenIsAFailureAndLeavesNoFile) {
+  ScreenWindow window(AppLanguage::english);
+  RecordingChannels channels;
+  const DisplayOptions en{.language = AppLanguage::english, .latinDigits = true};
+  LedgerData data = statement();
+  const StatementLine first = data.lines.front();
+  for (int i = 0; i < 400; ++i) data.lines.push_back(first);
+  auto* content = new StatementContent(en, shop(), customer("C1"), data, kToday);
+  auto* dialog = new SharePreviewDialog(channels.registry, content, "Tolumbra-statement-C1.pdf",
+                                        texts::ledgerShare::statement, window.window(),
+                                        SharePreviewDialog::Format::pdf);
+  dialog->show();
+  pump();
+  const QString path = QDir(shareFolder()).filePath("Tolumbra-statement-C1.pdf");
+  {
+    // The disk takes 16 KB and no more: the pages' writes fail part of the way through.
+    const FileSizeLimit limit(16 * 1024);
+    tap("share.pdf", dialog);
+    ASSERT_TRUE(waitUntil([&] { return !dialog->busy(); }, std::chrono::seconds(60)));
+  }
+  EXPECT_TRUE(channels.calls.empty());
+  EXPECT_NE(findOfType<SnackBar>(window.window()), nullptr);
+  EXPECT_FALSE(QFileInfo::exists(path));
+  EXPECT_TRUE(QDir(shareFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+  // With room on the disk again the same press writes it.
+  tap("share.pdf", dialog);
+  ASSERT_TRUE(waitUntil([&] { return channels.calls.size() == 1 && !dialog->busy(); },
+                        std::chrono::seconds(60)));
+  EXPECT_TRUE(pdfText(path).contains("Receivable"));
   delete dialog;
 }
 
