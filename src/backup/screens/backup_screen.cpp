@@ -279,7 +279,7 @@ QWidget* BackupScreen::buildDevicesCard() {
   layout->addWidget(rows);
   translations_.emplace_back(card, [=, this] {
     title->setText(textFor(this, t::autoTitle));
-    text->setText(textFor(this, t::autoText));
+    text->setText(displayDigits(this, textFor(this, t::autoText)));
   });
   return card;
 }

@@ -29,10 +29,12 @@ bool isLanguageChange(const QEvent* event) {
   return event->type() == QEvent::LocaleChange || event->type() == QEvent::LanguageChange;
 }
 
-// Subscribes `widget` to the display preferences once it has a window that holds them.
+// Subscribes `widget` to the display preferences once it has a window that holds them, and
+// shows its text again under them: it may have been made before it had that window.
 void followDisplayPrefs(QWidget* widget, bool& subscribed, std::function<void()> refresh) {
   if (subscribed || DisplayPrefs::of(widget) == nullptr) return;
   subscribed = true;
+  refresh();
   DisplayPrefs::subscribe(widget, std::move(refresh));
 }
 
@@ -224,14 +226,24 @@ DateField::DateField(std::chrono::year_month_day date, const Text& label, QWidge
   refresh();
 }
 
+DateField::DateField(std::optional<std::chrono::year_month_day> date,
+                     std::function<std::chrono::year_month_day()> openAt, const Text& label,
+                     QWidget* parent)
+    : DateField(date.value_or(openAt()), label, parent) {
+  empty_ = !date;
+  openAt_ = std::move(openAt);
+  refresh();
+}
+
 void DateField::setDate(std::chrono::year_month_day date) {
   date_ = date;
+  empty_ = false;
   refresh();
 }
 
 QCoro::Task<void> DateField::pick() {
   QPointer<DateField> self(this);
-  auto picking = pickDate(this, date_);
+  auto picking = pickDate(this, date());
   const auto picked = co_await std::move(picking);
   if (!self || !picked) co_return;
   self->setDate(*picked);
@@ -242,7 +254,7 @@ QString DateField::text() const { return shown_->text(); }
 
 void DateField::refresh() {
   caption_->setText(textFor(this, *label_));
-  shown_->setText(formatDate(this, date_));
+  shown_->setText(empty_ ? QString() : formatDate(this, date_));
   const QuenvarTheme theme = themeOf(this);
   shown_->setStyleSheet(QStringLiteral("background: transparent; border: none; color: %1;")
                             .arg(cssColor(theme.scheme.onSurface)));

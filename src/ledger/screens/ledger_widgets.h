@@ -12,8 +12,8 @@
 // DateField        a date input that cannot be typed into: its label, then a field with the date
 //                  by formatDate at the reading start and a calendar icon at the reading end (in
 //                  the widget's direction); a click (or Space/Enter) opens pickDate; a picked
-//                  date is shown and emitted; a dismissed picker changes nothing. Key: given by
-//                  the caller.
+//                  date is shown and emitted; a dismissed picker changes nothing. An optional
+//                  field shows no date until one is picked. Key: given by the caller.
 // TransactionTile  one transaction of a list (key "trx.<id>"): the type's badge, the description
 //                  or label (with a small "Reversed"), the label · date · number · party or
 //                  category line, and the amount in the type's colour (disabled when reversed);
@@ -37,6 +37,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -103,8 +104,15 @@ class QUENVAR_APP_EXPORT DateField final : public QWidget {
   Q_OBJECT
  public:
   DateField(std::chrono::year_month_day date, const Text& label, QWidget* parent = nullptr);
+  // A field that may stay without a date: until one is picked it shows its label over an empty
+  // field, and its picker opens at `openAt()`.
+  DateField(std::optional<std::chrono::year_month_day> date,
+            std::function<std::chrono::year_month_day()> openAt, const Text& label,
+            QWidget* parent = nullptr);
 
-  std::chrono::year_month_day date() const { return date_; }
+  // The date shown (for a field without one, where its picker would open).
+  std::chrono::year_month_day date() const { return empty_ ? openAt_() : date_; }
+  bool hasDate() const { return !empty_; }
   void setDate(std::chrono::year_month_day date);
   QPushButton* button() const { return button_; }
   // The date as shown.
@@ -122,6 +130,8 @@ class QUENVAR_APP_EXPORT DateField final : public QWidget {
  private:
   void refresh();
   std::chrono::year_month_day date_;
+  bool empty_ = false;
+  std::function<std::chrono::year_month_day()> openAt_;
   const Text* label_;
   QLabel* caption_;
   QPushButton* button_;
