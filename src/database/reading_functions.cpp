@@ -54,7 +54,8 @@ struct LatinDigits {
 
 void check(Sql& sql, int rc, const char* what) {
   if (rc != SQLITE_OK) {
-    throw SqlError(rc, std::string("cannot register ") + what + ": " + sqlite3_errmsg(sql.handle()));
+    throw SqlError(rc,
+                   std::string("cannot register ") + what + ": " + sqlite3_errmsg(sql.handle()));
   }
 }
 
@@ -79,8 +80,8 @@ void useNameOrder(Sql& sql, AppLanguage language) {
   auto& order = sql.attachment<NameOrder>();
   if (!order.registered) {
     check(sql,
-          sqlite3_create_collation_v2(sql.handle(), kNameOrderCollation.data(), SQLITE_UTF8,
-                                      &order, &compareNames, nullptr),
+          sqlite3_create_collation_v2(sql.handle(), kNameOrderCollation.data(), SQLITE_UTF8, &order,
+                                      &compareNames, nullptr),
           "the name order");
     order.registered = true;
   }
@@ -112,7 +113,8 @@ std::vector<std::string> searchForms(std::string_view text) {
     return forms;
   }
   for (std::string form : {std::string(text), toLocalDigits(latin), toArabicIndicDigits(latin)}) {
-    if (std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(std::move(form));
+    if (std::find(forms.begin(), forms.end(), form) == forms.end())
+      forms.push_back(std::move(form));
   }
   return forms;
 }

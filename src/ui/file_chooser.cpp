@@ -2,17 +2,27 @@
 
 #include "localization/app_localizations.h"
 #include "localization/texts/app_texts.h"
+#include "ui/app_language.h"
+#include "ui/bidi_text.h"
 #include "ui/dialog_result.h"
+#include "ui/display_prefs.h"
 
+#include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QIdentityProxyModel>
 #include <QPointer>
 #include <QScreen>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <chrono>
+#include <iterator>
+#include <string>
 
 namespace quenvar {
 namespace {
@@ -56,6 +66,75 @@ QString nameFilter(const QString& label, const QStringList& suffixes) {
   for (const QString& suffix : suffixes) patterns << QStringLiteral("*.") + suffix.toUpper();
   return label + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
+
+// The columns of the chooser's file list in the interface's words and digits: the size in bytes,
+// KB, MB or GB, the type as "Folder" or the suffix's file ("PDF file"), the date of the last change
+// in the display calendar. Qt's model would give the system's units ("KiB"), the type database's
+// English ("unknown") and the system's dates.
+class ChooserColumns final : public QIdentityProxyModel {
+ public:
+  ChooserColumns(DisplayOptions options, QObject* parent)
+      : QIdentityProxyModel(parent), options_(options) {}
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole || index.column() < 1 || index.column() > 3) {
+      return QIdentityProxyModel::data(index, role);
+    }
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (files == nullptr) return QIdentityProxyModel::data(index, role);
+    const QModelIndex source = mapToSource(index);
+    const QFileInfo info = files->fileInfo(source);
+    switch (index.column()) {
+      case 1:
+        return info.isDir() ? QString() : sizeText(files->size(source));
+      case 2:
+        if (info.isDir()) return text(texts::app::chooserFolder);
+        if (info.suffix().isEmpty()) return text(texts::app::chooserFile);
+        return text(texts::app::chooserFileOfType, "suffix", isolateLtr(info.suffix().toUpper()));
+      default:
+        return dateText(files->lastModified(source));
+    }
+  }
+
+ private:
+  QString text(const Text& text, const char* name = nullptr, const QString& value = {}) const {
+    if (name == nullptr) return textFor(options_.language, text);
+    const std::string filled = value.toStdString();
+    return textFor(options_.language, text, {{name, filled}});
+  }
+
+  QString digits(const QString& number) const {
+    return QString::fromStdString(displayDigits(options_, number.toStdString()));
+  }
+
+  QString sizeText(qint64 bytes) const {
+    constexpr double kUnit = 1024.0;
+    const Text* units[] = {&texts::app::chooserKilobytes, &texts::app::chooserMegabytes,
+                           &texts::app::chooserGigabytes};
+    if (bytes < 1024) {
+      return text(texts::app::chooserBytes, "size", digits(QString::number(bytes)));
+    }
+    double value = static_cast<double>(bytes) / kUnit;
+    std::size_t unit = 0;
+    while (value >= kUnit && unit + 1 < std::size(units)) {
+      value /= kUnit;
+      ++unit;
+    }
+    return text(*units[unit], "size", isolateLtr(digits(QString::number(value, 'f', 1))));
+  }
+
+  QString dateText(const QDateTime& time) const {
+    if (!time.isValid()) return {};
+    const QDate day = time.date();
+    const std::chrono::year_month_day date{std::chrono::year(day.year()),
+                                           std::chrono::month(static_cast<unsigned>(day.month())),
+                                           std::chrono::day(static_cast<unsigned>(day.day()))};
+    return QString::fromStdString(formatDate(options_, date)) + QLatin1Char(' ') +
+           isolateLtr(digits(time.time().toString(QStringLiteral("HH:mm"))));
+  }
+
+  DisplayOptions options_;
+};
 
 void sizeToScreen(QFileDialog* dialog, const QWidget* parent) {
   QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
@@ -124,6 +203,14 @@ QFileDialog* makeFileChooser(QWidget* parent, const FileChooserRequest& request)
     const QString suffix = QFileInfo(request.suggestedName).suffix();
     if (!suffix.isEmpty()) dialog->setDefaultSuffix(suffix);
     if (!request.suggestedName.isEmpty()) dialog->selectFile(request.suggestedName);
+  }
+  // The list's columns in the interface's words and digits; the folder's path a left-to-right
+  // run ("/home/user", never "home/user/").
+  DisplayOptions options = DisplayPrefs::optionsOf(parent);
+  options.language = request.language;
+  dialog->setProxyModel(new ChooserColumns(options, dialog));
+  if (auto* lookIn = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"))) {
+    lookIn->setLayoutDirection(Qt::LeftToRight);
   }
   sizeToScreen(dialog, parent);
   return dialog;

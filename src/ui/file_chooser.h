@@ -2,8 +2,10 @@
 //
 // Every chooser is Qt's own file dialog, never the desktop's: a window of this program, so the
 // app lock's cover puts it out of sight with the program's other windows (LockedWindows) and no
-// file chooser stays above the cover. It speaks the interface language (Qt's own translations,
-// installed with the language: control_labels.h), starts in the user's Documents folder (the
+// file chooser stays above the cover. It speaks the interface language (its labels, buttons and
+// column heads from the catalogue in Dari and Pashto, control_labels.h; Qt's other texts from
+// Qt's translations), shows sizes, types and dates in the interface's words, digits and calendar,
+// keeps the folder's path a left-to-right run, starts in the user's Documents folder (the
 // home folder when there is none), offers the filter of the kind of file asked for ("All files"
 // after it when opening; right to left the filters show their labels without the patterns), and
 // is sized to the screen it opens on, not to the window under it.

@@ -31,9 +31,10 @@ namespace {
 //
 // The balances come from the stored balances per party and line currency
 // (database/derived_tables.h): a few rows per listed party, never the party's lines.
-#define QUENVAR_LISTED(p)                                                                    \
-  p ".business_id = ?1 AND " p ".kind = ?2 AND " p ".is_archived = ?3 AND (?4 IS NULL OR " \
-    "latin_digits(" p ".name) LIKE ?4 ESCAPE '\\' OR latin_digits(" p                        \
+#define QUENVAR_LISTED(p)                                             \
+  p ".business_id = ?1 AND " p ".kind = ?2 AND " p                    \
+    ".is_archived = ?3 AND (?4 IS NULL OR "                           \
+    "latin_digits(" p ".name) LIKE ?4 ESCAPE '\\' OR latin_digits(" p \
     ".code) LIKE ?4 ESCAPE '\\' OR latin_digits(COALESCE(" p ".phone, '')) LIKE ?4 ESCAPE '\\')"
 #define QUENVAR_PARTY_LIST(side) \
   "SELECT p.id, p.code, p.name, p.phone, p.email, p.address, p.notes, p.credit_limit_minor, "   \

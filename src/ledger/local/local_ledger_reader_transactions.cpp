@@ -63,9 +63,9 @@ namespace {
 #define QUENVAR_MATCHES(column) "latin_digits(" column ") LIKE ?5 ESCAPE '\\' "
 // The parties of the business ?1 whose name holds the pattern: a sale or a payment is found by
 // the name every list shows on it.
-#define QUENVAR_NAMED_PARTIES(pattern)                                                  \
-  "SELECT p.id FROM ledger_parties p WHERE p.business_id = ?1 AND latin_digits(p.name) LIKE " pattern \
-  " ESCAPE '\\'"
+#define QUENVAR_NAMED_PARTIES(pattern)                                                   \
+  "SELECT p.id FROM ledger_parties p WHERE p.business_id = ?1 AND latin_digits(p.name) " \
+  "LIKE " pattern " ESCAPE '\\'"
 #define QUENVAR_LIST_CONDITIONS \
   "FROM ledger_transactions t "                                                                  \
   "WHERE t.business_id = ?1 AND t.date >= COALESCE(?2, '0000-00-00') "                           \

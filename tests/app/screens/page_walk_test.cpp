@@ -81,14 +81,14 @@ class PageWalk : public ::testing::TestWithParam<WalkCase> {
       db->close();
     }
     // A server that answers nothing, so that the sign-in pages and the server's pages show.
-    const AppSettings stored = AppSettings()
-                                   .withLanguage(c.language)
-                                   .withServerUrl(server_.url())
-                                   .withDeviceOwnerName(std::string("Karim"))
-                                   .withSelectedBusinessId(book_.businessId)
-                                   .withLatinDigits(c.latinGregorian)
-                                   .withCalendar(c.latinGregorian ? AppCalendar::gregorian
-                                                                  : AppCalendar::shamsi);
+    const AppSettings stored =
+        AppSettings()
+            .withLanguage(c.language)
+            .withServerUrl(server_.url())
+            .withDeviceOwnerName(std::string("Karim"))
+            .withSelectedBusinessId(book_.businessId)
+            .withLatinDigits(c.latinGregorian)
+            .withCalendar(c.latinGregorian ? AppCalendar::gregorian : AppCalendar::shamsi);
     app_ =
         startApp(path, stored, c.size, {clockProvider.overrideWithValue(demo_book::demoClock())});
   }

@@ -661,7 +661,7 @@ TEST_F(LedgerReaderTest, TransactionFiltersAndSearch) {
 TEST_F(LedgerReaderTest, SearchReadsDigitsOfEveryScriptAlike) {
   const std::string c = customer("Karim", "AFN", std::string("C-7882"));
   customer("\u062F\u06A9\u0627\u0646 \u06F2\u06F4");  // "دکان ۲۴": Persian digits in a name
-  customer("\u0639\u0644\u06CC");                      // "علی" with the Persian yeh
+  customer("\u0639\u0644\u06CC");                     // "علی" with the Persian yeh
   auto described = [&](const char* description) {
     MoneyInput in = money("10");
     in.customerId = c;
@@ -674,13 +674,13 @@ TEST_F(LedgerReaderTest, SearchReadsDigitsOfEveryScriptAlike) {
 
   using Ids = std::vector<std::string>;
   const std::vector<std::pair<std::string, Ids>> transactions = {
-      {"\u06F7\u06F8\u06F8\u06F2", {ascii}},   // Persian digits
-      {"\u0667\u0668\u0668\u0662", {ascii}},   // Arabic-Indic digits
-      {"\u06F7\u06F88", {ascii}},                // mixed
+      {"\u06F7\u06F8\u06F8\u06F2", {ascii}},  // Persian digits
+      {"\u0667\u0668\u0668\u0662", {ascii}},  // Arabic-Indic digits
+      {"\u06F7\u06F88", {ascii}},             // mixed
       {"4567", {persian}},
       {"\u0664\u0665\u0666", {persian}},
-      {"\u06F8\u06F8", {ascii}},                 // short: LIKE
-      {"56", {persian}},                           // short: LIKE on a Persian text
+      {"\u06F8\u06F8", {ascii}},  // short: LIKE
+      {"56", {persian}},          // short: LIKE on a Persian text
   };
   for (const auto& [search, expected] : transactions) {
     SCOPED_TRACE(search);
@@ -691,10 +691,10 @@ TEST_F(LedgerReaderTest, SearchReadsDigitsOfEveryScriptAlike) {
     EXPECT_EQ(ids, expected);
   }
   const std::vector<std::pair<std::string, std::vector<std::string>>> parties = {
-      {"\u06F7\u06F8\u06F8\u06F2", {"Karim"}},                   // its code, in ASCII
-      {"24", {"\u062F\u06A9\u0627\u0646 \u06F2\u06F4"}},          // a name's Persian digits
+      {"\u06F7\u06F8\u06F8\u06F2", {"Karim"}},            // its code, in ASCII
+      {"24", {"\u062F\u06A9\u0627\u0646 \u06F2\u06F4"}},  // a name's Persian digits
       {"\u0662\u0664", {"\u062F\u06A9\u0627\u0646 \u06F2\u06F4"}},
-      {"\u0639\u0644\u064A", {}},                                 // "علي": another letter
+      {"\u0639\u0644\u064A", {}},  // "علي": another letter
       {"\u0639\u0644\u06CC", {"\u0639\u0644\u06CC"}},
   };
   for (const auto& [search, expected] : parties) {
@@ -714,18 +714,19 @@ TEST_F(LedgerReaderTest, ListsByNameFollowTheLanguagesOrder) {
     std::vector<std::string> stored;
     std::vector<std::string> expected;
   };
-  const std::string latif = "\u0644\u0637\u06CC\u0641";     // لطیف
-  const std::string wahid = "\u0648\u062D\u06CC\u062F";     // وحید
-  const std::string parwin = "\u067E\u0631\u0648\u06CC\u0646";  // پروین
-  const std::string karim = "\u06A9\u0631\u06CC\u0645";     // کریم
-  const std::string tamim = "\u062A\u0645\u06CC\u0645";     // تمیم
+  const std::string latif = "\u0644\u0637\u06CC\u0641";               // لطیف
+  const std::string wahid = "\u0648\u062D\u06CC\u062F";               // وحید
+  const std::string parwin = "\u067E\u0631\u0648\u06CC\u0646";        // پروین
+  const std::string karim = "\u06A9\u0631\u06CC\u0645";               // کریم
+  const std::string tamim = "\u062A\u0645\u06CC\u0645";               // تمیم
   const std::string tolwak = "\u067C\u0648\u0644\u0648\u0627\u06A9";  // ټولواک
-  const std::string zalmai = "\u0632\u0644\u0645\u06CC";    // زلمی
-  const std::string zhmana = "\u0696\u0645\u0646\u0647";    // ږمنه
+  const std::string zalmai = "\u0632\u0644\u0645\u06CC";              // زلمی
+  const std::string zhmana = "\u0696\u0645\u0646\u0647";              // ږمنه
   const std::vector<Case> cases = {
       {AppLanguage::dari, {latif, wahid, parwin, karim}, {parwin, karim, latif, wahid}},
       {AppLanguage::pashto, {zhmana, tolwak, zalmai, tamim}, {tamim, tolwak, zalmai, zhmana}},
-      {AppLanguage::english, {"zed", "\u00C9mile", "bob", "Alice"},
+      {AppLanguage::english,
+       {"zed", "\u00C9mile", "bob", "Alice"},
        {"Alice", "bob", "\u00C9mile", "zed"}},
   };
   for (const Case& c : cases) {
