@@ -111,14 +111,14 @@ QUENVAR_TEXT(soleOwner,
              "این کاربر تنها مالک یک کسب‌وکار است. یا حذف آن کسب‌وکارها را نیز انتخاب کنید، "
              "یا "
              "نخست عضو دیگری را مالک بسازید.",
-             "دا کارن د یوه کاروبار یوازینی مالک دی. یا د هغو کاروبارونو ړنګول هم وټاکئ، یا "
+             "دا کارن د یوې سوداګرۍ یوازینی مالک دی. یا د هغو سوداګریو ړنګول هم وټاکئ، یا "
              "لومړی بل غړی مالک کړئ.");
 QUENVAR_TEXT(businessHasMembers,
              "Other people work in a business you own. Make one of them an owner first.",
              "افراد دیگری در کسب‌وکاری که مالک آن هستید کار می‌کنند. نخست یکی از آن‌ها را "
              "مالک "
              "بسازید.",
-             "په هغه کاروبار کې چې تاسو یې مالک یاست نور خلک هم کار کوي. لومړی یو له هغوی مالک "
+             "په هغه سوداګرۍ کې چې تاسو یې مالک یاست نور خلک هم کار کوي. لومړی یو له هغوی مالک "
              "کړئ.");
 QUENVAR_TEXT(cannotDeleteAdministrator, "An administrator account cannot be deleted.",
              "حساب مدیر سیستم را نمی‌توان حذف کرد.",
@@ -131,7 +131,7 @@ QUENVAR_TEXT(sessionEnded, "Your session has ended. Please sign in again.",
 
 // Refusals of the device's own books (device mode, and a server business's replica offline).
 QUENVAR_TEXT(businessNotFound, "Business not found.", "کسب‌وکار پیدا نشد.",
-             "کاروبار ونه موندل شو.");
+             "سوداګري ونه موندل شوه.");
 QUENVAR_TEXT(recordNotFound, "Record not found.", "این مورد پیدا نشد.", "دا ریکارډ ونه موندل شو.");
 QUENVAR_TEXT(transactionNotFound, "Transaction not found.", "معامله پیدا نشد.",
              "معامله ونه موندل شوه.");
