@@ -93,6 +93,17 @@ class LedgerReaderTest : public EngineTest {
     for (const auto& party : page.items) out.push_back(party.name);
     return out;
   }
+  // The ids of the transactions and the names of the customers a search text finds.
+  std::vector<std::string> foundTransactions(const std::string& search) {
+    std::vector<std::string> ids;
+    for (const auto& item : reader().transactions(sql(), business_, {.search = search}).items) {
+      ids.push_back(item.id);
+    }
+    return ids;
+  }
+  std::vector<std::string> foundCustomers(const std::string& search) {
+    return names(reader().parties(sql(), business_, PartyKind::customer, 50, {.search = search}));
+  }
 
   std::unique_ptr<LocalLedgerReader> reader_;
   std::string business_, sales_, purchases_, cash_;
@@ -684,11 +695,7 @@ TEST_F(LedgerReaderTest, SearchReadsDigitsOfEveryScriptAlike) {
   };
   for (const auto& [search, expected] : transactions) {
     SCOPED_TRACE(search);
-    Ids ids;
-    for (const auto& item : reader().transactions(sql(), business_, {.search = search}).items) {
-      ids.push_back(item.id);
-    }
-    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(foundTransactions(search), expected);
   }
   const std::vector<std::pair<std::string, std::vector<std::string>>> parties = {
       {"\u06F7\u06F8\u06F8\u06F2", {"Karim"}},            // its code, in ASCII
@@ -699,9 +706,7 @@ TEST_F(LedgerReaderTest, SearchReadsDigitsOfEveryScriptAlike) {
   };
   for (const auto& [search, expected] : parties) {
     SCOPED_TRACE(search);
-    EXPECT_EQ(
-        names(reader().parties(sql(), business_, PartyKind::customer, 50, {.search = search})),
-        expected);
+    EXPECT_EQ(foundCustomers(search), expected);
   }
 }
 
@@ -792,19 +797,13 @@ TEST_F(LedgerReaderTest, SearchTakesPercentAndUnderscoreAsTyped) {
   };
   for (const auto& [search, expected] : transactions) {
     SCOPED_TRACE(search);
-    Ids ids;
-    for (const auto& item : reader().transactions(sql(), business_, {.search = search}).items) {
-      ids.push_back(item.id);
-    }
-    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(foundTransactions(search), expected);
   }
   const std::vector<std::pair<const char*, std::vector<std::string>>> parties = {
       {"i_k", {"Ali_Khan"}}, {"50%", {}}, {"%", {}}, {"_", {"Ali_Khan"}}};
   for (const auto& [search, expected] : parties) {
     SCOPED_TRACE(search);
-    EXPECT_EQ(
-        names(reader().parties(sql(), business_, PartyKind::customer, 50, {.search = search})),
-        expected);
+    EXPECT_EQ(foundCustomers(search), expected);
   }
 }
 
