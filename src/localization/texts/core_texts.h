@@ -19,7 +19,7 @@ QUENVAR_TEXT(noServer, "No server is set up on this device. Connect one in Setti
 QUENVAR_TEXT(
     lastOwner, "A business must keep at least one active owner",
     "هر کسب‌وکار باید دست‌کم یک مالک فعال داشته باشد",
-    "هر کاروبار باید لږ تر لږه یو فعال مالک ولري");
+    "هره سوداګري باید لږ تر لږه یو فعال مالک ولري");
 QUENVAR_TEXT(ownerRequired, "Only an owner can do this",
              "فقط مالک می‌تواند این کار را انجام دهد",
              "یوازې مالک دا کار کولای شي");
@@ -89,7 +89,7 @@ QUENVAR_TEXT(invalidCredentials, "Incorrect username or password",
 QUENVAR_TEXT(
     businessExists, "A cloud business with this identifier already exists.",
     "یک کسب‌وکار ابری با این شناسه از قبل وجود دارد.",
-    "په دې پېژندنه یو وریځنی کاروبار دمخه شته.");
+    "په دې پېژندنه یوه وریځنۍ سوداګري دمخه شته.");
 QUENVAR_TEXT(accountLocked,
              "The account is temporarily locked after too many failed attempts. Try again later.",
              "حساب پس از تلاش‌های ناموفق زیاد به طور موقت قفل شده است. بعداً دوباره کوشش "
