@@ -7,7 +7,6 @@
 #include "ui/dialog_result.h"
 #include "ui/display_prefs.h"
 
-#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
@@ -204,14 +203,10 @@ QFileDialog* makeFileChooser(QWidget* parent, const FileChooserRequest& request)
     if (!suffix.isEmpty()) dialog->setDefaultSuffix(suffix);
     if (!request.suggestedName.isEmpty()) dialog->selectFile(request.suggestedName);
   }
-  // The list's columns in the interface's words and digits; the folder's path a left-to-right
-  // run ("/home/user", never "home/user/").
+  // The list's columns in the interface's words and digits.
   DisplayOptions options = DisplayPrefs::optionsOf(parent);
   options.language = request.language;
   dialog->setProxyModel(new ChooserColumns(options, dialog));
-  if (auto* lookIn = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"))) {
-    lookIn->setLayoutDirection(Qt::LeftToRight);
-  }
   sizeToScreen(dialog, parent);
   return dialog;
 }

@@ -5,10 +5,10 @@
 // file chooser stays above the cover. It speaks the interface language (its labels, buttons and
 // column heads from the catalogue in Dari and Pashto, control_labels.h; Qt's other texts from
 // Qt's translations), shows sizes, types and dates in the interface's words, digits and calendar,
-// keeps the folder's path a left-to-right run, starts in the user's Documents folder (the
-// home folder when there is none), offers the filter of the kind of file asked for ("All files"
-// after it when opening; right to left the filters show their labels without the patterns), and
-// is sized to the screen it opens on, not to the window under it.
+// starts in the user's Documents folder (the home folder when there is none), offers the filter
+// of the kind of file asked for ("All files" after it when opening; right to left the filters
+// show their labels without the patterns), and is sized to the screen it opens on, not to the
+// window under it.
 //
 // FileKind         what is chosen: a backup (.quenvarbackup, or .sqlite without a password), a
 //                  PDF, a PNG picture, a picture (PNG or JPEG), a receipt (PDF or picture), any.

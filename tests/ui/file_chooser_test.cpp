@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractProxyModel>
-#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -139,9 +138,6 @@ TEST_F(FileChooserLanguageTest, QtsOwnDialogInTheLanguageInDocumentsSizedToTheSc
     EXPECT_EQ(nameLabel->text(), language == AppLanguage::english
                                      ? QStringLiteral("File &name:")
                                      : textFor(language, texts::app::chooserFileName));
-    auto* lookIn = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"));
-    ASSERT_NE(lookIn, nullptr);
-    EXPECT_EQ(lookIn->layoutDirection(), Qt::LeftToRight);  // "/home/…", slash first
     auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
     ASSERT_NE(buttons, nullptr);
     EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')),
