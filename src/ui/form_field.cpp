@@ -3,6 +3,7 @@
 #include "core/busy_action.h"
 #include "core/describe_error.h"
 #include "ui/app_language.h"
+#include "ui/display_prefs.h"
 #include "ui/quenvar_theme.h"
 #include "ui/text_binding.h"
 #include "ui/transparent_scroll_area.h"
@@ -159,7 +160,11 @@ void FormField::setHint(const Text& hint) {
     auto* column = static_cast<QVBoxLayout*>(layout());
     column->insertWidget(column->indexOf(input_) + 1, hint_);
   }
-  bindText(hint_, hint);
+  // A rule's numbers ("at least 10 characters") in the digits the user chose.
+  const Text* text = &hint;
+  bindText(hint_, [this, text](AppLanguage language) {
+    return displayDigits(this, textFor(language, *text));
+  });
 }
 
 void FormField::setLeadingIcon(LineGlyph glyph) {

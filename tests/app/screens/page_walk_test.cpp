@@ -61,6 +61,8 @@ const QStringList kTypedTexts = {
     // The digit setting's own labels show the Latin digits it offers.
     QStringLiteral("123"),
     QStringLiteral("0-9"),
+    // ... and, with Latin digits chosen, the Persian ones it offers back.
+    QStringLiteral("\u06F1\u06F2\u06F3"),
 };
 
 // The class of the screen a page shows; a page that follows the selected business holds it.
