@@ -1,11 +1,9 @@
 #include "ui/file_chooser.h"
 
+#include "core/date_display.h"
 #include "localization/app_localizations.h"
 #include "localization/texts/app_texts.h"
-#include "ui/app_language.h"
-#include "ui/bidi_text.h"
 #include "ui/dialog_result.h"
-#include "ui/display_prefs.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -89,7 +87,7 @@ class ChooserColumns final : public QIdentityProxyModel {
       case 2:
         if (info.isDir()) return text(texts::app::chooserFolder);
         if (info.suffix().isEmpty()) return text(texts::app::chooserFile);
-        return text(texts::app::chooserFileOfType, "suffix", isolateLtr(info.suffix().toUpper()));
+        return text(texts::app::chooserFileOfType, "suffix", leftToRight(info.suffix().toUpper()));
       default:
         return dateText(files->lastModified(source));
     }
@@ -97,10 +95,15 @@ class ChooserColumns final : public QIdentityProxyModel {
 
  private:
   QString text(const Text& text, const char* name = nullptr, const QString& value = {}) const {
-    if (name == nullptr) return textFor(options_.language, text);
-    const std::string filled = value.toStdString();
-    return textFor(options_.language, text, {{name, filled}});
+    QString shown = textIn(options_.language, text);
+    if (name != nullptr) {
+      shown.replace(QLatin1Char('{') + QLatin1String(name) + QLatin1Char('}'), value);
+    }
+    return shown;
   }
+
+  // A left-to-right run inside the row's text (U+2066 ... U+2069).
+  static QString leftToRight(const QString& run) { return QChar(0x2066) + run + QChar(0x2069); }
 
   QString digits(const QString& number) const {
     return QString::fromStdString(displayDigits(options_, number.toStdString()));
@@ -119,7 +122,7 @@ class ChooserColumns final : public QIdentityProxyModel {
       value /= kUnit;
       ++unit;
     }
-    return text(*units[unit], "size", isolateLtr(digits(QString::number(value, 'f', 1))));
+    return text(*units[unit], "size", leftToRight(digits(QString::number(value, 'f', 1))));
   }
 
   QString dateText(const QDateTime& time) const {
@@ -129,7 +132,7 @@ class ChooserColumns final : public QIdentityProxyModel {
                                            std::chrono::month(static_cast<unsigned>(day.month())),
                                            std::chrono::day(static_cast<unsigned>(day.day()))};
     return QString::fromStdString(formatDate(options_, date)) + QLatin1Char(' ') +
-           isolateLtr(digits(time.time().toString(QStringLiteral("HH:mm"))));
+           leftToRight(digits(time.time().toString(QStringLiteral("HH:mm"))));
   }
 
   DisplayOptions options_;
@@ -203,10 +206,9 @@ QFileDialog* makeFileChooser(QWidget* parent, const FileChooserRequest& request)
     if (!suffix.isEmpty()) dialog->setDefaultSuffix(suffix);
     if (!request.suggestedName.isEmpty()) dialog->selectFile(request.suggestedName);
   }
-  // The list's columns in the interface's words and digits.
-  DisplayOptions options = DisplayPrefs::optionsOf(parent);
-  options.language = request.language;
-  dialog->setProxyModel(new ChooserColumns(options, dialog));
+  // The list's columns in the interface's words and digits. (The runner's plug-ins use this
+  // chooser too: it reads no display preferences of the application's window.)
+  dialog->setProxyModel(new ChooserColumns(DisplayOptions{request.language}, dialog));
   sizeToScreen(dialog, parent);
   return dialog;
 }
