@@ -6,6 +6,7 @@
 #include "ledger/local/local_ledger_reader.h"
 #include "ledger/local/local_posting_engine.h"
 #include "platform/clock.h"
+#include "services/app_settings.h"
 #include "services/shared_providers.h"
 #include "sync/sync_engine.h"
 #include "sync/sync_queue_repository.h"
@@ -54,8 +55,11 @@ std::shared_ptr<LocalPostingEngine> localPostingEngine(Ref& ref) {
 }
 
 std::shared_ptr<LocalLedgerReader> localLedgerReader(Ref& ref) {
+  // Lists by name are ordered as readers of the interface's language order them.
+  const AppLanguage language = ref.watch(
+      settingsProvider.select([](const AppSettings& settings) { return settings.language(); }));
   return std::make_shared<LocalLedgerReader>(ref.watch(databaseProvider),
-                                             ref.watch(localPostingEngineProvider));
+                                             ref.watch(localPostingEngineProvider), language);
 }
 
 std::shared_ptr<SyncQueueRepository> syncQueueRepository(Ref& ref) {

@@ -7,6 +7,7 @@
 #include "core/secure_store.h"
 #include "core/server_url.h"
 #include "database/app_database.h"
+#include "database/reading_functions.h"
 #include "platform/channels.h"
 #include "platform/clock.h"
 #include "services/settings_repository.h"
@@ -96,11 +97,13 @@ std::shared_ptr<DeviceIdentity> deviceIdentity(Ref& ref) {
 }
 
 namespace {
-std::vector<BusinessSummary> readLocalBusinesses(Sql& sql) {
+// By name as readers of the interface's language order names (database/reading_functions.h).
+std::vector<BusinessSummary> readLocalBusinesses(Sql& sql, AppLanguage language) {
+  useNameOrder(sql, language);
   LedgerBusinesses table;
   std::vector<BusinessSummary> result;
   for (const auto& row : table.select(sql, table.equals({{"mode", SqlValue(std::string("local"))}}),
-                                      "name ASC, id ASC")) {
+                                      "name COLLATE name_order ASC, id ASC")) {
     result.push_back(BusinessSummary::device(row.id, row.name, row.baseCurrencyCode));
   }
   return result;
@@ -109,8 +112,11 @@ std::vector<BusinessSummary> readLocalBusinesses(Sql& sql) {
 
 QCoro::Task<std::vector<BusinessSummary>> localBusinessList(Ref ref) {
   ref.watch(localBusinessesRevisionProvider);
+  const AppLanguage language = ref.watch(
+      settingsProvider.select([](const AppSettings& settings) { return settings.language(); }));
   std::shared_ptr<AppDatabase> db = ref.watch(databaseProvider);
-  QCoro::Task<std::vector<BusinessSummary>> reading = db->run(readLocalBusinesses);
+  QCoro::Task<std::vector<BusinessSummary>> reading =
+      db->run([language](Sql& sql) { return readLocalBusinesses(sql, language); });
   co_return co_await reading;
 }
 

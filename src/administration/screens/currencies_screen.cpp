@@ -64,10 +64,12 @@ QCoro::Task<void> enableCurrency(std::shared_ptr<CurrencyAccess> access, StateCo
 
 QString formatRate(const QWidget* context, const ExchangeRateInfo& rate) {
   const AppLanguage language = languageOf(context);
-  const std::string number = DecimalFormat::format(rate.rate, languageTag(language));
-  const QString one = isRightToLeft(language) ? QString(QChar(0x06F1)) : QStringLiteral("1");
+  // The digits the user chose (displayDigits), whatever the language's own.
+  const QString number = displayDigits(
+      context, QString::fromStdString(DecimalFormat::format(rate.rate, languageTag(language))));
+  const QString one = displayDigits(context, QStringLiteral("1"));
   const QString text = one + QLatin1Char(' ') + QString::fromStdString(rate.currencyCode) +
-                       QStringLiteral(" = ") + QString::fromStdString(number) + QLatin1Char(' ') +
+                       QStringLiteral(" = ") + number + QLatin1Char(' ') +
                        QString::fromStdString(rate.baseCurrencyCode);
   // Kept left to right inside right-to-left text.
   if (isRightToLeft(language)) return QChar(0x2066) + text + QChar(0x2069);

@@ -38,6 +38,14 @@ QCoro::Task<void> saveRate(std::shared_ptr<CurrencyAccess> access, BusinessSumma
   co_await std::move(saving);
 }
 
+// The date on the date button, which is laid out left to right to keep its icon at the field's
+// end: in Dari and Pashto the date is a right-to-left run inside it ("۲۵ لیندۍ ۱۴۰۵", day first).
+QString dateOnButton(const QWidget* context, std::chrono::year_month_day date) {
+  const QString text = formatDate(context, date);
+  if (languageOf(context) == AppLanguage::english) return text;
+  return QChar(0x2067) + text + QChar(0x2069);
+}
+
 }  // namespace
 
 // ---- AddRateDialog -----------------------------------------------------------------------------
@@ -62,7 +70,7 @@ AddRateDialog::AddRateDialog(StateContainer& container, BusinessSummary business
                                       ? Qt::LeftToRight
                                       : Qt::RightToLeft);  // the icon at the field's end
   dateButton_->setIcon(lineIcon(LineGlyph::calendar, themeOf(context).scheme.onSurfaceVariant, 20));
-  dateButton_->setText(formatDate(context, date_));
+  dateButton_->setText(dateOnButton(context, date_));
   addField(column(), textFor(context, t::effectiveDate), dateButton_, QStringLiteral("rate.date"));
   connect(dateButton_, &QPushButton::clicked, this,
           [this] { startAction(this, settingsLog(), "pick in exchange rates screen", pick()); });
@@ -89,7 +97,7 @@ QCoro::Task<void> AddRateDialog::pick() {
   const std::optional<std::chrono::year_month_day> picked = co_await std::move(picking);
   if (!picked || !self) co_return;
   date_ = *picked;
-  dateButton_->setText(formatDate(this, date_));
+  dateButton_->setText(dateOnButton(this, date_));
 }
 
 QCoro::Task<void> AddRateDialog::submit() {

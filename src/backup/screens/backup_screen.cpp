@@ -266,7 +266,7 @@ QWidget* BackupScreen::buildDevicesCard() {
   layout->addWidget(rows);
   translations_.emplace_back(card, [=, this] {
     title->setText(textFor(this, t::autoTitle));
-    text->setText(textFor(this, t::autoText));
+    text->setText(displayDigits(this, textFor(this, t::autoText)));
   });
   return card;
 }

@@ -480,9 +480,10 @@ QWidget* InvoiceFormScreen::lineCard(std::size_t index) {
     column->addWidget(row({name, remove}, name));
   }
 
-  auto* qty = amountEdit(key("qty"), qs(line.quantity));
-  auto* price = amountEdit(key("price"), qs(line.price));
-  auto* discount = amountEdit(key("discount"), qs(line.discount));
+  // What the program fills in shows the display digits; any digits typed read alike.
+  auto* qty = amountEdit(key("qty"), displayDigits(this, qs(line.quantity)));
+  auto* price = amountEdit(key("price"), displayDigits(this, qs(line.price)));
+  auto* discount = amountEdit(key("discount"), displayDigits(this, qs(line.discount)));
   auto* amounts = new QWidget;
   auto* amountsRow = new QHBoxLayout(amounts);
   amountsRow->setContentsMargins(0, 0, 0, 0);
@@ -518,7 +519,8 @@ QWidget* InvoiceFormScreen::lineCard(std::size_t index) {
             [this, index](const QString& t) { draft_.lines[index].passenger = t.toStdString(); });
     connect(ticket, &QLineEdit::textChanged, this,
             [this, index](const QString& t) { draft_.lines[index].ticketNumber = t.toStdString(); });
-    auto* travel = new DateField(line.travelDate.value_or(date_), txt::travelDate);
+    // No travel date until one is picked; the picker opens at the invoice's date.
+    auto* travel = new DateField(line.travelDate, [this] { return date_; }, txt::travelDate);
     travel->setObjectName(key("travelDate"));
     connect(travel, &DateField::dateChanged, this,
             [this, index](auto d) { draft_.lines[index].travelDate = d; });
@@ -537,7 +539,7 @@ QWidget* InvoiceFormScreen::lineCard(std::size_t index) {
   lastRow->addWidget(supplier);
   QLineEdit* cost = nullptr;
   if (line.supplierId) {
-    cost = amountEdit(key("cost"), qs(line.cost));
+    cost = amountEdit(key("cost"), displayDigits(this, qs(line.cost)));
     lastRow->addWidget(new LedgerField(txt::costToSupplier, cost, nullptr, " (" + qs(cur) + ")"));
     connect(cost, &QLineEdit::textEdited, this, [this, index](const QString& t) {
       draft_.lines[index].setCostByHand(t.toStdString());
@@ -551,7 +553,9 @@ QWidget* InvoiceFormScreen::lineCard(std::size_t index) {
   QPointer<QLineEdit> costGuard(cost);
   connect(qty, &QLineEdit::textChanged, this, [this, index, costGuard](const QString& t) {
     draft_.lines[index].setQuantity(t.toStdString());
-    if (costGuard && !draft_.lines[index].costEdited) costGuard->setText(qs(draft_.lines[index].cost));
+    if (costGuard && !draft_.lines[index].costEdited) {
+      costGuard->setText(displayDigits(this, qs(draft_.lines[index].cost)));
+    }
     refresh();
   });
   connect(price, &QLineEdit::textChanged, this, [this, index](const QString& t) {

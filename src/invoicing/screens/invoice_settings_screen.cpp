@@ -119,7 +119,9 @@ InvoiceSettingsForm::InvoiceSettingsForm(StateContainer& container, std::string 
 
   paper_ = new QComboBox;
   paper_->setObjectName(QStringLiteral("invoiceSettings.paper"));
-  for (PaperSize paper : kAllPaperSizes) paper_->addItem(textFor(parent, paperLabel(paper)));
+  for (PaperSize paper : kAllPaperSizes) {
+    paper_->addItem(displayDigits(parent, textFor(parent, paperLabel(paper))));
+  }
   paper_->setCurrentIndex(static_cast<int>(loaded.paper));
   column->addWidget(new LedgerField(txt::paper, paper_));
   address_ = new QLineEdit(qs(loaded.address.value_or("")));

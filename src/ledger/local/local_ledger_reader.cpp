@@ -9,6 +9,7 @@
 #include "ledger/local/local_ledger_reader.h"
 
 #include "database/app_database.h"
+#include "database/reading_functions.h"
 #include "ledger/local/local_posting_engine.h"
 #include "platform/clock.h"
 
@@ -27,8 +28,14 @@ QCoro::Task<JobResult<F>> onWorker(std::shared_ptr<AppDatabase> db, F job) {
 }  // namespace
 
 LocalLedgerReader::LocalLedgerReader(std::shared_ptr<AppDatabase> db,
-                                     std::shared_ptr<LocalPostingEngine> engine)
-    : db_(std::move(db)), engine_(std::move(engine)) {}
+                                     std::shared_ptr<LocalPostingEngine> engine,
+                                     AppLanguage language)
+    : db_(std::move(db)), engine_(std::move(engine)), language_(language) {}
+
+void LocalLedgerReader::prepareReading(Sql& sql) const {
+  useNameOrder(sql, language_);
+  useLatinDigits(sql);
+}
 
 Date LocalLedgerReader::storedDate(const std::string& text) {
   Date date;

@@ -44,6 +44,7 @@
 #include "ledger/ledger_bodies.h"
 #include "ledger/ledger_records.h"
 #include "ledger/ledger_types.h"
+#include "localization/language.h"
 #include "platform/paged.h"
 #include "platform/sql.h"
 
@@ -64,14 +65,17 @@ class LocalPostingEngine;
 
 class LocalLedgerReader {
  public:
-  // The engine's partyBalance and openItems are reused; both must be over `db`'s tables.
-  LocalLedgerReader(std::shared_ptr<AppDatabase> db, std::shared_ptr<LocalPostingEngine> engine);
+  // The engine's partyBalance and openItems are reused; both must be over `db`'s tables. Lists
+  // ordered by name follow the collation of `language` (database/reading_functions.h).
+  LocalLedgerReader(std::shared_ptr<AppDatabase> db, std::shared_ptr<LocalPostingEngine> engine,
+                    AppLanguage language = AppLanguage::dari);
 
   // ---- parties ----
 
   // The first `pageSize` parties of the kind, ordered by name, with their balances: only archived
   // ones with `filter.archived`, only the others without; with a search text (trimmed; blank
-  // counts as none) those whose name, code or phone contains it (case-insensitive LIKE); with
+  // counts as none) those whose name, code or phone contains it (case-insensitive LIKE, digits
+  // of any script alike); with
   // `filter.outstandingOnly` only those whose own-currency balance is not zero. totalCount counts
   // every party that meets the conditions; page is 1.
   Paged<Party> parties(Sql& sql, const std::string& businessId, PartyKind kind, int pageSize,
@@ -170,6 +174,8 @@ class LocalLedgerReader {
                                                 std::chrono::year_month_day to) const;
 
  private:
+  // Registers the reading functions on the connection, the name order in the reader's language.
+  void prepareReading(Sql& sql) const;
   // A party row (the columns of the party queries) with its two balances in minor units,
   // completed with its linked record and that record's balance.
   Party withLink(Sql& sql, const std::string& businessId, const SqlRow& row, PartyKind kind,
@@ -186,6 +192,7 @@ class LocalLedgerReader {
 
   std::shared_ptr<AppDatabase> db_;
   std::shared_ptr<LocalPostingEngine> engine_;
+  AppLanguage language_;
 };
 
 }  // namespace quenvar

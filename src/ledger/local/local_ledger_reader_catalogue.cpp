@@ -17,7 +17,7 @@ constexpr std::string_view kCashAccounts =
     "SELECT c.id, c.name, c.kind, c.currency_code, c.bank_name, c.bank_account_reference, "
     "c.is_active, c.ledger_account_id, a.code "
     "FROM ledger_cash_accounts c JOIN ledger_accounts a ON a.id = c.ledger_account_id "
-    "WHERE c.business_id = ? ORDER BY c.name, c.rowid";
+    "WHERE c.business_id = ? ORDER BY c.name COLLATE name_order, c.rowid";
 
 constexpr std::string_view kCategoriesQuery =
     "SELECT g.id, g.name, g.kind, g.is_active, a.code FROM ledger_categories g "
@@ -32,7 +32,7 @@ constexpr std::string_view kItems =
     "LEFT JOIN ledger_categories g ON g.id = i.category_id AND g.business_id = i.business_id "
     "LEFT JOIN ledger_parties s ON s.id = i.default_supplier_id "
     "AND s.business_id = i.business_id AND s.kind = 'Supplier' "
-    "WHERE i.business_id = ? ORDER BY i.name, i.rowid";
+    "WHERE i.business_id = ? ORDER BY i.name COLLATE name_order, i.rowid";
 
 // Invoice lines of posted transactions dated ?2 to ?3, grouped by item, name and currency; a
 // line without a catalogue item goes under its description.
@@ -51,6 +51,7 @@ constexpr std::string_view kItemSales =
 
 std::vector<CashAccountInfo> LocalLedgerReader::cashAccounts(Sql& sql,
                                                              const std::string& businessId) const {
+  prepareReading(sql);
   std::vector<CashAccountInfo> accounts;
   std::vector<std::string> ledgerAccountIds;
   sql.forEach(kCashAccounts, {businessId}, [&](const SqlRow& row) {
@@ -86,6 +87,7 @@ std::vector<CategoryInfo> LocalLedgerReader::categories(Sql& sql,
 }
 
 std::vector<ItemInfo> LocalLedgerReader::items(Sql& sql, const std::string& businessId) const {
+  prepareReading(sql);
   std::vector<ItemInfo> items;
   sql.forEach(kItems, {businessId}, [&items](const SqlRow& row) {
     ItemInfo item;

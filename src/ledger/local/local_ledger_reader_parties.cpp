@@ -4,6 +4,7 @@
 //
 // A line names a customer through its customer column and a supplier through its supplier
 // column; a party's side carries the sign +1 for a customer and -1 for a supplier.
+#include "core/date_display.h"
 #include "ledger/ledger_bodies.h"
 #include "ledger/local/local_ledger_reader.h"
 #include "ledger/local/local_party_rows.h"
@@ -26,17 +27,19 @@ using party_rows::kPartyRow;
 using party_rows::signOf;
 
 // The parties of a business, kind and archive flag (?1, ?2, ?3) whose name, code or phone
-// matches the pattern ?4 (none matches all; "\" escapes "%" and "_"), each with its balance in its
-// own currency and over all its lines in base currency (before the sign); with ?5 (outstanding
-// only) those whose own balance is not zero; ordered by name and cut to the first ?6. "total"
-// counts the rows before the cut.
+// matches the pattern ?4 (none matches all; "\" escapes "%" and "_"; its digits ASCII, as the
+// texts' digits of every script are read), each with its balance in its own currency and over
+// all its lines in base currency (before the sign); with ?5 (outstanding only) those whose own
+// balance is not zero; ordered by name as readers of the language do (name_order) and cut to the
+// first ?6. "total" counts the rows before the cut. (database/reading_functions.h)
 //
 // The balances come from the stored balances per party and line currency
 // (database/derived_tables.h): a few rows per listed party, never the party's lines.
-#define QUENVAR_LISTED(p)                                                                    \
-  p ".business_id = ?1 AND " p ".kind = ?2 AND " p ".is_archived = ?3 AND (?4 IS NULL OR " p \
-    ".name LIKE ?4 ESCAPE '\\' OR " p ".code LIKE ?4 ESCAPE '\\' OR COALESCE(" p             \
-    ".phone, '') LIKE ?4 ESCAPE '\\')"
+#define QUENVAR_LISTED(p)                                             \
+  p ".business_id = ?1 AND " p ".kind = ?2 AND " p                    \
+    ".is_archived = ?3 AND (?4 IS NULL OR "                           \
+    "latin_digits(" p ".name) LIKE ?4 ESCAPE '\\' OR latin_digits(" p \
+    ".code) LIKE ?4 ESCAPE '\\' OR latin_digits(COALESCE(" p ".phone, '')) LIKE ?4 ESCAPE '\\')"
 #define QUENVAR_PARTY_LIST(side) \
   "SELECT p.id, p.code, p.name, p.phone, p.email, p.address, p.notes, p.credit_limit_minor, "   \
   "p.currency_code, p.is_archived, p.server_row_version, p.linked_party_id, "                   \
@@ -48,7 +51,7 @@ using party_rows::signOf;
   "b.debit_minor - b.credit_minor AS base FROM ledger_party_balances b "                        \
   "WHERE b.business_id = ?1 AND b.side = '" side "') s ON s.party_id = p.id "                   \
   "WHERE " QUENVAR_LISTED("p") " GROUP BY p.id HAVING ?5 = 0 OR own <> 0 "                      \
-  "ORDER BY p.name, p.rowid LIMIT ?6"
+  "ORDER BY p.name COLLATE name_order, p.rowid LIMIT ?6"
 
 constexpr std::string_view kCustomerList = QUENVAR_PARTY_LIST("customer");
 constexpr std::string_view kSupplierList = QUENVAR_PARTY_LIST("supplier");
@@ -129,9 +132,10 @@ Party LocalLedgerReader::withLink(Sql& sql, const std::string& businessId, const
 
 Paged<Party> LocalLedgerReader::parties(Sql& sql, const std::string& businessId, PartyKind kind,
                                         int pageSize, const PartyListFilter& filter) const {
+  prepareReading(sql);
   SqlValue pattern;
   if (filter.search) {
-    const std::string text = trimText(*filter.search);
+    const std::string text = toLatinDigits(trimText(*filter.search));
     if (!text.empty()) pattern = likeContaining(text);
   }
   const int sign = signOf(kind);

@@ -18,9 +18,14 @@
 //     hold every transaction (a row with an explicit rowid outside the keyed range), LIKE over
 //     the transactions with LIMIT and OFFSET, counted by a second statement with the same
 //     conditions.
+// A search text's digits find the same digits in any script (Persian, Arabic-Indic, ASCII): the
+// indexes are asked for the text in each script, LIKE compares texts with ASCII digits
+// (database/reading_functions.h); letters stay as typed.
 // The computed columns of each summary (the base amount and the names of its party, category and
 // cash account) come from the page's own statement, by keyed lookups.
+#include "core/date_display.h"
 #include "database/derived_tables.h"
+#include "database/reading_functions.h"
 #include "ledger/ledger_bodies.h"
 #include "ledger/local/local_ledger_exception.h"
 #include "ledger/local/local_ledger_reader.h"
@@ -55,25 +60,25 @@ namespace {
 
 // ?1 business, ?2 from and ?3 to (stored date texts; the bounds of every stored date when
 // none), ?4 type (none: any), ?5 the search pattern (none: no search; "\" escapes "%" and "_").
-#define QUENVAR_MATCHES "LIKE ?5 ESCAPE '\\' "
+#define QUENVAR_MATCHES(column) "latin_digits(" column ") LIKE ?5 ESCAPE '\\' "
 // The parties of the business ?1 whose name holds the pattern: a sale or a payment is found by
 // the name every list shows on it.
-#define QUENVAR_NAMED_PARTIES(pattern)                                                  \
-  "SELECT p.id FROM ledger_parties p WHERE p.business_id = ?1 AND p.name LIKE " pattern \
-  " ESCAPE '\\'"
+#define QUENVAR_NAMED_PARTIES(pattern)                                                   \
+  "SELECT p.id FROM ledger_parties p WHERE p.business_id = ?1 AND latin_digits(p.name) " \
+  "LIKE " pattern " ESCAPE '\\'"
 #define QUENVAR_LIST_CONDITIONS \
   "FROM ledger_transactions t "                                                                  \
   "WHERE t.business_id = ?1 AND t.date >= COALESCE(?2, '0000-00-00') "                           \
   "AND t.date <= COALESCE(?3, '9999-99-99') AND (?4 IS NULL OR t.type = ?4) "                    \
-  "AND (?5 IS NULL OR COALESCE(t.number, '') " QUENVAR_MATCHES                                   \
-  "OR COALESCE(t.description, '') " QUENVAR_MATCHES                                              \
-  "OR COALESCE(t.reference, '') " QUENVAR_MATCHES                                                \
+  "AND (?5 IS NULL OR " QUENVAR_MATCHES("COALESCE(t.number, '')")                                \
+  "OR " QUENVAR_MATCHES("COALESCE(t.description, '')")                                           \
+  "OR " QUENVAR_MATCHES("COALESCE(t.reference, '')")                                             \
   "OR t.id IN (SELECT il.transaction_id FROM ledger_invoice_lines il WHERE il.business_id = ?1 " \
-  "AND (il.description " QUENVAR_MATCHES "OR COALESCE(il.ticket_number, '') " QUENVAR_MATCHES    \
-  "OR COALESCE(il.passenger, '') " QUENVAR_MATCHES                                               \
+  "AND (" QUENVAR_MATCHES("il.description") "OR " QUENVAR_MATCHES("COALESCE(il.ticket_number, '')") \
+  "OR " QUENVAR_MATCHES("COALESCE(il.passenger, '')")                                            \
   ")) "                                                                                          \
   "OR t.id IN (SELECT i.transaction_id FROM ledger_invoices i WHERE i.business_id = ?1 "         \
-  "AND COALESCE(i.walk_in_name, '') " QUENVAR_MATCHES ") "                                        \
+  "AND " QUENVAR_MATCHES("COALESCE(i.walk_in_name, '')") ") "                                     \
   "OR t.customer_id IN (" QUENVAR_NAMED_PARTIES("?5") ") "                                        \
   "OR t.supplier_id IN (" QUENVAR_NAMED_PARTIES("?5") ")) "
 
@@ -172,7 +177,8 @@ const std::string& searchKeys() {
 
 // Whether a party of the business ?1 has a name holding the pattern ?2.
 constexpr std::string_view kPartyNamed =
-    "SELECT 1 AS hit FROM ledger_parties WHERE business_id = ?1 AND name LIKE ?2 ESCAPE '\\' "
+    "SELECT 1 AS hit FROM ledger_parties WHERE business_id = ?1 "
+    "AND latin_digits(name) LIKE ?2 ESCAPE '\\' "
     "LIMIT 1";
 
 constexpr std::string_view kCreatedAt =
@@ -363,6 +369,7 @@ Paged<TransactionSummary> LocalLedgerReader::transactions(
     Sql& sql, const std::string& businessId, const TransactionsQueryArgs& query) const {
   std::string text;
   if (query.search) text = trimText(*query.search);
+  if (!text.empty()) prepareReading(sql);
   SqlValue from;
   if (query.from) from = dateText(*query.from);
   SqlValue to;
@@ -412,7 +419,13 @@ Paged<TransactionSummary> LocalLedgerReader::transactions(
     return page;
   }
 
-  const std::string phrase = sql.selectSingle(kPhrase, {text}).text("phrase");
+  // Digits of any script find the same digits: one phrase per script, any of them matching.
+  std::string phrase;
+  for (const std::string& form : searchForms(text)) {
+    if (!phrase.empty()) phrase += " OR ";
+    phrase += sql.selectSingle(kPhrase, {form}).text("phrase");
+  }
+  const std::string latin = toLatinDigits(text);
   const SqlRow state = sql.selectSingle(kSearchState);
   // An index without every transaction (a row with an explicit rowid out of the keyed range)
   // cannot answer: the search reads the table itself.
@@ -420,14 +433,14 @@ Paged<TransactionSummary> LocalLedgerReader::transactions(
                        state.optionalInteger("low_row").value_or(0) >= 0 &&
                        state.optionalInteger("high_row").value_or(0) < kSearchKeyRowSpan;
   if (!indexed) {
-    const SqlValue pattern = likeContaining(text);
+    const SqlValue pattern = likeContaining(latin);
     page.totalCount = sql.selectSingle(kCount, {businessId, from, to, type, pattern}).integer("n");
     if (limit == 0 || offset >= page.totalCount) return page;
     sql.forEach(kPage, {businessId, from, to, type, pattern, limit, offset}, add);
     return page;
   }
   // A party's name that holds the text brings the party's transactions too.
-  const SqlValue named = likeContaining(text);
+  const SqlValue named = likeContaining(latin);
   const SqlValue partyPattern =
       sql.selectOptional(kPartyNamed, {businessId, named}) ? named : SqlValue();
   // The only business with transactions, searched without a type: the matches come in date

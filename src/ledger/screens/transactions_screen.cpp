@@ -37,6 +37,7 @@
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <array>
@@ -70,7 +71,7 @@ TransactionsScreen::TransactionsScreen(StateContainer& container, Router& router
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  auto* strip = new QScrollArea(body);
+  auto* strip = strip_ = new QScrollArea(body);
   strip->setFixedHeight(56);
   strip->setFrameShape(QFrame::NoFrame);
   strip->setWidgetResizable(true);
@@ -105,6 +106,9 @@ TransactionsScreen::TransactionsScreen(StateContainer& container, Router& router
   strip->setWidget(chipRow);
   column->addWidget(strip);
   // Tapping a chip, the chosen one too, starts over with its type.
+  connect(chips_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+    if (checked) revealChosenChip();
+  });
   connect(chips_, &QButtonGroup::idClicked, this, [this](int id) {
     const auto type = kChipTypes.at(static_cast<std::size_t>(id));
     choose(type ? std::optional<std::string>(std::string(*type)) : std::nullopt);
@@ -275,6 +279,13 @@ void TransactionsScreen::sizeChips() {
   }
 }
 
+void TransactionsScreen::revealChosenChip() {
+  QTimer::singleShot(0, this, [this] {
+    if (QAbstractButton* chosen = chips_->checkedButton())
+      strip_->ensureWidgetVisible(chosen, 16, 0);
+  });
+}
+
 void TransactionsScreen::placeFab() {
   const QSize size = fab_->sizeHint();
   constexpr int kMargin = 16;
@@ -289,6 +300,7 @@ void TransactionsScreen::placeFab() {
 void TransactionsScreen::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   placeFab();
+  revealChosenChip();
 }
 
 void TransactionsScreen::showEvent(QShowEvent* event) {
@@ -300,6 +312,7 @@ void TransactionsScreen::showEvent(QShowEvent* event) {
   }
   sizeChips();
   placeFab();
+  revealChosenChip();
 }
 
 void TransactionsScreen::changeEvent(QEvent* event) {

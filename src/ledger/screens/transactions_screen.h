@@ -34,6 +34,7 @@
 #include <string>
 
 class QButtonGroup;
+class QScrollArea;
 class QLabel;
 class QPushButton;
 class QStackedLayout;
@@ -71,6 +72,8 @@ class QUENVAR_APP_EXPORT TransactionsScreen final : public QWidget {
   void retranslate();
   void placeFab();
   void sizeChips();
+  // Scrolls the chips' strip so that the chosen chip is in view (once the strip is laid out).
+  void revealChosenChip();
   QCoro::Task<void> openNewSheet();
 
   StateContainer& container_;
@@ -81,6 +84,7 @@ class QUENVAR_APP_EXPORT TransactionsScreen final : public QWidget {
 
   QStackedLayout* stack_ = nullptr;
   QButtonGroup* chips_ = nullptr;
+  QScrollArea* strip_ = nullptr;
   QStackedWidget* listArea_ = nullptr;
   QWidget* errorBox_ = nullptr;
   QWidget* waiting_ = nullptr;

@@ -35,6 +35,39 @@ QUENVAR_TEXT(receiptFiles, "Receipts (PDF or picture)", "رسیدها (PDF یا 
              "رسیدونه (PDF یا انځور)");
 QUENVAR_TEXT(allFiles, "All files", "همه فایل‌ها", "ټول فایلونه");
 
+// The file choosers' own labels, buttons, column heads and sizes (Qt's file dialog: Afghan Dari
+// and Pashto words instead of Qt's Iranian Persian). {size} is a number in the display digits;
+// {suffix} a file name's suffix ("PDF").
+QUENVAR_TEXT(chooserLookIn, "Look in:", "پوشه:", "فولډر:");
+QUENVAR_TEXT(chooserFileName, "File name:", "نام فایل:", "د فایل نوم:");
+QUENVAR_TEXT(chooserFileType, "Files of type:", "نوع فایل:", "د فایل ډول:");
+QUENVAR_TEXT(chooserOpen, "Open", "باز کردن", "پرانیستل");
+QUENVAR_TEXT(chooserSave, "Save", "ذخیره", "خوندي کول");
+QUENVAR_TEXT(chooserChoose, "Choose", "انتخاب", "ټاکل");
+QUENVAR_TEXT(chooserCancel, "Cancel", "لغو", "لغوه");
+QUENVAR_TEXT(chooserBack, "Back", "برگشت", "شاته");
+QUENVAR_TEXT(chooserForward, "Forward", "پیش", "مخکې");
+QUENVAR_TEXT(chooserParent, "Parent folder", "پوشهٔ بالاتر", "پورتنی فولډر");
+QUENVAR_TEXT(chooserNewFolder, "New folder", "پوشهٔ نو", "نوی فولډر");
+QUENVAR_TEXT(chooserListView, "List", "فهرست", "لړلیک");
+QUENVAR_TEXT(chooserDetailView, "Details", "جزئیات", "جزییات");
+QUENVAR_TEXT(chooserRename, "Rename", "تغییر نام", "نوم بدلول");
+QUENVAR_TEXT(chooserDelete, "Delete", "حذف", "ړنګول");
+QUENVAR_TEXT(chooserShowHidden, "Show hidden files", "نمایش فایل‌های پنهان",
+             "پټ فایلونه ښودل");
+QUENVAR_TEXT(chooserComputer, "Computer", "کمپیوتر", "کمپیوټر");
+QUENVAR_TEXT(chooserName, "Name", "نام", "نوم");
+QUENVAR_TEXT(chooserSize, "Size", "اندازه", "کچه");
+QUENVAR_TEXT(chooserType, "Type", "نوع", "ډول");
+QUENVAR_TEXT(chooserModified, "Modified", "تاریخ تغییر", "د بدلون نېټه");
+QUENVAR_TEXT(chooserFolder, "Folder", "پوشه", "فولډر");
+QUENVAR_TEXT(chooserFile, "File", "فایل", "فایل");
+QUENVAR_TEXT(chooserFileOfType, "{suffix} file", "فایل {suffix}", "{suffix} فایل");
+QUENVAR_TEXT(chooserBytes, "{size} bytes", "{size} بایت", "{size} بایټ");
+QUENVAR_TEXT(chooserKilobytes, "{size} KB", "{size} کیلوبایت", "{size} کیلوبایټ");
+QUENVAR_TEXT(chooserMegabytes, "{size} MB", "{size} مگابایت", "{size} میګابایټ");
+QUENVAR_TEXT(chooserGigabytes, "{size} GB", "{size} گیگابایت", "{size} ګیګابایټ");
+
 // Weekday headings of the date pickers, Saturday first.
 QUENVAR_TEXT(weekdaySaturday, "Sa", "ش", "ش");
 QUENVAR_TEXT(weekdaySunday, "Su", "ی", "ی");

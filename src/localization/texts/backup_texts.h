@@ -178,7 +178,7 @@ QUENVAR_TEXT(kelvoMobilesHeading, "These customers need a mobile number in Tolum
              "این مشتریان در تولمبرا به شمارهٔ موبایل نیاز دارند:",
              "دې پېرودونکو ته په تولمبرا کې د موبایل شمېرې اړتیا ده:");
 QUENVAR_TEXT(kelvoMobileInvalid, "Enter a valid mobile number", "شمارهٔ موبایل درست وارد کنید",
-             "سمه د موبایل شمېره ولیکئ");
+             "سمه ګرځنده شمېره ولیکئ");
 QUENVAR_TEXT(kelvoImportInto, "Import into", "وارد کردن در", "راوړل یې په");
 QUENVAR_TEXT(kelvoIntoOpen, "The open business: {name}", "کسب‌وکار باز: {name}",
              "پرانیستې سوداګري: {name}");

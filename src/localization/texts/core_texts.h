@@ -19,7 +19,7 @@ QUENVAR_TEXT(noServer, "No server is set up on this device. Connect one in Setti
 QUENVAR_TEXT(
     lastOwner, "A business must keep at least one active owner",
     "هر کسب‌وکار باید دست‌کم یک مالک فعال داشته باشد",
-    "هر کاروبار باید لږ تر لږه یو فعال مالک ولري");
+    "هره سوداګري باید لږ تر لږه یو فعال مالک ولري");
 QUENVAR_TEXT(ownerRequired, "Only an owner can do this",
              "فقط مالک می‌تواند این کار را انجام دهد",
              "یوازې مالک دا کار کولای شي");
@@ -89,7 +89,7 @@ QUENVAR_TEXT(invalidCredentials, "Incorrect username or password",
 QUENVAR_TEXT(
     businessExists, "A cloud business with this identifier already exists.",
     "یک کسب‌وکار ابری با این شناسه از قبل وجود دارد.",
-    "په دې پېژندنه یو وریځنی کاروبار دمخه شته.");
+    "په دې پېژندنه یوه وریځنۍ سوداګري دمخه شته.");
 QUENVAR_TEXT(accountLocked,
              "The account is temporarily locked after too many failed attempts. Try again later.",
              "حساب پس از تلاش‌های ناموفق زیاد به طور موقت قفل شده است. بعداً دوباره کوشش "
@@ -111,14 +111,14 @@ QUENVAR_TEXT(soleOwner,
              "این کاربر تنها مالک یک کسب‌وکار است. یا حذف آن کسب‌وکارها را نیز انتخاب کنید، "
              "یا "
              "نخست عضو دیگری را مالک بسازید.",
-             "دا کارن د یوه کاروبار یوازینی مالک دی. یا د هغو کاروبارونو ړنګول هم وټاکئ، یا "
+             "دا کارن د یوې سوداګرۍ یوازینی مالک دی. یا د هغو سوداګریو ړنګول هم وټاکئ، یا "
              "لومړی بل غړی مالک کړئ.");
 QUENVAR_TEXT(businessHasMembers,
              "Other people work in a business you own. Make one of them an owner first.",
              "افراد دیگری در کسب‌وکاری که مالک آن هستید کار می‌کنند. نخست یکی از آن‌ها را "
              "مالک "
              "بسازید.",
-             "په هغه کاروبار کې چې تاسو یې مالک یاست نور خلک هم کار کوي. لومړی یو له هغوی مالک "
+             "په هغه سوداګرۍ کې چې تاسو یې مالک یاست نور خلک هم کار کوي. لومړی یو له هغوی مالک "
              "کړئ.");
 QUENVAR_TEXT(cannotDeleteAdministrator, "An administrator account cannot be deleted.",
              "حساب مدیر سیستم را نمی‌توان حذف کرد.",
@@ -131,7 +131,7 @@ QUENVAR_TEXT(sessionEnded, "Your session has ended. Please sign in again.",
 
 // Refusals of the device's own books (device mode, and a server business's replica offline).
 QUENVAR_TEXT(businessNotFound, "Business not found.", "کسب‌وکار پیدا نشد.",
-             "کاروبار ونه موندل شو.");
+             "سوداګري ونه موندل شوه.");
 QUENVAR_TEXT(recordNotFound, "Record not found.", "این مورد پیدا نشد.", "دا ریکارډ ونه موندل شو.");
 QUENVAR_TEXT(transactionNotFound, "Transaction not found.", "معامله پیدا نشد.",
              "معامله ونه موندل شوه.");

@@ -106,7 +106,7 @@ QUENVAR_TEXT(dayReportHint, "Sales, money in and out, and cash in hand for any d
              "د هرې ورځې پلور، راغلې او وتلې پیسې او په لاس کې نغدې پیسې.");
 QUENVAR_TEXT(salesByItem, "Sales by item", "فروش به تفکیک جنس", "د توکي له مخې پلور");
 QUENVAR_TEXT(salesByItemHint, "Quantity, amount and profit for each good or service.",
-             "مقدار، مبلغ و سود هر جنس یا خدمت.", "د هر توکي یا خدمت شمېر، مقدار او ګټه.");
+             "مقدار، مبلغ و سود هر جنس یا خدمت.", "د هر توکي یا خدمت شمېر، مبلغ او ګټه.");
 QUENVAR_TEXT(statements, "Customer and supplier statements",
              "صورت‌حساب مشتریان و فروشندگان",
              "د پیرودونکو او پلورونکو حساب پاڼې");

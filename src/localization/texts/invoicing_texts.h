@@ -52,7 +52,7 @@ QUENVAR_TEXT(taxOff,
              "Tax is off. Turn on \"Use tax on invoices\" in Settings › Invoices and printing.",
              "مالیات خاموش است. «استفاده از مالیات در فاکتورها» را در تنظیمات ← فاکتورها و چاپ "
              "روشن کنید.",
-             "مالیه بنده ده. «په بلونو کې مالیه کارول» په تنظیمات ← بلونه او چاپ کې چالان کړئ.");
+             "مالیه بنده ده. «په بلونو کې مالیه کارول» په تنظیمات ← بلونه او چاپ کې فعال کړئ.");
 QUENVAR_TEXT(total, "Total", "مجموع", "ټولټال");
 QUENVAR_TEXT(paidNow, "Paid now", "پرداخت فعلی", "اوسنۍ ورکړه");
 QUENVAR_TEXT(nothing, "Nothing", "هیچ", "هیڅ");
@@ -104,7 +104,7 @@ QUENVAR_TEXT(profit, "Profit", "فایده", "ګټه");
 
 // The invoice settings.
 QUENVAR_TEXT(settingsTitle, "Invoices and printing", "فاکتورها و چاپ", "بلونه او چاپ");
-QUENVAR_TEXT(typeOfBusiness, "Type of business", "نوع کسب‌وکار", "د کاروبار ډول");
+QUENVAR_TEXT(typeOfBusiness, "Type of business", "نوع کسب‌وکار", "د سوداګرۍ ډول");
 QUENVAR_TEXT(shop, "Shop", "دکان", "دوکان");
 QUENVAR_TEXT(travelAgency, "Travel agency", "آژانس مسافرتی", "د سفر اژانس");
 QUENVAR_TEXT(serviceOffice, "Service office", "دفتر خدمات", "د خدمتونو دفتر");

@@ -72,7 +72,7 @@ QUENVAR_TEXT(currencyNote,
              "اسعار: {code}. اسعار نه بدلېږي. بیلانس یوازې د معاملو له لارې بدلېږي (لاندې "
              "تڼۍ).");
 
-QUENVAR_TEXT(statement, "Statement", "صورت حساب", "د حساب صورت");
+QUENVAR_TEXT(statement, "Statement", "صورت حساب", "حساب پاڼه");
 QUENVAR_TEXT(balance, "Balance", "بیلانس", "بیلانس");
 QUENVAR_TEXT(ownerMoney, "Add / take out", "گذاشتن / برداشتن", "اچول / اخیستل");
 QUENVAR_TEXT(move, "Move money", "انتقال پول", "پیسې لېږدول");
@@ -127,7 +127,7 @@ namespace quenvar::texts::search {
 
 QUENVAR_TEXT(title, "Search", "جستجو", "لټون");
 QUENVAR_TEXT(hint, "Name, mobile, number or amount", "نام، موبایل، شماره یا مبلغ",
-             "نوم، موبایل، شمېره یا مقدار");
+             "نوم، موبایل، شمېره یا مبلغ");
 QUENVAR_TEXT(nothingFound, "Nothing found.", "چیزی پیدا نشد.", "هېڅ ونه موندل شو.");
 // Under the empty search box: what can be searched.
 QUENVAR_TEXT(whatToSearch,

@@ -14,7 +14,7 @@ QUENVAR_TEXT(customerTransaction, "Customer transaction", "معامله مشتر
 QUENVAR_TEXT(purchaseOnCredit, "Purchase on credit", "خرید نسیه", "پور پېرود");
 QUENVAR_TEXT(whatIsIt, "What is it?", "چه نوع است؟", "څه ډول دی؟");
 QUENVAR_TEXT(date, "Date", "تاریخ", "نېټه");
-QUENVAR_TEXT(amount, "Amount", "مبلغ", "مقدار");
+QUENVAR_TEXT(amount, "Amount", "مبلغ", "مبلغ");
 QUENVAR_TEXT(totalOwed, "Total the customer owes", "مجموع بدهی مشتری", "د پېرودونکي ټول پور");
 QUENVAR_TEXT(category, "Category", "کتگوری", "کټګوري");
 QUENVAR_TEXT(chooseCategory, "Choose a category", "کتگوری را انتخاب کنید", "کټګوري وټاکئ");
@@ -28,7 +28,7 @@ QUENVAR_TEXT(supplierShareNote, "What you owe the supplier for these goods",
              "هغه څه چې د دې توکو لپاره پلورونکي ته پوروړي یاست");
 QUENVAR_TEXT(shareTooLarge, "The supplier's share cannot be more than the amount.",
              "سهم فروشنده نمی‌تواند از مبلغ بیشتر باشد.",
-             "د پلورونکي برخه له مقدار څخه زیاته نشي کېدای.");
+             "د پلورونکي برخه له مبلغ څخه زیاته نشي کېدای.");
 QUENVAR_TEXT(yourProfit, "Your profit: {amount}", "مفاد شما: {amount}", "ستاسو ګټه: {amount}");
 QUENVAR_TEXT(moneyComesFrom, "Money comes from", "پول از کجا می‌آید", "پیسې له کومه راځي");
 QUENVAR_TEXT(cashOrBank, "Cash or bank", "نقد یا بانک", "نغدې یا بانک");
@@ -81,7 +81,7 @@ QUENVAR_TEXT(aboveOutstanding, "This is more than is outstanding on this item.",
              "دا مبلغ د دې توکي له پاتې څخه ډېر دی.");
 QUENVAR_TEXT(exceeds, "Applied amounts exceed the payment amount",
              "مبالغ تخصیص‌یافته از مبلغ پرداخت بیشتر است",
-             "ټاکل شوي مقدارونه د تادیې له مقدار څخه زیات دي");
+             "ټاکل شوي مبلغونه د تادیې له مبلغ څخه زیات دي");
 
 }  // namespace quenvar::texts::paymentForm
 
@@ -98,7 +98,7 @@ QUENVAR_TEXT(newInvoice, "New invoice", "فاکتور جدید", "نوی بل");
 QUENVAR_TEXT(alsoSupplier, "Also a supplier", "فروشنده هم هست", "پلورونکی هم دی");
 QUENVAR_TEXT(alsoCustomer, "Also a customer", "مشتری هم هست", "پېرودونکی هم دی");
 QUENVAR_TEXT(sendReminder, "Send reminder", "ارسال یادآوری", "یادونه لېږل");
-QUENVAR_TEXT(shareStatement, "Share statement", "اشتراک صورت حساب", "د حساب صورت شریکول");
+QUENVAR_TEXT(shareStatement, "Share statement", "اشتراک صورت حساب", "حساب پاڼه شریکول");
 QUENVAR_TEXT(receivePayment, "Receive payment", "دریافت پول", "تادیه ترلاسه کول");
 QUENVAR_TEXT(paySupplier, "Pay supplier", "پرداخت به فروشنده", "پلورونکي ته تادیه");
 QUENVAR_TEXT(noTransactions, "No transactions yet", "هنوز معامله‌ای نیست", "لا معامله نشته");

@@ -13,7 +13,7 @@ QUENVAR_TEXT(share, "Share", "اشتراک‌گذاری", "شریکول");
 QUENVAR_TEXT(sharePdf, "Share PDF", "اشتراک PDF", "PDF شریکول");
 
 QUENVAR_TEXT(receipt, "Receipt", "رسید", "رسید");
-QUENVAR_TEXT(statement, "Statement", "صورت‌حساب", "د حساب صورت");
+QUENVAR_TEXT(statement, "Statement", "صورت‌حساب", "حساب پاڼه");
 QUENVAR_TEXT(bothSides, "Both sides", "هر دو طرف", "دواړه خواوې");
 QUENVAR_TEXT(number, "Number", "شماره", "شمېره");
 QUENVAR_TEXT(date, "Date", "تاریخ", "نېټه");
@@ -63,7 +63,7 @@ QUENVAR_TEXT(offsetExplanation,
              "نمی‌شود.",
              "هغه څه چې {name} تاسو ته پوروړی دی او هغه څه چې تاسو {name} ته پوروړي یاست په "
              "یوه اندازه کموي. هېڅ پیسې نه لېږدول کېږي.");
-QUENVAR_TEXT(amount, "Amount", "مبلغ", "مقدار");
+QUENVAR_TEXT(amount, "Amount", "مبلغ", "مبلغ");
 QUENVAR_TEXT(atMost, "The offset can be at most {amount}.",
              "تهاتر حداکثر می‌تواند {amount} باشد.", "تهاتر تر ټولو ډېر {amount} کېدای شي.");
 QUENVAR_TEXT(descriptionOptional, "Description (optional)", "شرح (اختیاری)",

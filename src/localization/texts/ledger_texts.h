@@ -41,7 +41,7 @@ QUENVAR_TEXT(advance, "Advance", "پیش‌پرداخت", "مخکې تادیه")
 QUENVAR_TEXT(receivable, "Receivable", "قابل دریافت", "د ترلاسه کولو وړ");
 QUENVAR_TEXT(payable, "Payable", "قابل پرداخت", "د ورکولو وړ");
 QUENVAR_TEXT(amountAboveZero, "Enter an amount greater than zero",
-             "مبلغی بزرگ‌تر از صفر وارد کنید", "له صفر څخه لوی مقدار ولیکئ");
+             "مبلغی بزرگ‌تر از صفر وارد کنید", "له صفر څخه لوی مبلغ ولیکئ");
 QUENVAR_TEXT(reversed, "Reversed", "برگشت‌خورده", "بېرته ګرځول شوی");
 QUENVAR_TEXT(editingEntry, "Editing entry {number}", "ویرایش ثبت {number}",
              "د {number} ثبت سمول");
@@ -81,7 +81,7 @@ QUENVAR_TEXT(newSupplier, "New supplier", "فروشنده جدید", "نوی پ�
 QUENVAR_TEXT(edit, "Edit", "ویرایش", "سمول");
 QUENVAR_TEXT(name, "Name *", "نام *", "نوم *");
 QUENVAR_TEXT(code, "Code (optional)", "کد (اختیاری)", "کوډ (اختیاري)");
-QUENVAR_TEXT(mobileNumber, "Mobile number", "شمارهٔ موبایل", "د موبایل شمېره");
+QUENVAR_TEXT(mobileNumber, "Mobile number", "شمارهٔ موبایل", "ګرځنده شمېره");
 QUENVAR_TEXT(phoneNumber, "Phone number", "شمارهٔ تلفن", "د تلیفون شمېره");
 QUENVAR_TEXT(email, "Email (optional)", "ایمیل (اختیاری)", "برېښنالیک (اختیاري)");
 QUENVAR_TEXT(address, "Address", "آدرس", "پته");

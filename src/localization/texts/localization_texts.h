@@ -17,9 +17,9 @@ QUENVAR_TEXT(listSeparator, ", ", "، ", "، ");
 namespace quenvar::texts::permissions {
 
 QUENVAR_TEXT(businessRead, "View business profile", "مشاهده مشخصات کسب‌وکار",
-             "د کاروبار د مشخصاتو کتل");
+             "د سوداګرۍ د مشخصاتو کتل");
 QUENVAR_TEXT(businessManage, "Edit business settings",
-             "ویرایش تنظیمات کسب‌وکار", "د کاروبار د تنظیماتو سمول");
+             "ویرایش تنظیمات کسب‌وکار", "د سوداګرۍ د تنظیماتو سمول");
 QUENVAR_TEXT(usersManage, "Manage users and roles", "مدیریت کاربران و نقش‌ها",
              "د کارنانو او رولونو مدیریت");
 QUENVAR_TEXT(customersRead, "View customers", "مشاهده مشتریان", "د پېرودونکو کتل");
@@ -78,7 +78,7 @@ QUENVAR_TEXT(seeReports, "see reports and profit", "دیدن گزارش‌ها �
 QUENVAR_TEXT(reverseEntries, "reverse entries", "برگشت ثبت‌ها", "د ثبتونو بېرته ګرځول");
 QUENVAR_TEXT(manageUsers, "manage users", "مدیریت کاربران", "د کارنانو مدیریت");
 QUENVAR_TEXT(changeSettings, "change business settings",
-             "تغییر تنظیمات کسب‌وکار", "د کاروبار د تنظیماتو بدلول");
+             "تغییر تنظیمات کسب‌وکار", "د سوداګرۍ د تنظیماتو بدلول");
 
 }  // namespace quenvar::texts::roleSummary
 

@@ -27,7 +27,7 @@ QUENVAR_TEXT(reportLanguage, "Report language: {language}", "زبان گزارش
              "د راپور ژبه: {language}");
 QUENVAR_TEXT(salesByItem, "Sales by item", "فروش به تفکیک جنس", "د توکي له مخې پلور");
 QUENVAR_TEXT(salesByItemHint, "Quantity, amount and profit for each good or service.",
-             "مقدار، مبلغ و سود هر جنس یا خدمت.", "د هر توکي یا خدمت شمېر، مقدار او ګټه.");
+             "مقدار، مبلغ و سود هر جنس یا خدمت.", "د هر توکي یا خدمت شمېر، مبلغ او ګټه.");
 QUENVAR_TEXT(selectCustomer, "Select a customer", "یک مشتری را انتخاب کنید", "یو پیرودونکی وټاکئ");
 QUENVAR_TEXT(selectSupplier, "Select a supplier", "یک فروشنده را انتخاب کنید", "یو پلورونکی وټاکئ");
 QUENVAR_TEXT(selectAccount, "Select an account", "یک حساب را انتخاب کنید", "یو حساب وټاکئ");

@@ -34,7 +34,7 @@ QUENVAR_TEXT(lockUnreadable,
              "کنید "
              "و "
              "سپس «تلاش دوباره» را بزنید.",
-             "د اپ قلف د دې وسیلې له خوندي حافظې نه لوستل کېږي. د ډیسکټاپ کیرینګ خلاص کړئ، "
+             "د اپ قلف د دې وسیلې له خوندي حافظې نه لوستل کېږي. د ډیسکټاپ د کونجیو ګېډۍ خلاصه کړئ، "
              "بیا «بیا هڅه» کېکاږئ.");
 QUENVAR_TEXT(retry, "Retry", "تلاش دوباره", "بیا هڅه");
 QUENVAR_TEXT(backKey, "Delete last digit", "حذف رقم آخر", "وروستۍ شمېره ړنګول");
@@ -54,12 +54,12 @@ QUENVAR_TEXT(appLockHint, "Ask for a PIN when Tolumbra opens or comes back after
              "کله چې تولمبرا پرانیستل شي یا له یوې دقیقې وروسته بېرته راشي، پن کوډ وغوښتل شي.");
 QUENVAR_TEXT(changePin, "Change PIN", "تغییر رمز", "پن کوډ بدلول");
 QUENVAR_TEXT(choosePin, "Choose a PIN", "یک رمز انتخاب کنید", "یو پن کوډ وټاکئ");
-QUENVAR_TEXT(lockOn, "App lock is on.", "قفل برنامه روشن شد.", "د اپ قلف چالان شو.");
+QUENVAR_TEXT(lockOn, "App lock is on.", "قفل برنامه روشن شد.", "د اپ قلف فعال شو.");
 QUENVAR_TEXT(lockOff, "App lock is off.", "قفل برنامه خاموش شد.", "د اپ قلف بند شو.");
 // The notice of the "Security" card where the desktop has no keyring (Secret Service).
 QUENVAR_TEXT(noKeyring, "No keyring found on this desktop",
              "دسته‌کلید در این میز کار پیدا نشد",
-             "په دې ډیسکټاپ کې کیرینګ ونه موندل شو");
+             "په دې ډیسکټاپ کې د کونجیو ګېډۍ ونه موندل شوه");
 QUENVAR_TEXT(noKeyringMeaning,
              "The app lock keeps its PIN, only as a salted hash, in a file of Tolumbra's that only "
              "your user can read. A server sign-in is kept in memory only: sign in again after "

@@ -36,8 +36,8 @@ QUENVAR_TEXT(backup, "Backup", "پشتیبان", "بیک اپ");
 QUENVAR_TEXT(backupRow, "Backup and restore", "پشتیبان‌گیری و بازیابی",
              "بیک اپ او بیا راګرځول");
 
-QUENVAR_TEXT(administration, "Business administration", "مدیریت کسب‌وکار", "د کاروبار اداره");
-QUENVAR_TEXT(businessProfile, "Business profile", "مشخصات کسب‌وکار", "د کاروبار پېژندنه");
+QUENVAR_TEXT(administration, "Business administration", "مدیریت کسب‌وکار", "د سوداګرۍ اداره");
+QUENVAR_TEXT(businessProfile, "Business profile", "مشخصات کسب‌وکار", "د سوداګرۍ پېژندنه");
 QUENVAR_TEXT(members, "Members", "اعضا", "غړي");
 QUENVAR_TEXT(roles, "Roles and permissions", "نقش‌ها و اجازه‌ها", "رولونه او اجازې");
 QUENVAR_TEXT(currencies, "Currencies and exchange rates", "اسعار و نرخ تبادله",
@@ -45,12 +45,12 @@ QUENVAR_TEXT(currencies, "Currencies and exchange rates", "اسعار و نرخ 
 QUENVAR_TEXT(cashAccounts, "Cash and bank accounts", "حساب‌های نقدی و بانکی",
              "نغدي او بانکي حسابونه");
 QUENVAR_TEXT(categories, "Income and expense categories", "دسته‌های عاید و مصرف",
-             "د عاید او لګښت ډلې");
+             "د عاید او لګښت کټګورۍ");
 QUENVAR_TEXT(items, "Goods and services", "کالاها و خدمات", "توکي او خدمتونه");
 QUENVAR_TEXT(invoices, "Invoices and printing", "فاکتورها و چاپ", "بلونه او چاپ");
 QUENVAR_TEXT(activity, "Activity history", "تاریخچهٔ فعالیت‌ها", "د فعالیتونو تاریخچه");
 QUENVAR_TEXT(migration, "Move this business to a server", "انتقال این کسب‌وکار به سرور",
-             "دا کاروبار سرور ته لېږدول");
+             "دا سوداګري سرور ته لېږدول");
 
 QUENVAR_TEXT(accounting, "Accounting", "حسابداری", "محاسبه");
 QUENVAR_TEXT(chartOfAccounts, "Chart of accounts", "جدول حساب‌ها", "د حسابونو جدول");
@@ -59,7 +59,7 @@ QUENVAR_TEXT(journal, "New journal voucher", "سند روزنامهٔ جدید",
 QUENVAR_TEXT(fiscalYears, "Fiscal years", "سال‌های مالی", "مالي کلونه");
 
 QUENVAR_TEXT(account, "Account", "حساب کاربری", "کارن حساب");
-QUENVAR_TEXT(hiddenBusinesses, "Hidden businesses", "کسب‌وکارهای پنهان", "پټ کاروبارونه");
+QUENVAR_TEXT(hiddenBusinesses, "Hidden businesses", "کسب‌وکارهای پنهان", "پټې سوداګرۍ");
 QUENVAR_TEXT(ownerSubtitle, "Owns device mode on this device",
              "مالک حالت دستگاه در این دستگاه", "په دې وسیله کې د وسیلې حالت خاوند");
 QUENVAR_TEXT(connectServer, "Connect to a server", "وصل شدن به سرور", "سرور سره نښلول");

@@ -438,7 +438,7 @@ void PinDialog::removeDigit() {
 void PinDialog::submit() {
   if (pin_.size() < kMinDigits) return;
   if (!AppLockService::isValidPin(pin_.toStdString())) {
-    message_ = textFor(this, texts::security::pinHint);
+    message_ = displayDigits(this, textFor(this, texts::security::pinHint));
   } else if (!confirm_) {
     accept();
     return;
@@ -460,7 +460,8 @@ void PinDialog::submit() {
 void PinDialog::refresh() {
   titleLabel_->setText(first_ ? textFor(this, texts::security::enterAgain) : title_);
   dots_->setCount(static_cast<int>(pin_.size()));
-  line_->setText(message_.isEmpty() ? textFor(this, texts::security::pinHint) : message_);
+  line_->setText(message_.isEmpty() ? displayDigits(this, textFor(this, texts::security::pinHint))
+                                    : message_);
   setStyleRole(line_, "tone",
                message_.isEmpty() ? QStringLiteral("muted") : QStringLiteral("error"));
   pad_->setConfirmAllowed(pin_.size() >= kMinDigits);

@@ -57,14 +57,24 @@ DateField::DateField(std::chrono::year_month_day date, const Text& label, QWidge
   refresh();
 }
 
+DateField::DateField(std::optional<std::chrono::year_month_day> date,
+                     std::function<std::chrono::year_month_day()> openAt, const Text& label,
+                     QWidget* parent)
+    : DateField(date.value_or(openAt()), label, parent) {
+  empty_ = !date;
+  openAt_ = std::move(openAt);
+  refresh();
+}
+
 void DateField::setDate(std::chrono::year_month_day date) {
   date_ = date;
+  empty_ = false;
   refresh();
 }
 
 QCoro::Task<void> DateField::pick() {
   QPointer<DateField> self(this);
-  auto picking = pickDate(this, date_);
+  auto picking = pickDate(this, date());
   const auto picked = co_await std::move(picking);
   if (!self || !picked) co_return;
   self->setDate(*picked);
@@ -75,7 +85,7 @@ QString DateField::text() const { return shown_->text(); }
 
 void DateField::refresh() {
   caption_->setText(textFor(this, *label_));
-  shown_->setText(formatDate(this, date_));
+  shown_->setText(empty_ ? QString() : formatDate(this, date_));
   const QuenvarTheme theme = themeOf(this);
   shown_->setStyleSheet(QStringLiteral("background: transparent; border: none; color: %1;")
                             .arg(cssColor(theme.scheme.onSurface)));

@@ -1,7 +1,8 @@
 // DateField: a date input that cannot be typed into: its label, then a field with the date by
 // formatDate at the reading start and a calendar icon at the reading end (in the widget's
 // direction); a click (or Space/Enter) opens pickDate; a picked date is shown and emitted; a
-// dismissed picker changes nothing. Key: given by the caller.
+// dismissed picker changes nothing. An optional field shows no date until one is picked. Key:
+// given by the caller.
 #pragma once
 
 // QCoro first: Qt's moc reads <concepts> only after it.
@@ -14,6 +15,8 @@
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -24,8 +27,15 @@ class QUENVAR_APP_EXPORT DateField final : public QWidget {
   Q_OBJECT
  public:
   DateField(std::chrono::year_month_day date, const Text& label, QWidget* parent = nullptr);
+  // A field that may stay without a date: until one is picked it shows its label over an empty
+  // field, and its picker opens at `openAt()`.
+  DateField(std::optional<std::chrono::year_month_day> date,
+            std::function<std::chrono::year_month_day()> openAt, const Text& label,
+            QWidget* parent = nullptr);
 
-  std::chrono::year_month_day date() const { return date_; }
+  // The date shown (for a field without one, where its picker would open).
+  std::chrono::year_month_day date() const { return empty_ ? openAt_() : date_; }
+  bool hasDate() const { return !empty_; }
   void setDate(std::chrono::year_month_day date);
   QPushButton* button() const { return button_; }
   // The date as shown.
@@ -43,6 +53,8 @@ class QUENVAR_APP_EXPORT DateField final : public QWidget {
  private:
   void refresh();
   std::chrono::year_month_day date_;
+  bool empty_ = false;
+  std::function<std::chrono::year_month_day()> openAt_;
   const Text* label_;
   QLabel* caption_;
   QPushButton* button_;

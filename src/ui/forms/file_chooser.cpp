@@ -1,18 +1,25 @@
 #include "ui/forms/file_chooser.h"
 
+#include "core/date_display.h"
 #include "localization/app_localizations.h"
 #include "localization/texts/app_texts.h"
 #include "ui/navigation/dialog_result.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QIdentityProxyModel>
 #include <QPointer>
 #include <QScreen>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <chrono>
+#include <iterator>
+#include <string>
 
 namespace quenvar {
 namespace {
@@ -56,6 +63,80 @@ QString nameFilter(const QString& label, const QStringList& suffixes) {
   for (const QString& suffix : suffixes) patterns << QStringLiteral("*.") + suffix.toUpper();
   return label + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
+
+// The columns of the chooser's file list in the interface's words and digits: the size in bytes,
+// KB, MB or GB, the type as "Folder" or the suffix's file ("PDF file"), the date of the last change
+// in the display calendar. Qt's model would give the system's units ("KiB"), the type database's
+// English ("unknown") and the system's dates.
+class ChooserColumns final : public QIdentityProxyModel {
+ public:
+  ChooserColumns(DisplayOptions options, QObject* parent)
+      : QIdentityProxyModel(parent), options_(options) {}
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole || index.column() < 1 || index.column() > 3) {
+      return QIdentityProxyModel::data(index, role);
+    }
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (files == nullptr) return QIdentityProxyModel::data(index, role);
+    const QModelIndex source = mapToSource(index);
+    const QFileInfo info = files->fileInfo(source);
+    switch (index.column()) {
+      case 1:
+        return info.isDir() ? QString() : sizeText(files->size(source));
+      case 2:
+        if (info.isDir()) return text(texts::app::chooserFolder);
+        if (info.suffix().isEmpty()) return text(texts::app::chooserFile);
+        return text(texts::app::chooserFileOfType, "suffix", leftToRight(info.suffix().toUpper()));
+      default:
+        return dateText(files->lastModified(source));
+    }
+  }
+
+ private:
+  QString text(const Text& text, const char* name = nullptr, const QString& value = {}) const {
+    QString shown = textIn(options_.language, text);
+    if (name != nullptr) {
+      shown.replace(QLatin1Char('{') + QLatin1String(name) + QLatin1Char('}'), value);
+    }
+    return shown;
+  }
+
+  // A left-to-right run inside the row's text (U+2066 ... U+2069).
+  static QString leftToRight(const QString& run) { return QChar(0x2066) + run + QChar(0x2069); }
+
+  QString digits(const QString& number) const {
+    return QString::fromStdString(displayDigits(options_, number.toStdString()));
+  }
+
+  QString sizeText(qint64 bytes) const {
+    constexpr double kUnit = 1024.0;
+    const Text* units[] = {&texts::app::chooserKilobytes, &texts::app::chooserMegabytes,
+                           &texts::app::chooserGigabytes};
+    if (bytes < 1024) {
+      return text(texts::app::chooserBytes, "size", digits(QString::number(bytes)));
+    }
+    double value = static_cast<double>(bytes) / kUnit;
+    std::size_t unit = 0;
+    while (value >= kUnit && unit + 1 < std::size(units)) {
+      value /= kUnit;
+      ++unit;
+    }
+    return text(*units[unit], "size", leftToRight(digits(QString::number(value, 'f', 1))));
+  }
+
+  QString dateText(const QDateTime& time) const {
+    if (!time.isValid()) return {};
+    const QDate day = time.date();
+    const std::chrono::year_month_day date{std::chrono::year(day.year()),
+                                           std::chrono::month(static_cast<unsigned>(day.month())),
+                                           std::chrono::day(static_cast<unsigned>(day.day()))};
+    return QString::fromStdString(formatDate(options_, date)) + QLatin1Char(' ') +
+           leftToRight(digits(time.time().toString(QStringLiteral("HH:mm"))));
+  }
+
+  DisplayOptions options_;
+};
 
 void sizeToScreen(QFileDialog* dialog, const QWidget* parent) {
   QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
@@ -125,6 +206,9 @@ QFileDialog* makeFileChooser(QWidget* parent, const FileChooserRequest& request)
     if (!suffix.isEmpty()) dialog->setDefaultSuffix(suffix);
     if (!request.suggestedName.isEmpty()) dialog->selectFile(request.suggestedName);
   }
+  // The list's columns in the interface's words and digits. (The runner's plug-ins use this
+  // chooser too: it reads no display preferences of the application's window.)
+  dialog->setProxyModel(new ChooserColumns(DisplayOptions{request.language}, dialog));
   sizeToScreen(dialog, parent);
   return dialog;
 }

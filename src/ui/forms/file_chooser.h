@@ -2,11 +2,13 @@
 //
 // Every chooser is Qt's own file dialog, never the desktop's: a window of this program, so the
 // app lock's cover puts it out of sight with the program's other windows (LockedWindows) and no
-// file chooser stays above the cover. It speaks the interface language (Qt's own translations,
-// installed with the language: control_labels.h), starts in the user's Documents folder (the
-// home folder when there is none), offers the filter of the kind of file asked for ("All files"
-// after it when opening; right to left the filters show their labels without the patterns), and
-// is sized to the screen it opens on, not to the window under it.
+// file chooser stays above the cover. It speaks the interface language (its labels, buttons and
+// column heads from the catalogue in Dari and Pashto, control_labels.h; Qt's other texts from
+// Qt's translations), shows sizes, types and dates in the interface's words, digits and calendar,
+// starts in the user's Documents folder (the home folder when there is none), offers the filter
+// of the kind of file asked for ("All files" after it when opening; right to left the filters
+// show their labels without the patterns), and is sized to the screen it opens on, not to the
+// window under it.
 //
 // FileKind         what is chosen: a backup (.quenvarbackup, or .sqlite without a password), a
 //                  PDF, a PNG picture, a picture (PNG or JPEG), a receipt (PDF or picture), any.

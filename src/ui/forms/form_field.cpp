@@ -5,6 +5,7 @@
 #include "ui/forms/text_binding.h"
 #include "ui/lists/transparent_scroll_area.h"
 #include "ui/text/app_language.h"
+#include "ui/text/display_prefs.h"
 #include "ui/theme/quenvar_theme.h"
 
 #include <QAction>
@@ -159,7 +160,11 @@ void FormField::setHint(const Text& hint) {
     auto* column = static_cast<QVBoxLayout*>(layout());
     column->insertWidget(column->indexOf(input_) + 1, hint_);
   }
-  bindText(hint_, hint);
+  // A rule's numbers ("at least 10 characters") in the digits the user chose.
+  const Text* text = &hint;
+  bindText(hint_, [this, text](AppLanguage language) {
+    return displayDigits(this, textFor(language, *text));
+  });
 }
 
 void FormField::setLeadingIcon(LineGlyph glyph) {

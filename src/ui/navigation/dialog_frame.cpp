@@ -170,6 +170,14 @@ void DialogFrame::fitContent() {
   if (context_ != nullptr) room = std::max(room, context_->window()->height());
   const int height = std::min(std::max(want, sizeHint().height()), room);
   if (height > this->height()) resize(width(), height);
+  // Grown where it stood, its end (and its buttons) could fall below the screen: it moves up.
+  if (screen() != nullptr && isVisible()) {
+    const QRect area = screen()->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (frame.bottom() > area.bottom()) {
+      move(x(), std::max(area.top(), area.bottom() - frame.height() + 1));
+    }
+  }
 }
 
 void DialogFrame::showEvent(QShowEvent* event) {

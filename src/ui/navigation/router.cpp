@@ -2,6 +2,7 @@
 
 #include "localization/texts/router_texts.h"
 #include "ui/navigation/router_pages.h"
+#include "ui/text/display_prefs.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -224,6 +225,8 @@ Router::BuiltPage Router::buildPage(const Resolution& resolution) {
     QWidget* parent = shell_ && branch != kNoBranch
                           ? branchViews_[static_cast<std::size_t>(branch)].data()
                           : nullptr;
+    // A page made outside the window shows its dates and digits as the window's preferences say.
+    const DisplayPrefs::Scope prefs(DisplayPrefs::of(this));
     std::unique_ptr<QWidget> page(
         factory->second(PageRequest{resolution.location, *resolution.match, parent}));
     if (page) return {std::move(page), PageKind::screen};
@@ -235,6 +238,7 @@ Router::BuiltPage Router::buildPage(const Resolution& resolution) {
 }
 
 std::unique_ptr<ShellHost> Router::makeShell(std::vector<QStackedWidget*>& views) {
+  const DisplayPrefs::Scope prefs(DisplayPrefs::of(this));
   std::unique_ptr<ShellHost> shell(shellFactory_ ? shellFactory_(*this) : new PlainShell);
   if (!shell) throw std::logic_error("the shell factory made no shell");
   views.clear();

@@ -1,5 +1,6 @@
 #include "ui/text/control_labels.h"
 
+#include "localization/texts/app_texts.h"
 #include "localization/texts/localization_texts.h"
 #include "ui/text/app_language.h"
 
@@ -28,6 +29,49 @@ const Text* labelOf(const QString& source) {
   return nullptr;
 }
 
+// Qt's file dialog's texts that the catalogue gives in Dari and Pashto (Qt's own are Iranian
+// Persian, or none): its labels, buttons, tool tips, menu, column heads and the computer's name.
+struct ChooserText {
+  const char* context;
+  const char* source;
+  const Text* text;
+};
+constexpr ChooserText kChooserTexts[] = {
+    {"QFileDialog", "Look in:", &texts::app::chooserLookIn},
+    {"QFileDialog", "File &name:", &texts::app::chooserFileName},
+    {"QFileDialog", "Files of type:", &texts::app::chooserFileType},
+    {"QFileDialog", "&Open", &texts::app::chooserOpen},
+    {"QFileDialog", "&Save", &texts::app::chooserSave},
+    {"QFileDialog", "&Choose", &texts::app::chooserChoose},
+    {"QFileDialog", "Back", &texts::app::chooserBack},
+    {"QFileDialog", "Forward", &texts::app::chooserForward},
+    {"QFileDialog", "Parent Directory", &texts::app::chooserParent},
+    {"QFileDialog", "Create New Folder", &texts::app::chooserNewFolder},
+    {"QFileDialog", "&New Folder", &texts::app::chooserNewFolder},
+    {"QFileDialog", "New Folder", &texts::app::chooserNewFolder},
+    {"QFileDialog", "List View", &texts::app::chooserListView},
+    {"QFileDialog", "Detail View", &texts::app::chooserDetailView},
+    {"QFileDialog", "&Rename", &texts::app::chooserRename},
+    {"QFileDialog", "&Delete", &texts::app::chooserDelete},
+    {"QFileDialog", "Show &hidden files", &texts::app::chooserShowHidden},
+    {"QFileSystemModel", "Computer", &texts::app::chooserComputer},
+    {"QFileSystemModel", "Name", &texts::app::chooserName},
+    {"QFileSystemModel", "Size", &texts::app::chooserSize},
+    {"QFileSystemModel", "Type", &texts::app::chooserType},
+    {"QFileSystemModel", "Date Modified", &texts::app::chooserModified},
+    {"QAbstractFileIconProvider", "Folder", &texts::app::chooserFolder},
+    {"QPlatformTheme", "Cancel", &texts::app::chooserCancel},
+};
+
+const Text* chooserTextOf(const char* context, const char* source) {
+  for (const ChooserText& entry : kChooserTexts) {
+    if (std::strcmp(context, entry.context) == 0 && std::strcmp(source, entry.source) == 0) {
+      return entry.text;
+    }
+  }
+  return nullptr;
+}
+
 // The translators are children of the application object, found again by name.
 const QString kLabelsName = QStringLiteral("quenvar.controlLabels");
 const QString kQtOwnName = QStringLiteral("quenvar.qtTranslations");
@@ -52,7 +96,9 @@ QString ControlLabelTranslator::translate(const char* context, const char* sourc
       std::strcmp(sourceText, "QT_LAYOUT_DIRECTION") == 0) {
     return isRightToLeft(language_) ? QStringLiteral("RTL") : QStringLiteral("LTR");
   }
-  if (!withLabels_ || language_ == AppLanguage::english || !isEditMenu(context)) return {};
+  if (language_ == AppLanguage::english) return {};
+  if (const Text* chooser = chooserTextOf(context, sourceText)) return textFor(language_, *chooser);
+  if (!withLabels_ || !isEditMenu(context)) return {};
   // The menus append the shortcut after a tab ("Cu&t\tCtrl+X"); only the label is looked up.
   const QString source = QString::fromUtf8(sourceText);
   if (const Text* label = labelOf(source.section(QLatin1Char('\t'), 0, 0))) {

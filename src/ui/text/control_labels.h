@@ -3,8 +3,9 @@
 //
 // Qt brings English labels, and Dari ones where its own translations are installed (Debian's
 // qt6-translations-l10n); Pashto has none, so the Pashto labels come from the catalogue
-// (texts::controls), and so do the Dari ones when Qt's translation file is missing. Qt's other
-// texts (its file dialog, say) are Persian for Dari and for Pashto, English without the file. The
+// (texts::controls), and so do the Dari ones when Qt's translation file is missing. The file
+// dialog's labels, buttons, column heads and the like come from the catalogue in Dari and Pashto
+// (texts::app); Qt's other texts are Persian for Dari and for Pashto, English without the file. The
 // translator also tells Qt the layout direction of the language, so that Qt's own direction
 // detection agrees with ours.
 #pragma once

@@ -11,6 +11,9 @@ DisplayPrefs* prefsOn(const QWidget* widget) {
   return widget->findChild<DisplayPrefs*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
+// The DisplayPrefs of the innermost Scope; the widgets live on the one GUI thread.
+DisplayPrefs* scoped = nullptr;
+
 }  // namespace
 
 DisplayPrefs::DisplayPrefs(QWidget* scope) : QObject(scope) {
@@ -27,8 +30,14 @@ DisplayPrefs* DisplayPrefs::of(const QWidget* widget) {
   for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
     if (DisplayPrefs* prefs = prefsOn(w)) return prefs;
   }
-  return nullptr;
+  return scoped;
 }
+
+DisplayPrefs::Scope::Scope(DisplayPrefs* prefs) : previous_(scoped) {
+  if (prefs != nullptr) scoped = prefs;
+}
+
+DisplayPrefs::Scope::~Scope() { scoped = previous_; }
 
 AppCalendar DisplayPrefs::calendarOf(const QWidget* widget) {
   const DisplayPrefs* prefs = of(widget);
@@ -55,6 +64,8 @@ void DisplayPrefs::subscribeOnce(QWidget* dependant, bool& subscribed,
                                  std::function<void()> onChange) {
   if (subscribed || of(dependant) == nullptr) return;
   subscribed = true;
+  // The widget may have been made before it had a window with preferences: show it under them.
+  onChange();
   subscribe(dependant, std::move(onChange));
 }
 

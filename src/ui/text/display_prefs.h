@@ -1,8 +1,9 @@
 // DisplayPrefs: how the display calendar and the choice of Latin digits reach widgets.
 //
 // The application installs one DisplayPrefs on its window (`DisplayPrefs::install`) and sets it
-// from the settings. A widget finds the nearest one up its parent chain (`DisplayPrefs::of`);
-// without one, the calendar is solar Hijri and digits follow the language. Widgets that show
+// from the settings. A widget finds the nearest one up its parent chain (`DisplayPrefs::of`),
+// else the one of the innermost DisplayPrefs::Scope (the router makes pages inside one); without
+// either, the calendar is solar Hijri and digits follow the language. Widgets that show
 // dates or digits subscribe (`DisplayPrefs::subscribe`) and are told when the calendar or the
 // digit choice changes; setting the same values again tells nobody.
 //
@@ -45,6 +46,20 @@ class QUENVAR_APP_EXPORT DisplayPrefs final : public QObject {
   // subscribe, once `dependant` has a window that holds preferences (a widget calls it when shown);
   // `subscribed` remembers that it did.
   static void subscribeOnce(QWidget* dependant, bool& subscribed, std::function<void()> onChange);
+
+  // While a Scope lives, a widget with no DisplayPrefs on itself or its ancestors (a page being
+  // made before the router puts it into the window) reads `prefs`. Scopes nest; a null `prefs`
+  // adds nothing. The widget subscribes to the DisplayPrefs it finds, so it follows later changes.
+  class QUENVAR_APP_EXPORT Scope {
+   public:
+    explicit Scope(DisplayPrefs* prefs);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    DisplayPrefs* previous_;
+  };
 
   AppCalendar calendar() const { return calendar_; }
   bool latinDigits() const { return latinDigits_; }

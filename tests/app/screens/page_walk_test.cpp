@@ -1,4 +1,5 @@
-// Every registered route over the demo book, in Dari, Pashto and English, at 840 and 1920 wide:
+// Every registered route over the demo book, in Dari, Pashto and English, at 840 and 1920 wide,
+// and in Pashto with Latin digits and the Gregorian calendar saved before the start (1366 wide):
 // each route shows its own screen, and each page is drawn once its data has arrived and checked
 // by the page checks (cut text, missing glyphs, the floating button over text, Latin digits,
 // widgets that leave the window), at the top of its lists and again scrolled to their end; at 840
@@ -42,6 +43,8 @@ struct WalkCase {
   AppLanguage language;
   QSize size;
   const char* name;
+  // The display preferences saved before the start: Latin digits and the Gregorian calendar.
+  bool latinGregorian = false;
 };
 
 void PrintTo(const WalkCase& c, std::ostream* out) { *out << c.name; }
@@ -58,6 +61,8 @@ const QStringList kTypedTexts = {
     // The digit setting's own labels show the Latin digits it offers.
     QStringLiteral("123"),
     QStringLiteral("0-9"),
+    // ... and, with Latin digits chosen, the Persian ones it offers back.
+    QStringLiteral("\u06F1\u06F2\u06F3"),
 };
 
 // The class of the screen a page shows; a page that follows the selected business holds it.
@@ -78,11 +83,14 @@ class PageWalk : public ::testing::TestWithParam<WalkCase> {
       db->close();
     }
     // A server that answers nothing, so that the sign-in pages and the server's pages show.
-    const AppSettings stored = AppSettings()
-                                   .withLanguage(c.language)
-                                   .withServerUrl(server_.url())
-                                   .withDeviceOwnerName(std::string("Karim"))
-                                   .withSelectedBusinessId(book_.businessId);
+    const AppSettings stored =
+        AppSettings()
+            .withLanguage(c.language)
+            .withServerUrl(server_.url())
+            .withDeviceOwnerName(std::string("Karim"))
+            .withSelectedBusinessId(book_.businessId)
+            .withLatinDigits(c.latinGregorian)
+            .withCalendar(c.latinGregorian ? AppCalendar::gregorian : AppCalendar::shamsi);
     app_ =
         startApp(path, stored, c.size, {clockProvider.overrideWithValue(demo_book::demoClock())});
   }
@@ -208,7 +216,8 @@ class PageWalk : public ::testing::TestWithParam<WalkCase> {
 TEST_P(PageWalk, EveryRouteReadsWhole) {
   const WalkCase& c = GetParam();
   PageCheckOptions options;
-  options.persianDigits = c.language != AppLanguage::english;
+  options.persianDigits = c.language != AppLanguage::english && !c.latinGregorian;
+  options.latinDigits = c.latinGregorian;
   // Document numbers and party codes are identifiers in Latin letters and digits, shown as they
   // are stored and searched; every other number follows the digit rule.
   options.latinIdentifiers = QRegularExpression(QStringLiteral("\\b[A-Z]{2,5}-[0-9]+\\b"));
@@ -260,7 +269,9 @@ INSTANTIATE_TEST_SUITE_P(
                       WalkCase{AppLanguage::pashto, {840, 800}, "Pashto840"},
                       WalkCase{AppLanguage::pashto, {1920, 1080}, "Pashto1920"},
                       WalkCase{AppLanguage::english, {840, 800}, "English840"},
-                      WalkCase{AppLanguage::english, {1920, 1080}, "English1920"}),
+                      WalkCase{AppLanguage::english, {1920, 1080}, "English1920"},
+                      // Saved preferences hold from the start: every page's numbers in Latin.
+                      WalkCase{AppLanguage::pashto, {1366, 768}, "PashtoLatin1366", true}),
     [](const ::testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

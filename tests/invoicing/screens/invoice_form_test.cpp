@@ -2,7 +2,8 @@
 // lines, a line discount, tax and a partial payment posts one sale and one payment; the same save
 // pressed twice and sent again posts nothing twice; a walk-in sale sends no paid amount; scanned
 // codes add or merge lines and a new code becomes a catalogue item, also when the form is left
-// while it is saved; a catalogue that cannot be read is said, not taken for an empty one.
+// while it is saved; a catalogue that cannot be read is said, not taken for an empty one; a
+// travel line keeps no travel date until one is picked.
 #include "ledger/screens/ledger_fixture.h"
 
 #include "books/ledger_families.h"
@@ -135,6 +136,44 @@ TEST_F(InvoiceFormTest, WalkInSaleSendsNoPaidAmountAndPostsNoPayment) {
   ASSERT_TRUE(waitUntil([this] { return router()->currentLocation().startsWith("/transactions/0"); }));
   EXPECT_EQ(countOf("Sale"), 1);
   EXPECT_EQ(countOf("CustomerPayment"), 0);
+}
+
+// A travel agency's line shows "Travel date" with no date until one is picked; what is shown is
+// what is kept: no date, or the date picked.
+TEST_F(InvoiceFormTest, ATravelLineKeepsNoTravelDateUntilOneIsPicked) {
+  start();
+  InvoiceSettings travel;
+  travel.businessType = BusinessType::travel;
+  InvoiceSettingsStore::writeWith(file(), businessId_, travel);
+  for (const bool pick : {false, true}) {
+    SCOPED_TRACE(pick ? "picked" : "not picked");
+    openInvoice();
+    addTypedLine(0, "Kabul - Dubai", "1", "12000");
+    auto* field = find<DateField>("invoice.line.0.travelDate");
+    ASSERT_NE(field, nullptr);
+    EXPECT_FALSE(field->hasDate());
+    EXPECT_TRUE(field->text().isEmpty());
+    std::optional<std::chrono::year_month_day> picked;
+    if (pick) {
+      tap(field->button());
+      ASSERT_TRUE(waitUntil([] { return exists("shamsiPicker.day.15"); }));
+      tap("shamsiPicker.day.15");
+      tap("shamsiPicker.ok");
+      ASSERT_TRUE(waitUntil([field] { return field->hasDate(); }));
+      EXPECT_FALSE(field->text().isEmpty());
+      picked = field->date();
+      EXPECT_EQ(form()->draft().lines.at(0).travelDate, picked);
+    }
+    tap("invoice.save");
+    ASSERT_TRUE(
+        waitUntil([this] { return router()->currentLocation().startsWith("/transactions/0"); }));
+    const std::string saleId =
+        router()->currentLocation().mid(QStringLiteral("/transactions/").size()).toStdString();
+    auto details = runToCompletion(ledger()->transaction(businessId_, saleId));
+    ASSERT_TRUE(details.invoice.has_value());
+    ASSERT_EQ(details.invoice->lines.size(), 1u);
+    EXPECT_EQ(details.invoice->lines.front().travelDate, picked);
+  }
 }
 
 TEST_F(InvoiceFormTest, ThePickerKeepsTheSearchEnterAddsAndEveryLineKeepsItsTotal) {

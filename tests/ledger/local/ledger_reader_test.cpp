@@ -93,6 +93,17 @@ class LedgerReaderTest : public EngineTest {
     for (const auto& party : page.items) out.push_back(party.name);
     return out;
   }
+  // The ids of the transactions and the names of the customers a search text finds.
+  std::vector<std::string> foundTransactions(const std::string& search) {
+    std::vector<std::string> ids;
+    for (const auto& item : reader().transactions(sql(), business_, {.search = search}).items) {
+      ids.push_back(item.id);
+    }
+    return ids;
+  }
+  std::vector<std::string> foundCustomers(const std::string& search) {
+    return names(reader().parties(sql(), business_, PartyKind::customer, 50, {.search = search}));
+  }
 
   std::unique_ptr<LocalLedgerReader> reader_;
   std::string business_, sales_, purchases_, cash_;
@@ -655,6 +666,109 @@ TEST_F(LedgerReaderTest, TransactionFiltersAndSearch) {
   }
 }
 
+// The digits of a search text find the same digits whatever script they are typed or stored in
+// (ASCII, Persian, Arabic-Indic), through the indexes (three characters or more) and LIKE
+// (shorter); letters stay as typed: Arabic yeh and Persian yeh are different letters.
+TEST_F(LedgerReaderTest, SearchReadsDigitsOfEveryScriptAlike) {
+  const std::string c = customer("Karim", "AFN", std::string("C-7882"));
+  customer("\u062F\u06A9\u0627\u0646 \u06F2\u06F4");  // "دکان ۲۴": Persian digits in a name
+  customer("\u0639\u0644\u06CC");                     // "علی" with the Persian yeh
+  auto described = [&](const char* description) {
+    MoneyInput in = money("10");
+    in.customerId = c;
+    in.categoryId = sales_;
+    in.description = description;
+    return engine().recordSale(sql(), business_, in);
+  };
+  const std::string ascii = described("Ticket 7882");
+  const std::string persian = described("\u0628\u0644 \u06F4\u06F5\u06F6\u06F7");  // بل ۴۵۶۷
+
+  using Ids = std::vector<std::string>;
+  const std::vector<std::pair<std::string, Ids>> transactions = {
+      {"\u06F7\u06F8\u06F8\u06F2", {ascii}},  // Persian digits
+      {"\u0667\u0668\u0668\u0662", {ascii}},  // Arabic-Indic digits
+      {"\u06F7\u06F88", {ascii}},             // mixed
+      {"4567", {persian}},
+      {"\u0664\u0665\u0666", {persian}},
+      {"\u06F8\u06F8", {ascii}},  // short: LIKE
+      {"56", {persian}},          // short: LIKE on a Persian text
+  };
+  for (const auto& [search, expected] : transactions) {
+    SCOPED_TRACE(search);
+    EXPECT_EQ(foundTransactions(search), expected);
+  }
+  const std::vector<std::pair<std::string, std::vector<std::string>>> parties = {
+      {"\u06F7\u06F8\u06F8\u06F2", {"Karim"}},            // its code, in ASCII
+      {"24", {"\u062F\u06A9\u0627\u0646 \u06F2\u06F4"}},  // a name's Persian digits
+      {"\u0662\u0664", {"\u062F\u06A9\u0627\u0646 \u06F2\u06F4"}},
+      {"\u0639\u0644\u064A", {}},  // "علي": another letter
+      {"\u0639\u0644\u06CC", {"\u0639\u0644\u06CC"}},
+  };
+  for (const auto& [search, expected] : parties) {
+    SCOPED_TRACE(search);
+    EXPECT_EQ(foundCustomers(search), expected);
+  }
+}
+
+// Lists by name follow the order of the reader's language, not the characters' codes; the
+// order is the same from the first page of the list (which cuts) as from the whole. The book's
+// schema names neither the collation nor the function: a plain SQLite opens every file.
+TEST_F(LedgerReaderTest, ListsByNameFollowTheLanguagesOrder) {
+  struct Case {
+    AppLanguage language;
+    std::vector<std::string> stored;
+    std::vector<std::string> expected;
+  };
+  const std::string latif = "\u0644\u0637\u06CC\u0641";               // لطیف
+  const std::string wahid = "\u0648\u062D\u06CC\u062F";               // وحید
+  const std::string parwin = "\u067E\u0631\u0648\u06CC\u0646";        // پروین
+  const std::string karim = "\u06A9\u0631\u06CC\u0645";               // کریم
+  const std::string tamim = "\u062A\u0645\u06CC\u0645";               // تمیم
+  const std::string tolwak = "\u067C\u0648\u0644\u0648\u0627\u06A9";  // ټولواک
+  const std::string zalmai = "\u0632\u0644\u0645\u06CC";              // زلمی
+  const std::string zhmana = "\u0696\u0645\u0646\u0647";              // ږمنه
+  const std::vector<Case> cases = {
+      {AppLanguage::dari, {latif, wahid, parwin, karim}, {parwin, karim, latif, wahid}},
+      {AppLanguage::pashto, {zhmana, tolwak, zalmai, tamim}, {tamim, tolwak, zalmai, zhmana}},
+      {AppLanguage::english,
+       {"zed", "\u00C9mile", "bob", "Alice"},
+       {"Alice", "bob", "\u00C9mile", "zed"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(languageCode(c.language)));
+    std::string business = newBusiness();
+    std::swap(business_, business);
+    for (const std::string& name : c.stored) {
+      customer(name);
+      PartyInput supplierIn;
+      supplierIn.name = name;
+      supplierIn.currencyCode = "AFN";
+      engine().createParty(sql(), business_, LocalPartyKind::supplier,
+                           "supplier-" + std::to_string(++requests_), supplierIn);
+      ItemInput item;
+      item.name = name;
+      item.kind = "Goods";
+      engine().createItem(sql(), business_, item, "item-" + std::to_string(++requests_));
+    }
+    const LocalLedgerReader ordered(
+        nullptr, std::shared_ptr<LocalPostingEngine>(std::shared_ptr<void>{}, engine_.get()),
+        c.language);
+    EXPECT_EQ(names(ordered.parties(sql(), business_, PartyKind::customer, 50, {})), c.expected);
+    EXPECT_EQ(names(ordered.parties(sql(), business_, PartyKind::supplier, 50, {})), c.expected);
+    // The first page of two holds the first two names of the whole order.
+    EXPECT_EQ(names(ordered.parties(sql(), business_, PartyKind::customer, 2, {})),
+              std::vector<std::string>(c.expected.begin(), c.expected.begin() + 2));
+    std::vector<std::string> items;
+    for (const ItemInfo& item : ordered.items(sql(), business_)) items.push_back(item.name);
+    EXPECT_EQ(items, c.expected);
+    std::swap(business_, business);
+  }
+  for (const SqlRow& row : sql().select("SELECT COALESCE(sql, '') AS sql FROM sqlite_master")) {
+    EXPECT_EQ(row.text("sql").find("name_order"), std::string::npos) << row.text("sql");
+    EXPECT_EQ(row.text("sql").find("latin_digits"), std::string::npos) << row.text("sql");
+  }
+}
+
 // What the user types is searched as it stands: "%" and "_" are characters, not wildcards.
 TEST_F(LedgerReaderTest, SearchTakesPercentAndUnderscoreAsTyped) {
   // The sales are a customer's whose name holds none of the texts searched.
@@ -683,19 +797,13 @@ TEST_F(LedgerReaderTest, SearchTakesPercentAndUnderscoreAsTyped) {
   };
   for (const auto& [search, expected] : transactions) {
     SCOPED_TRACE(search);
-    Ids ids;
-    for (const auto& item : reader().transactions(sql(), business_, {.search = search}).items) {
-      ids.push_back(item.id);
-    }
-    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(foundTransactions(search), expected);
   }
   const std::vector<std::pair<const char*, std::vector<std::string>>> parties = {
       {"i_k", {"Ali_Khan"}}, {"50%", {}}, {"%", {}}, {"_", {"Ali_Khan"}}};
   for (const auto& [search, expected] : parties) {
     SCOPED_TRACE(search);
-    EXPECT_EQ(
-        names(reader().parties(sql(), business_, PartyKind::customer, 50, {.search = search})),
-        expected);
+    EXPECT_EQ(foundCustomers(search), expected);
   }
 }
 

@@ -221,7 +221,7 @@ class Checker {
   }
 
   void checkDigits(const QWidget* w, const QString& text) {
-    if (!options_.persianDigits) return;
+    if (!options_.persianDigits && !options_.latinDigits) return;
     const std::optional<QString> field = fieldText(w);
     if (field) {
       // A field's text: checked only when nothing was typed, so that the program wrote it.
@@ -236,10 +236,15 @@ class Checker {
     for (const QString& typed : typedTexts) rest.remove(typed);
     if (!options_.latinIdentifiers.pattern().isEmpty()) rest.remove(options_.latinIdentifiers);
     for (const QChar c : rest) {
-      if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-        const QString what = field ? QStringLiteral("the field holds \"%1\", in Latin digits")
-                                   : QStringLiteral("\"%1\" has Latin digits");
-        add("digits", w, what.arg(shortText(text)));
+      const bool latin = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+      const bool local = (c.unicode() >= 0x06F0 && c.unicode() <= 0x06F9) ||
+                         (c.unicode() >= 0x0660 && c.unicode() <= 0x0669);
+      if (options_.latinDigits ? local : latin) {
+        const QString script =
+            options_.latinDigits ? QStringLiteral("Persian") : QStringLiteral("Latin");
+        const QString what = field ? QStringLiteral("the field holds \"%1\", in %2 digits")
+                                   : QStringLiteral("\"%1\" has %2 digits");
+        add("digits", w, what.arg(shortText(text), script));
         return;
       }
     }

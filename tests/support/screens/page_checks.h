@@ -13,7 +13,8 @@
 //                as the missing-glyph box;
 //   "covered"    a floating button (a push button its parent's layout does not place) over the
 //                visible text of another widget;
-//   "digits"     a Latin digit in a shown text of a Dari or Pashto page (texts the user typed
+//   "digits"     a Latin digit in a shown text of a Dari or Pashto page, or a Persian or
+//                Arabic-Indic digit in a page whose user chose Latin digits (texts the user typed
 //                are named in `typedTexts` and pass; so do fields, one-line or multi-line,
 //                unless `fieldDigits` says that nothing was typed: then a field's text is the
 //                program's and counts too);
@@ -38,6 +39,7 @@ namespace quenvar::testing {
 
 struct PageCheckOptions {
   bool persianDigits = false;  // the page is in Dari or Pashto with Persian digits
+  bool latinDigits = false;    // the user chose Latin digits (any language)
   QStringList typedTexts;      // texts the user typed: they keep their Latin digits
   bool fieldDigits = false;    // nothing was typed: what a field holds, the program wrote
   // Identifiers written in Latin letters and digits (document numbers, party codes: "INV-000001"),

@@ -2,21 +2,29 @@
 // the filter of the kind of file, sized to the screen rather than to the window under it.
 #include "ui/forms/file_chooser.h"
 
+#include "localization/texts/app_texts.h"
 #include "platform/async.h"
 #include "support/screens/screen_harness.h"
 #include "ui/text/app_language.h"
+#include "ui/text/bidi_text.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractProxyModel>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+
+#include <utility>
 
 namespace quenvar {
 namespace {
@@ -94,6 +102,12 @@ TEST_F(FileChooserLanguageTest, QtsOwnDialogInTheLanguageInDocumentsSizedToTheSc
                                            QStringLiteral("/qtbase_fa.qm"));
   ASSERT_TRUE(qtPersian) << "Qt's translations are missing: run scripts/install-deps.sh";
   const QString documents = documentsFolder(true);
+  const QString earlier = QDir(documents).filePath(QStringLiteral("earlier.quenvarbackup"));
+  {
+    QFile file(earlier);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(2048, 'x'));
+  }
   for (AppLanguage language : {AppLanguage::dari, AppLanguage::pashto, AppLanguage::english}) {
     SCOPED_TRACE(std::string(languageCode(language)));
     applyLanguage(language);
@@ -117,11 +131,38 @@ TEST_F(FileChooserLanguageTest, QtsOwnDialogInTheLanguageInDocumentsSizedToTheSc
     // Right to left the filter shows its label alone ("(*.quenvarbackup)" would be torn).
     EXPECT_EQ(dialog->testOption(QFileDialog::HideNameFilterDetails),
               language != AppLanguage::english);
-    // Qt's own words: Persian for Dari and for Pashto (the nearest Qt has), English otherwise.
+    // The catalogue's words in Dari and Pashto (Qt's own are Iranian Persian), Qt's in English:
+    // labels, buttons, column heads, and a file's size and type in the interface's digits.
     auto* nameLabel = dialog->findChild<QLabel*>(QStringLiteral("fileNameLabel"));
     ASSERT_NE(nameLabel, nullptr);
-    EXPECT_EQ(nameLabel->text() == QLatin1String("File &name:"), language == AppLanguage::english)
-        << nameLabel->text().toStdString();
+    EXPECT_EQ(nameLabel->text(), language == AppLanguage::english
+                                     ? QStringLiteral("File &name:")
+                                     : textFor(language, texts::app::chooserFileName));
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    ASSERT_NE(buttons, nullptr);
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')),
+              textFor(language, texts::app::chooserCancel));
+    const QAbstractProxyModel* shown = dialog->proxyModel();
+    ASSERT_NE(shown, nullptr);
+    for (const auto& [column, head] : {std::pair{0, &texts::app::chooserName},
+                                       {1, &texts::app::chooserSize},
+                                       {2, &texts::app::chooserType}}) {
+      EXPECT_EQ(shown->headerData(column, Qt::Horizontal).toString(), textFor(language, *head));
+    }
+    auto* files = qobject_cast<QFileSystemModel*>(shown->sourceModel());
+    ASSERT_NE(files, nullptr);
+    QModelIndex size;
+    ASSERT_TRUE(waitUntil([&] {
+      size = shown->mapFromSource(files->index(earlier, 1));
+      return size.isValid() && files->size(files->index(earlier)) == 2048;
+    }));
+    const QString digits =
+        language == AppLanguage::english ? QStringLiteral("2.0") : QStringLiteral("\u06F2.\u06F0");
+    EXPECT_EQ(size.data().toString(), textFor(language, texts::app::chooserKilobytes,
+                                              {{"size", isolateLtr(digits).toStdString()}}));
+    EXPECT_EQ(size.siblingAtColumn(2).data().toString(),
+              textFor(language, texts::app::chooserFileOfType,
+                      {{"suffix", isolateLtr(QStringLiteral("QUENVARBACKUP")).toStdString()}}));
     // Larger than the small window it opens over, inside the screen.
     const QRect screen = window.window()->screen()->availableGeometry();
     EXPECT_GT(dialog->width(), window.window()->width());
