@@ -343,7 +343,7 @@ TEST_F(BooksScreenTest, TypingFiveFindsFivePointZeroByAmount) {
   const auto amounts = [found] {
     std::vector<Decimal> shown;
     PagedListModel* model = pagedModel(found);
-    for (int row = model->leadingRows(); row < model->rowCount(); ++row) {
+    for (int row = 0; row < model->rowCount(); ++row) {
       const auto transaction = record<TransactionSummary>(found, row);
       if (transaction) shown.push_back(transaction->amount);
     }

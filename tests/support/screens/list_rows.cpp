@@ -32,9 +32,7 @@ QStringList rowKeysInView(PagedListView* view) {
   QStringList keys;
   PagedListModel* model = pagedModel(view);
   if (model == nullptr) return keys;
-  const auto [inView, last] = view->rowsInView();
-  // A header over the leading row is no row of the list.
-  const int first = inView < 0 ? inView : std::max(inView, model->leadingRows());
+  const auto [first, last] = view->rowsInView();
   if (first < 0 || first > last) return keys;
   for (int row = first; row <= last; ++row) model->index(row).data(PagedListModel::KeyRole);
   waitUntil([&] {
