@@ -1,6 +1,7 @@
 #include "ui/quenvar_theme.h"
 
 #include "ui/line_icons.h"
+#include "ui/keyboard_focus.h"
 #include "ui/quenvar_style.h"
 
 #include <QApplication>
@@ -568,6 +569,7 @@ void ensureStyle() {
   auto* style = new QuenvarStyle;
   QApplication::setStyle(style);
   installed = style;
+  installKeyboardFocus();
 }
 
 }  // namespace
