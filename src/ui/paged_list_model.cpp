@@ -63,6 +63,7 @@ void PagedListModel::reload(Reader reader, std::optional<Page> first) {
   reader_ = std::move(reader);
   Q_EMIT aboutToReread();
   rereadHeld();
+  pagesRead_ = 0;
   if (first) accept(0, std::move(*first));
 }
 

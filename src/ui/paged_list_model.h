@@ -98,7 +98,7 @@ class QUENVAR_APP_EXPORT PagedListModel final : public QAbstractListModel {
   // The record of a row already read, or none (not read, or its page was let go).
   const QVariant* recordAt(int row) const;
   int pagesHeld() const { return static_cast<int>(pages_.size()); }
-  // Pages read since the last start-over (the first one included).
+  // Pages read since the last start-over or reload (the first one included).
   int pagesRead() const { return pagesRead_; }
   bool reading() const { return reading_; }
   bool hasFailedPages() const { return !failed_.empty(); }

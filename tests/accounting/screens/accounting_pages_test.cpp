@@ -130,13 +130,13 @@ TEST_F(GeneralLedgerTest, ShowsTheNewestLineFirstAndOpensItsTransaction) {
   EXPECT_EQ(router().currentLocation(), "/settings/accounts/a-1");
   EXPECT_TRUE(textsIn(page()).contains("1101 · Till"));
 
-  // The rows stand under the header's place, newest first.
-  const std::optional<PaintedRow> newest = paintedRow(lines, 1);
+  // The rows stand under the header, newest first.
+  const std::optional<PaintedRow> newest = paintedRow(lines, 0);
   ASSERT_TRUE(newest.has_value());
   EXPECT_EQ(newest->title, "Expense");  // no description: the type's label
   EXPECT_EQ(plain(newest->amount), "Credit 1,250.00 AFN");
   EXPECT_EQ(plain(newest->detail), "-250.00 AFN");
-  const std::optional<PaintedRow> oldest = paintedRow(lines, 2);
+  const std::optional<PaintedRow> oldest = paintedRow(lines, 1);
   ASSERT_TRUE(oldest.has_value());
   EXPECT_EQ(oldest->title, "Opening cash");
   EXPECT_EQ(plain(oldest->amount), "Debit 1,000.00 AFN");
@@ -188,8 +188,8 @@ TEST_F(GeneralLedgerTest, ALongLedgerPagesInMemoryAndReadsInEachLanguage) {
     auto* list = find<PagedListView>("gl.lines");
     ASSERT_NE(list, nullptr);
     PagedListModel* model = pagedModel(list);
-    ASSERT_TRUE(waitUntil([&] { return model->settled() && model->rowCount() == 1 + 75; }));
-    const std::optional<PaintedRow> row = paintedRow(list, 1);
+    ASSERT_TRUE(waitUntil([&] { return model->settled() && model->rowCount() == 75; }));
+    const std::optional<PaintedRow> row = paintedRow(list, 0);
     ASSERT_TRUE(row.has_value());
     EXPECT_EQ(row->key, "gl.line.0");
     if (language == AppLanguage::english) {
@@ -204,9 +204,9 @@ TEST_F(GeneralLedgerTest, ALongLedgerPagesInMemoryAndReadsInEachLanguage) {
     }
     saveScreenPng(window_->window(), QStringLiteral("general_ledger_%1").arg(size.width()),
                   language);
-    ASSERT_TRUE(scrollToRow(list, 75));
+    ASSERT_TRUE(scrollToRow(list, 74));
     EXPECT_EQ(model->pagesRead(), 2);
-    EXPECT_EQ(paintedRow(list, 75)->key, "gl.line.74");
+    EXPECT_EQ(paintedRow(list, 74)->key, "gl.line.74");
     stop();
   }
 }

@@ -22,7 +22,7 @@ QStringList rowKeys(PagedListView* view) {
   PagedListModel* model = pagedModel(view);
   if (model == nullptr) return keys;
   for (int row = 0; row < model->rowCount(); ++row) {
-    if (model->recordAt(row) == nullptr) continue;
+    if (model->recordAt(row) == nullptr || !model->isFresh(row)) continue;
     keys << model->index(row).data(PagedListModel::KeyRole).toString();
   }
   return keys;
@@ -37,7 +37,7 @@ QStringList rowKeysInView(PagedListView* view) {
   for (int row = first; row <= last; ++row) model->index(row).data(PagedListModel::KeyRole);
   waitUntil([&] {
     for (int row = first; row <= last; ++row) {
-      if (model->recordAt(row) == nullptr) return false;
+      if (model->recordAt(row) == nullptr || !model->isFresh(row)) return false;
     }
     return true;
   });

@@ -3,7 +3,7 @@
 // model's KeyRole.
 //
 //   rowKeys(view)          the keys of the rows read so far, in list order (rows not read yet,
-//                          or let go, are left out)
+//                          let go, or waiting to be read again, are left out)
 //   rowKeysInView(view)    the keys of the rows the view shows now, reading them if needed
 //   rowOf(view, key)       the row with that key among those read, or -1
 //   tapRow(view, row)      brings the row into view and clicks its centre, as a user would
