@@ -294,8 +294,14 @@ void DayReportScreen::showSummary(const DaySummary& summary) {
   inner->setContentsMargins(16, 16, 16, 16);
   inner->addWidget(new DayReportContent(*business_, summary, DayReportContent::Rows::none, card));
   header_->addWidget(card);
-  reloadHeld(*rows_, summary.transactions);
+  if (shownDay_ == day_) {
+    // The same day again (a write): the place and the chosen row stay.
+    reloadHeld(*rows_, summary.transactions);
+    return;
+  }
   // Another day starts at its card, not where the last one was left.
+  shownDay_ = day_;
+  restartHeld(*rows_, summary.transactions);
   list_->scrollToTop();
 }
 

@@ -140,17 +140,17 @@ TEST_F(GeneralLedgerTest, ShowsTheNewestLineFirstAndOpensItsTransaction) {
   ASSERT_TRUE(oldest.has_value());
   EXPECT_EQ(oldest->title, "Opening cash");
   EXPECT_EQ(plain(oldest->amount), "Debit 1,000.00 AFN");
-  EXPECT_EQ(lines->model()->index(2, 0).data(Qt::AccessibleTextRole).toString(),
+  EXPECT_EQ(lines->model()->index(1, 0).data(Qt::AccessibleTextRole).toString(),
             oldest->spokenText());
 
   // Another calendar: the rows are shown again in it.
   DisplayPrefs::of(lines)->set(AppCalendar::gregorian, true);
   ASSERT_TRUE(waitUntil([&] {
-    const std::optional<PaintedRow> now = paintedRow(lines, 2);
+    const std::optional<PaintedRow> now = paintedRow(lines, 1);
     return now && now->subtitle != oldest->subtitle;
   }));
 
-  tapRow(lines, 2);
+  tapRow(lines, 1);
   EXPECT_TRUE(waitUntil([&] { return router().currentLocation() == "/transactions/t-1"; }));
 }
 
