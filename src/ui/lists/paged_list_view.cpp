@@ -3,7 +3,7 @@
 #include "ui/lists/paged_list_model.h"
 #include "ui/lists/row_delegate.h"
 #include "ui/navigation/page_frame.h"
-#include "ui/paged_list_accessible.h"
+#include "ui/lists/paged_list_accessible.h"
 
 #include <QAccessible>
 #include <QApplication>

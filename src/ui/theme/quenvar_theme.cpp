@@ -1,6 +1,6 @@
 #include "ui/theme/quenvar_theme.h"
 
-#include "ui/keyboard_focus.h"
+#include "ui/theme/keyboard_focus.h"
 #include "ui/theme/line_icons.h"
 #include "ui/theme/quenvar_style.h"
 

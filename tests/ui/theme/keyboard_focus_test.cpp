@@ -2,7 +2,7 @@
 // it), Enter presses the focused button outside dialogs too, and a closed drop-down leaves the
 // mouse wheel to the page even while it has the focus.
 #include "support/screens/screen_harness.h"
-#include "ui/quenvar_theme.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <gtest/gtest.h>
 

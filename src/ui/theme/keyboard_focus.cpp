@@ -1,6 +1,6 @@
-#include "ui/keyboard_focus.h"
+#include "ui/theme/keyboard_focus.h"
 
-#include "ui/quenvar_theme.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>

@@ -1,8 +1,8 @@
-#include "ui/paged_list_accessible.h"
+#include "ui/lists/paged_list_accessible.h"
 
-#include "ui/paged_list_model.h"
-#include "ui/paged_list_view.h"
-#include "ui/row_delegate.h"
+#include "ui/lists/paged_list_model.h"
+#include "ui/lists/paged_list_view.h"
+#include "ui/lists/row_delegate.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
