@@ -66,7 +66,6 @@ constexpr std::string_view kTable = R"(
 # The awning, the shop below it and its door.
 @storefront:    P 3 9 4.5 4 19.5 4 21 9 L 3 9 21 9 P 4.5 9 4.5 20 19.5 20 19.5 9 R 9.5 14 5 6
 
-
 # people and access
 person:         E 12 8 4 4 A 4 14 16 12 0 180
 personAdd:      @smallPerson L 19 7 19 13 L 16 10 22 10
