@@ -4,10 +4,11 @@
 // recorded. A change to how the glyphs are drawn that is meant to keep every picture keeps them.
 //
 // The pictures depend on Qt's raster engine and, for the three glyphs made of letters, on the
-// bundled Noto Sans: a Qt upgrade may change them all. To record the hashes again, check out the
-// commit before the change, run
-//   QUENVAR_PRINT_GLYPH_HASHES=1 build/test/tests_ui_screens --gtest_filter='LineIconPixels*'
-// and put the rows it prints in place of kRecorded below.
+// bundled Noto Sans: a Qt upgrade may change them all. To record the hashes again (after such an
+// upgrade, or when a glyph is meant to look different), build the drawing that is right, run
+//   QUENVAR_PRINT_GLYPH_HASHES=1 build/test/tests/tests_ui_screens --gtest_filter='LineIconPixels*'
+// and put the rows it prints in place of kRecorded below; a change of how the glyphs are drawn
+// that keeps every picture records nothing: the hashes of the drawing before it must still hold.
 #include "ui/theme/app_fonts.h"
 #include "ui/theme/line_icons.h"
 
