@@ -407,17 +407,8 @@ void WelcomeScreen::refreshIcons() {
 
 void WelcomeScreen::changeEvent(QEvent* event) {
   redrawAfterRestyle(this, event, iconsPending_, [this] { refreshIcons(); });
-  switch (event->type()) {
-    case QEvent::LocaleChange:
-    case QEvent::LanguageChange:
-      retranslate();
-      break;
-    case QEvent::LayoutDirectionChange:
-      layoutPages();
-      break;
-    default:
-      break;
-  }
+  retranslateOrRelayout(
+      event, [this] { retranslate(); }, [this] { layoutPages(); });
   QWidget::changeEvent(event);
 }
 

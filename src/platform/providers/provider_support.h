@@ -119,6 +119,17 @@ class OfSource {
   Src source_;
 };
 
+// A part of a provider's element other than its value: what the element's member `read` gives.
+template <typename Src, EdgeKind edge, auto read>
+class ElementPart : public OfSource<Src> {
+ public:
+  using Element = typename Src::Element;
+  using Result = std::invoke_result_t<decltype(read), Element&>;
+  static constexpr EdgeKind kEdge = edge;
+  using OfSource<Src>::OfSource;
+  Result get(Element& element) const { return (element.*read)(); }
+};
+
 }  // namespace detail
 
 // p.select(fn): the part fn(value) of a provider's value; watchers follow only its changes.
@@ -153,24 +164,17 @@ class Selection : public detail::OfSource<Src> {
 // p.future(): the result of an asynchronous provider's current computation, to co_await.
 // Watchers are rebuilt when a new computation starts or a result is set directly.
 template <typename Src>
-class FutureOf : public detail::OfSource<Src> {
+class FutureOf : public detail::ElementPart<Src, detail::EdgeKind::future, &Src::Element::future> {
  public:
-  using Element = typename Src::Element;
-  using Result = QCoro::Task<typename Element::AsyncResult>;
-  static constexpr detail::EdgeKind kEdge = detail::EdgeKind::future;
-  using detail::OfSource<Src>::OfSource;
-  Result get(Element& element) const { return element.future(); }
+  using FutureOf::ElementPart::ElementPart;
 };
 
 // p.notifier(): the controller of a notifier provider. Reading it makes no dependency.
 template <typename Src>
-class NotifierOf : public detail::OfSource<Src> {
+class NotifierOf
+    : public detail::ElementPart<Src, detail::EdgeKind::none, &Src::Element::controller> {
  public:
-  using Element = typename Src::Element;
-  using Result = std::shared_ptr<typename Element::Controller>;
-  static constexpr detail::EdgeKind kEdge = detail::EdgeKind::none;
-  using detail::OfSource<Src>::OfSource;
-  Result get(Element& element) const { return element.controller(); }
+  using NotifierOf::ElementPart::ElementPart;
 };
 
 namespace detail {

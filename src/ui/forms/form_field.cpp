@@ -249,18 +249,13 @@ QString FormField::errorText() const { return error_->isHidden() ? QString() : e
 
 void FormField::changeEvent(QEvent* event) {
   redrawAfterRestyle(this, event, iconsPending_, [this] { refreshIcons(); });
-  switch (event->type()) {
-    case QEvent::LocaleChange:
-    case QEvent::LanguageChange:
-      // A message given with setError stays as it was given.
-      if (!error_->isHidden() && check_) validate();
-      break;
-    case QEvent::LayoutDirectionChange:
-      placeIcons();
-      break;
-    default:
-      break;
-  }
+  retranslateOrRelayout(
+      event,
+      [this] {
+        // A message given with setError stays as it was given.
+        if (!error_->isHidden() && check_) validate();
+      },
+      [this] { placeIcons(); });
   QWidget::changeEvent(event);
 }
 

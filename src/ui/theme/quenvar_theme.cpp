@@ -721,6 +721,21 @@ void redrawAfterRestyle(QWidget* widget, const QEvent* event, bool& pending,
       Qt::QueuedConnection);
 }
 
+void retranslateOrRelayout(const QEvent* event, const std::function<void()>& retranslate,
+                           const std::function<void()>& relayout) {
+  switch (event->type()) {
+    case QEvent::LocaleChange:
+    case QEvent::LanguageChange:
+      retranslate();
+      break;
+    case QEvent::LayoutDirectionChange:
+      relayout();
+      break;
+    default:
+      break;
+  }
+}
+
 void setStyleRole(QWidget* widget, const char* property, const QString& value) {
   if (widget == nullptr) return;
   widget->setProperty(property, value);

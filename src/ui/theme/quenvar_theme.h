@@ -171,6 +171,11 @@ QUENVAR_APP_EXPORT void setStyleRole(QWidget* widget, const char* property, cons
 // than in the middle of it. `pending`, the widget's, keeps the changes of one pass to one call.
 QUENVAR_APP_EXPORT void redrawAfterRestyle(QWidget* widget, const QEvent* event, bool& pending,
                                            std::function<void()> redraw);
+// For a widget's change event: calls `retranslate` after a change of language or locale, and
+// `relayout` after a change of layout direction.
+QUENVAR_APP_EXPORT void retranslateOrRelayout(const QEvent* event,
+                                              const std::function<void()>& retranslate,
+                                              const std::function<void()>& relayout);
 // Marks an input field as having an error (outlined in the error colour) or not.
 QUENVAR_APP_EXPORT void setFieldError(QWidget* field, bool error);
 
