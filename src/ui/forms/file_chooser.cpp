@@ -4,6 +4,7 @@
 #include "localization/app_localizations.h"
 #include "localization/texts/app_texts.h"
 #include "ui/navigation/dialog_result.h"
+#include "ui/text/bidi_text.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,7 +12,9 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QComboBox>
 #include <QIdentityProxyModel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QStandardPaths>
@@ -138,6 +141,56 @@ class ChooserColumns final : public QIdentityProxyModel {
   DisplayOptions options_;
 };
 
+// The look-in box's folders as left-to-right runs: right to left, "/home/ali/Documents" would
+// show its first slash at the far end. Its rows keep their folder (Qt's dialog goes where a row's
+// folder says, not by its text); a row without a folder ("Recent Places") cannot be chosen, as
+// Qt's own model has it.
+class FolderRuns final : public QIdentityProxyModel {
+ public:
+  explicit FolderRuns(QObject* parent) : QIdentityProxyModel(parent) {}
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    QVariant value = QIdentityProxyModel::data(index, role);
+    if ((role == Qt::DisplayRole || role == Qt::ToolTipRole) && hasFolder(index)) {
+      const QString text = value.toString();
+      if (!text.isEmpty()) return isolateLtr(text);
+    }
+    return value;
+  }
+
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    const Qt::ItemFlags flags = QIdentityProxyModel::flags(index);
+    return hasFolder(index) ? flags : flags & ~Qt::ItemIsEnabled;
+  }
+
+ private:
+  // The role under which Qt's list of places keeps a row's folder.
+  static constexpr int kFolderRole = Qt::UserRole + 1;
+
+  bool hasFolder(const QModelIndex& index) const {
+    return index.isValid() && QIdentityProxyModel::data(index, kFolderRole).toUrl().isValid();
+  }
+};
+
+// Paths left to right in a right-to-left chooser: the name field (a typed path reads
+// "/home/ali/a.pdf", not "home/ali/a.pdf/"), standing at the side the dialog's text starts from,
+// and the look-in box.
+void showPathsLeftToRight(QFileDialog* dialog) {
+  if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+    name->setLayoutDirection(Qt::LeftToRight);
+    name->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  }
+  auto* lookIn = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+  if (lookIn == nullptr || lookIn->model() == nullptr) return;
+  // The box's own model stays Qt's (the box fills it); it is shown through the runs, and kept
+  // by the dialog, as the box would delete a model of its own when given another.
+  QAbstractItemModel* places = lookIn->model();
+  places->setParent(dialog);
+  auto* runs = new FolderRuns(lookIn);
+  runs->setSourceModel(places);
+  lookIn->setModel(runs);
+}
+
 void sizeToScreen(QFileDialog* dialog, const QWidget* parent) {
   QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
@@ -209,6 +262,7 @@ QFileDialog* makeFileChooser(QWidget* parent, const FileChooserRequest& request)
   // The list's columns in the interface's words and digits. (The runner's plug-ins use this
   // chooser too: it reads no display preferences of the application's window.)
   dialog->setProxyModel(new ChooserColumns(DisplayOptions{request.language}, dialog));
+  if (isRightToLeft(request.language)) showPathsLeftToRight(dialog);
   sizeToScreen(dialog, parent);
   return dialog;
 }
