@@ -385,7 +385,7 @@ class BookRun {
     return settle([&] {
       const auto [first, last] = view->rowsInView();
       if (model->reading() || first < 0) return false;
-      for (int at = std::max(first, model->leadingRows()); at <= last; ++at) {
+      for (int at = first; at <= last; ++at) {
         if (model->recordAt(at) == nullptr) return false;
       }
       return true;
@@ -464,7 +464,7 @@ class BookRun {
     // The transactions found are the list's rows (past its header); the parties stay widgets.
     const auto results = [screen] {
       const PagedListModel* rows = screen->rows();
-      const int found = rows == nullptr ? 0 : rows->rowCount() - rows->leadingRows();
+      const int found = rows == nullptr ? 0 : rows->rowCount();
       return found + static_cast<int>(screen->findChildren<PartyRow*>().size());
     };
     const bool settled =
@@ -493,7 +493,7 @@ class BookRun {
     // The day's rows are the list's, past the header with the totals.
     const auto shown = [screen] {
       const PagedListModel* rows = screen->rows();
-      return rows == nullptr ? 0 : rows->rowCount() - rows->leadingRows();
+      return rows == nullptr ? 0 : rows->rowCount();
     };
     const bool settled = settle([&] { return shown() > 0; });
     if (!settled) {

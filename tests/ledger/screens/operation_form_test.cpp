@@ -253,10 +253,10 @@ TEST_F(OperationFormTest, AnExpenseAsksForItsCategoryAndItsErrorsGoOnceAnswered)
   ASSERT_NE(page, nullptr);
   wheel(box, -1);
   EXPECT_EQ(box->currentIndex(), -1);
-  // With the focus the wheel chooses, as the keyboard does.
+  // Nor with the focus: a closed drop-down is chosen from the keyboard or its list.
   box->setFocus();
   wheel(box, -1);
-  EXPECT_NE(box->currentIndex(), -1);
+  EXPECT_EQ(box->currentIndex(), -1);
   pickInCombo(box, "Rent");
 
   // Each error line goes as soon as its field changes.

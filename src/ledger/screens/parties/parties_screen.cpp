@@ -185,7 +185,7 @@ void PartiesScreen::fill(const std::vector<Party>& parties) {
     return;
   }
   rowEnd_ = rowEnd();
-  restartHeld(*rows_, parties);
+  reloadHeld(*rows_, parties);
   content_->setCurrentWidget(list_);
 }
 

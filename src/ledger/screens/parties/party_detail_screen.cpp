@@ -110,7 +110,6 @@ PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, 
 
   // The statement's lines are painted rows under the header, which scrolls with them.
   lines_ = new PagedListModel(kStatementPageSize, this);
-  lines_->setLeadingRows(1);
   lines_->setPresenter([this](const QVariant& record) {
     return statementRow(statementCurrency_, record.value<StatementLine>());
   });
@@ -131,8 +130,6 @@ PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, 
             menu->setAttribute(Qt::WA_DeleteOnClose);
             menu->popup(at);
           });
-  // A page that failed is asked for again when the list moves.
-  connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, lines_, &PagedListModel::retry);
   partyView_ = new AsyncView<Party>(
       list_, [this](const Party& party) { showParty(party); },
       [this] {
@@ -335,8 +332,8 @@ QWidget* PartyDetailScreen::buildStatement(const StatementPage& page) {
     setStyleRole(empty, "tone", QStringLiteral("muted"));
     return empty;
   }
-  // Every write gives a new first page: the list starts again from it.
-  lines_->restart(
+  // Every write gives a new first page: the list is read again from it, keeping its place.
+  lines_->reload(
       statementPages(container_.read(ledgerRepositoryProvider), business_->id, kind_, id_),
       statementRows(page));
   auto* none = new QWidget;

@@ -87,7 +87,6 @@ QWidget* SearchScreen::buildPage(const BusinessSummary& business) {
   list_->setObjectName(QStringLiteral("search.list"));
   // The model goes with the list when another business makes the page again.
   rows_ = new PagedListModel(kSearchPageSize, list_);
-  rows_->setLeadingRows(1);
   rows_->setPresenter([this](const QVariant& record) {
     return transactionRow(this, record.value<TransactionSummary>());
   });
