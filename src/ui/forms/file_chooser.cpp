@@ -4,7 +4,6 @@
 #include "localization/app_localizations.h"
 #include "localization/texts/app_texts.h"
 #include "ui/navigation/dialog_result.h"
-#include "ui/text/bidi_text.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -59,6 +58,10 @@ QString textIn(AppLanguage language, const Text& text) {
   return QString::fromUtf8(lookupAppLocalizations(language).text(text));
 }
 
+// A left-to-right run inside a right-to-left text (U+2066 ... U+2069). (The runner's plug-ins
+// build this file without the application's widget kit: ui/text/bidi_text.h is not theirs.)
+QString leftToRight(const QString& run) { return QChar(0x2066) + run + QChar(0x2069); }
+
 // "label (*.a *.b *.A *.B)": both cases, as a file system that tells them apart needs.
 QString nameFilter(const QString& label, const QStringList& suffixes) {
   QStringList patterns;
@@ -105,9 +108,6 @@ class ChooserColumns final : public QIdentityProxyModel {
     return shown;
   }
 
-  // A left-to-right run inside the row's text (U+2066 ... U+2069).
-  static QString leftToRight(const QString& run) { return QChar(0x2066) + run + QChar(0x2069); }
-
   QString digits(const QString& number) const {
     return QString::fromStdString(displayDigits(options_, number.toStdString()));
   }
@@ -153,7 +153,7 @@ class FolderRuns final : public QIdentityProxyModel {
     QVariant value = QIdentityProxyModel::data(index, role);
     if ((role == Qt::DisplayRole || role == Qt::ToolTipRole) && hasFolder(index)) {
       const QString text = value.toString();
-      if (!text.isEmpty()) return isolateLtr(text);
+      if (!text.isEmpty()) return leftToRight(text);
     }
     return value;
   }
