@@ -198,8 +198,10 @@ QImage renderRoute(const RenderRequest& request) {
     db->close();
     settings = settings.withSelectedBusinessId(book.businessId);
     if (request.owner.isEmpty()) settings = settings.withDeviceOwnerName(std::string("Karim"));
-    // The demo cash box is made with the book: "{cash}" in the route stands for its id.
+    // The demo cash boxes are made with the book: "{cash}" in the route stands for the first's
+    // id, "{dollars}" for the dollar box's.
     route.replace(QStringLiteral("{cash}"), QString::fromStdString(book.cashAccountId));
+    route.replace(QStringLiteral("{dollars}"), QString::fromStdString(book.dollarCashAccountId));
   } else if (!request.business.isEmpty()) {
     // A device-mode business of that name, made in the fresh database and selected.
     std::string id;
@@ -536,7 +538,7 @@ QString renderUsage() {
       "                            (2025-03-10). Customer 0d3e0c00-0000-4000-8000-000000000001,\n"
       "                            supplier 0d3e0500-0000-4000-8000-000000000001, sale\n"
       "                            0d3e0700-0000-4000-8000-000000000001; {cash} in --route\n"
-      "                            stands for its first cash box\n"
+      "                            stands for its first cash box, {dollars} for its dollar box\n"
       "  --owner NAME              route: the device owner's name\n"
       "  --business NAME           route: a device-mode business of that name, selected\n"
       "  --server URL              route: the device's server (not contacted)\n"

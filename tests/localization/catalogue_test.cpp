@@ -297,9 +297,11 @@ TEST(TextCatalogue, SeesEveryFileThatDefinesTexts) {
 // ---- the glossary ------------------------------------------------------------------------------
 
 // A line of src/localization/glossary.txt: in `language` ("fa" or "ps"), `word` is used and none
-// of `refused`.
+// of `refused`. A line with a `scope` ("[delet]") speaks of the texts whose English holds a word
+// beginning with it ("Delete", "deleted") only: each of those holds a word beginning with `word`.
 struct GlossaryRule {
   std::string language;
+  std::string scope;
   std::string word;
   std::vector<std::string> refused;
 };
@@ -321,8 +323,14 @@ std::vector<GlossaryRule> readGlossary(const QString& path) {
     if (line.empty() || line.front() == '#') continue;
     const std::size_t space = line.find(' ');
     if (space == std::string::npos) continue;
-    GlossaryRule rule{line.substr(0, space), {}, {}};
-    std::string rest = line.substr(space + 1);
+    GlossaryRule rule{line.substr(0, space), {}, {}, {}};
+    std::string rest = trimmed(line.substr(space + 1));
+    if (rest.starts_with('[')) {
+      const std::size_t close = rest.find(']');
+      if (close == std::string::npos) continue;
+      rule.scope = rest.substr(1, close - 1);
+      rest = rest.substr(close + 1);
+    }
     std::size_t bar = rest.find('|');
     rule.word = trimmed(rest.substr(0, bar));
     while (bar != std::string::npos) {
@@ -352,12 +360,47 @@ bool holdsWord(std::string_view form, std::string_view word) {
   return false;
 }
 
-// The glossary's complaints about one form of a text in `language`.
+// Whether `form` holds a word that begins with `stem` ("ړنګ" in "ړنګ شو" and "ړنګول").
+bool holdsWordStartingWith(std::string_view form, std::string_view stem) {
+  std::u32string text, needle;
+  if (!decodeUtf8(form, text) || !decodeUtf8(stem, needle) || needle.empty()) return false;
+  for (std::size_t at = text.find(needle); at != std::u32string::npos;
+       at = text.find(needle, at + 1)) {
+    if (at == 0 || !isWordLetter(text[at - 1])) return true;
+  }
+  return false;
+}
+
+// Whether the English `text` holds a word beginning with `stem`, in either case.
+bool englishHolds(std::string_view text, std::string_view stem) {
+  const auto lower = [](std::string_view in) {
+    std::string out(in);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+  };
+  const std::string haystack = lower(text);
+  const std::string needle = lower(stem);
+  for (std::size_t at = haystack.find(needle); at != std::string::npos;
+       at = haystack.find(needle, at + 1)) {
+    if (at == 0 || !std::isalpha(static_cast<unsigned char>(haystack[at - 1]))) return true;
+  }
+  return false;
+}
+
+// The glossary's complaints about one form of a text in `language`, whose English is `english`.
 std::vector<std::string> glossaryProblems(const std::vector<GlossaryRule>& rules,
-                                          std::string_view language, std::string_view form) {
+                                          std::string_view language, std::string_view english,
+                                          std::string_view form) {
   std::vector<std::string> problems;
   for (const GlossaryRule& rule : rules) {
     if (rule.language != language) continue;
+    if (!rule.scope.empty()) {
+      if (!englishHolds(english, rule.scope)) continue;
+      if (!holdsWordStartingWith(form, rule.word)) {
+        problems.push_back("says \"" + rule.scope + "...\" without \"" + rule.word + "\"");
+      }
+    }
     for (const std::string& refused : rule.refused) {
       if (holdsWord(form, refused)) {
         problems.push_back("uses \"" + refused + "\" where the glossary has \"" + rule.word + "\"");
@@ -377,7 +420,7 @@ TEST(TextCatalogue, DariAndPashtoTextsFollowTheGlossary) {
   for (const RegisteredText& entry : registeredTexts()) {
     for (const auto& [language, form] :
          {std::pair<std::string_view, const char*>{"fa", entry.text->fa}, {"ps", entry.text->ps}}) {
-      for (const std::string& problem : glossaryProblems(rules, language, form)) {
+      for (const std::string& problem : glossaryProblems(rules, language, entry.text->en, form)) {
         ADD_FAILURE() << describe(entry) << ": \"" << form << "\" " << problem;
       }
     }
@@ -388,22 +431,43 @@ TEST(TextCatalogue, TheGlossaryFindsAWordThatBreaksIt) {
   const std::vector<GlossaryRule> rules = projectGlossary();
   struct Case {
     const char* language;
+    const char* english;
     const char* form;
     std::size_t problems;
   };
   const Case cases[] = {
-      {"fa", "مشاهده تهیه‌کنندگان", 1},
-      {"fa", "صورت‌حساب تأمین‌کننده", 1},
-      {"fa", "فروشنده هم است", 1},
-      {"fa", "از این هم استفاده کنید", 0},  // a longer word that starts the same
-      {"fa", "پشتیبان‌گیری و بازگردانی", 1},
-      {"fa", "پشتیبان‌گیری و بازیابی", 0},
-      {"ps", "عرضه کوونکي ته لګښت", 1},
-      {"ps", "هم است", 0},  // a Dari rule says nothing of Pashto
+      {"fa", "", "مشاهده تهیه‌کنندگان", 1},
+      {"fa", "", "صورت‌حساب تأمین‌کننده", 1},
+      {"fa", "", "فروشنده هم است", 1},
+      {"fa", "", "از این هم استفاده کنید", 0},  // a longer word that starts the same
+      {"fa", "", "پشتیبان‌گیری و بازگردانی", 1},
+      {"fa", "", "پشتیبان‌گیری و بازیابی", 0},
+      {"ps", "", "عرضه کوونکي ته لګښت", 1},
+      {"ps", "", "هم است", 0},  // a Dari rule says nothing of Pashto
+      // Deleting, removing and reversing are three acts, each with its word.
+      {"ps", "Delete draft", "مسوده ړنګه کړئ", 0},
+      {"ps", "Delete draft", "مسوده لرې کړئ", 2},  // neither the word nor another act's
+      {"ps", "Entry deleted", "ثبت ړنګ شو", 0},
+      {"ps", "Remove line", "کرښه لرې کول", 0},  // removing is not deleting
+      {"ps", "Reversed", "بېرته ګرځول شوی", 0},
+      {"ps", "Reversed", "ړنګ شوی", 2},
+      {"fa", "Reversal", "حذف", 2},
+      {"fa", "Reversal", "برگشت", 0},
+      // The heads of debit and credit.
+      {"ps", "Debit", "پور", 1},
+      {"ps", "Debit", "پوروړی", 0},
+      {"ps", "Credit", "اعتبار", 1},
+      {"ps", "Credit sale", "پور پلور", 0},  // a sale on credit is not the credit side
+      {"fa", "Credit", "کردیت", 1},
+      // Words left in English and a switch said to be on.
+      {"ps", "", "کیرینګ ونه موندل شو", 1},
+      {"ps", "App lock is on.", "د اپ قلف چالان شو.", 1},
+      {"fa", "App lock is on.", "قفل برنامه روشن شد.", 1},
+      {"fa", "Light", "روشن", 0},  // light, not on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.form);
-    EXPECT_EQ(glossaryProblems(rules, c.language, c.form).size(), c.problems);
+    EXPECT_EQ(glossaryProblems(rules, c.language, c.english, c.form).size(), c.problems);
   }
 }
 

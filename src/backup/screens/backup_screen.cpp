@@ -15,12 +15,12 @@
 #include "platform/detached_task.h"
 #include "services/shared_providers.h"
 #include "sync/sync_queue_repository.h"
-#include "ui/text/app_language.h"
 #include "ui/forms/confirm_action.h"
 #include "ui/forms/show_message.h"
 #include "ui/navigation/dialog_result.h"
 #include "ui/navigation/router.h"
 #include "ui/text/app_language.h"
+#include "ui/text/bidi_text.h"
 #include "ui/text/display_prefs.h"
 #include "ui/theme/line_icons.h"
 #include "ui/theme/quenvar_theme.h"
@@ -154,9 +154,11 @@ BackupScreen::BackupScreen(StateContainer& container, Router& router, BackupPlat
   restoreFile->setObjectName(QStringLiteral("backup.restoreFile"));
   translations_.emplace_back(restoreFile, [this, restoreFile] {
     restoreFile->titleLabel()->setText(textFor(this, t::restoreFileTitle));
-    restoreFile->textLabel()->setText(textFor(
-        this, t::restoreFileText,
-        {{"encrypted", "\u2066\u200E.quenvarbackup\u2069"}, {"plain", "\u2066\u200E.sqlite\u2069"}}));
+    // Each suffix a left-to-right run: right to left, ".sqlite" would show its dot at the end.
+    restoreFile->textLabel()->setText(
+        textFor(this, t::restoreFileText,
+                {{"encrypted", isolateLtr(QStringLiteral(".quenvarbackup")).toStdString()},
+                 {"plain", isolateLtr(QStringLiteral(".sqlite")).toStdString()}}));
   });
   connect(restoreFile, &CardRow::clicked, this, [this] {
     if (!busy_) startDetached(backupLog(), "restoreFromFile in backup screen", restoreFromFile());
@@ -167,7 +169,8 @@ BackupScreen::BackupScreen(StateContainer& container, Router& router, BackupPlat
   kelvo->setObjectName(QStringLiteral("backup.kelvo"));
   translations_.emplace_back(kelvo, [this, kelvo] {
     kelvo->titleLabel()->setText(textFor(this, t::kelvoTitle));
-    kelvo->textLabel()->setText(textFor(this, t::kelvoText, {{"extension", "\u2066\u200E.db\u2069"}}));
+    kelvo->textLabel()->setText(textFor(
+        this, t::kelvoText, {{"extension", isolateLtr(QStringLiteral(".db")).toStdString()}}));
   });
   connect(kelvo, &CardRow::clicked, this, [this] {
     if (!busy_) router_.push(QStringLiteral("/settings/kelvo-import"));

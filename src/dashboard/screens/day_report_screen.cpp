@@ -199,7 +199,9 @@ DayReportScreen::DayReportScreen(StateContainer& container, Router& router, QWid
   share_ = new QToolButton;
   share_->setObjectName(QStringLiteral("dayReport.share"));
   share_->setAutoRaise(true);
-  share_->setIcon(lineIcon(LineGlyph::share, themeOf(this).scheme.onSurface, 22));
+  bindLineIcon(share_, LineGlyph::share,
+               [](const QuenvarTheme& theme) { return theme.scheme.onSurface; },
+               share_->iconSize().width());
   bindToolTip(share_, t::share);
   share_->hide();
   connect(share_, &QToolButton::clicked, this,

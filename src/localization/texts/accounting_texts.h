@@ -9,8 +9,8 @@ QUENVAR_TEXT(trialBalanceTitle, "Trial balance", "بیلانس آزمایشی", 
 QUENVAR_TEXT(chartTitle, "Chart of accounts", "فهرست حساب‌ها", "د حسابونو لړلیک");
 QUENVAR_TEXT(asOf, "As of", "تا تاریخ", "تر نېټې");
 QUENVAR_TEXT(total, "Total", "مجموع", "ټولټال");
-QUENVAR_TEXT(debit, "Debit", "بدهکار", "پور");
-QUENVAR_TEXT(credit, "Credit", "بستانکار", "اعتبار");
+QUENVAR_TEXT(debit, "Debit", "بدهکار", "پوروړی");
+QUENVAR_TEXT(credit, "Credit", "بستانکار", "پور ورکوونکی");
 QUENVAR_TEXT(balanced, "Balanced", "متوازن", "برابر");
 QUENVAR_TEXT(notBalanced, "Not balanced", "نامتوازن", "نابرابر");
 QUENVAR_TEXT(inactive, "Inactive", "غیرفعال", "غیرفعال");

@@ -18,8 +18,8 @@ QUENVAR_TEXT(tabSettings, "Settings", "تنظیمات", "امستنې");
 QUENVAR_TEXT(search, "Search", "جستجو", "لټون");
 
 // The business selector.
-QUENVAR_TEXT(switchBusiness, "Switch business", "تغییر کسبوکار", "سوداګري بدلول");
-QUENVAR_TEXT(selectBusiness, "Select a business", "انتخاب کسبوکار", "سوداګري وټاکئ");
+QUENVAR_TEXT(switchBusiness, "Switch business", "تغییر کسب‌وکار", "سوداګري بدلول");
+QUENVAR_TEXT(selectBusiness, "Select a business", "انتخاب کسب‌وکار", "سوداګري وټاکئ");
 
 // The connectivity chip.
 QUENVAR_TEXT(online, "Online", "آنلاین", "آنلاین");

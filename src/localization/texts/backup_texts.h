@@ -123,8 +123,8 @@ QUENVAR_TEXT(kelvoIntro,
              "ذخیره نمی‌شود. در Kelvo، بدهکار یعنی مشتری قرض‌دار است و بستانکار یعنی مشتری پرداخته "
              "است.",
              "هغه بیک اپ فایل وټاکئ چې Kelvo جوړ کړی. تر څو چې راوړل ونه کیکاږئ، هېڅ نه ساتل کېږي. "
-             "په Kelvo کې، ډیبټ معنا دا ده چې پېرودونکی پوروړی دی او کریډټ دا چې پېرودونکي ورکړې "
-             "کړې.");
+             "په Kelvo کې، پوروړی دا معنا لري چې پېرودونکی پور لري او پور ورکوونکی دا چې "
+             "پېرودونکي ورکړه کړې.");
 QUENVAR_TEXT(kelvoPick, "Choose Kelvo file", "انتخاب فایل Kelvo", "د Kelvo فایل ټاکل");
 QUENVAR_TEXT(kelvoPickAnother, "Choose another file", "انتخاب فایل دیگر", "بل فایل ټاکل");
 QUENVAR_TEXT(kelvoProgress, "{done} of {total}", "{done} از {total}", "{done} له {total} څخه");
@@ -140,10 +140,10 @@ QUENVAR_TEXT(kelvoCustomers, "Customers", "مشتریان", "پېرودونکي"
 QUENVAR_TEXT(kelvoPreviewCustomers, "Customers: {count}", "مشتریان: {count}", "پېرودونکي: {count}");
 QUENVAR_TEXT(kelvoPreviewDebit, "Debit (customer owes): {count} · {total}",
              "بدهکار (مشتری قرض‌دار است): {count}، {total}",
-             "ډیبټ (پېرودونکی پوروړی دی): {count}، {total}");
+             "پوروړی (پېرودونکی پور لري): {count}، {total}");
 QUENVAR_TEXT(kelvoPreviewCredit, "Credit (customer paid): {count} · {total}",
              "بستانکار (مشتری پرداخته است): {count}، {total}",
-             "کریډټ (پېرودونکي ورکړې کړې): {count}، {total}");
+             "پور ورکوونکی (پېرودونکي ورکړه کړې): {count}، {total}");
 QUENVAR_TEXT(kelvoPreviewIncome, "Income: {count} · {total}", "عاید: {count}، {total}",
              "عاید: {count}، {total}");
 QUENVAR_TEXT(kelvoPreviewExpenses, "Expenses: {count} · {total}", "مصارف: {count}، {total}",
@@ -162,7 +162,7 @@ QUENVAR_TEXT(kelvoSkippedCount, "{count} rows cannot be imported:",
 QUENVAR_TEXT(kelvoSkippedLine, "{table} #{id}: {reason}", "{table} #{id}: {reason}",
              "{table} #{id}: {reason}");
 QUENVAR_TEXT(kelvoUnknownType, "neither Debit nor Credit", "نه بدهکار است و نه بستانکار",
-             "نه ډیبټ دی او نه کریډټ");
+             "نه پوروړی دی او نه پور ورکوونکی");
 QUENVAR_TEXT(kelvoBadDate, "the date cannot be read", "تاریخ خوانده نمی‌شود", "نېټه نه لوستل کېږي");
 QUENVAR_TEXT(kelvoZeroAmount, "the amount is zero", "مبلغ صفر است", "مبلغ صفر دی");
 QUENVAR_TEXT(kelvoUnknownCustomer, "its customer is missing", "مشتری آن موجود نیست",

@@ -74,7 +74,7 @@ QUENVAR_TEXT(codeTaken, "This code is already in use", "این کد از قبل 
              "دا کوډ دمخه کارول شوی دی");
 QUENVAR_TEXT(unbalancedEntry, "Total debits must equal total credits",
              "مجموع بدهکار باید با مجموع بستانکار برابر باشد",
-             "د ډېبټ مجموعه باید د کرېډټ له مجموعې سره برابره وي");
+             "د پوروړي مجموعه باید د پور ورکوونکي له مجموعې سره برابره وي");
 QUENVAR_TEXT(draftsInPeriod, "Post or delete the drafts of this year first",
              "نخست پیش‌نویس‌های این سال را ثبت یا حذف کنید",
              "لومړی د دې کال مسودې ثبت یا ړنګې کړئ");

@@ -50,8 +50,8 @@ QUENVAR_TEXT(taxPercent, "Tax %", "مالیات ٪", "مالیه ٪");
 QUENVAR_TEXT(tax, "Tax", "مالیات", "مالیه");
 QUENVAR_TEXT(taxOff,
              "Tax is off. Turn on \"Use tax on invoices\" in Settings › Invoices and printing.",
-             "مالیات خاموش است. «استفاده از مالیات در فاکتورها» را در تنظیمات ← فاکتورها و چاپ "
-             "روشن کنید.",
+             "مالیات غیرفعال است. «استفاده از مالیات در فاکتورها» را در تنظیمات ← فاکتورها و "
+             "چاپ فعال کنید.",
              "مالیه بنده ده. «په بلونو کې مالیه کارول» په تنظیمات ← بلونه او چاپ کې فعال کړئ.");
 QUENVAR_TEXT(total, "Total", "مجموع", "ټولټال");
 QUENVAR_TEXT(paidNow, "Paid now", "پرداخت فعلی", "اوسنۍ ورکړه");
@@ -130,7 +130,7 @@ QUENVAR_TEXT(changesSaved, "Changes saved", "تغییرات ذخیره شد", "�
 
 // The printed invoice and its buttons.
 QUENVAR_TEXT(invoice, "Invoice", "فاکتور", "بل");
-QUENVAR_TEXT(reversed, "Reversed", "برگشت‌خورده", "بېرته شوی");
+QUENVAR_TEXT(reversed, "Reversed", "برگشت‌خورده", "بېرته ګرځول شوی");
 QUENVAR_TEXT(invoiceNo, "Invoice no.", "شماره فاکتور", "د بل شمېره");
 QUENVAR_TEXT(customer, "Customer", "مشتری", "پېرودونکی");
 QUENVAR_TEXT(amount, "Amount", "مبلغ", "مبلغ");

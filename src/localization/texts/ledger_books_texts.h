@@ -19,9 +19,9 @@ QUENVAR_TEXT(details, "Transaction details", "جزئیات معامله", "د م
 QUENVAR_TEXT(draft, "Draft", "پیش‌نویس", "مسوده");
 QUENVAR_TEXT(supplierLine, "Supplier: {name}", "فروشنده: {name}", "پلورونکی: {name}");
 QUENVAR_TEXT(post, "Post", "ثبت نهایی", "وروستی ثبت");
-QUENVAR_TEXT(deleteDraft, "Delete draft", "حذف پیش‌نویس", "مسوده لرې کړئ");
+QUENVAR_TEXT(deleteDraft, "Delete draft", "حذف پیش‌نویس", "مسوده ړنګه کړئ");
 QUENVAR_TEXT(edit, "Edit", "ویرایش", "سمول");
-QUENVAR_TEXT(remove, "Delete", "حذف", "لرې کول");
+QUENVAR_TEXT(remove, "Delete", "حذف", "ړنګول");
 QUENVAR_TEXT(attachReceipt, "Attach receipt", "پیوست رسید", "رسید ضمیمه کړئ");
 QUENVAR_TEXT(shareReceipt, "Share receipt", "اشتراک رسید", "رسید شریک کړئ");
 QUENVAR_TEXT(invoice, "Invoice", "فاکتور", "بل");
@@ -72,7 +72,7 @@ QUENVAR_TEXT(currencyNote,
              "اسعار: {code}. اسعار نه بدلېږي. بیلانس یوازې د معاملو له لارې بدلېږي (لاندې "
              "تڼۍ).");
 
-QUENVAR_TEXT(statement, "Statement", "صورت حساب", "حساب پاڼه");
+QUENVAR_TEXT(statement, "Statement", "صورت‌حساب", "حساب پاڼه");
 QUENVAR_TEXT(balance, "Balance", "بیلانس", "بیلانس");
 QUENVAR_TEXT(ownerMoney, "Add / take out", "گذاشتن / برداشتن", "اچول / اخیستل");
 QUENVAR_TEXT(move, "Move money", "انتقال پول", "پیسې لېږدول");

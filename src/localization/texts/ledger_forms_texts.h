@@ -98,7 +98,7 @@ QUENVAR_TEXT(newInvoice, "New invoice", "فاکتور جدید", "نوی بل");
 QUENVAR_TEXT(alsoSupplier, "Also a supplier", "فروشنده هم هست", "پلورونکی هم دی");
 QUENVAR_TEXT(alsoCustomer, "Also a customer", "مشتری هم هست", "پېرودونکی هم دی");
 QUENVAR_TEXT(sendReminder, "Send reminder", "ارسال یادآوری", "یادونه لېږل");
-QUENVAR_TEXT(shareStatement, "Share statement", "اشتراک صورت حساب", "حساب پاڼه شریکول");
+QUENVAR_TEXT(shareStatement, "Share statement", "اشتراک صورت‌حساب", "حساب پاڼه شریکول");
 QUENVAR_TEXT(receivePayment, "Receive payment", "دریافت پول", "تادیه ترلاسه کول");
 QUENVAR_TEXT(paySupplier, "Pay supplier", "پرداخت به فروشنده", "پلورونکي ته تادیه");
 QUENVAR_TEXT(noTransactions, "No transactions yet", "هنوز معامله‌ای نیست", "لا معامله نشته");

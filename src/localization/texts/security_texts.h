@@ -54,7 +54,7 @@ QUENVAR_TEXT(appLockHint, "Ask for a PIN when Tolumbra opens or comes back after
              "کله چې تولمبرا پرانیستل شي یا له یوې دقیقې وروسته بېرته راشي، پن کوډ وغوښتل شي.");
 QUENVAR_TEXT(changePin, "Change PIN", "تغییر رمز", "پن کوډ بدلول");
 QUENVAR_TEXT(choosePin, "Choose a PIN", "یک رمز انتخاب کنید", "یو پن کوډ وټاکئ");
-QUENVAR_TEXT(lockOn, "App lock is on.", "قفل برنامه روشن شد.", "د اپ قلف فعال شو.");
+QUENVAR_TEXT(lockOn, "App lock is on.", "قفل برنامه فعال شد.", "د اپ قلف فعال شو.");
 QUENVAR_TEXT(lockOff, "App lock is off.", "قفل برنامه خاموش شد.", "د اپ قلف بند شو.");
 // The notice of the "Security" card where the desktop has no keyring (Secret Service).
 QUENVAR_TEXT(noKeyring, "No keyring found on this desktop",

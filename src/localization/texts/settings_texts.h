@@ -44,7 +44,7 @@ QUENVAR_TEXT(currencies, "Currencies and exchange rates", "اسعار و نرخ 
              "اسعار او د تبادلې نرخونه");
 QUENVAR_TEXT(cashAccounts, "Cash and bank accounts", "حساب‌های نقدی و بانکی",
              "نغدي او بانکي حسابونه");
-QUENVAR_TEXT(categories, "Income and expense categories", "دسته‌های عاید و مصرف",
+QUENVAR_TEXT(categories, "Income and expense categories", "کتگوری‌های عاید و مصرف",
              "د عاید او لګښت کټګورۍ");
 QUENVAR_TEXT(items, "Goods and services", "کالاها و خدمات", "توکي او خدمتونه");
 QUENVAR_TEXT(invoices, "Invoices and printing", "فاکتورها و چاپ", "بلونه او چاپ");

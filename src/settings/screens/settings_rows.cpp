@@ -225,6 +225,27 @@ void SegmentedButtons::mark(int index) {
     buttons_[i]->setChecked(on);
     setStyleRole(buttons_[i], "variant", on ? QStringLiteral("tonal") : QStringLiteral("outlined"));
   }
+  paintGlyphs();
+}
+
+void SegmentedButtons::setGlyphs(std::vector<LineGlyph> glyphs, int size) {
+  glyphs_ = std::move(glyphs);
+  glyphSize_ = size;
+  paintGlyphs();
+}
+
+void SegmentedButtons::paintGlyphs() {
+  for (size_t i = 0; i < buttons_.size() && i < glyphs_.size(); ++i) {
+    QPushButton* button = buttons_[i];
+    // Bound to the theme: a change of theme while the page is shown paints them again.
+    bindLineIcon(
+        button, glyphs_[i],
+        [button](const QuenvarTheme& theme) {
+          return button->isChecked() ? theme.scheme.onSecondaryContainer
+                                     : theme.scheme.onSurfaceVariant;
+        },
+        glyphSize_);
+  }
 }
 
 }  // namespace quenvar

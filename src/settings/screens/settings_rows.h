@@ -9,7 +9,8 @@
 //                 (settingsSwitch) that a click anywhere on the row also toggles.
 // SegmentedButtons one choice among a few, as a row of checkable buttons; the chosen one is
 //                 tonal, the others outlined. Choosing another emits chosen(index); the buttons
-//                 are keyed "<key>.<name>".
+//                 are keyed "<key>.<name>". `setGlyphs` gives each a line icon in the colour of
+//                 its text (the chosen one's on its tonal fill), following the theme.
 //
 // Every text these pieces show is plain text.
 #pragma once
@@ -99,6 +100,8 @@ class QUENVAR_APP_EXPORT SegmentedButtons final : public QWidget {
                    int chosen, QWidget* parent = nullptr);
   int chosen() const { return chosen_; }
   QPushButton* button(int index) const { return buttons_.at(static_cast<size_t>(index)); }
+  // One glyph a button, in the buttons' order.
+  void setGlyphs(std::vector<LineGlyph> glyphs, int size);
 
  Q_SIGNALS:
   void chosenChanged(int index);
@@ -111,9 +114,13 @@ class QUENVAR_APP_EXPORT SegmentedButtons final : public QWidget {
   // Joins the buttons into one bar: round outer ends (which are left and right follows the
   // reading direction), square inner edges, 40 high, the same in every selector.
   void shape();
+  // The buttons' icons in the colours of their state and the current theme.
+  void paintGlyphs();
 
   std::vector<QPushButton*> buttons_;
   int chosen_;
+  std::vector<LineGlyph> glyphs_;
+  int glyphSize_ = 18;
 };
 
 }  // namespace quenvar

@@ -194,11 +194,8 @@ void SettingsScreen::addPreferences() {
       {textFor(this, settingsTexts::themeSystem), textFor(this, settingsTexts::themeLight),
        textFor(this, settingsTexts::themeDark)},
       static_cast<int>(settings.themeMode()), theme);
-  const QColor iconColor = themeOf(this).scheme.onSurfaceVariant;
   // A distinct picture for each choice: the device's setting, a sun, a moon.
-  modes->button(0)->setIcon(lineIcon(LineGlyph::theme, iconColor, 18));
-  modes->button(1)->setIcon(lineIcon(LineGlyph::lightMode, iconColor, 18));
-  modes->button(2)->setIcon(lineIcon(LineGlyph::darkMode, iconColor, 18));
+  modes->setGlyphs({LineGlyph::theme, LineGlyph::lightMode, LineGlyph::darkMode}, 18);
   connect(modes, &SegmentedButtons::chosenChanged, this, [this](int index) {
     const auto mode = static_cast<ThemeMode>(index);
     change([mode](const AppSettings& s) { return s.withThemeMode(mode); });

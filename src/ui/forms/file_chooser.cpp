@@ -11,7 +11,9 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QComboBox>
 #include <QIdentityProxyModel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QStandardPaths>
@@ -55,6 +57,10 @@ KindFilter filterOf(FileKind kind) {
 QString textIn(AppLanguage language, const Text& text) {
   return QString::fromUtf8(lookupAppLocalizations(language).text(text));
 }
+
+// A left-to-right run inside a right-to-left text (U+2066 ... U+2069). (The runner's plug-ins
+// build this file without the application's widget kit: ui/text/bidi_text.h is not theirs.)
+QString leftToRight(const QString& run) { return QChar(0x2066) + run + QChar(0x2069); }
 
 // "label (*.a *.b *.A *.B)": both cases, as a file system that tells them apart needs.
 QString nameFilter(const QString& label, const QStringList& suffixes) {
@@ -102,9 +108,6 @@ class ChooserColumns final : public QIdentityProxyModel {
     return shown;
   }
 
-  // A left-to-right run inside the row's text (U+2066 ... U+2069).
-  static QString leftToRight(const QString& run) { return QChar(0x2066) + run + QChar(0x2069); }
-
   QString digits(const QString& number) const {
     return QString::fromStdString(displayDigits(options_, number.toStdString()));
   }
@@ -137,6 +140,56 @@ class ChooserColumns final : public QIdentityProxyModel {
 
   DisplayOptions options_;
 };
+
+// The look-in box's folders as left-to-right runs: right to left, "/home/ali/Documents" would
+// show its first slash at the far end. Its rows keep their folder (Qt's dialog goes where a row's
+// folder says, not by its text); a row without a folder ("Recent Places") cannot be chosen, as
+// Qt's own model has it.
+class FolderRuns final : public QIdentityProxyModel {
+ public:
+  explicit FolderRuns(QObject* parent) : QIdentityProxyModel(parent) {}
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    QVariant value = QIdentityProxyModel::data(index, role);
+    if ((role == Qt::DisplayRole || role == Qt::ToolTipRole) && hasFolder(index)) {
+      const QString text = value.toString();
+      if (!text.isEmpty()) return leftToRight(text);
+    }
+    return value;
+  }
+
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    const Qt::ItemFlags flags = QIdentityProxyModel::flags(index);
+    return hasFolder(index) ? flags : flags & ~Qt::ItemIsEnabled;
+  }
+
+ private:
+  // The role under which Qt's list of places keeps a row's folder.
+  static constexpr int kFolderRole = Qt::UserRole + 1;
+
+  bool hasFolder(const QModelIndex& index) const {
+    return index.isValid() && QIdentityProxyModel::data(index, kFolderRole).toUrl().isValid();
+  }
+};
+
+// Paths left to right in a right-to-left chooser: the name field (a typed path reads
+// "/home/ali/a.pdf", not "home/ali/a.pdf/"), standing at the side the dialog's text starts from,
+// and the look-in box.
+void showPathsLeftToRight(QFileDialog* dialog) {
+  if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+    name->setLayoutDirection(Qt::LeftToRight);
+    name->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  }
+  auto* lookIn = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+  if (lookIn == nullptr || lookIn->model() == nullptr) return;
+  // The box's own model stays Qt's (the box fills it); it is shown through the runs, and kept
+  // by the dialog, as the box would delete a model of its own when given another.
+  QAbstractItemModel* places = lookIn->model();
+  places->setParent(dialog);
+  auto* runs = new FolderRuns(lookIn);
+  runs->setSourceModel(places);
+  lookIn->setModel(runs);
+}
 
 void sizeToScreen(QFileDialog* dialog, const QWidget* parent) {
   QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
@@ -209,6 +262,7 @@ QFileDialog* makeFileChooser(QWidget* parent, const FileChooserRequest& request)
   // The list's columns in the interface's words and digits. (The runner's plug-ins use this
   // chooser too: it reads no display preferences of the application's window.)
   dialog->setProxyModel(new ChooserColumns(DisplayOptions{request.language}, dialog));
+  if (isRightToLeft(request.language)) showPathsLeftToRight(dialog);
   sizeToScreen(dialog, parent);
   return dialog;
 }

@@ -6,6 +6,7 @@
 #include "database/app_database.h"
 #include "platform/async.h"
 #include "platform/sql.h"
+#include "support/screens/page_checks.h"
 #include "ui/forms/show_message.h"
 #include "ui/lists/card_list.h"
 
@@ -266,6 +267,37 @@ TEST_F(SettingsListsTest, ChartCodesReadInTheReadersDigits) {
   go(QStringLiteral("/settings/cash-accounts"));
   ASSERT_TRUE(waitUntil([&] { return exists(row); }));
   EXPECT_EQ(shown(row), persian(cash.ledgerAccountCode));
+}
+
+// Scrolled to its end, the list leaves its last rows and their edit marks clear of the floating
+// "New category" button, at the narrowest width, right to left and left to right.
+TEST_F(SettingsListsTest, TheListsEndIsClearOfTheFloatingButton) {
+  for (AppLanguage language : {AppLanguage::pashto, AppLanguage::english}) {
+    SCOPED_TRACE(std::string(languageCode(language)));
+    start(language, QSize(840, 600));
+    go(QStringLiteral("/settings/categories"));
+    ASSERT_TRUE(waitUntil([] { return exists(QStringLiteral("category.Rent")); }));
+    auto* fab = find<QPushButton>(QStringLiteral("category.new"));
+    ASSERT_NE(fab, nullptr);
+    pump();
+    scrollAllToEnd(fab->window());
+    pump();
+    const QRect button(fab->mapTo(fab->window(), QPoint(0, 0)), fab->size());
+    int rows = 0;
+    for (ListTile* tile : fab->window()->findChildren<ListTile*>()) {
+      if (!tile->isVisible() || !tile->objectName().startsWith(QLatin1String("category."))) continue;
+      ++rows;
+      const QRect row(tile->mapTo(fab->window(), QPoint(0, 0)), tile->size());
+      // What of the row is in view (its list's viewport clips it).
+      QRect shown = row;
+      for (QWidget* p = tile->parentWidget(); p != nullptr && p != fab->window();
+           p = p->parentWidget()) {
+        shown &= QRect(p->mapTo(fab->window(), QPoint(0, 0)), p->size());
+      }
+      EXPECT_FALSE(shown.intersects(button)) << tile->objectName().toStdString();
+    }
+    EXPECT_GT(rows, 0);
+  }
 }
 
 }  // namespace

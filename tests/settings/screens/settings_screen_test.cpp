@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -13,6 +15,7 @@
 #include "app/screens/quenvar_app.h"
 #include "settings/screens/settings_rows.h"
 #include "support/screens/account_app_test.h"
+#include "ui/theme/quenvar_theme.h"
 
 #include <nlohmann/json.hpp>
 
@@ -206,6 +209,59 @@ TEST_F(SettingsScreenTest, NoServerAndThePreferences) {
   EXPECT_EQ(settings().themeMode(), ThemeMode::dark);
   EXPECT_EQ(settings().calendar(), AppCalendar::gregorian);
   EXPECT_TRUE(find<QPushButton>("settings.calendar.gregorian")->isChecked());
+}
+
+// The colour of a button's icon: that of its most opaque pixel.
+QColor inkOf(const QPushButton* button) {
+  const QImage image = button->icon()
+                           .pixmap(button->iconSize(), 1.0)
+                           .toImage()
+                           .convertToFormat(QImage::Format_ARGB32);
+  QColor ink;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (!ink.isValid() || c.alpha() > ink.alpha()) ink = c;
+    }
+  }
+  return ink;
+}
+
+bool near(const QColor& a, const QColor& b) {
+  return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+         std::abs(a.blue() - b.blue()) <= 3;
+}
+
+// Chosen while the page is shown, the dark theme repaints the theme choices' pictures: the chosen
+// one in the colour of its text on its fill, the others in the muted colour of the dark theme.
+TEST_F(SettingsScreenTest, TheThemeChoicesPicturesFollowTheThemeChosen) {
+  startAsOwner(AppSettings().withLanguage(AppLanguage::english).withThemeMode(ThemeMode::light));
+  openSettings();
+  const QuenvarTheme light = buildTheme(AppLanguage::english, Brightness::light);
+  auto* lightButton = find<QPushButton>("settings.theme.light");
+  auto* darkButton = find<QPushButton>("settings.theme.dark");
+  ASSERT_TRUE(lightButton != nullptr && darkButton != nullptr);
+  EXPECT_TRUE(near(inkOf(lightButton), light.scheme.onSecondaryContainer));
+  EXPECT_TRUE(near(inkOf(darkButton), light.scheme.onSurfaceVariant));
+
+  // The page is made again for the new setting while the colours still move from the light
+  // theme's to the dark one's: its pictures follow them to the end.
+  tap("settings.theme.dark");
+  const QuenvarTheme dark = buildTheme(AppLanguage::english, Brightness::dark);
+  const auto ink = [this](const char* key) {
+    const auto* button = find<QPushButton>(key);
+    return button != nullptr ? inkOf(button) : QColor();
+  };
+  ASSERT_TRUE(waitUntil([&] {
+    const auto* button = find<QPushButton>("settings.theme.dark");
+    return button != nullptr && near(themeOf(button).scheme.surface, dark.scheme.surface);
+  }));
+  pump();
+  EXPECT_TRUE(near(ink("settings.theme.dark"), dark.scheme.onSecondaryContainer))
+      << ink("settings.theme.dark").name().toStdString();
+  EXPECT_TRUE(near(ink("settings.theme.light"), dark.scheme.onSurfaceVariant))
+      << ink("settings.theme.light").name().toStdString();
+  EXPECT_TRUE(near(ink("settings.theme.system"), dark.scheme.onSurfaceVariant));
 }
 
 }  // namespace

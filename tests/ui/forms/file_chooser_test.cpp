@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractProxyModel>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -163,6 +164,18 @@ TEST_F(FileChooserLanguageTest, QtsOwnDialogInTheLanguageInDocumentsSizedToTheSc
     EXPECT_EQ(size.siblingAtColumn(2).data().toString(),
               textFor(language, texts::app::chooserFileOfType,
                       {{"suffix", isolateLtr(QStringLiteral("QUENVARBACKUP")).toStdString()}}));
+    // Right to left, paths are left-to-right runs: the name field and the look-in box.
+    auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* lookIn = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+    ASSERT_TRUE(nameEdit != nullptr && lookIn != nullptr);
+    const QString shownFolder = QDir::toNativeSeparators(QFileInfo(documents).absoluteFilePath());
+    if (language == AppLanguage::english) {
+      EXPECT_EQ(nameEdit->layoutDirection(), Qt::LeftToRight);
+      EXPECT_EQ(lookIn->currentText(), shownFolder);
+    } else {
+      EXPECT_EQ(nameEdit->layoutDirection(), Qt::LeftToRight);
+      EXPECT_EQ(lookIn->currentText(), isolateLtr(shownFolder));
+    }
     // Larger than the small window it opens over, inside the screen.
     const QRect screen = window.window()->screen()->availableGeometry();
     EXPECT_GT(dialog->width(), window.window()->width());
@@ -172,6 +185,48 @@ TEST_F(FileChooserLanguageTest, QtsOwnDialogInTheLanguageInDocumentsSizedToTheSc
     dialog->reject();
     EXPECT_EQ(runToCompletion(std::move(choosing)), std::nullopt);
   }
+}
+
+// Right to left, the look-in box shows its folders as runs and still goes where a row says.
+TEST_F(FileChooserLanguageTest, LookInBoxGoesToTheFolderOfTheRowChosen) {
+  applyLanguage(AppLanguage::pashto);
+  const QString documents = documentsFolder(true);
+  const QString inner = QDir(documents).filePath(QStringLiteral("ننګرهار"));
+  ASSERT_TRUE(QDir().mkpath(inner));
+  ScreenWindow window(AppLanguage::pashto, Brightness::light, QSize(420, 300));
+  QCoro::Task<std::optional<QString>> choosing =
+      chooseFile(window.window(), {.title = "Open",
+                                   .key = "test.lookIn",
+                                   .kind = FileKind::pdf,
+                                   .language = AppLanguage::pashto});
+  auto* dialog = find<QFileDialog>("test.lookIn");
+  ASSERT_NE(dialog, nullptr);
+  pump();
+  dialog->setDirectory(inner);
+  pump();
+  auto* lookIn = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+  ASSERT_NE(lookIn, nullptr);
+  EXPECT_EQ(lookIn->currentText(), isolateLtr(QDir::toNativeSeparators(inner)));
+  // The list of the folder's parents (and the places visited), each a run; the heading of the
+  // places visited cannot be chosen.
+  lookIn->showPopup();
+  pump();
+  int parentRow = -1;
+  for (int row = 0; row < lookIn->count(); ++row) {
+    const QModelIndex index = lookIn->model()->index(row, lookIn->modelColumn());
+    if (!(lookIn->model()->flags(index) & Qt::ItemIsEnabled)) continue;
+    EXPECT_EQ(lookIn->itemText(row), isolateLtr(lookIn->itemText(row)));
+    if (lookIn->itemText(row) == isolateLtr(QDir::toNativeSeparators(documents))) parentRow = row;
+  }
+  ASSERT_GE(parentRow, 0);
+  lookIn->hidePopup();
+  lookIn->setCurrentIndex(parentRow);
+  Q_EMIT lookIn->textActivated(lookIn->currentText());
+  pump();
+  EXPECT_EQ(QFileInfo(dialog->directory().absolutePath()), QFileInfo(documents));
+  EXPECT_EQ(lookIn->currentText(), isolateLtr(QDir::toNativeSeparators(documents)));
+  dialog->reject();
+  EXPECT_EQ(runToCompletion(std::move(choosing)), std::nullopt);
 }
 
 TEST(FileChooserTest, ChoosingNowGivesThePathTypedWithTheKindsSuffix) {

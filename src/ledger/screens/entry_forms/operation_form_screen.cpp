@@ -287,8 +287,9 @@ OperationFormScreen::OperationFormScreen(StateContainer& container, Router& rout
   // 14. the exchange rate
   rateEdit_ = amountEdit(QStringLiteral("op.rate"));
   rate_ = new LedgerField(o::exchangeRate, rateEdit_);
+  // The interface's direction, as under every other field: the rate is a left-to-right run
+  // inside it (rateQuestion), so its first digit never stands at the label's edge.
   rateNote_ = new QLabel(rate_);
-  rateNote_->setLayoutDirection(Qt::LeftToRight);
   setStyleRole(rateNote_, "textStyle", QStringLiteral("bodySmall"));
   setStyleRole(rateNote_, "tone", QStringLiteral("muted"));
   rate_->layout()->addWidget(rateNote_);

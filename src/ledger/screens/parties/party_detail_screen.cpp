@@ -281,7 +281,10 @@ void PartyDetailScreen::rebuildHeader() {
   }
   if (statementShown_) {
     auto* share =
-        actionButton("party.shareStatement", "outlined", lineIcon(LineGlyph::share, iconColor));
+        actionButton("party.shareStatement", "outlined", QIcon());
+    bindLineIcon(share, LineGlyph::share,
+                 [](const QuenvarTheme& theme) { return theme.scheme.primary; },
+                 share->iconSize().width());
     share->setText(textFor(this, d::shareStatement));
     connect(share, &QPushButton::clicked, this, [this] {
       startDetached(ledgerLog(), "shareStatement in party detail screen", shareStatement());

@@ -230,7 +230,9 @@ SharePreviewDialog::SharePreviewDialog(std::shared_ptr<const ChannelRegistry> ch
   share_->setObjectName(format_ == Format::pdf ? QStringLiteral("share.pdf")
                                                : QStringLiteral("share.image"));
   share_->setText(textFor(parent, format_ == Format::pdf ? s::sharePdf : s::share));
-  share_->setIcon(lineIcon(LineGlyph::share, themeOf(parent).scheme.onPrimary));
+  bindLineIcon(share_, LineGlyph::share,
+               [](const QuenvarTheme& theme) { return theme.scheme.onPrimary; },
+               share_->iconSize().width());
   for (QPushButton* button : {close, print_, share_}) button->setAutoDefault(false);
   actions->addStretch(1);
   actions->addWidget(close);

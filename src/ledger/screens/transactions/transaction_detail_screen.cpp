@@ -296,7 +296,10 @@ QWidget* TransactionDetailScreen::actions(const BusinessSummary& business,
   }
   if (!draft) {
     auto* button = actionButton(this, transactionTexts::shareReceipt, QStringLiteral("trx.receipt"),
-                                lineIcon(LineGlyph::share, ink));
+                                QIcon());
+    bindLineIcon(button, LineGlyph::share,
+                 [](const QuenvarTheme& theme) { return theme.scheme.primary; },
+                 button->iconSize().width());
     connect(button, &QPushButton::clicked, this, [this, details] {
       startDetached(ledgerLog(), "share in transaction detail screen", share(details));
     });
