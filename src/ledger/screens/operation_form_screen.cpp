@@ -22,6 +22,7 @@
 #include "platform/uuid.h"
 #include "services/shared_providers.h"
 #include "ui/forms/busy_action_binding.h"
+#include "ui/forms/form_field.h"
 #include "ui/forms/show_message.h"
 #include "ui/lists/card_list.h"
 #include "ui/lists/list_rows.h"
@@ -308,6 +309,7 @@ OperationFormScreen::OperationFormScreen(StateContainer& container, Router& rout
   busy_->bindButton(save_);
   auto submit = [this] { startDetached(ledgerLog(), "save in operation form screen", save()); };
   connect(save_, &QPushButton::clicked, this, submit);
+  focusWhenShown(amountEdit_);
   for (QLineEdit* edit :
        {amountEdit_, shareEdit_, feeEdit_, rateEdit_, end.descriptionEdit, end.referenceEdit}) {
     connect(edit, &QLineEdit::returnPressed, this, submit);

@@ -13,6 +13,7 @@
 #include "platform/async.h"
 #include "platform/uuid.h"
 #include "services/shared_providers.h"
+#include "ui/forms/date_field.h"
 #include "ui/forms/show_message.h"
 #include "ui/text/bidi_text.h"
 #include "ui/text/money_text.h"
