@@ -1,7 +1,8 @@
 // The keyboard's paths through the ledger's pages over a started application: the dashboard's
 // "+" in the Tab cycle and the party picker driven by keys, the page forms opening with the focus
 // in their first field, Tab through the payment's allocations before Save, back from a list's row
-// to that row with the focus, and search's field leading into its results.
+// to that row with the focus, and search's field leading into its results. Also the mouse: the
+// second click of a double click on Save goes nowhere, not onto the page the save opened.
 #include "entry_fixture.h"
 
 #include "support/screens/list_rows.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTest>
 
 namespace quenvar::testing {
@@ -260,6 +262,42 @@ TEST_F(KeyboardPathsTest, SearchLeadsFromItsFieldIntoTheResults) {
   EXPECT_TRUE(list->hasFocus());
   EXPECT_EQ(list->currentIndex().row(), 0);
   (void)karima;
+}
+
+// A click as the window system delivers it, with its time stamp.
+void clickAt(QWidget* widget, quint64 stamp) {
+  const QPointF local(widget->width() / 2.0, widget->height() / 2.0);
+  const QPointF global = widget->mapToGlobal(local);
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  press.setTimestamp(stamp);
+  QApplication::sendEvent(widget, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  release.setTimestamp(stamp + 5);
+  QApplication::sendEvent(widget, &release);
+  pump();
+}
+
+TEST_F(KeyboardPathsTest, TheSecondClickOfADoubleClickOnSaveGoesNowhere) {
+  start();
+  go("/customers/new");
+  ASSERT_TRUE(waitUntil([] { return exists("party.name"); }));
+  typeText("party.name", "Karim");
+  typeText("party.phone", "0791234567");
+  const quint64 first = 100000;
+  clickAt(find("party.save"), first);
+  ASSERT_TRUE(waitUntil([&] { return location().startsWith("/customers/") &&
+                                     location() != "/customers/new" && exists("party.charge"); }));
+  const QString partyPage = location();
+  // The second click of the double click lands where the new page has its first action.
+  clickAt(find("party.charge"), first + 150);
+  waitUntil([] { return false; }, 200ms);
+  EXPECT_EQ(location(), partyPage);
+  // A click of its own, later, does what it says.
+  clickAt(find("party.charge"),
+          first + static_cast<quint64>(QApplication::doubleClickInterval()) + 100);
+  EXPECT_TRUE(waitUntil([&] { return location() == partyPage + "/sale"; }));
 }
 
 }  // namespace
