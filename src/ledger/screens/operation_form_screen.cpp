@@ -663,12 +663,14 @@ bool OperationFormScreen::validate() {
   const Validators validators(languageOf(this));
   bool failed = false;
   const QString amountText = amountEdit_->text();
-  failed |= amount_->setError(amountValidator(l10n)(amountText.toStdString()));
+  failed |= amount_->setError(amountValidator(
+      l10n, {.latinDigits = DisplayPrefs::optionsOf(this).latinDigits})(amountText.toStdString()));
   failed |= category_->setError(usesCategory() ? validators.required(categoryId_.value_or(""))
                                                : std::nullopt);
   std::optional<std::string> shareError;
   if (share_->isVisibleTo(this) && !shareEdit_->text().trimmed().isEmpty()) {
-    shareError = amountValidator(l10n)(shareEdit_->text().toStdString());
+    shareError = amountValidator(l10n, {.latinDigits = DisplayPrefs::optionsOf(this).latinDigits})(
+        shareEdit_->text().toStdString());
     if (!shareError && parsedOrZero(shareEdit_->text()) > parsedOrZero(amountText)) {
       shareError = quenvar::tr(l10n, o::shareTooLarge);
     }
@@ -676,7 +678,8 @@ bool OperationFormScreen::validate() {
   failed |= share_->setError(shareError);
   std::optional<std::string> feeError;
   if (movesMoney() && !feeEdit_->text().trimmed().isEmpty()) {
-    feeError = amountValidator(l10n)(feeEdit_->text().toStdString());
+    feeError = amountValidator(l10n, {.latinDigits = DisplayPrefs::optionsOf(this).latinDigits})(
+        feeEdit_->text().toStdString());
     const Decimal total = parsedOrZero(amountText);
     if (!feeError && total > Decimal() && parsedOrZero(feeEdit_->text()) >= total) {
       feeError = quenvar::tr(l10n, o::feeTooLarge);
@@ -686,8 +689,11 @@ bool OperationFormScreen::validate() {
   failed |= cash_->setError(
       cash_->isVisibleTo(this) ? validators.required(cashAccountId_.value_or("")) : std::nullopt);
   failed |= rate_->setError(
-      isForeign() ? amountValidator(l10n, {.optional = true})(rateEdit_->text().toStdString())
-                  : std::nullopt);
+      isForeign()
+          ? amountValidator(
+                l10n, {.optional = true, .latinDigits = DisplayPrefs::optionsOf(this).latinDigits})(
+                rateEdit_->text().toStdString())
+          : std::nullopt);
   return !failed;
 }
 

@@ -356,7 +356,9 @@ bool PaymentFormScreen::validate() {
   const AppLocalizations& l10n = l10nOf(this);
   const Validators validators(languageOf(this));
   bool failed = false;
-  failed |= amount_->setError(amountValidator(l10n)(amountEdit_->text().toStdString()));
+  failed |= amount_->setError(
+      amountValidator(l10n, {.latinDigits = DisplayPrefs::optionsOf(this).latinDigits})(
+          amountEdit_->text().toStdString()));
   failed |= cash_->setError(validators.required(cashAccountId_.value_or("")));
   if (openItems_) {
     for (const OpenItem& item : *openItems_) {

@@ -148,7 +148,8 @@ TEST_F(KeyboardPathsTest, PageFormsOpenWithTheFocusInTheirFirstField) {
         if (w->objectName() == c.focus) return true;
       }
       return false;
-    })) << "the focus is on " << focusKey().toStdString();
+    })) << "the focus is on "
+        << focusKey().toStdString();
   }
 }
 
@@ -185,8 +186,8 @@ TEST_F(KeyboardPathsTest, BackFromARowGivesTheListItsFocusOnThatRow) {
     QString list;
     QString listKey;
   };
-  for (const Case& c : {Case{"/customers", "customers.list"},
-                        Case{"/transactions", "transactions.list"}}) {
+  for (const Case& c :
+       {Case{"/customers", "customers.list"}, Case{"/transactions", "transactions.list"}}) {
     SCOPED_TRACE(c.list.toStdString());
     for (const Qt::Key backKey : {Qt::Key_Escape, Qt::Key_Left}) {
       go(c.list);
@@ -287,8 +288,10 @@ TEST_F(KeyboardPathsTest, TheSecondClickOfADoubleClickOnSaveGoesNowhere) {
   typeText("party.phone", "0791234567");
   const quint64 first = 100000;
   clickAt(find("party.save"), first);
-  ASSERT_TRUE(waitUntil([&] { return location().startsWith("/customers/") &&
-                                     location() != "/customers/new" && exists("party.charge"); }));
+  ASSERT_TRUE(waitUntil([&] {
+    return location().startsWith("/customers/") && location() != "/customers/new" &&
+           exists("party.charge");
+  }));
   const QString partyPage = location();
   // The second click of the double click lands where the new page has its first action.
   clickAt(find("party.charge"), first + 150);
@@ -298,6 +301,39 @@ TEST_F(KeyboardPathsTest, TheSecondClickOfADoubleClickOnSaveGoesNowhere) {
   clickAt(find("party.charge"),
           first + static_cast<quint64>(QApplication::doubleClickInterval()) + 100);
   EXPECT_TRUE(waitUntil([&] { return location() == partyPage + "/sale"; }));
+}
+
+TEST_F(KeyboardPathsTest, AnAmountBeyondTheBookIsMarkedWithTheLargestItTakes) {
+  start();
+  const Party karim = addParty(PartyKind::customer, "Karim", "C1", "0791234567");
+  const QString sale = "/customers/" + qs(karim.id) + "/sale";
+  const QString largest = QStringLiteral("The largest amount this field takes is ") +
+                          QStringLiteral("\u2066100,000,000,000\u2069.");
+  for (const QString& typed : {QStringLiteral("123456789012"), QStringLiteral("999999999999999"),
+                               QStringLiteral("100000000000.01")}) {
+    SCOPED_TRACE(typed.toStdString());
+    go(sale);
+    ASSERT_TRUE(waitUntil([] { return exists("op.amount"); }));
+    typeText("op.amount", typed);
+    tap("op.save");
+    EXPECT_EQ(textOf("op.amount.error"), largest);
+    EXPECT_TRUE(standing("Sale").empty());
+  }
+  // The largest itself is taken.
+  go(sale);
+  ASSERT_TRUE(waitUntil([] { return exists("op.amount"); }));
+  typeText("op.amount", "100000000000");
+  tap("op.save");
+  ASSERT_TRUE(waitUntil([&] { return location() == "/customers/" + qs(karim.id); }));
+  EXPECT_EQ(standing("Sale").size(), 1u);
+
+  // A payment names it too.
+  go("/customers/" + qs(karim.id) + "/payment");
+  ASSERT_TRUE(waitUntil([] { return exists("pay.amount"); }));
+  typeText("pay.amount", "123456789012");
+  tap("pay.save");
+  EXPECT_EQ(textOf("pay.amount.error"), largest);
+  EXPECT_TRUE(standing("CustomerPayment").empty());
 }
 
 }  // namespace
