@@ -6,7 +6,7 @@
 #include "dashboard/screens/dashboard_widgets.h"
 #include "ledger/ledger_display.h"
 #include "ledger/screens/ledger_widgets.h"
-#include "ledger/screens/share_preview.h"
+#include "ledger/screens/sharing/share_preview.h"
 #include "localization/app_localizations.h"
 #include "localization/texts/dashboard_texts.h"
 #include "platform/clock.h"

@@ -66,6 +66,28 @@ constexpr ULONG kIdentitySid = 3;              // WINBIO_ID_TYPE_SID
 constexpr HRESULT kNoMatch = static_cast<HRESULT>(0x80098005);  // WINBIO_E_NO_MATCH
 constexpr HRESULT kExists = static_cast<HRESULT>(0x8009000F);   // NTE_EXISTS
 
+// A library loaded for its holder's life, and the functions taken from it (none when it did not
+// load).
+class LoadedLibrary {
+ public:
+  explicit LoadedLibrary(const std::wstring& path)
+      : module_(path.empty() ? nullptr : LoadLibraryW(path.c_str())) {}
+  ~LoadedLibrary() {
+    if (module_) FreeLibrary(module_);
+  }
+  LoadedLibrary(const LoadedLibrary&) = delete;
+  LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+
+  explicit operator bool() const { return module_ != nullptr; }
+  template <typename F>
+  void resolve(F& function, const char* name) const {
+    function = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
+  }
+
+ private:
+  HMODULE module_;
+};
+
 // WINBIO_IDENTITY of the SID kind.
 struct WinBioIdentity {
   ULONG type = 0;
@@ -83,21 +105,16 @@ static_assert(sizeof(WinBioIdentity) == 76, "WINBIO_IDENTITY's layout");
 class WinBio {
  public:
   explicit WinBio(const std::wstring& path)
-      : module_(path.empty() ? nullptr : LoadLibraryW(path.c_str())) {
-    if (!module_) return;
-    resolve(openSession, "WinBioOpenSession");
-    resolve(closeSession, "WinBioCloseSession");
-    resolve(verify, "WinBioVerify");
-    resolve(cancel, "WinBioCancel");
-    resolve(enumUnits, "WinBioEnumBiometricUnits");
-    resolve(enrolledFactors, "WinBioGetEnrolledFactors");
-    resolve(free, "WinBioFree");
+      : library_(path) {
+    if (!library_) return;
+    library_.resolve(openSession, "WinBioOpenSession");
+    library_.resolve(closeSession, "WinBioCloseSession");
+    library_.resolve(verify, "WinBioVerify");
+    library_.resolve(cancel, "WinBioCancel");
+    library_.resolve(enumUnits, "WinBioEnumBiometricUnits");
+    library_.resolve(enrolledFactors, "WinBioGetEnrolledFactors");
+    library_.resolve(free, "WinBioFree");
   }
-  ~WinBio() {
-    if (module_) FreeLibrary(module_);
-  }
-  WinBio(const WinBio&) = delete;
-  WinBio& operator=(const WinBio&) = delete;
 
   bool loaded() const {
     return openSession && closeSession && verify && cancel && enumUnits && enrolledFactors && free;
@@ -121,12 +138,7 @@ class WinBio {
   HRESULT(WINAPI* free)(void*) = nullptr;
 
  private:
-  template <typename F>
-  void resolve(F& function, const char* name) {
-    function = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
-  }
-
-  HMODULE module_;
+  LoadedLibrary library_;
 };
 
 // The signed-in user as the framework names its templates' owners.
@@ -243,20 +255,15 @@ constexpr char kUserId[] = "quenvar-app-lock";
 // webauthn.dll and the functions the plug-in calls, resolved when it is loaded.
 class WebAuthn {
  public:
-  explicit WebAuthn(const std::wstring& path) : module_(LoadLibraryW(path.c_str())) {
-    if (!module_) return;
-    resolve(isAvailable, "WebAuthNIsUserVerifyingPlatformAuthenticatorAvailable");
-    resolve(makeCredential, "WebAuthNAuthenticatorMakeCredential");
-    resolve(getAssertion, "WebAuthNAuthenticatorGetAssertion");
-    resolve(freeAttestation, "WebAuthNFreeCredentialAttestation");
-    resolve(freeAssertion, "WebAuthNFreeAssertion");
-    resolve(errorName, "WebAuthNGetErrorName");
+  explicit WebAuthn(const std::wstring& path) : library_(path) {
+    if (!library_) return;
+    library_.resolve(isAvailable, "WebAuthNIsUserVerifyingPlatformAuthenticatorAvailable");
+    library_.resolve(makeCredential, "WebAuthNAuthenticatorMakeCredential");
+    library_.resolve(getAssertion, "WebAuthNAuthenticatorGetAssertion");
+    library_.resolve(freeAttestation, "WebAuthNFreeCredentialAttestation");
+    library_.resolve(freeAssertion, "WebAuthNFreeAssertion");
+    library_.resolve(errorName, "WebAuthNGetErrorName");
   }
-  ~WebAuthn() {
-    if (module_) FreeLibrary(module_);
-  }
-  WebAuthn(const WebAuthn&) = delete;
-  WebAuthn& operator=(const WebAuthn&) = delete;
 
   bool loaded() const {
     return isAvailable && makeCredential && getAssertion && freeAttestation && freeAssertion;
@@ -284,12 +291,7 @@ class WebAuthn {
   decltype(&WebAuthNGetErrorName) errorName = nullptr;
 
  private:
-  template <typename F>
-  void resolve(F& function, const char* name) {
-    function = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
-  }
-
-  HMODULE module_;
+  LoadedLibrary library_;
 };
 
 bool platformAuthenticator(const WebAuthn& webAuthn) {

@@ -128,6 +128,13 @@ int PagedListView::rowAtContent(qint64 y) const {
   return row < count ? static_cast<int>(row) : -1;
 }
 
+int PagedListView::lastRowAtOrAbove(qint64 y) const {
+  const int count = rowCount();
+  if (y < headerHeight_ || count == 0) return -1;
+  const qint64 row = (y - headerHeight_) / std::max(1, delegate_->rowHeight(this));
+  return static_cast<int>(std::min<qint64>(row, count - 1));
+}
+
 qint64 PagedListView::contentHeight() const {
   return rowTop(rowCount()) + bottomRoom_;
 }
@@ -219,10 +226,10 @@ QModelIndex PagedListView::moveCursor(CursorAction action, Qt::KeyboardModifiers
 void PagedListView::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) {
   if (selectionModel() == nullptr || rowCount() == 0) return;
   const QRect area = rect.normalized();
-  int top = rowAtContent(qint64(area.top()) + verticalOffset());
-  int bottom = rowAtContent(qint64(area.bottom()) + verticalOffset());
-  if (top < 0) return;
-  if (bottom < 0) bottom = rowCount() - 1;
+  const int top =
+      rowAtContent(std::max<qint64>(qint64(area.top()) + verticalOffset(), headerHeight_));
+  const int bottom = lastRowAtOrAbove(qint64(area.bottom()) + verticalOffset());
+  if (top < 0 || bottom < top) return;
   const QItemSelection rows(model()->index(top, 0, rootIndex()),
                             model()->index(bottom, 0, rootIndex()));
   selectionModel()->select(rows, command);
@@ -295,9 +302,9 @@ void PagedListView::paintEvent(QPaintEvent* event) {
   const QRect area = event->rect();
   const int first = rowAtContent(
       std::max<qint64>(qint64(std::max(area.top(), 0)) + verticalOffset(), headerHeight_));
-  if (first < 0) return;
-  int last = rowAtContent(qint64(area.bottom()) + verticalOffset());
-  if (last < 0) last = rowCount() - 1;
+  // An area that is all header (or all room under the last row) paints no row.
+  const int last = lastRowAtOrAbove(qint64(area.bottom()) + verticalOffset());
+  if (first < 0 || last < first) return;
   QStyleOptionViewItem option;
   initViewItemOption(&option);
   const QModelIndex current = currentIndex();
@@ -338,9 +345,9 @@ void PagedListView::goToRow(int row) {
 std::pair<int, int> PagedListView::rowsInView() const {
   if (model() == nullptr || model()->rowCount() == 0) return {-1, -1};
   const int first = rowAtContent(std::max<qint64>(verticalOffset() + 1, headerHeight_));
-  if (first < 0) return {-1, -1};
-  const int last = rowAtContent(qint64(verticalOffset()) + viewport()->height() - 1);
-  return {first, last < 0 ? rowCount() - 1 : last};
+  const int last = lastRowAtOrAbove(qint64(verticalOffset()) + viewport()->height() - 1);
+  if (first < 0 || last < first) return {-1, -1};
+  return {first, last};
 }
 
 void PagedListView::updateGeometries() {

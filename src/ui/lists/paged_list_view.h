@@ -114,6 +114,9 @@ class QUENVAR_APP_EXPORT PagedListView final : public QListView {
   int rowHeightAt(int row) const;
   // The row at `y` of the content, or -1 past the last one.
   int rowAtContent(qint64 y) const;
+  // The last row that begins at or above `y` of the content (the last row past the end), or -1
+  // when `y` is above the rows (in the header).
+  int lastRowAtOrAbove(qint64 y) const;
   qint64 contentHeight() const;
   int rowCount() const;
   // The first and the last row that may be reached by the keyboard (not a leading row).

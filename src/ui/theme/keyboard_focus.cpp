@@ -102,6 +102,10 @@ class KeyboardFocus final : public QObject {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (widget == nullptr || widget != QApplication::focusWidget() || !widget->isEnabled())
       return false;
+    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+      if (w->property(kTakesEnterProperty).toBool()) return false;
+      if (w->isWindow()) break;
+    }
     if (auto* tool = qobject_cast<QToolButton*>(widget)) {
       if (tool->menu() != nullptr && tool->popupMode() != QToolButton::DelayedPopup) {
         tool->showMenu();

@@ -9,12 +9,16 @@
 // with the next click.
 //
 // Enter presses the focused button: a push or tool button (its menu opens when it has one),
-// in a dialog or outside one, as Space does.
+// in a dialog or outside one, as Space does; not inside a widget that takes Enter for itself
+// (the property below set true on it or an ancestor), such as a PIN entry, where Enter confirms.
 #pragma once
 
 #include "ui/app_export.h"
 
 namespace quenvar {
+
+// The property a widget sets true when Enter inside it is its own, whatever button has the focus.
+inline constexpr char kTakesEnterProperty[] = "takesEnter";
 
 // Installs it once on the application; later calls do nothing.
 QUENVAR_APP_EXPORT void installKeyboardFocus();

@@ -6,9 +6,9 @@
 
 #include "database/app_database.h"
 #include "ledger/local/last_rate_store.h"
-#include "ledger/screens/ledger_field.h"
+#include "ledger/screens/entry_forms/ledger_field.h"
 #include "ledger/screens/ledger_widgets.h"
-#include "ledger/screens/operation_form_screen.h"
+#include "ledger/screens/entry_forms/operation_form_screen.h"
 #include "platform/async.h"
 #include "services/shared_providers.h"
 #include "ui/text/bidi_text.h"

@@ -8,12 +8,11 @@
 #include "database/app_database.h"
 #include "ledger/local/engine_device_ledger.h"
 #include "ledger/screens/ledger_widgets.h"
-#include "ledger/screens/party_detail_screen.h"
-#include "ledger/screens/painted_paper.h"
-#include "ledger/screens/receipts.h"
-#include "ledger/screens/statement_rows.h"
-#include "ledger/screens/share_preview.h"
-#include "ledger/screens/statement_rows.h"
+#include "ledger/screens/parties/party_detail_screen.h"
+#include "ledger/screens/sharing/painted_paper.h"
+#include "ledger/screens/sharing/receipts.h"
+#include "ledger/screens/sharing/share_preview.h"
+#include "ledger/screens/parties/statement_rows.h"
 #include "platform/async.h"
 #include "platform/uuid.h"
 #include "services/shared_providers.h"
@@ -263,10 +262,13 @@ TEST_F(PartyDetailTest, ThePdfAndTheSharedPictureHoldTheWholeStatement) {
     const TransactionDetails sale = postSale(customer.id, "1", daysAgo(count - i));
     numbers.push_back(isolateLtr(qs(sale.summary.number.value_or(""))));
   }
+  // The texts written on the painted paper that hold `text`.
   const auto labelsOnPaper = [](const QString& text) {
     int labels = 0;
-    for (QLabel* label : findAllOfType<QLabel>(find("share.statement"))) {
-      if (label->text().contains(text)) ++labels;
+    const auto* paper = dynamic_cast<PaperView*>(find("share.statement"));
+    if (paper == nullptr || !paper->paper()) return -1;
+    for (const QString& written : paper->paper()->writtenTexts()) {
+      if (written.contains(text)) ++labels;
     }
     return labels;
   };

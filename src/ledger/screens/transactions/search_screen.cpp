@@ -1,4 +1,4 @@
-#include "ledger/screens/search_screen.h"
+#include "ledger/screens/transactions/search_screen.h"
 
 #include "books/ledger_providers.h"
 #include "businesses/screens/selected_business_view.h"
@@ -6,8 +6,8 @@
 #include "core/log_categories.h"
 #include "ledger/screens/book_rows.h"
 #include "ledger/screens/ledger_widgets.h"
-#include "ledger/screens/party_row.h"
-#include "ledger/screens/transaction_rows.h"
+#include "ledger/screens/parties/party_row.h"
+#include "ledger/screens/transactions/transaction_rows.h"
 #include "localization/texts/ledger_books_texts.h"
 #include "localization/texts/ledger_texts.h"
 #include "platform/detached_task.h"

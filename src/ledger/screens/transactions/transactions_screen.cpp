@@ -1,4 +1,4 @@
-#include "ledger/screens/transactions_screen.h"
+#include "ledger/screens/transactions/transactions_screen.h"
 
 #include "accounts/account_providers.h"
 #include "books/ledger_families.h"
@@ -7,7 +7,7 @@
 #include "ledger/ledger_api.h"
 #include "ledger/ledger_display.h"
 #include "ledger/screens/ledger_widgets.h"
-#include "ledger/screens/transaction_rows.h"
+#include "ledger/screens/transactions/transaction_rows.h"
 #include "ledger/transaction_pager.h"
 #include "localization/texts/ledger_books_texts.h"
 #include "platform/detached_task.h"
