@@ -1,6 +1,7 @@
 #include "ledger/ledger_display.h"
 
 #include "core/decimal_format.h"
+#include "ledger/local/minor.h"
 #include "localization/texts/ledger_texts.h"
 #include "services/app_enums.h"
 
@@ -67,6 +68,12 @@ FieldValidator amountValidator(const AppLocalizations& l10n, AmountRule rule) {
     const std::optional<Decimal> value = DecimalFormat::parseInput(typed);
     if (!value || (!rule.allowZero && value->sign() <= 0)) {
       return tr(*language, texts::ledger::amountAboveZero);
+    }
+    if (value->abs() > Minor::maxAmount()) {
+      const std::string largest = DecimalFormat::format(
+          Minor::maxAmount(), rule.latinDigits ? std::string("en") : language->localeName());
+      return tr(*language, texts::ledger::amountTooLarge,
+                {{"amount", "\u2066" + largest + "\u2069"}});
     }
     return std::nullopt;
   };

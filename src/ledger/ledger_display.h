@@ -32,13 +32,17 @@ namespace quenvar {
 enum class MoneyTone { income, expense, warning, neutral };
 
 struct AmountRule {
-  bool allowZero = false;  // every number that reads passes, zero and negatives included
-  bool optional = false;   // an empty or blank text passes
+  bool allowZero = false;    // every number that reads passes, zero and negatives included
+  bool optional = false;     // an empty or blank text passes
+  bool latinDigits = false;  // the largest amount is named in Latin digits
 };
 using FieldValidator =
     std::function<std::optional<std::string>(std::optional<std::string_view> text)>;
 // Nothing when the text is acceptable, else "Enter an amount greater than zero" in the language
-// of `l10n` (which must outlive the validator). Texts read with DecimalFormat::parseInput.
+// of `l10n` (which must outlive the validator), or, for an amount beyond what the book stores
+// (Minor::maxAmount, either sign), "The largest amount this field takes is <amount>." with the
+// amount in the language's digits (or Latin ones) as a left-to-right run. Texts read with
+// DecimalFormat::parseInput.
 FieldValidator amountValidator(const AppLocalizations& l10n, AmountRule rule = {});
 
 // "Settled" for zero, "Advance" below zero, "Receivable" (customer) or "Payable" (supplier) above.

@@ -79,6 +79,21 @@ TEST(AmountValidator, RefusesWhatIsNoAmountAboveZeroUnlessTheRuleAllowsIt) {
   EXPECT_NE(*amountValidator(fa)("x"), refused);  // in the validator's language
 }
 
+TEST(AmountValidator, AnAmountBeyondTheBookNamesTheLargestInTheDigitsShown) {
+  const std::string largest = "The largest amount this field takes is \u2066100,000,000,000\u2069.";
+  for (const char* text :
+       {"100000000000.0001", "123456789012", "999999999999999", "-123456789012"}) {
+    const auto message = amountValidator(en, {.allowZero = true})(text);
+    ASSERT_TRUE(message.has_value()) << text;
+    EXPECT_EQ(*message, largest) << text;
+  }
+  EXPECT_EQ(amountValidator(en)("100000000000"), std::nullopt);
+  const std::string dari = *amountValidator(fa)("123456789012");
+  EXPECT_NE(dari.find("\u06F1\u06F0\u06F0"), std::string::npos) << dari;  // ۱۰۰ in Persian digits
+  const std::string latin = *amountValidator(fa, {.latinDigits = true})("123456789012");
+  EXPECT_NE(latin.find("\u2066100,000,000,000\u2069"), std::string::npos) << latin;
+}
+
 TEST(BalanceWords, ZeroSettledNegativeAdvancePositiveByKind) {
   EXPECT_EQ(balanceLabel(en, PartyKind::customer, d("0")), "Settled");
   EXPECT_EQ(balanceLabel(en, PartyKind::supplier, d("0")), "Settled");

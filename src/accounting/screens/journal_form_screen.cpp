@@ -83,7 +83,7 @@ JournalFormScreen::JournalFormScreen(StateContainer& container, Router* router, 
                        : std::vector<AccountInfo>());
       },
       ListenOptions{.fireImmediately = true, .onError = {}});
-  focusWhenShown(this, dateField_->button());
+  focusWhenShown(dateField_->button());
 }
 
 QWidget* JournalFormScreen::buildForm() {

@@ -18,6 +18,8 @@
 #include "services/shared_providers.h"
 #include "ui/forms/busy_action_binding.h"
 #include "ui/forms/date_field.h"
+#include "ui/forms/form_field.h"
+#include "ui/forms/keyboard_order.h"
 #include "ui/forms/show_message.h"
 #include "ui/lists/card_list.h"
 #include "ui/lists/list_rows.h"
@@ -177,8 +179,10 @@ void InvoiceFormScreen::build() {
   walkInChip_ = button(textFor(this, txt::walkIn), QStringLiteral("invoice.walkIn"), "outlined");
   walkInChip_->setCheckable(true);
   chips_ = row({customerChip_, walkInChip_}, walkInChip_);
-  chips_->setVisible(!namedCustomer_);
   column->addWidget(chips_);
+  // Hidden once placed: shown before it has a parent, it would open as a window of its own (and
+  // take the activation from the application's window).
+  chips_->setVisible(!namedCustomer_);
   connect(customerChip_, &QPushButton::clicked, this, [this] {
     startDetached(invoicingLog(), "pickCustomer in invoice form screen", pickCustomer());
   });
@@ -306,8 +310,15 @@ void InvoiceFormScreen::build() {
   column->addStretch(1);
   busy_ = new BusyActionBinding(this);
   busy_->bindButton(save_);
-  connect(save_, &QPushButton::clicked, this,
-          [this] { startDetached(invoicingLog(), "save in invoice form screen", save()); });
+  auto submit = [this] { startDetached(invoicingLog(), "save in invoice form screen", save()); };
+  connect(save_, &QPushButton::clicked, this, submit);
+  // Enter in the last fields saves, as in the other entry forms.
+  for (QLineEdit* edit : {discountEdit, taxEdit, paidEdit, description_}) {
+    connect(edit, &QLineEdit::returnPressed, this, submit);
+  }
+  form_ = form;
+  // The first field: the customer, or the date once the route named the customer.
+  focusWhenShown(namedCustomer_ ? static_cast<QWidget*>(date_field_) : customerChip_);
 
   page_ = new PageFrame(txt::newInvoice, scrollingForm(form),
                         {.floatingActionButton = nullptr, .actions = {}, .router = &router_});
@@ -574,6 +585,9 @@ void InvoiceFormScreen::rebuildLines() {
   settle();
   clearRows(lines_);
   for (std::size_t i = 0; i < draft_.lines.size(); ++i) lines_->addWidget(lineCard(i));
+  // The lines come where they stand: Tab past a line's last field goes to the next line, then to
+  // "Add line", the totals and Save.
+  followLayoutOrder(form_);
   refresh();
 }
 

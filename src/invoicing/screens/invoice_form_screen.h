@@ -100,6 +100,7 @@ class QUENVAR_APP_EXPORT InvoiceFormScreen final : public QWidget {
   std::vector<CashAccountInfo> accounts_;
   std::vector<Subscription> subscriptions_;
 
+  QWidget* form_ = nullptr;
   QWidget* chips_ = nullptr;
   QPushButton* customerChip_ = nullptr;
   QPushButton* walkInChip_ = nullptr;

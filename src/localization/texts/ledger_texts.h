@@ -42,6 +42,9 @@ QUENVAR_TEXT(receivable, "Receivable", "قابل دریافت", "د ترلاسه
 QUENVAR_TEXT(payable, "Payable", "قابل پرداخت", "د ورکولو وړ");
 QUENVAR_TEXT(amountAboveZero, "Enter an amount greater than zero",
              "مبلغی بزرگ‌تر از صفر وارد کنید", "له صفر څخه لوی مبلغ ولیکئ");
+QUENVAR_TEXT(amountTooLarge, "The largest amount this field takes is {amount}.",
+             "بزرگ‌ترین مبلغی که این خانه می‌پذیرد {amount} است.",
+             "تر ټولو لوی مبلغ چې دا خانه يې مني {amount} دی.");
 QUENVAR_TEXT(reversed, "Reversed", "برگشت‌خورده", "بېرته ګرځول شوی");
 QUENVAR_TEXT(editingEntry, "Editing entry {number}", "ویرایش ثبت {number}",
              "د {number} ثبت سمول");

@@ -5,6 +5,11 @@
 // handler) and busyChanged is emitted; a success text is shown in a snack bar over the form's
 // window, a failure as describeError in the form's language in the error colour.
 //
+// A click in the form's window while an action runs goes nowhere, and so does the rest of a
+// double click whose first click on a bound button started it (until the double-click time has
+// passed since that click by the window system's clock): the second click of a double click on
+// Save does not land on the page the save opened.
+//
 //   auto* busy = new BusyActionBinding(this);
 //   busy->bindButton(saveButton);
 //   busy->bindButton(cancelButton);
@@ -34,6 +39,7 @@ class QUENVAR_APP_EXPORT BusyActionBinding final : public QObject {
   ~BusyActionBinding() override;
 
   bool busy() const { return action_.busy(); }
+  bool eventFilter(QObject* watched, QEvent* event) override;
   // The button is disabled while an action runs.
   void bindButton(QAbstractButton* button);
 
@@ -49,6 +55,8 @@ class QUENVAR_APP_EXPORT BusyActionBinding final : public QObject {
 
   QPointer<QWidget> form_;
   QList<QPointer<QAbstractButton>> buttons_;
+  // The time stamp of the click on a bound button being handled now.
+  std::optional<quint64> clickStamp_;
   BusyAction action_;
 };
 

@@ -111,11 +111,12 @@ QString FormField::text() const {
 }
 
 namespace {
-// Focuses its field at the first show of its screen, then goes.
+// Focuses its field at the first show of what it watches (a screen, or the field itself), then
+// goes.
 class FirstShowFocus final : public QObject {
  public:
-  FirstShowFocus(QWidget* screen, QWidget* field) : QObject(screen), field_(field) {
-    screen->installEventFilter(this);
+  FirstShowFocus(QWidget* watched, QWidget* field) : QObject(watched), field_(field) {
+    watched->installEventFilter(this);
   }
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Show && watched == parent()) {
@@ -131,6 +132,8 @@ class FirstShowFocus final : public QObject {
 }  // namespace
 
 void focusWhenShown(QWidget* screen, QWidget* field) { new FirstShowFocus(screen, field); }
+
+void focusWhenShown(QWidget* field) { new FirstShowFocus(field, field); }
 
 QPlainTextEdit* twoLineEdit(const QString& key) {
   auto* edit = new QPlainTextEdit;

@@ -164,6 +164,9 @@ QUENVAR_APP_EXPORT void setErrorLine(QLabel* line, const QString& text);
 
 // Gives `field` the focus when `screen` is first shown (the first field of a form).
 QUENVAR_APP_EXPORT void focusWhenShown(QWidget* screen, QWidget* field);
+// Gives `field` the focus when it is first shown: a page's first field, also when the page shows
+// a waiting state first and its form later.
+QUENVAR_APP_EXPORT void focusWhenShown(QWidget* field);
 
 // A plain-text input of two lines (Tab moves on) for a FormField.
 QUENVAR_APP_EXPORT QPlainTextEdit* twoLineEdit(const QString& key);

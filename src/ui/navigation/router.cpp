@@ -4,6 +4,7 @@
 #include "ui/navigation/router_pages.h"
 #include "ui/text/display_prefs.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QStackedWidget>
@@ -162,10 +163,12 @@ void Router::schedule(std::function<void()> step) {
   }
   busy_ = true;
   try {
+    keepFocus();
     step();
     while (!queue_.empty()) {
       auto next = std::move(queue_.front());
       queue_.erase(queue_.begin());
+      keepFocus();
       next();
     }
   } catch (...) {
@@ -541,11 +544,40 @@ void Router::showCurrent() {
   } else if (!topStack_.empty() && topStack_.back().page) {
     top_->setCurrentWidget(topStack_.back().page);
   }
+  if (QWidget* page = currentPage(); page != shownPage_) {
+    shownPage_ = page;
+    const Entry* entry = entryOf(page);
+    if (entry != nullptr && entry->focus && page->isAncestorOf(entry->focus) &&
+        entry->focus->isVisible() && entry->focus->isEnabled()) {
+      entry->focus->setFocus(Qt::OtherFocusReason);
+    }
+  }
   const QString location = currentLocation();
   if (location != shownLocation_) {
     shownLocation_ = location;
     Q_EMIT locationChanged(location);
   }
+}
+
+Router::Entry* Router::entryOf(const QWidget* page) {
+  if (page == nullptr) return nullptr;
+  for (auto& entry : topStack_) {
+    if (entry.page == page) return &entry;
+  }
+  for (auto& stack : branchStacks_) {
+    for (auto& entry : stack) {
+      if (entry.page == page) return &entry;
+    }
+  }
+  return nullptr;
+}
+
+// Before a navigation: what has the focus on the page shown now, to give it back when the page
+// is shown again (back from a row opened in a list gives the list its focus on that row).
+void Router::keepFocus() {
+  QWidget* focus = QApplication::focusWidget();
+  if (!shownPage_ || focus == nullptr || !shownPage_->isAncestorOf(focus)) return;
+  if (Entry* entry = entryOf(shownPage_)) entry->focus = focus;
 }
 
 }  // namespace quenvar

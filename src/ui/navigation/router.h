@@ -187,6 +187,9 @@ class Q_DECL_EXPORT Router : public QWidget {
     bool shell = false;  // the shell's entry in the top-level stack (page is the shell)
     // A branch's first entry made by a go from another branch: where back returns.
     int cameFrom = kNoBranch;
+    // What had the focus on the page when another covered it; it has it again when the page
+    // comes back.
+    QPointer<QWidget> focus;
   };
 
   struct Resolution {
@@ -226,6 +229,8 @@ class Q_DECL_EXPORT Router : public QWidget {
   void clearAll();
   void discard(Entry& entry, const QVariant& result = {});
   void showCurrent();
+  Entry* entryOf(const QWidget* page);
+  void keepFocus();
 
   QStackedWidget* top_;
   std::vector<Entry> topStack_;
@@ -243,6 +248,7 @@ class Q_DECL_EXPORT Router : public QWidget {
   bool busy_ = false;
   std::vector<std::function<void()>> queue_;
   QString shownLocation_;
+  QPointer<QWidget> shownPage_;  // the page showCurrent last showed
 };
 
 namespace detail {

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QIconEngine>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -469,6 +470,18 @@ bool QuenvarStyle::eventFilter(QObject* watched, QEvent* event) {
   }
   if (event->type() == QEvent::LayoutDirectionChange && isTextField(watched)) {
     placeByDirection(static_cast<QWidget*>(watched));
+  }
+  if (event->type() == QEvent::KeyPress) {
+    auto* combo = qobject_cast<QComboBox*>(watched);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (combo != nullptr && !combo->isEditable() &&
+        (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) &&
+        !(key->modifiers() & ~Qt::KeypadModifier)) {
+      // A closed drop-down opens on its current item instead of changing it unseen; the arrows
+      // then move in the list shown.
+      combo->showPopup();
+      return true;
+    }
   }
   if (event->type() == QEvent::Wheel && stepsOnWheel(watched)) {
     auto* widget = static_cast<QWidget*>(watched);

@@ -24,7 +24,8 @@
 // edits included) or slider only while it has the keyboard's focus; otherwise the wheel goes on to
 // what holds it, so a scrolling page scrolls under the pointer instead of changing a field unseen. The wheel
 // no longer gives these inputs the focus (strong focus instead of wheel focus). A scroll bar is
-// not such an input: the wheel over a page scrolls it.
+// not such an input: the wheel over a page scrolls it. Likewise Up and Down on a closed drop-down
+// open its list on the current item instead of changing the value unseen.
 // Text fields: a field's text and caret start at the reading start of the field's own layout
 // direction (the interface language's, or left to right for a phone or an amount field), not of
 // the first letter typed nor of the keyboard while it is empty: a one-line field at the leading

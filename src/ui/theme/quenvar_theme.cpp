@@ -267,6 +267,8 @@ QAbstractSpinBox[error="true"], QComboBox[error="true"] {
 QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled, QAbstractSpinBox:disabled,
 QComboBox:disabled { color: {disabled}; border-color: {outlineVariant}; }
 QComboBox::drop-down { border: none; width: 24px; }
+QComboBox { combobox-popup: 0; }
+QComboBox QAbstractItemView::item { min-height: 32px; padding: 0px 8px; }
 {comboArrowRule}
 QComboBox QAbstractItemView { background-color: {surfaceContainer}; color: {onSurface};
   border: 1px solid {outlineVariant}; outline: none;

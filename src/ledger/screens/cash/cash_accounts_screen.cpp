@@ -296,9 +296,15 @@ QCoro::Task<void> NewCashAccountDialog::save() {
   const std::string code =
       static_cast<QComboBox*>(currency_->input())->currentData().toString().toStdString();
   valid = !currency_->setError(validators.required(code)) && valid;
-  valid = !opening_->setError(amountValidator(l10n, {.optional = true})(opening_->text())) && valid;
+  valid = !opening_->setError(amountValidator(
+              l10n, {.optional = true, .latinDigits = DisplayPrefs::optionsOf(this).latinDigits})(
+              opening_->text())) &&
+          valid;
   if (rate_->isVisible()) {
-    valid = !rate_->setError(amountValidator(l10n, {.optional = true})(rate_->text())) && valid;
+    valid = !rate_->setError(amountValidator(
+                l10n, {.optional = true, .latinDigits = DisplayPrefs::optionsOf(this).latinDigits})(
+                rate_->text())) &&
+            valid;
   }
   if (!valid) co_return;
   NewCashAccountBodyArgs account;

@@ -483,7 +483,8 @@ QCoro::Task<void> CashMovementDialog::save() {
       if (!counted || counted->isNegative())
         problem = quenvar::tr(l10n, texts::ledger::amountAboveZero);
     } else {
-      problem = amountValidator(l10n)(amount_->text());
+      problem = amountValidator(
+          l10n, {.latinDigits = DisplayPrefs::optionsOf(this).latinDigits})(amount_->text());
     }
     valid = !amount_->setError(problem) && valid;
   }
@@ -494,7 +495,10 @@ QCoro::Task<void> CashMovementDialog::save() {
         valid;
   }
   if (rate_ != nullptr) {
-    valid = !rate_->setError(amountValidator(l10n, {.optional = true})(rate_->text())) && valid;
+    valid = !rate_->setError(amountValidator(
+                l10n, {.optional = true, .latinDigits = DisplayPrefs::optionsOf(this).latinDigits})(
+                rate_->text())) &&
+            valid;
   }
   if (mode_ == MovementMode::correct) {
     const bool blank = QString::fromStdString(note_->text()).trimmed().isEmpty();

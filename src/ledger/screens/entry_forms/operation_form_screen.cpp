@@ -22,6 +22,7 @@
 #include "platform/uuid.h"
 #include "services/shared_providers.h"
 #include "ui/forms/busy_action_binding.h"
+#include "ui/forms/form_field.h"
 #include "ui/forms/show_message.h"
 #include "ui/lists/card_list.h"
 #include "ui/lists/list_rows.h"
@@ -309,6 +310,7 @@ OperationFormScreen::OperationFormScreen(StateContainer& container, Router& rout
   busy_->bindButton(save_);
   auto submit = [this] { startDetached(ledgerLog(), "save in operation form screen", save()); };
   connect(save_, &QPushButton::clicked, this, submit);
+  focusWhenShown(amountEdit_);
   for (QLineEdit* edit :
        {amountEdit_, shareEdit_, feeEdit_, rateEdit_, end.descriptionEdit, end.referenceEdit}) {
     connect(edit, &QLineEdit::returnPressed, this, submit);
@@ -662,12 +664,14 @@ bool OperationFormScreen::validate() {
   const Validators validators(languageOf(this));
   bool failed = false;
   const QString amountText = amountEdit_->text();
-  failed |= amount_->setError(amountValidator(l10n)(amountText.toStdString()));
+  failed |= amount_->setError(amountValidator(
+      l10n, {.latinDigits = DisplayPrefs::optionsOf(this).latinDigits})(amountText.toStdString()));
   failed |= category_->setError(usesCategory() ? validators.required(categoryId_.value_or(""))
                                                : std::nullopt);
   std::optional<std::string> shareError;
   if (share_->isVisibleTo(this) && !shareEdit_->text().trimmed().isEmpty()) {
-    shareError = amountValidator(l10n)(shareEdit_->text().toStdString());
+    shareError = amountValidator(l10n, {.latinDigits = DisplayPrefs::optionsOf(this).latinDigits})(
+        shareEdit_->text().toStdString());
     if (!shareError && parsedOrZero(shareEdit_->text()) > parsedOrZero(amountText)) {
       shareError = quenvar::tr(l10n, o::shareTooLarge);
     }
@@ -675,7 +679,8 @@ bool OperationFormScreen::validate() {
   failed |= share_->setError(shareError);
   std::optional<std::string> feeError;
   if (movesMoney() && !feeEdit_->text().trimmed().isEmpty()) {
-    feeError = amountValidator(l10n)(feeEdit_->text().toStdString());
+    feeError = amountValidator(l10n, {.latinDigits = DisplayPrefs::optionsOf(this).latinDigits})(
+        feeEdit_->text().toStdString());
     const Decimal total = parsedOrZero(amountText);
     if (!feeError && total > Decimal() && parsedOrZero(feeEdit_->text()) >= total) {
       feeError = quenvar::tr(l10n, o::feeTooLarge);
@@ -685,8 +690,11 @@ bool OperationFormScreen::validate() {
   failed |= cash_->setError(
       cash_->isVisibleTo(this) ? validators.required(cashAccountId_.value_or("")) : std::nullopt);
   failed |= rate_->setError(
-      isForeign() ? amountValidator(l10n, {.optional = true})(rateEdit_->text().toStdString())
-                  : std::nullopt);
+      isForeign()
+          ? amountValidator(
+                l10n, {.optional = true, .latinDigits = DisplayPrefs::optionsOf(this).latinDigits})(
+                rateEdit_->text().toStdString())
+          : std::nullopt);
   return !failed;
 }
 

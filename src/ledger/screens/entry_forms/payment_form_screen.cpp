@@ -20,6 +20,8 @@
 #include "platform/uuid.h"
 #include "services/shared_providers.h"
 #include "ui/forms/busy_action_binding.h"
+#include "ui/forms/form_field.h"
+#include "ui/forms/keyboard_order.h"
 #include "ui/forms/show_message.h"
 #include "ui/lists/list_rows.h"
 #include "ui/navigation/page_frame.h"
@@ -169,6 +171,7 @@ PaymentFormScreen::PaymentFormScreen(StateContainer& container, Router& router, 
   busy_->bindButton(save_);
   auto submit = [this] { startDetached(ledgerLog(), "save in payment form screen", save()); };
   connect(save_, &QPushButton::clicked, this, submit);
+  focusWhenShown(amountEdit_);
   for (QLineEdit* edit : {amountEdit_, end.descriptionEdit, end.referenceEdit}) {
     connect(edit, &QLineEdit::returnPressed, this, submit);
   }
@@ -319,6 +322,8 @@ void PaymentFormScreen::showOpenItems() {
     allocations_[item.transactionId] = edit;
     allocationFields_[item.transactionId] = field;
   }
+  // The allocations come where they stand, before the description and Save.
+  followLayoutOrder(items_->parentWidget());
 }
 
 void PaymentFormScreen::autoAllocate() {
@@ -351,7 +356,9 @@ bool PaymentFormScreen::validate() {
   const AppLocalizations& l10n = l10nOf(this);
   const Validators validators(languageOf(this));
   bool failed = false;
-  failed |= amount_->setError(amountValidator(l10n)(amountEdit_->text().toStdString()));
+  failed |= amount_->setError(
+      amountValidator(l10n, {.latinDigits = DisplayPrefs::optionsOf(this).latinDigits})(
+          amountEdit_->text().toStdString()));
   failed |= cash_->setError(validators.required(cashAccountId_.value_or("")));
   if (openItems_) {
     for (const OpenItem& item : *openItems_) {

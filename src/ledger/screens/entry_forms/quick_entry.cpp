@@ -12,6 +12,7 @@
 #include "localization/texts/ledger_texts.h"
 #include "localization/texts/localization_texts.h"
 #include "platform/detached_task.h"
+#include "ui/forms/keyboard_order.h"
 #include "ui/lists/list_rows.h"
 #include "ui/navigation/dialog_result.h"
 #include "ui/navigation/page_frame.h"
@@ -177,18 +178,19 @@ QCoro::Task<void> showQuickEntry(QWidget* context, StateContainer& container, Ro
   QPointer<Router> routerGuard(&router);
   QPointer<QWidget> contextGuard(context);
   const std::vector<QuickEntry> entries = entriesFor(business);
-  auto dialog = std::make_unique<QDialog>(context->window());
-  adoptWindowContext(dialog.get(), context);
+  // The window owns the sheet: it may go (the window closing) while the sheet is open.
+  QPointer<QDialog> dialog = new QDialog(context->window());
+  adoptWindowContext(dialog, context);
   dialog->setObjectName(QStringLiteral("quickEntry.sheet"));
   dialog->setWindowTitle(textFor(context, q::newEntry));
-  auto* grid = new QGridLayout(dialog.get());
+  auto* grid = new QGridLayout(dialog);
   grid->setContentsMargins(16, 24, 16, 16);
   grid->setSpacing(8);
   const QuickEntry* picked = nullptr;
   const QColor primary = themeOf(context).scheme.primary;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const QuickEntry& entry = entries[i];
-    auto* tile = new QToolButton(dialog.get());
+    auto* tile = new QToolButton(dialog);
     tile->setObjectName(QString::fromLatin1(entry.key));
     tile->setProperty("role", QStringLiteral("card"));
     tile->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -196,13 +198,15 @@ QCoro::Task<void> showQuickEntry(QWidget* context, StateContainer& container, Ro
     tile->setIconSize(QSize(32, 32));
     tile->setText(textFor(context, *entry.label));
     tile->setFixedSize(132, 120);  // 1.1 as wide as high
-    QObject::connect(tile, &QToolButton::clicked, dialog.get(), [&picked, &entry, d = dialog.get()] {
+    QObject::connect(tile, &QToolButton::clicked, dialog, [&picked, &entry, d = dialog.data()] {
       picked = &entry;
       d->accept();
     });
     grid->addWidget(tile, static_cast<int>(i / 3), static_cast<int>(i % 3));
   }
-  co_await runDialog(dialog.get());
+  co_await runDialog(dialog);
+  if (!dialog) co_return;
+  dialog->deleteLater();
   if (picked == nullptr || !routerGuard) co_return;
   QString path = picked->path;
   if (picked->pick) {
@@ -250,6 +254,7 @@ PartyPickerDialog::PartyPickerDialog(StateContainer& container, BusinessSummary 
   auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes from the search to the rows themselves
   rowsLayout_->setContentsMargins(0, 0, 0, 0);
   rowsLayout_->setSpacing(4);
   scroll->setWidget(rows_);
@@ -286,6 +291,8 @@ PartyPickerDialog::PartyPickerDialog(StateContainer& container, BusinessSummary 
   connect(debounce_, &QTimer::timeout, this, [this] {
     startDetached(ledgerLog(), "load in quick entry", load(search_->text().trimmed()));
   });
+  arrows_ = new ArrowRows(search_, this);
+  arrows_->setOnEnter([this] { chooseFirst(); });
   search_->setFocus();
   startDetached(ledgerLog(), "load in quick entry", load(QString()));
 }
@@ -295,6 +302,7 @@ PartyPickerDialog::~PartyPickerDialog() { debounce_->stop(); }
 QCoro::Task<void> PartyPickerDialog::load(QString search) {
   QPointer<PartyPickerDialog> self(this);
   const std::uint64_t mine = ++latest_;
+  askedFor_ = search;
   ++loadsStarted_;
   if (!loadedOnce_) results_->setCurrentIndex(0);
   std::shared_ptr<LedgerApi> ledger = container_.read(ledgerRepositoryProvider);
@@ -318,25 +326,54 @@ QCoro::Task<void> PartyPickerDialog::load(QString search) {
   }
   if (!self || mine != self->latest_) co_return;  // closed, or a newer load runs
   self->loadedOnce_ = true;
+  self->answered_ = mine;
+  self->shownFor_ = search;
+  const bool choose = std::exchange(self->chooseWhenAnswered_, false);
   if (failure) {
     self->showError(failure);
-  } else {
-    self->showParties(parties);
+    co_return;
+  }
+  self->showParties(parties);
+  if (choose && !parties.empty()) {
+    self->chosen_ = parties.front();
+    self->accept();
   }
 }
 
+void PartyPickerDialog::chooseFirst() {
+  const QString typed = search_->text().trimmed();
+  if (debounce_->isActive() || typed != askedFor_) {
+    debounce_->stop();
+    chooseWhenAnswered_ = true;
+    startDetached(ledgerLog(), "load in quick entry", load(typed));
+    return;
+  }
+  if (answered_ != latest_ || shownFor_ != typed) {
+    chooseWhenAnswered_ = true;  // the load of this text is still running
+    return;
+  }
+  if (shown_.empty()) return;
+  chosen_ = shown_.front();
+  accept();
+}
+
 void PartyPickerDialog::showError(const std::exception_ptr& error) {
+  shown_.clear();
+  arrows_->setRows({});
   message_->setText(qs(describeError(l10nOf(this), error)));
   results_->setCurrentWidget(message_);
 }
 
 void PartyPickerDialog::showParties(const std::vector<Party>& parties) {
   clearRows(rowsLayout_);
+  shown_ = parties;
+  arrows_->setRows({});
   if (parties.empty()) {
     message_->setText(textFor(this, q::nothingFound));
     results_->setCurrentWidget(message_);
     return;
   }
+  QList<QWidget*> rows;
   for (const Party& party : parties) {
     MoneyText* balance = nullptr;
     if (!party.balance.isZero()) {
@@ -349,8 +386,10 @@ void PartyPickerDialog::showParties(const std::vector<Party>& parties) {
       accept();
     });
     rowsLayout_->addWidget(row);
+    rows.push_back(row);
   }
   rowsLayout_->addStretch(1);
+  arrows_->setRows(rows);
   results_->setCurrentIndex(2);
 }
 

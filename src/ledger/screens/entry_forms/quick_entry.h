@@ -22,6 +22,9 @@
 // the 60 newest transactions come first (newest use first), then the others by name; typing
 // searches name, code and phone after 250 ms of quiet (each key restarts the timer
 // "picker.debounce"; only the newest load is shown; the previous result stays until it arrives).
+// From the keyboard: Enter in the search chooses the first (or only) party found for the text
+// typed (searching it first when it was not searched yet); Down goes to the rows, where Up and
+// Down move, Enter or Space chooses, and Up from the first row returns to the search.
 // A failed load shows describeError. Completes with the chosen party, or none for Cancel, Escape,
 // closing, or "New customer" / "New supplier", which also goes to "/<word>/new". Callers check
 // that their own screen is still there before they use the party.
@@ -92,6 +95,7 @@ class QUENVAR_APP_EXPORT PartyPickerDialog final : public QDialog {
  private:
   QCoro::Task<void> load(QString search);
   void showParties(const std::vector<Party>& parties);
+  void chooseFirst();
   void showError(const std::exception_ptr& error);
 
   StateContainer& container_;
@@ -101,7 +105,13 @@ class QUENVAR_APP_EXPORT PartyPickerDialog final : public QDialog {
   bool wantsNew_ = false;
   int loadsStarted_ = 0;
   std::uint64_t latest_ = 0;
+  std::uint64_t answered_ = 0;  // the load whose result is shown
+  QString askedFor_;            // the text of the newest load
+  QString shownFor_;            // the text of the result shown
+  std::vector<Party> shown_;
+  bool chooseWhenAnswered_ = false;
   bool loadedOnce_ = false;
+  class ArrowRows* arrows_ = nullptr;
 
   QLineEdit* search_;
   QTimer* debounce_;

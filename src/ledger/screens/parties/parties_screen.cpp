@@ -94,7 +94,8 @@ PartiesScreen::PartiesScreen(StateContainer& container, Router& router, PartyKin
   list_->setBottomRoom(kFabRoom);
   connect(list_, &PagedListView::rowActivated, this, [this](const QModelIndex& index) {
     if (const std::optional<Party> party = partyAt(index)) {
-      router_.go(routeOf(kind_) + QStringLiteral("/") + qs(party->id));
+      // Over the list, which back shows again as it was, its row focused.
+      router_.push(routeOf(kind_) + QStringLiteral("/") + qs(party->id));
     }
   });
   connect(list_, &PagedListView::actionRequested, this, [this](const QModelIndex& index) {

@@ -15,6 +15,7 @@
 #include "platform/detached_task.h"
 #include "platform/uuid.h"
 #include "ui/forms/busy_action_binding.h"
+#include "ui/forms/form_field.h"
 #include "ui/navigation/page_frame.h"
 #include "ui/navigation/router.h"
 #include "ui/text/app_language.h"
@@ -140,6 +141,7 @@ PartyFormScreen::PartyFormScreen(StateContainer& container, Router& router, Part
   busy_->bindButton(save_);
   auto submit = [this] { startDetached(ledgerLog(), "save in party form screen", save()); };
   connect(save_, &QPushButton::clicked, this, submit);
+  focusWhenShown(name_);
   for (LedgerField* field : {name_, code_, phone_, email_, address_, creditLimit_, opening_}) {
     connect(lineOf(field), &QLineEdit::returnPressed, this, submit);
   }

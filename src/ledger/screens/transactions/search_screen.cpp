@@ -11,6 +11,7 @@
 #include "localization/texts/ledger_books_texts.h"
 #include "localization/texts/ledger_texts.h"
 #include "platform/detached_task.h"
+#include "ui/forms/keyboard_order.h"
 #include "ui/lists/card_list.h"
 #include "ui/lists/held_pages.h"
 #include "ui/lists/list_rows.h"
@@ -100,26 +101,47 @@ QWidget* SearchScreen::buildPage(const BusinessSummary& business) {
   column->addWidget(list_, 1);
   showIdle();
 
+  business_ = business;
+  firstResult_.clear();
+  openWhenAnswered_ = false;
+  arrows_ = new ArrowRows(field_, body);
+  arrows_->setOnEnter([this] { openFirst(); });
+  arrows_->setRows({});
   disconnect(debounce_, nullptr, this, nullptr);
   connect(field_, &QLineEdit::textChanged, debounce_, qOverload<>(&QTimer::start));
+  connect(debounce_, &QTimer::timeout, this, [this] { searchNow(); });
   QPointer<QLineEdit> field(field_);
-  connect(debounce_, &QTimer::timeout, this, [this, field, business] {
-    if (!field) return;
-    const std::string text = field->text().trimmed().toStdString();
-    const int generation = ++generation_;
-    if (text.empty()) {
-      hasResult_ = false;
-      showIdle();
-      return;
-    }
-    if (!hasResult_) showProgress();
-    startDetached(ledgerLog(), "run in search screen", run(business, text, generation));
-  });
   QTimer::singleShot(0, field_, [field] {
     if (field) field->setFocus();
   });
   return new PageFrame(searchTexts::title, body,
                        {.floatingActionButton = nullptr, .actions = {}, .router = &router_});
+}
+
+void SearchScreen::searchNow() {
+  debounce_->stop();
+  if (field_ == nullptr || !business_) return;
+  const std::string text = field_->text().trimmed().toStdString();
+  const int generation = ++generation_;
+  if (text.empty()) {
+    hasResult_ = false;
+    answered_ = generation;
+    firstResult_.clear();
+    showIdle();
+    return;
+  }
+  if (!hasResult_) showProgress();
+  startDetached(ledgerLog(), "run in search screen", run(*business_, text, generation));
+}
+
+void SearchScreen::openFirst() {
+  if (debounce_->isActive()) searchNow();
+  if (answered_ != generation_) {
+    openWhenAnswered_ = true;  // the newest search is still running
+    return;
+  }
+  openWhenAnswered_ = false;
+  if (!firstResult_.isEmpty()) router_.go(firstResult_);
 }
 
 QCoro::Task<void> SearchScreen::run(BusinessSummary business, std::string text, int generation) {
@@ -129,15 +151,25 @@ QCoro::Task<void> SearchScreen::run(BusinessSummary business, std::string text, 
   try {
     auto searching = searchLedger(ledger, business, text);
     const LedgerSearchResult result = co_await std::move(searching);
-    if (self && generation == generation_) showResult(result);
+    if (!self || generation != self->generation_) co_return;
+    self->answered_ = generation;
+    self->showResult(result);
+    if (std::exchange(self->openWhenAnswered_, false) && !self->firstResult_.isEmpty()) {
+      self->router_.go(self->firstResult_);
+    }
     co_return;
   } catch (const std::exception&) {
     failure = std::current_exception();
   }
-  if (self && generation == generation_) showFailure(failure);
+  if (!self || generation != self->generation_) co_return;
+  self->answered_ = generation;
+  self->openWhenAnswered_ = false;
+  self->showFailure(failure);
 }
 
 void SearchScreen::clearResults() {
+  firstResult_.clear();
+  if (arrows_ != nullptr) arrows_->setRows({});
   if (results_ != nullptr) clearRows(results_);
   if (rows_ != nullptr) rows_->clear();
 }
@@ -206,6 +238,7 @@ void SearchScreen::showResult(const LedgerSearchResult& result) {
     results_->addWidget(nothing);
     return;
   }
+  QList<QWidget*> partyRows;
   const auto addParties = [&](const std::vector<Party>& parties, const Text& heading,
                               const QString& route) {
     if (parties.empty()) return;
@@ -217,6 +250,8 @@ void SearchScreen::showResult(const LedgerSearchResult& result) {
       const QString target = route + QStringLiteral("/") + routeSegment(party.id);
       connect(row, &PartyRow::tapped, this, [this, target] { router_.go(target); });
       results_->addWidget(row);
+      partyRows.push_back(row);
+      if (firstResult_.isEmpty()) firstResult_ = target;
     }
   };
   addParties(result.customers, texts::parties::customers, QStringLiteral("/customers"));
@@ -224,7 +259,9 @@ void SearchScreen::showResult(const LedgerSearchResult& result) {
   if (!result.transactions.empty()) {
     results_->addWidget(sectionHeading(this, searchTexts::transactions));
     restartHeld(*rows_, result.transactions);
+    if (firstResult_.isEmpty()) firstResult_ = transactionRoute(result.transactions.front().id);
   }
+  arrows_->setRows(partyRows, result.transactions.empty() ? nullptr : list_);
   // A new answer is read from its start.
   list_->scrollToTop();
 }

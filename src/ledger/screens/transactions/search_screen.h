@@ -12,6 +12,11 @@
 // memory. A party row goes to "/customers/<id>" or "/suppliers/<id>"; a transaction row (click,
 // Enter or Space) to "/transactions/<id>".
 //
+// From the keyboard: Down in the field goes to the first party row (Up and Down move between the
+// rows, Up from the first back to the field) and on to the list of transactions; Enter in the
+// field opens the first result (the first party, else the first transaction), searching first
+// when the typed text has not been searched yet.
+//
 // Typing restarts a 300 ms timer ("search.debounce"); when it fires the trimmed text is searched
 // (an empty text removes the results without a request). A running search is not cancelled, but
 // only the newest one is shown; until it finishes the previous result stays.
@@ -27,6 +32,7 @@
 
 #include <QWidget>
 
+#include <optional>
 #include <string>
 
 class QLineEdit;
@@ -65,6 +71,8 @@ class QUENVAR_APP_EXPORT SearchScreen final : public QWidget {
   void showFailure(std::exception_ptr error);
   void clearResults();
   void refreshRows();  // the language, digits or calendar changed
+  void searchNow();    // the typed text, now
+  void openFirst();    // Enter in the field
 
   StateContainer& container_;
   Router& router_;
@@ -74,6 +82,11 @@ class QUENVAR_APP_EXPORT SearchScreen final : public QWidget {
   PagedListView* list_ = nullptr;
   PagedListModel* rows_ = nullptr;
   int generation_ = 0;
+  int answered_ = 0;        // the generation of the result shown
+  QString firstResult_;     // where the first result of the one shown goes
+  bool openWhenAnswered_ = false;
+  std::optional<BusinessSummary> business_;
+  class ArrowRows* arrows_ = nullptr;
   bool hasResult_ = false;
   bool subscribed_ = false;  // to the digit preference
 };

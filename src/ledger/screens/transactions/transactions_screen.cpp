@@ -135,7 +135,8 @@ TransactionsScreen::TransactionsScreen(StateContainer& container, Router& router
   list_->setModel(rows_);
   connect(list_, &PagedListView::rowActivated, this, [this](const QModelIndex& index) {
     const QVariant record = index.data(PagedListModel::RecordRole);
-    if (record.isValid()) router_.go(transactionRoute(record.value<TransactionSummary>().id));
+    // Over the list, which back shows again as it was, its row focused.
+    if (record.isValid()) router_.push(transactionRoute(record.value<TransactionSummary>().id));
   });
   connect(rows_, &PagedListModel::stateChanged, this, &TransactionsScreen::redraw);
   connect(rows_, &PagedListModel::rowsInserted, this, &TransactionsScreen::redraw);
