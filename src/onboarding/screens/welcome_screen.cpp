@@ -131,9 +131,7 @@ class IconTextButton final : public QPushButton {
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
-    option.text.clear();
-    option.icon = QIcon();
-    painter.drawControl(QStyle::CE_PushButton, option);
+    drawButtonFrame(painter, option);
 
     constexpr int kGap = 8;
     const QSize iconBox = icon().isNull() ? QSize() : iconSize();

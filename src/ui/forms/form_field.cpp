@@ -342,9 +342,7 @@ void BusyButton::paintEvent(QPaintEvent* event) {
   QStylePainter painter(this);
   QStyleOptionButton option;
   initStyleOption(&option);
-  option.text.clear();
-  option.icon = QIcon();
-  painter.drawControl(QStyle::CE_PushButton, option);
+  drawButtonFrame(painter, option);
   const QString label = busyText();
   const int textWidth = label.isEmpty() ? 0 : kRingGap + fontMetrics().horizontalAdvance(label);
   const int total = kRing + textWidth;

@@ -8,12 +8,15 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QIcon>
 #include <QImage>
 #include <QMap>
 #include <QPainter>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -721,6 +724,12 @@ void redrawAfterRestyle(QWidget* widget, const QEvent* event, bool& pending,
         redraw();
       },
       Qt::QueuedConnection);
+}
+
+void drawButtonFrame(QStylePainter& painter, QStyleOptionButton option) {
+  option.text.clear();
+  option.icon = QIcon();
+  painter.drawControl(QStyle::CE_PushButton, option);
 }
 
 void retranslateOrRelayout(const QEvent* event, const std::function<void()>& retranslate,

@@ -50,6 +50,8 @@
 #include <optional>
 
 class QEvent;
+class QStyleOptionButton;
+class QStylePainter;
 class QWidget;
 
 namespace quenvar {
@@ -176,6 +178,9 @@ QUENVAR_APP_EXPORT void redrawAfterRestyle(QWidget* widget, const QEvent* event,
 QUENVAR_APP_EXPORT void retranslateOrRelayout(const QEvent* event,
                                               const std::function<void()>& retranslate,
                                               const std::function<void()>& relayout);
+// Draws a push button's frame as the style draws it, without the text and icon of `option`: for
+// a button that paints its own label over it.
+QUENVAR_APP_EXPORT void drawButtonFrame(QStylePainter& painter, QStyleOptionButton option);
 // Marks an input field as having an error (outlined in the error colour) or not.
 QUENVAR_APP_EXPORT void setFieldError(QWidget* field, bool error);
 
