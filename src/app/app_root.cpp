@@ -73,10 +73,8 @@ void requireDatabaseFile(const QString& file) {
 }
 
 QCoro::Task<void> keepServerOnWorker(std::string plainFile, NullableText url) {
-  QCoro::Task<void> writing =
-      runInBackground([file = std::move(plainFile), url = std::move(url)] {
-        writeServerSetting(file, url);
-      });
+  QCoro::Task<void> writing = runInBackground(
+      [file = std::move(plainFile), url = std::move(url)] { writeServerSetting(file, url); });
   co_await writing;
 }
 

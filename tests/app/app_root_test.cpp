@@ -412,8 +412,10 @@ TEST_F(AppRootTest, AKeptServerSurvivesAQuitOrAKillDuringTheRestore) {
 // A file that cannot take the kept setting is not put in place: the old book stays.
 TEST_F(AppRootTest, AFileThatCannotKeepTheServerIsNotRestored) {
   AppRootState& root = start();
-  runToCompletion(root.container()->read(settingsProvider.notifier())->update(
-      [](const AppSettings& s) { return s.withDeviceOwnerName("Owner"); }));
+  runToCompletion(
+      root.container()->read(settingsProvider.notifier())->update([](const AppSettings& s) {
+        return s.withDeviceOwnerName("Owner");
+      }));
   const QString noSettings = path("no-settings.sqlite");
   {
     Sql sql(noSettings.toStdString());

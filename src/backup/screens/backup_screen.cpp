@@ -515,7 +515,8 @@ QCoro::Task<void> BackupScreen::restoreThrough(QString source,
     }
     // The inspection reads every page; its length is not known ahead: the bar runs on.
     follow(nullptr);
-    QCoro::Task<BackupInspection> inspecting = BackupService::inspectRestore(staged.path());
+    QCoro::Task<BackupInspection> inspecting =
+        BackupService::inspectRestore(staged.path(), databasePath);
     inspection = co_await std::move(inspecting);
     if (!self) co_return;
     QCoro::Task<void> refusing =
