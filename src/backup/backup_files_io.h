@@ -28,8 +28,8 @@
 //      so it opens without "-wal" and "-shm" companions;
 //   3. inspectFile judges the copy in place; with its row counts the room is checked again, now
 //      with the stored figures the restored book's first open builds (storedFiguresEstimate);
-//   4. replaceDatabase moves it into place (the application root then writes this device's
-//      "server.url" into it unless the backup's server was chosen: KeepServer).
+//   4. unless the backup's server was chosen, the application root writes this device's
+//      "server.url" into the copy (KeepServer); replaceDatabase then moves it into place.
 //
 // inspect judges a plain backup, in this order: at least 100 bytes beginning with
 // "SQLite format 3" ("not_a_backup"); SQLite can read it and its integrity check answers "ok"

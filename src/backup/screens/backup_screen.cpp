@@ -594,7 +594,7 @@ QCoro::Task<void> BackupScreen::restoreThrough(QString source,
     }
     RestoreDatabase restoreDatabase = container_.read(restoreDatabaseProvider);
     // Unless the backup's server was chosen, the restored book keeps this device's server
-    // setting, whatever the file holds (written after the file is in place).
+    // setting, whatever the file holds (written into the file before it is put in place).
     std::optional<KeepServer> keep;
     if (!changesServer) keep = KeepServer{container_.read(settingsProvider).serverUrl()};
     QCoro::Task<void> restoring =
