@@ -181,9 +181,11 @@ struct RestoreRoom {
 
 // The stored figures (database/derived_tables.h) the first open of a book of these rows builds,
 // in bytes: a part of fixed size (the empty tables, indexes and search indexes) and bytes per
-// transaction, per line, per invoice and per invoice line, measured on a generated book of
-// 10,000 transactions and 21,519 lines (5.6 MB of figures, 561 bytes per transaction) with a
-// tenth more, and for the invoices' search indexes from their indexed texts.
+// transaction, per line, per invoice and per invoice line. Those per transaction and per line are
+// measured on a generated book of 10,000 transactions and 21,519 lines (5.6 MB of figures, 561
+// bytes per transaction), with a tenth more; those of the invoices' search indexes are set from
+// the size of the texts they index (a name per invoice; a description, ticket and passenger per
+// line), not measured on a book.
 std::int64_t storedFiguresEstimate(const BackupInspection& inspection);
 
 // Throws BackupSpaceException when the disks of the scratch folder and of the database lack the
