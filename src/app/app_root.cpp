@@ -61,10 +61,20 @@ QCoro::Task<void> restoreWith(QPointer<AppRootState> root, std::string plainFile
   co_await restoring;
 }
 
-// The device's server setting, written over whatever the restored file held.
-QCoro::Task<void> keepServerSetting(std::shared_ptr<AppDatabase> database, NullableText url) {
-  QCoro::Task<void> writing = database->transaction(
-      [url = std::move(url)](Sql& sql) { SettingsRepository::writeServerUrl(sql, url); });
+// Refuses a file that does not begin with the SQLite file header; nothing is touched.
+void requireDatabaseFile(const QString& file) {
+  QFile source(file);
+  const QByteArray head =
+      source.open(QIODevice::ReadOnly) ? source.read(sizeof kSqliteHeader) : QByteArray();
+  if (head.size() < static_cast<qsizetype>(sizeof kSqliteHeader) ||
+      std::memcmp(head.constData(), kSqliteHeader, sizeof kSqliteHeader) != 0) {
+    throw DatabaseReplaceError("The data to restore is not a database file; nothing was changed.");
+  }
+}
+
+QCoro::Task<void> keepServerOnWorker(std::string plainFile, NullableText url) {
+  QCoro::Task<void> writing = runInBackground(
+      [file = std::move(plainFile), url = std::move(url)] { writeServerSetting(file, url); });
   co_await writing;
 }
 
@@ -98,17 +108,24 @@ QCoro::Task<AppStartup> startApplication(std::shared_ptr<AppDatabase> database) 
   co_return startup;
 }
 
+void writeServerSetting(const std::string& plainFile, const NullableText& url) {
+  requireDatabaseFile(QString::fromStdString(plainFile));
+  try {
+    // The file's own journal mode (a staged copy is a rollback-journal file): the commit is
+    // durable before the file is moved into place. The settings table has had the same two
+    // columns and key in every schema version, and the inspection held it to that.
+    Sql sql(plainFile, Sql::OpenMode::readWrite);
+    sql.transaction([&sql, &url] { SettingsRepository::writeServerUrl(sql, url); });
+  } catch (const SqlError& e) {
+    throw DatabaseReplaceError(std::string("The server setting could not be kept: ") + e.what() +
+                               "; nothing was changed.");
+  }
+}
+
 std::optional<std::string> replaceDatabaseFile(const std::string& databasePath,
                                                const std::string& plainFile) {
   const QString file = QString::fromStdString(plainFile);
-  QFile source(file);
-  const QByteArray head =
-      source.open(QIODevice::ReadOnly) ? source.read(sizeof kSqliteHeader) : QByteArray();
-  if (head.size() < static_cast<qsizetype>(sizeof kSqliteHeader) ||
-      std::memcmp(head.constData(), kSqliteHeader, sizeof kSqliteHeader) != 0) {
-    throw DatabaseReplaceError("The data to restore is not a database file; nothing was changed.");
-  }
-  source.close();
+  requireDatabaseFile(file);
   try {
     ReplaceOptions options;
     options.takeFile = true;
@@ -140,6 +157,12 @@ AppRootState::AppRootState(AppStartup startup, Options options, QObject* parent)
 
 AppRootState::~AppRootState() {
   container_.reset();
+  // A restore that is opening the replaced book stops there: its open rolls back, and the file,
+  // already in place with the kept server, is opened again at the next start.
+  if (opening_) {
+    opening_->interruptOpening();
+    opening_->close();
+  }
   if (database_) database_->close();
 }
 
@@ -183,13 +206,24 @@ QCoro::Task<void> AppRootState::restore(std::string plainFile, std::optional<Kee
   requireRoot();
   self->container_.reset();
 
-  // 3: the jobs already given end first; later ones fail with DatabaseClosedError.
-  self->database_->close();
+  // 3: the jobs already given end first (the daily copy may be one: the event loop keeps turning
+  // meanwhile); later ones fail with DatabaseClosedError. The frame keeps the database alive.
+  const std::shared_ptr<AppDatabase> closing = self->database_;
+  QCoro::Task<void> closed = closing->closeAsync();
+  co_await closed;
+  requireRoot();
 
-  // 4: a failure of the replacement is held until the application runs again.
+  // 4: with `keep`, the setting goes into the given file before it is moved into place, so
+  // whatever ends the program from then on, the book in place holds it. A failure of either is
+  // held until the application runs again.
   std::exception_ptr held;
   std::optional<std::string> safetyCopy;
   try {
+    if (keep) {
+      QCoro::Task<void> keeping = keepServerOnWorker(plainFile, keep->url);
+      co_await keeping;
+      requireRoot();
+    }
     QCoro::Task<std::optional<std::string>> replacing =
         self->options_.replaceDatabase(self->options_.databasePath, plainFile);
     safetyCopy = co_await replacing;
@@ -200,18 +234,16 @@ QCoro::Task<void> AppRootState::restore(std::string plainFile, std::optional<Kee
 
   // 5-6; a replaced file that does not open is swapped back for the safety copy.
   auto reopened = std::make_shared<AppDatabase>(self->options_.databasePath);
+  self->opening_ = reopened;
   AppSettings settings;
   std::exception_ptr loadFailure;
   try {
-    if (keep && !held) {
-      QCoro::Task<void> keeping = keepServerSetting(reopened, keep->url);
-      co_await keeping;
-    }
     QCoro::Task<AppSettings> loading = loadSettings(reopened);
     settings = co_await loading;
   } catch (...) {
     loadFailure = std::current_exception();
   }
+  requireRoot();
   if (loadFailure && safetyCopy && self) {
     std::string why = "unknown failure";
     try {
@@ -233,6 +265,7 @@ QCoro::Task<void> AppRootState::restore(std::string plainFile, std::optional<Kee
     }
     requireRoot();
     reopened = std::make_shared<AppDatabase>(self->options_.databasePath);
+    self->opening_ = reopened;
     try {
       QCoro::Task<AppSettings> loading = loadSettings(reopened);
       settings = co_await loading;
@@ -246,6 +279,7 @@ QCoro::Task<void> AppRootState::restore(std::string plainFile, std::optional<Kee
   }
 
   // 7: one change of state, then the new generation.
+  self->opening_.reset();
   self->database_ = std::move(reopened);
   self->settings_ = std::move(settings);
   self->generation_ += 1;

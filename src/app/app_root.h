@@ -16,22 +16,26 @@
 //      reads the container, synchronously, in its slot (a progress view takes its place);
 //   2. one turn of the event loop, then the container ends: every provider of the old generation
 //      is disposed, so nothing of the old tree queries the database any more;
-//   3. the database is closed (the jobs already given run to their end first); closing the last
-//      connection folds a write-ahead log into the file, and replaceDatabase settles any journal
-//      or log still beside it before it copies the file;
-//   4. the file is replaced with the given plain database file, on a worker thread
+//   3. the database is closed (the jobs already given run to their end first, while the event
+//      loop keeps turning: the progress view stays live); closing the last connection folds a
+//      write-ahead log into the file, and replaceDatabase settles any journal or log still beside
+//      it before it copies the file;
+//   4. with a KeepServer (the device's own "server.url"), that setting is written into the given
+//      file, whatever the file held; then the file is replaced with it, on a worker thread
 //      (replaceDatabase of backup/backup_files_io.h, which keeps the old file as a
-//      "before-restore-..." safety copy first and moves the given file into place); a failure is
-//      held;
+//      "before-restore-..." safety copy first and moves the given file into place); a failure of
+//      either is held (a file that cannot take the setting is not put in place);
 //   5. a new database is opened over the same file;
-//   6. with a KeepServer (the device's own "server.url"), that setting is written into the
-//      replaced book first, whatever the file held; the settings are loaded from it; when the
-//      replaced file cannot be opened or upgraded, the safety copy is put back, opened and read
-//      instead, and the failure is held (so the user always ends on a working database, with a
-//      clear error);
+//   6. the settings are loaded from it; when the replaced file cannot be opened or upgraded, the
+//      safety copy is put back, opened and read instead, and the failure is held (so the user
+//      always ends on a working database, with a clear error);
 //   7. the database, the settings and the generation change together, `restoring` becomes false,
 //      a new container is made and generationStarted() is emitted: every provider starts over;
 //   8. the held failure of step 4, if any, is raised to the caller.
+// A program that ends during a restore leaves the old book or the new one, and the new one
+// always with the kept setting: the setting is in the file before the rename that puts it in
+// place, the rename is atomic, and a root that ends while the new book opens stops that open
+// (it rolls back; the next start opens the new book again).
 // So a failed replacement still ends with a reopened database and a new container, and the caller
 // then receives the failure. When the settings cannot be loaded in step 6, the new generation
 // starts from the default settings and that failure is raised instead (the application runs, its
@@ -90,6 +94,11 @@ class DatabaseReplaceError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Writes the server setting `url` (none: no server) into the database file `plainFile`, over
+// every row of that key. The file must begin with the SQLite file header and hold the settings
+// table. Throws DatabaseReplaceError; the file is left as it was then.
+void writeServerSetting(const std::string& plainFile, const NullableText& url);
+
 // Replaces the database file at `databasePath` with the file `plainFile`, which it takes over;
 // the database must be closed. The file must begin with the SQLite file header, else nothing is
 // touched. The old file is kept as a safety copy in the backups folder beside it, the given file
@@ -137,8 +146,8 @@ class AppRootState : public QObject {
   const std::string& version() const { return version_; }
 
   // The restore routine (see above). Only one runs at a time; a second call fails at once.
-  // With `keep`, that server setting is written into the restored book before its settings are
-  // read (a replaced file only), whatever the file held.
+  // With `keep`, that server setting is written into the given file before it is put in place,
+  // whatever the file held.
   QCoro::Task<void> restore(std::string plainFile, std::optional<KeepServer> keep = std::nullopt);
   // The value of restoreDatabaseProvider: restore() of this root while it lives.
   RestoreDatabase restoreFunction();
@@ -159,6 +168,8 @@ class AppRootState : public QObject {
   int generation_ = 0;
   bool restoring_ = false;
   std::unique_ptr<StateContainer> container_;
+  // The book a restore is opening (steps 5 and 6), stopped when the root ends.
+  std::shared_ptr<AppDatabase> opening_;
 };
 
 }  // namespace quenvar

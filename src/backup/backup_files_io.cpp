@@ -188,6 +188,14 @@ constexpr std::string_view kCodeObjects =
     "OR (type = 'table' AND (rootpage IS NULL OR rootpage = 0 OR name IN "
     "(SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'virtual')))";
 
+constexpr std::string_view kCountTransactions = "SELECT COUNT(*) AS n FROM ledger_transactions";
+constexpr std::string_view kCountLines = "SELECT COUNT(*) AS n FROM ledger_lines";
+constexpr std::string_view kCountInvoices = "SELECT COUNT(*) AS n FROM ledger_invoices";
+constexpr std::string_view kCountInvoiceLines = "SELECT COUNT(*) AS n FROM ledger_invoice_lines";
+constexpr std::string_view kFreeBytes =
+    "SELECT f.freelist_count * p.page_size AS n FROM pragma_freelist_count AS f, "
+    "pragma_page_size AS p";
+
 // What a restored file must not bring: code that would run with the database (triggers), queries
 // in place of tables (views) and virtual tables - apart from the program's own derived tables
 // and their triggers, exactly as this build defines them.
@@ -228,10 +236,15 @@ BackupInspection inspectOpen(ForeignDatabase& copy) {
         sql.selectSingle("SELECT COUNT(*) AS n FROM ledger_parties WHERE kind = 'Customer'")
             .integer("n");
   }
-  if (tables.count("ledger_transactions")) {
-    inspection.transactionCount =
-        sql.selectSingle("SELECT COUNT(*) AS n FROM ledger_transactions ").integer("n");
-  }
+  // The rows the first open builds the stored figures from (the room check counts them).
+  const auto count = [&sql, &tables](const char* table, std::string_view query) -> std::int64_t {
+    return tables.count(table) ? sql.selectSingle(query).integer("n") : 0;
+  };
+  inspection.transactionCount = count("ledger_transactions", kCountTransactions);
+  inspection.lineCount = count("ledger_lines", kCountLines);
+  inspection.invoiceCount = count("ledger_invoices", kCountInvoices);
+  inspection.invoiceLineCount = count("ledger_invoice_lines", kCountInvoiceLines);
+  inspection.freeBytes = sql.selectSingle(kFreeBytes).integer("n");
   // Read as the settings reader will read the restored book (a key by its bytes, whatever type
   // it is stored as), so a server the restore brings is seen before it is asked for.
   const auto settings = SettingsRepository::readRows(sql);
@@ -383,29 +396,54 @@ void decryptBackupFile(const QString& from, const QString& to, std::string_view 
   });
 }
 
-void checkRoomForRestore(std::int64_t backupSize, const std::string& databasePath) {
-  // Room kept free beyond the copies themselves: SQLite's journal of the server setting and the
-  // file system's own needs.
+std::int64_t storedFiguresEstimate(const BackupInspection& inspection) {
+  // The derived objects' first pages, each index and search index's own.
+  constexpr std::int64_t kFixed = std::int64_t{64} * 4096;
+  // The statement index, the day counts and the transactions' search index.
+  constexpr std::int64_t kPerTransaction = 460;
+  // The party entries and balances.
+  constexpr std::int64_t kPerLine = 75;
+  // The invoices' search indexes: a short name per invoice, an item's description, ticket and
+  // passenger per line.
+  constexpr std::int64_t kPerInvoice = 60;
+  constexpr std::int64_t kPerInvoiceLine = 200;
+  const auto rows = [](std::int64_t count) { return std::max<std::int64_t>(0, count); };
+  return kFixed + rows(inspection.transactionCount) * kPerTransaction +
+         rows(inspection.lineCount) * kPerLine + rows(inspection.invoiceCount) * kPerInvoice +
+         rows(inspection.invoiceLineCount) * kPerInvoiceLine;
+}
+
+void checkRoomForRestore(std::int64_t backupSize, const std::string& databasePath,
+                         const RestoreRoom& room) {
+  // Room kept free beyond the copies themselves: the file system's own needs.
   constexpr std::int64_t kMargin = std::int64_t{16} << 20;
   const QString database = native(QString::fromStdString(databasePath));
-  const QStorageInfo scratchDisk(scratchFolder());
-  const QStorageInfo databaseDisk(QFileInfo(database).absolutePath());
+  const QString scratch = scratchFolder();
+  const QString databaseFolder = QFileInfo(database).absolutePath();
+  const QStorageInfo scratchDisk(scratch);
+  const QStorageInfo databaseDisk(databaseFolder);
   const std::int64_t current = QFileInfo(database).exists() ? QFileInfo(database).size() : 0;
   const bool oneDisk = scratchDisk.rootPath() == databaseDisk.rootPath() &&
                        scratchDisk.device() == databaseDisk.device();
-  // The restored copy; the safety copy of the current book; the staging file where the copy
-  // cannot simply be moved.
-  const auto check = [](const QStorageInfo& disk, std::int64_t needed) {
-    const std::int64_t available = disk.bytesAvailable();
-    if (disk.isValid() && available >= 0 && available < needed) {
-      throw BackupSpaceException(needed, available);
+  const std::int64_t figures = std::max<std::int64_t>(0, room.figures);
+  const std::int64_t growth = std::max<std::int64_t>(0, figures - room.freeInBook);
+  const std::int64_t plainCopy = room.staged ? 0 : backupSize;
+  // The database disk, from the safety copy to the new book's first open (see the header).
+  const std::int64_t onDatabaseDisk = std::max(current, figures + growth);
+  const auto check = [&room](const QString& folder, const QStorageInfo& disk, std::int64_t needed) {
+    std::int64_t available = -1;
+    if (room.freeSpace) {
+      available = room.freeSpace(folder);
+    } else if (disk.isValid()) {
+      available = disk.bytesAvailable();
     }
+    if (available >= 0 && available < needed) throw BackupSpaceException(needed, available);
   };
   if (oneDisk) {
-    check(scratchDisk, backupSize + current + kMargin);
+    check(scratch, scratchDisk, plainCopy + onDatabaseDisk + kMargin);
   } else {
-    check(scratchDisk, backupSize + kMargin);
-    check(databaseDisk, backupSize + current + kMargin);
+    check(scratch, scratchDisk, plainCopy + kMargin);
+    check(databaseFolder, databaseDisk, backupSize + onDatabaseDisk + kMargin);
   }
 }
 

@@ -20,16 +20,16 @@
 //
 // A restore, each step on a worker thread (none needs the UI thread):
 //   1. checkRoomForRestore: the chosen file's size against the free space of the scratch and
-//      database folders (the restored copy, the safety copy of the current book, and the staging
-//      file when the two folders are on different disks); short: BackupSpaceException;
+//      database folders (see checkRoomForRestore below); short: BackupSpaceException;
 //   2. stagePlainBackup (a plain copy: the SQLite header is checked, "not_a_backup", then the file
 //      is copied) or stageEncryptedBackup (decrypted chunk by chunk; the one tag covers the whole
 //      stream, so the copy is only used once the tag has verified, and removed when it fails);
 //      the restore scratch copy is marked as a rollback-journal file (header bytes 18 and 19 = 1)
 //      so it opens without "-wal" and "-shm" companions;
-//   3. inspectFile judges the copy in place;
-//   4. replaceDatabase moves it into place (the application root then writes this device's
-//      "server.url" into it unless the backup's server was chosen: KeepServer).
+//   3. inspectFile judges the copy in place; with its row counts the room is checked again, now
+//      with the stored figures the restored book's first open builds (storedFiguresEstimate);
+//   4. unless the backup's server was chosen, the application root writes this device's
+//      "server.url" into the copy (KeepServer); replaceDatabase then moves it into place.
 //
 // inspect judges a plain backup, in this order: at least 100 bytes beginning with
 // "SQLite format 3" ("not_a_backup"); SQLite can read it and its integrity check answers "ok"
@@ -133,6 +133,13 @@ struct BackupInspection {
   std::vector<std::string> businessNames;  // ORDER BY name
   std::int64_t customerCount = 0;
   std::int64_t transactionCount = 0;
+  // Rows the stored figures are built from (storedFiguresEstimate).
+  std::int64_t lineCount = 0;
+  std::int64_t invoiceCount = 0;
+  std::int64_t invoiceLineCount = 0;
+  // The bytes of the file's free pages (a backup keeps those its dropped figures left), which
+  // the first open fills before the file grows.
+  std::int64_t freeBytes = 0;
   // The stored "server.url" setting of the backup: none when never stored ("" means no server).
   std::optional<std::string> storedServerUrl;
 };
@@ -156,9 +163,44 @@ void encryptBackupFile(const QString& from, const QString& to, std::string_view 
 void decryptBackupFile(const QString& from, const QString& to, std::string_view password,
                        StreamProgress* progress = nullptr);
 
-// Throws BackupSpaceException when the folders of the scratch copies and of the database lack the
-// room a restore of a file of `backupSize` bytes needs.
-void checkRoomForRestore(std::int64_t backupSize, const std::string& databasePath);
+// The free bytes of the disk that holds `folder`; negative when unknown (then not checked).
+using FreeSpace = std::function<std::int64_t(const QString& folder)>;
+
+// What a restore still has to write besides the copies of the chosen file.
+struct RestoreRoom {
+  // The stored figures the restored book's first open builds (storedFiguresEstimate); 0 before
+  // the backup has been read.
+  std::int64_t figures = 0;
+  // The bytes of the backup's free pages, which the figures fill first (BackupInspection).
+  std::int64_t freeInBook = 0;
+  // The private plain copy is written already (its bytes are gone from the free space).
+  bool staged = false;
+  // The free space of a folder's disk; none: the file system's (QStorageInfo).
+  FreeSpace freeSpace;
+};
+
+// The stored figures (database/derived_tables.h) the first open of a book of these rows builds,
+// in bytes: a part of fixed size (the empty tables, indexes and search indexes) and bytes per
+// transaction, per line, per invoice and per invoice line. Those per transaction and per line are
+// measured on a generated book of 10,000 transactions and 21,519 lines (5.6 MB of figures, 561
+// bytes per transaction), with a tenth more; those of the invoices' search indexes are set from
+// the size of the texts they index (a name per invoice; a description, ticket and passenger per
+// line), not measured on a book.
+std::int64_t storedFiguresEstimate(const BackupInspection& inspection);
+
+// Throws BackupSpaceException when the disks of the scratch folder and of the database lack the
+// room a restore of a plain book of `backupSize` bytes needs, beyond a margin of 16 MiB each:
+//   - the scratch disk: the private plain copy (unless `room.staged`);
+//   - the database disk: before the new book is in place, the safety copy of the current book
+//     (and the staging copy of the plain copy when the scratch folder is on another disk, else
+//     the plain copy is moved); once it is in place (the old book's bytes freed), the new book
+//     and its first open: its write-ahead log, which holds every page of that one transaction
+//     until the log is folded into the file (about as large as the figures), and the figures
+//     beyond the book's free pages, by which the file grows once the log is folded in.
+//     So: the plain copy's bytes and the larger of the current book and those two.
+// On one disk the two are one sum (the plain copy moved becomes the new book).
+void checkRoomForRestore(std::int64_t backupSize, const std::string& databasePath,
+                         const RestoreRoom& room = {});
 // The chosen file as a private plain copy at `staged`, a new file of the caller's (a restore
 // scratch file; step 2 above). A failure leaves nothing at `staged`.
 void stagePlainBackup(const QString& source, const QString& staged,

@@ -75,9 +75,16 @@ QCoro::Task<void> BackupService::stageRestore(QString source, QString staged, bo
   co_await std::move(staging);
 }
 
-QCoro::Task<BackupInspection> BackupService::inspectRestore(QString staged) {
-  QCoro::Task<BackupInspection> inspecting =
-      runInBackground([target = staged] { return inspectFile(target); });
+QCoro::Task<BackupInspection> BackupService::inspectRestore(QString staged,
+                                                            std::string databasePath) {
+  QCoro::Task<BackupInspection> inspecting = runInBackground([target = staged, databasePath] {
+    BackupInspection inspection = inspectFile(target);
+    checkRoomForRestore(QFileInfo(target).size(), databasePath,
+                        RestoreRoom{.figures = storedFiguresEstimate(inspection),
+                                    .freeInBook = inspection.freeBytes,
+                                    .staged = true});
+    return inspection;
+  });
   co_return co_await std::move(inspecting);
 }
 

@@ -77,8 +77,9 @@ class BackupService {
   static QCoro::Task<void> stageRestore(QString source, QString staged, bool encrypted,
                                         std::string password,
                                         std::shared_ptr<StreamProgress> progress);
-  // The private copy judged in place (inspectFile).
-  static QCoro::Task<BackupInspection> inspectRestore(QString staged);
+  // The private copy judged in place (inspectFile), then the room checked again with the stored
+  // figures the restored book's first open builds (BackupSpaceException).
+  static QCoro::Task<BackupInspection> inspectRestore(QString staged, std::string databasePath);
   // Refuses the restore (BackupException "unsent_changes") while a change of any business waits
   // for the server.
   static QCoro::Task<void> refuseUnsentChanges(std::shared_ptr<SyncQueueRepository> queue);

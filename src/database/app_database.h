@@ -15,7 +15,8 @@
 // - tablesChanged is emitted after every commit that wrote rows, with the tables written; watch()
 //   keeps a query fresh on it.
 // - close() lets the jobs already given finish, then closes the file; later jobs fail with
-//   DatabaseClosedError.
+//   DatabaseClosedError. closeAsync() does so without blocking the calling thread (see
+//   SqlWorker::closeAsync).
 //
 // Preparing: when an open makes derived tables again from a book's rows (a file of an earlier
 // build, a restored backup), derivedTablesProgress reports the share done, from the worker thread
@@ -123,6 +124,9 @@ class AppDatabase : public QObject, public DatabaseTables {
   QCoro::Task<void> backupTo(std::string path);
 
   void close();
+  // close() awaited: the caller's thread keeps turning its event loop while the jobs already
+  // given end; the caller keeps this object alive until the task ends.
+  QCoro::Task<void> closeAsync() { return worker_->closeAsync(); }
   bool isClosed() const;
   SqlWorker& worker() { return *worker_; }
 

@@ -58,6 +58,7 @@ SqlWorker::SqlWorker(Opener opener, IdleWork idleWork, QObject* parent)
     : QObject(parent), opener_(std::move(opener)), idleWork_(std::move(idleWork)) {
   static const int registered = qRegisterMetaType<quenvar::TableSet>("quenvar::TableSet");
   (void)registered;
+  threadEnded_->start();
 }
 
 SqlWorker::~SqlWorker() { close(); }
@@ -78,15 +79,27 @@ void SqlWorker::post(sqljob::RawJob job) {
   job(nullptr, std::make_exception_ptr(DatabaseClosedError()));
 }
 
-void SqlWorker::close() {
-  {
-    std::lock_guard lock(mutex_);
-    if (thread_.joinable() && std::this_thread::get_id() == threadId_) {
-      throw std::logic_error("SqlWorker::close called from one of its own jobs");
-    }
-    closed_ = true;
-    wake_.notify_one();
+bool SqlWorker::markClosed() {
+  std::lock_guard lock(mutex_);
+  if (thread_.joinable() && std::this_thread::get_id() == threadId_) {
+    throw std::logic_error("SqlWorker::close called from one of its own jobs");
   }
+  closed_ = true;
+  wake_.notify_one();
+  return thread_.joinable();
+}
+
+void SqlWorker::close() {
+  markClosed();
+  if (thread_.joinable()) thread_.join();
+}
+
+QCoro::Task<void> SqlWorker::closeAsync() {
+  if (markClosed()) {
+    QFuture<void> ended = threadEnded_->future();
+    co_await ended;
+  }
+  // The thread has finished its work: the join only collects it.
   if (thread_.joinable()) thread_.join();
 }
 
@@ -184,6 +197,7 @@ void SqlWorker::threadMain() {
     }
   }
   sql.reset();
+  threadEnded_->finish();
 }
 
 }  // namespace quenvar

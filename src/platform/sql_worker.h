@@ -12,7 +12,8 @@
 // - watch() keeps a query fresh: it runs the query at once and again after every commit that
 //   writes one of the tables it names, and hands each result to a callback.
 // - close() lets the jobs already given run, then closes the connection and ends the thread. Jobs
-//   given afterwards fail with DatabaseClosedError; nothing crashes.
+//   given afterwards fail with DatabaseClosedError; nothing crashes. closeAsync() does the same
+//   without blocking the caller's thread: its task ends once the thread has ended.
 // - Idle work (optional): after jobs that wrote, while no job waits, the worker runs the idle
 //   work one step at a time, each step a short unit of its own (it returns whether more is left),
 //   and looks at the queue between steps: a job given meanwhile waits for one step at most. When
@@ -190,6 +191,11 @@ class SqlWorker : public QObject {
   // Runs the jobs already given, then closes the connection and ends the thread. Must not be
   // called from a job.
   void close();
+  // close() for a thread that must keep turning its event loop meanwhile (the UI thread): no job
+  // is taken after it, and the task ends, on the caller's thread, once the jobs already given
+  // have run and the connection is closed. The caller keeps this object alive until then. Must
+  // not be called from a job.
+  QCoro::Task<void> closeAsync();
   bool isClosed() const;
   bool onWorkerThread() const;
 
@@ -206,6 +212,8 @@ class SqlWorker : public QObject {
   friend class IdleWorkHold;
   void threadMain();
   void changeIdleHolds(int by);
+  // Marks the worker closed and wakes its thread; whether the thread was started.
+  bool markClosed();
   // Runs one step of the idle work; returns whether more is left.
   bool idleStep(Sql& sql);
 
@@ -218,6 +226,8 @@ class SqlWorker : public QObject {
   std::thread::id threadId_;
   bool closed_ = false;
   int idleHolds_ = 0;
+  // Finished by the thread as its last step, after the connection has closed.
+  std::shared_ptr<QPromise<void>> threadEnded_ = std::make_shared<QPromise<void>>();
 };
 
 template <typename F>

@@ -11,10 +11,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFuture>
+#include <QPromise>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -295,6 +300,195 @@ TEST_F(AppRootTest, ReplaceDatabaseFileRemovesTheJournalCompanions) {
   // A target in a folder that does not exist fails and leaves nothing behind.
   const std::string missing = QDir(dir_.path()).filePath("no/such/quenvar.sqlite").toStdString();
   EXPECT_THROW(replaceDatabaseFile(missing, fileOf(bytes)), DatabaseReplaceError);
+}
+
+// A gate a test opens: what waits on it on the UI thread is a QFuture, on another thread a call.
+struct Gate {
+  std::shared_ptr<QPromise<void>> promise = [] {
+    auto made = std::make_shared<QPromise<void>>();
+    made->start();
+    return made;
+  }();
+  void open() {
+    if (!promise->future().isFinished()) promise->finish();
+  }
+};
+
+// Where the program ends during a restore: before the replacement begins, while it runs (a quit:
+// the pool's jobs run to their end), or once the new file is in place, before the new book opens
+// (a kill).
+enum class Stop { beforeTheReplacement, duringTheReplacement, afterTheRename };
+
+struct Replacement {
+  bool entered = false;
+  bool replaced = false;
+};
+
+QCoro::Task<std::optional<std::string>> replaceStopping(Stop stop, Gate gate,
+                                                        std::shared_ptr<Replacement> progress,
+                                                        std::string databasePath,
+                                                        std::string plainFile) {
+  progress->entered = true;
+  if (stop == Stop::duringTheReplacement) {
+    QFuture<void> opened = gate.promise->future();
+    co_await opened;
+  }
+  // On a worker, as the root's own replacement.
+  QCoro::Task<std::optional<std::string>> replacing = runInBackground(
+      [databasePath, plainFile] { return replaceDatabaseFile(databasePath, plainFile); });
+  std::optional<std::string> safetyCopy = co_await replacing;
+  progress->replaced = true;
+  if (stop == Stop::afterTheRename) {
+    QFuture<void> opened = gate.promise->future();
+    co_await opened;
+  }
+  co_return safetyCopy;
+}
+
+// "Keep this server" holds whatever ends the program during the restore: the next start is on
+// the device's server, over the old books or the backup's (which names a server of its own).
+TEST_F(AppRootTest, AKeptServerSurvivesAQuitOrAKillDuringTheRestore) {
+  const NullableText mine("https://mine.example");
+  const struct {
+    Stop stop;
+    const char* what;
+    std::vector<std::string> businesses;
+  } cases[] = {
+      {Stop::beforeTheReplacement, "quit before the replacement", {}},
+      {Stop::duringTheReplacement, "quit during the replacement", {"Alpha"}},
+      {Stop::afterTheRename, "killed after the rename", {"Alpha"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(path() + suffix);
+    {
+      auto db = std::make_shared<AppDatabase>(path().toStdString());
+      runToCompletion(SettingsRepository(db).save(AppSettings().withServerUrl(mine)));
+      db->close();
+    }
+    const QByteArray backup =
+        backupOf(AppSettings().withServerUrl("https://backup.example"), "Alpha");
+    Gate gate;
+    auto progress = std::make_shared<Replacement>();
+    AppRootState::Options options;
+    options.replaceDatabase = [stop = c.stop, gate, progress](std::string databasePath,
+                                                              std::string plainFile) {
+      return replaceStopping(stop, gate, progress, std::move(databasePath), std::move(plainFile));
+    };
+    AppRootState& root = start(std::move(options));
+    QCoro::Task<void> restoring = root.restore(fileOf(backup), KeepServer{mine});
+    switch (c.stop) {
+      case Stop::beforeTheReplacement:
+        root_.reset();
+        break;
+      case Stop::duringTheReplacement:
+        ASSERT_TRUE(QTest::qWaitFor([progress] { return progress->entered; }, 30000));
+        root_.reset();
+        gate.open();
+        ASSERT_TRUE(QTest::qWaitFor([progress] { return progress->replaced; }, 30000));
+        break;
+      case Stop::afterTheRename:
+        ASSERT_TRUE(QTest::qWaitFor([progress] { return progress->replaced; }, 30000));
+        root_.reset();
+        break;
+    }
+    AppStartup next = runToCompletion(startApplication(path().toStdString()));
+    EXPECT_EQ(next.settings.serverUrl(), mine);
+    const auto names = runToCompletion(next.database->run([](Sql& sql) {
+      std::vector<std::string> out;
+      for (const auto& row : sql.select("SELECT name FROM ledger_businesses")) {
+        out.push_back(row.text("name"));
+      }
+      return out;
+    }));
+    EXPECT_EQ(names, c.businesses);
+    next.database->close();
+    // The restore, resumed, finds the root gone and touches nothing more.
+    gate.open();
+    EXPECT_THROW(runToCompletion(std::move(restoring)), std::runtime_error);
+  }
+}
+
+// A file that cannot take the kept setting is not put in place: the old book stays.
+TEST_F(AppRootTest, AFileThatCannotKeepTheServerIsNotRestored) {
+  AppRootState& root = start();
+  runToCompletion(
+      root.container()->read(settingsProvider.notifier())->update([](const AppSettings& s) {
+        return s.withDeviceOwnerName("Owner");
+      }));
+  const QString noSettings = path("no-settings.sqlite");
+  {
+    Sql sql(noSettings.toStdString());
+    sql.execute("CREATE TABLE ledger_businesses (id TEXT PRIMARY KEY, name TEXT)");
+    sql.execute("INSERT INTO ledger_businesses VALUES ('b', 'Stranger')");
+  }
+  try {
+    runToCompletion(root.restore(noSettings.toStdString(), KeepServer{NullableText()}));
+    FAIL() << "restored";
+  } catch (const DatabaseReplaceError& e) {
+    EXPECT_NE(std::string(e.what()).find("nothing was changed"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(root.generation(), 1);
+  EXPECT_EQ(root.container()->read(settingsProvider).deviceOwnerName(), NullableText("Owner"));
+  EXPECT_TRUE(businessNames(*root.container()).empty());
+  EXPECT_THROW(runToCompletion(root.restore(fileOf("not a database"), KeepServer{NullableText()})),
+               DatabaseReplaceError);
+  EXPECT_TRUE(businessNames(*root.container()).empty());
+}
+
+// The close waits for the job the worker runs (the daily copy, say) without holding up the UI
+// thread: its events run meanwhile, and the job still ends with its value. Should the close block
+// the thread, a watchdog opens the job's gate after a while and the case fails instead of hanging.
+TEST_F(AppRootTest, TheRestoreWaitsForTheRunningJobWhileTheEventLoopTurns) {
+  const QByteArray backup = backupOf(AppSettings(), "Alpha");
+  AppRootState& root = start();
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool started = false;
+    bool open = false;
+    bool byWatchdog = false;
+  };
+  auto shared = std::make_shared<Shared>();
+  const auto openGate = [shared](bool watchdog) {
+    std::lock_guard lock(shared->mutex);
+    if (shared->open) return;
+    shared->open = true;
+    shared->byWatchdog = watchdog;
+    shared->changed.notify_all();
+  };
+  QCoro::Task<int> job = root.database()->run([shared](Sql&) {
+    std::unique_lock lock(shared->mutex);
+    shared->started = true;
+    shared->changed.notify_all();
+    shared->changed.wait(lock, [&shared] { return shared->open; });
+    return 7;
+  });
+  {
+    std::unique_lock lock(shared->mutex);
+    shared->changed.wait(lock, [&shared] { return shared->started; });
+  }
+  std::thread watchdog([shared, openGate] {
+    std::unique_lock lock(shared->mutex);
+    if (!shared->changed.wait_for(lock, 20s, [&shared] { return shared->open; })) {
+      lock.unlock();
+      openGate(true);
+    }
+  });
+
+  RestoreDatabase restore = root.container()->read(restoreDatabaseProvider);
+  QCoro::Task<void> restoring = restore(fileOf(backup));
+  // This thread's event loop turns while the close waits: it sees the close begun (no job is
+  // taken any more) while the job still runs, and opens the gate itself.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [this] { return root_->restoring() && root_->database()->isClosed(); }, 30000));
+  openGate(false);
+  runToCompletion(std::move(restoring));
+  watchdog.join();
+  EXPECT_FALSE(shared->byWatchdog);
+  EXPECT_EQ(runToCompletion(std::move(job)), 7);
+  EXPECT_EQ(root.generation(), 1);
+  EXPECT_EQ(businessNames(*root.container()), std::vector<std::string>{"Alpha"});
 }
 
 }  // namespace quenvar::app_root_test

@@ -11,6 +11,7 @@
 
 #include "backup/backup_schema.h"
 #include "database/derived_tables.h"
+#include "support/posted_book.h"
 
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -402,6 +403,110 @@ void sparseDatabase(const QString& path, qint64 size) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(QByteArray("SQLite format 3") + QByteArray(85, '\0'));
   ASSERT_TRUE(file.resize(size));
+}
+
+// The stored figures a restored book's first open builds, and the log that carries them into the
+// file, fit in what the room check counts for them (a real book, backed up as the program backs up:
+// without its figures).
+TEST_F(BackupFilesTest, TheFirstOpenOfARestoredBookStaysWithinTheFiguresCounted) {
+  const QString book = path("book.sqlite");
+  {
+    Sql sql(book.toStdString());
+    AppDatabase::migrate(sql);
+    testing::PostedBook posted(sql);
+    posted.post(sql, 1000);
+  }
+  const QString backup = path("backup.sqlite");
+  {
+    auto db = std::make_shared<AppDatabase>(book.toStdString());
+    runToCompletion(db->backupTo(backup.toStdString()));
+    db->close();
+  }
+  const BackupInspection inspection = inspectFile(backup);
+  EXPECT_EQ(inspection.transactionCount, 1000);
+  EXPECT_GT(inspection.lineCount, inspection.transactionCount);
+  const std::int64_t figures = storedFiguresEstimate(inspection);
+
+  const QString restored = path("restored.sqlite");
+  ASSERT_TRUE(QFile::copy(backup, restored));
+  const qint64 before = QFileInfo(restored).size();
+  auto db = std::make_shared<AppDatabase>(restored.toStdString());
+  EXPECT_EQ(runToCompletion(db->run([](Sql& sql) { return derivedTableDifferences(sql); })),
+            std::vector<std::string>{});
+  // The open's one transaction is whole in the log (nothing has folded it into the file yet).
+  const qint64 log = QFileInfo(restored + "-wal").size();
+  db->close();
+  const qint64 grown = QFileInfo(restored).size() - before;
+  // The backup keeps the pages its dropped figures left free; the open fills them first.
+  EXPECT_GT(inspection.freeBytes, 0);
+  EXPECT_LE(grown, std::max<std::int64_t>(0, figures - inspection.freeBytes));
+  EXPECT_LE(log, figures);
+  // Not wildly above the log: a restore that would fit is not refused.
+  EXPECT_LE(figures, 2 * log);
+}
+
+// The check's sums, with the free space given: the plain copy, then the larger of the current
+// book (its safety copy is written while it is still there) and the new book's figures with their
+// log (written once the old book's bytes are freed), and a margin of 16 MiB.
+TEST_F(BackupFilesTest, TheRoomCheckCountsTheCopiesTheFiguresAndTheirLog) {
+  constexpr std::int64_t kMiB = 1024 * 1024;
+  const QString db = path("live/quenvar.sqlite");
+  QDir().mkpath(path("live"));
+  books(db, {"Shop"});
+  addFiller(db, 3);
+  const std::int64_t current = QFileInfo(db).size();
+  ASSERT_GT(current, 3 * kMiB);
+  ASSERT_LT(current, 4 * kMiB);
+  const std::int64_t backupSize = 5 * kMiB;
+  const struct {
+    const char* what;
+    std::int64_t figures;
+    std::int64_t freeInBook;
+    bool staged;
+    std::int64_t needed;
+  } cases[] = {
+      {"before the backup is read", 0, 0, false, backupSize + current + 16 * kMiB},
+      {"small figures: the safety copy is the larger", 1 * kMiB, 0, false,
+       backupSize + current + 16 * kMiB},
+      {"large figures and their log", 10 * kMiB, 0, false, backupSize + 20 * kMiB + 16 * kMiB},
+      {"copy staged, large figures", 10 * kMiB, 0, true, 20 * kMiB + 16 * kMiB},
+      {"copy staged, small figures", 1 * kMiB, 0, true, current + 16 * kMiB},
+      {"free pages in the book take part of the figures", 10 * kMiB, 4 * kMiB, true,
+       16 * kMiB + 16 * kMiB},
+      {"free pages take all of them: the log remains", 10 * kMiB, 12 * kMiB, true,
+       10 * kMiB + 16 * kMiB},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::int64_t free : {c.needed, c.needed - 1}) {
+      std::vector<QString> asked;
+      RestoreRoom room{.figures = c.figures,
+                       .freeInBook = c.freeInBook,
+                       .staged = c.staged,
+                       .freeSpace = [&asked, free](const QString& folder) {
+                         asked.push_back(folder);
+                         return free;
+                       }};
+      if (free >= c.needed) {
+        EXPECT_NO_THROW(checkRoomForRestore(backupSize, db.toStdString(), room));
+        continue;
+      }
+      try {
+        checkRoomForRestore(backupSize, db.toStdString(), room);
+        FAIL() << "room found";
+      } catch (const BackupSpaceException& e) {
+        EXPECT_EQ(e.needed(), c.needed);
+        EXPECT_EQ(e.available(), c.needed - 1);
+        EXPECT_EQ(e.missingMegabytes(), 1);
+      }
+      // One disk here: the sum is asked of the scratch folder's disk once.
+      EXPECT_EQ(asked, std::vector<QString>{scratchFolder()});
+    }
+  }
+  // An unknown free space refuses nothing.
+  EXPECT_NO_THROW(checkRoomForRestore(
+      backupSize, db.toStdString(),
+      RestoreRoom{.figures = 10 * kMiB, .freeSpace = [](const QString&) { return -1; }}));
 }
 
 TEST_F(BackupFilesTest, ARestoreIsBoundByTheFreeSpaceAndAKelvoFileByItsSize) {

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -157,6 +158,37 @@ TEST_F(SqlWorkerTest, ClosingRunsTheJobsGivenAndFailsLaterOnes) {
   EXPECT_TRUE(worker_->isClosed());
   EXPECT_THROW(runToCompletion(countTask(worker_.get())), DatabaseClosedError);
   worker_->close();  // closing twice is harmless
+}
+
+QCoro::Task<void> closeAwaited(SqlWorker* worker) {
+  QCoro::Task<void> closing = worker->closeAsync();
+  co_await closing;
+}
+
+// The awaited close ends once the jobs given have run and the connection has closed (a
+// connection in write-ahead-log mode removes its log when it closes); later jobs fail.
+TEST(SqlWorker, AnAwaitedCloseEndsWithTheConnectionClosed) {
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("worker.sqlite").toStdString();
+  SqlWorker worker([path] {
+    auto sql = openTestDatabase(path);
+    sql->select("PRAGMA journal_mode = WAL");
+    return sql;
+  });
+  auto first = worker.run([](Sql& sql) {
+    sql.execute("INSERT INTO t (name) VALUES ('before close')");
+    return countRows(sql);
+  });
+  runToCompletion(closeAwaited(&worker));
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(path + "-wal")));
+  EXPECT_EQ(runToCompletion(std::move(first)), 1);
+  EXPECT_THROW(runToCompletion(countTask(&worker)), DatabaseClosedError);
+  runToCompletion(closeAwaited(&worker));  // again, and a blocking close after it: harmless
+  worker.close();
+
+  SqlWorker unused([path] { return openTestDatabase(path); });
+  runToCompletion(closeAwaited(&unused));  // no thread was ever started
+  EXPECT_TRUE(unused.isClosed());
 }
 
 TEST(SqlWorker, AnOpenFailureFailsEveryJobWithTheSameError) {

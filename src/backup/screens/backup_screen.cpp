@@ -518,7 +518,8 @@ QCoro::Task<void> BackupScreen::restoreThrough(QString source,
     }
     // The inspection reads every page; its length is not known ahead: the bar runs on.
     follow(nullptr);
-    QCoro::Task<BackupInspection> inspecting = BackupService::inspectRestore(staged.path());
+    QCoro::Task<BackupInspection> inspecting =
+        BackupService::inspectRestore(staged.path(), databasePath);
     inspection = co_await std::move(inspecting);
     if (!self) co_return;
     QCoro::Task<void> refusing =
@@ -596,7 +597,7 @@ QCoro::Task<void> BackupScreen::restoreThrough(QString source,
     }
     RestoreDatabase restoreDatabase = container_.read(restoreDatabaseProvider);
     // Unless the backup's server was chosen, the restored book keeps this device's server
-    // setting, whatever the file holds (written after the file is in place).
+    // setting, whatever the file holds (written into the file before it is put in place).
     std::optional<KeepServer> keep;
     if (!changesServer) keep = KeepServer{container_.read(settingsProvider).serverUrl()};
     QCoro::Task<void> restoring =
