@@ -359,11 +359,11 @@ TEST_F(DerivedTablesTest, MissingOrStaleDerivedTablesAreMadeAgainOnOpen) {
     AppDatabase::migrate(sql());
     EXPECT_THAT(differences(), ::testing::IsEmpty());
     EXPECT_GE(balances(), expected);
-    // The state of each of the seven parts.
+    // The state of each of the nine parts.
     EXPECT_EQ(sql()
                   .selectSingle("SELECT COUNT(DISTINCT part) AS n FROM ledger_derived_state")
                   .integer("n"),
-              7);
+              9);
     EXPECT_GT(sql().selectSingle("SELECT COUNT(*) AS n FROM ledger_party_entries").integer("n"), 0);
   }
   expectSearchEqualsLike("after the rebuilds");
@@ -457,7 +457,7 @@ TEST_F(DerivedTablesTest, ABackupCopyHoldsTheRowsWithoutTheDerivedTables) {
                               "'CREATE VIRTUAL%' OR name LIKE 'ledger\\_%\\_search%' ESCAPE '\\' "
                               "OR name IN ('ledger_account_balances', 'ledger_party_balances', "
                               "'ledger_transaction_days', 'ledger_party_entries', "
-                              "'ledger_derived_state')))")
+                              "'ledger_open_charges', 'ledger_derived_state')))")
                 .integer("n"),
             0);
   EXPECT_EQ(file.selectSingle("SELECT COUNT(*) AS n FROM ledger_transactions").integer("n"), 10);
