@@ -56,10 +56,10 @@
 #include "dashboard/screens/dashboard_screen.h"
 #include "dashboard/screens/day_report_screen.h"
 #include "database/derived_tables.h"
-#include "ledger/screens/party_detail_screen.h"
-#include "ledger/screens/party_row.h"
-#include "ledger/screens/search_screen.h"
-#include "ledger/screens/transactions_screen.h"
+#include "ledger/screens/parties/party_detail_screen.h"
+#include "ledger/screens/parties/party_row.h"
+#include "ledger/screens/transactions/search_screen.h"
+#include "ledger/screens/transactions/transactions_screen.h"
 #include "platform/async.h"
 #include "platform/channels.h"
 #include "services/settings_repository.h"
@@ -385,7 +385,7 @@ class BookRun {
     return settle([&] {
       const auto [first, last] = view->rowsInView();
       if (model->reading() || first < 0) return false;
-      for (int at = std::max(first, model->leadingRows()); at <= last; ++at) {
+      for (int at = first; at <= last; ++at) {
         if (model->recordAt(at) == nullptr) return false;
       }
       return true;
@@ -464,7 +464,7 @@ class BookRun {
     // The transactions found are the list's rows (past its header); the parties stay widgets.
     const auto results = [screen] {
       const PagedListModel* rows = screen->rows();
-      const int found = rows == nullptr ? 0 : rows->rowCount() - rows->leadingRows();
+      const int found = rows == nullptr ? 0 : rows->rowCount();
       return found + static_cast<int>(screen->findChildren<PartyRow*>().size());
     };
     const bool settled =
@@ -493,7 +493,7 @@ class BookRun {
     // The day's rows are the list's, past the header with the totals.
     const auto shown = [screen] {
       const PagedListModel* rows = screen->rows();
-      return rows == nullptr ? 0 : rows->rowCount() - rows->leadingRows();
+      return rows == nullptr ? 0 : rows->rowCount();
     };
     const bool settled = settle([&] { return shown() > 0; });
     if (!settled) {

@@ -17,9 +17,9 @@
 //   taskset -c 1 build/bench/bench/bench_statement_pdf [--lines=12745]
 #include "core/business_summary.h"
 #include "ledger/ledger_display.h"
-#include "ledger/screens/painted_paper.h"
-#include "ledger/screens/receipts.h"
-#include "ledger/screens/share_preview.h"
+#include "ledger/screens/sharing/painted_paper.h"
+#include "ledger/screens/sharing/receipts.h"
+#include "ledger/screens/sharing/share_preview.h"
 #include "localization/texts/ledger_share_texts.h"
 #include "platform/async.h"
 #include "platform/channels.h"

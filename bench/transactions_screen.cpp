@@ -28,7 +28,7 @@
 #include "app/screens/app_root_view.h"
 #include "app/screens/app_shell.h"
 #include "app/screens/quenvar_app.h"
-#include "ledger/screens/transactions_screen.h"
+#include "ledger/screens/transactions/transactions_screen.h"
 #include "platform/async.h"
 #include "platform/channels.h"
 #include "services/settings_repository.h"

@@ -1,5 +1,5 @@
 // The rules of the cash-movement dialog: the three modes, the difference a counted balance makes,
-// and the CashMovement each mode posts. The dialog (ledger/screens/cash_ledger_screen.h) only
+// and the CashMovement each mode posts. The dialog (ledger/screens/cash/cash_ledger_screen.h) only
 // gathers the entries; this file decides what is posted.
 //
 //   mode      kind posted                     amount                      increase  reason

@@ -86,7 +86,6 @@ GeneralLedgerScreen::GeneralLedgerScreen(StateContainer& container, Router* rout
                                 [this] { container_.invalidate(generalLedgerProvider); }, header);
   column->addWidget(view_);
   lines_ = new PagedListModel(kLedgerPageSize, this);
-  lines_->setLeadingRows(1);
   lines_->setPresenter([this](const QVariant& record) {
     const auto row = record.value<GeneralLedgerRow>();
     return ledgerRow(row.position, row.line);
@@ -155,8 +154,8 @@ QWidget* GeneralLedgerScreen::buildList(const LedgerData& ledger) {
     empty->setContentsMargins(0, 48, 0, 48);
     return empty;
   }
-  // A new ledger (or the same one in another language) starts the list again; its first page
-  // is cut at once.
+  // A new ledger (or the same one in another language) reads the list again, keeping its place;
+  // its first page is cut at once.
   auto held = std::make_shared<const LedgerData>(ledger);
   PagedListModel::Reader reader = [held](int first, int count) {
     return cutLedger(held, first, count);
@@ -168,7 +167,7 @@ QWidget* GeneralLedgerScreen::buildList(const LedgerData& ledger) {
     first.rows.push_back(QVariant::fromValue(
         GeneralLedgerRow{i, held->lines[static_cast<std::size_t>(size - 1 - i)]}));
   }
-  lines_->restart(std::move(reader), std::move(first));
+  lines_->reload(std::move(reader), std::move(first));
   auto* none = new QWidget;
   none->setFixedHeight(0);
   return none;

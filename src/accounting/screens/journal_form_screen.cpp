@@ -8,7 +8,7 @@
 #include "core/decimal_format.h"
 #include "core/log_categories.h"
 #include "ledger/ledger_records.h"
-#include "ledger/screens/entry_form_parts.h"
+#include "ledger/screens/entry_forms/entry_form_parts.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/accounting_texts.h"
 #include "localization/texts/administration_texts.h"

@@ -1,7 +1,7 @@
 #include "backup/screens/backup_platform.h"
 
 #include "backup/foreign_database.h"
-#include "ledger/screens/share_preview.h"
+#include "ledger/screens/sharing/share_preview.h"
 #include "ledger/share_rules.h"
 #include "platform/async.h"
 #include "platform/channels.h"

@@ -6,7 +6,7 @@
 #include "dashboard/screens/dashboard_widgets.h"
 #include "ledger/ledger_display.h"
 #include "ledger/screens/ledger_widgets.h"
-#include "ledger/screens/share_preview.h"
+#include "ledger/screens/sharing/share_preview.h"
 #include "localization/app_localizations.h"
 #include "localization/texts/dashboard_texts.h"
 #include "platform/clock.h"
@@ -272,7 +272,6 @@ void DayReportScreen::build(const std::optional<BusinessSummary>& business) {
   list_->setObjectName(QStringLiteral("dayReport.list"));
   // The model goes with the list when another business rebuilds the page.
   rows_ = new PagedListModel(kDayReportPageSize, list_);
-  rows_->setLeadingRows(1);
   rows_->setPresenter([this](const QVariant& record) {
     return dayReportRow(this, record.value<TransactionSummary>());
   });
@@ -301,8 +300,14 @@ void DayReportScreen::showSummary(const DaySummary& summary) {
   inner->setContentsMargins(16, 16, 16, 16);
   inner->addWidget(new DayReportContent(*business_, summary, DayReportContent::Rows::none, card));
   header_->addWidget(card);
-  restartHeld(*rows_, summary.transactions);
+  if (shownDay_ == day_) {
+    // The same day again (a write): the place and the chosen row stay.
+    reloadHeld(*rows_, summary.transactions);
+    return;
+  }
   // Another day starts at its card, not where the last one was left.
+  shownDay_ = day_;
+  restartHeld(*rows_, summary.transactions);
   list_->scrollToTop();
 }
 

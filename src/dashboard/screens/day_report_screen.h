@@ -105,6 +105,7 @@ class QUENVAR_APP_EXPORT DayReportScreen final : public QWidget {
   std::optional<BusinessSummary> business_;
   bool built_ = false;
   std::chrono::year_month_day day_;
+  std::optional<std::chrono::year_month_day> shownDay_;  // the day whose rows the list holds
   std::optional<DaySummary> summary_;
   QVBoxLayout* body_ = nullptr;
   QPushButton* date_ = nullptr;

@@ -2,7 +2,7 @@
 
 #include "core/decimal_format.h"
 #include "ledger/ledger_records.h"
-#include "ledger/screens/ledger_field.h"
+#include "ledger/screens/entry_forms/ledger_field.h"
 #include "localization/texts/invoicing_texts.h"
 #include "ui/lists/list_rows.h"
 #include "ui/navigation/dialog_result.h"

@@ -5,7 +5,7 @@
 #include "invoicing/invoice_printout.h"
 #include "invoicing/screens/invoice_pdf.h"
 #include "ledger/ledger_records.h"
-#include "ledger/screens/share_preview.h"
+#include "ledger/screens/sharing/share_preview.h"
 #include "localization/texts/invoicing_texts.h"
 #include "platform/detached_task.h"
 #include "services/shared_providers.h"

@@ -6,7 +6,7 @@
 #include "core/log_categories.h"
 #include "database/app_database.h"
 #include "invoicing/invoice_lines.h"
-#include "ledger/screens/ledger_field.h"
+#include "ledger/screens/entry_forms/ledger_field.h"
 #include "localization/texts/invoicing_texts.h"
 #include "platform/detached_task.h"
 #include "services/shared_providers.h"

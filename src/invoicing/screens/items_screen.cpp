@@ -188,7 +188,7 @@ void ItemsPage::fill(const std::vector<ItemInfo>& items) {
     if (n > 1) key += QStringLiteral("#") + QString::number(n);
     records.push_back(QVariant::fromValue(ListedItem{item, key}));
   }
-  restartHeld(*rows_, std::move(records));
+  reloadHeld(*rows_, std::move(records));
   content_->setCurrentWidget(list_);
 }
 

@@ -5,17 +5,17 @@
 // ("/<word>/:id/payment"), each correcting the entry named by the query "correct" when given; the
 // transaction list and a transaction's details; the cash and bank accounts and an account's
 // statement; the categories; the search.
-#include "ledger/screens/cash_accounts_screen.h"
-#include "ledger/screens/cash_ledger_screen.h"
-#include "ledger/screens/categories_screen.h"
-#include "ledger/screens/operation_form_screen.h"
-#include "ledger/screens/parties_screen.h"
-#include "ledger/screens/party_detail_screen.h"
-#include "ledger/screens/party_form_screen.h"
-#include "ledger/screens/payment_form_screen.h"
-#include "ledger/screens/search_screen.h"
-#include "ledger/screens/transaction_detail_screen.h"
-#include "ledger/screens/transactions_screen.h"
+#include "ledger/screens/cash/cash_accounts_screen.h"
+#include "ledger/screens/cash/cash_ledger_screen.h"
+#include "ledger/screens/cash/categories_screen.h"
+#include "ledger/screens/entry_forms/operation_form_screen.h"
+#include "ledger/screens/parties/parties_screen.h"
+#include "ledger/screens/parties/party_detail_screen.h"
+#include "ledger/screens/parties/party_form_screen.h"
+#include "ledger/screens/entry_forms/payment_form_screen.h"
+#include "ledger/screens/transactions/search_screen.h"
+#include "ledger/screens/transactions/transaction_detail_screen.h"
+#include "ledger/screens/transactions/transactions_screen.h"
 #include "ui/navigation/page_registry.h"
 #include "ui/navigation/router.h"
 

@@ -1,6 +1,6 @@
 #include "ledger/screens/ledger_widgets.h"
 
-#include "ledger/screens/transaction_rows.h"
+#include "ledger/screens/transactions/transaction_rows.h"
 #include "localization/texts/ledger_texts.h"
 #include "ui/lists/card_list.h"
 #include "ui/text/app_language.h"

@@ -1,6 +1,6 @@
 #include "reports/screens/file_export.h"
 
-#include "ledger/screens/share_preview.h"
+#include "ledger/screens/sharing/share_preview.h"
 #include "ledger/share_rules.h"
 #include "platform/async.h"
 #include "reports/reports_repository.h"

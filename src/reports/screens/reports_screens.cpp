@@ -9,7 +9,7 @@
 #include "dashboard/screens/local_views.h"
 #include "ledger/ledger_display.h"
 #include "ledger/screens/ledger_widgets.h"
-#include "ledger/screens/share_preview.h"
+#include "ledger/screens/sharing/share_preview.h"
 #include "ledger/share_rules.h"
 #include "localization/app_localizations.h"
 #include "localization/texts/reports_texts.h"

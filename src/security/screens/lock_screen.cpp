@@ -23,6 +23,7 @@
 #include "ui/navigation/dialog_result.h"
 #include "ui/text/app_language.h"
 #include "ui/text/display_prefs.h"
+#include "ui/theme/keyboard_focus.h"
 #include "ui/theme/line_icons.h"
 #include "ui/theme/quenvar_brand.h"
 #include "ui/theme/quenvar_theme.h"
@@ -418,6 +419,7 @@ PinDialog::PinDialog(QString title, bool confirm, QWidget* parent)
   cancel->setAutoDefault(false);
   cancel->setFocusPolicy(Qt::TabFocus);
   setFocusPolicy(Qt::StrongFocus);
+  setProperty(kTakesEnterProperty, true);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   layout->addWidget(cancel, 0, Qt::AlignRight);
   refresh();

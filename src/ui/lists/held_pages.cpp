@@ -35,4 +35,9 @@ void restartHeld(PagedListModel& model, std::vector<QVariant> rows) {
   model.restart(heldPages(held), heldPage(*held, 0, model.pageSize()));
 }
 
+void reloadHeld(PagedListModel& model, std::vector<QVariant> rows) {
+  auto held = std::make_shared<const std::vector<QVariant>>(std::move(rows));
+  model.reload(heldPages(held), heldPage(*held, 0, model.pageSize()));
+}
+
 }  // namespace quenvar

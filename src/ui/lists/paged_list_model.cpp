@@ -28,12 +28,6 @@ void PagedListModel::setPresenter(Presenter presenter) {
   refreshPresentation();
 }
 
-void PagedListModel::setLeadingRows(int rows) {
-  beginResetModel();
-  leading_ = std::max(rows, 0);
-  endResetModel();
-}
-
 void PagedListModel::clear() {
   beginResetModel();
   ++generation_;
@@ -44,6 +38,7 @@ void PagedListModel::clear() {
   total_ = 0;
   pagesRead_ = 0;
   reading_ = false;
+  totalKnown_ = false;
   error_ = nullptr;
   endResetModel();
   setState(State::idle);
@@ -60,6 +55,34 @@ void PagedListModel::restart(Reader reader, std::optional<Page> first) {
   }
 }
 
+void PagedListModel::reload(Reader reader, std::optional<Page> first) {
+  if (pages_.empty() || state_ != State::ready) {
+    restart(std::move(reader), std::move(first));
+    return;
+  }
+  reader_ = std::move(reader);
+  Q_EMIT aboutToReread();
+  rereadHeld();
+  pagesRead_ = 0;
+  if (first) accept(0, std::move(*first));
+}
+
+void PagedListModel::rereadHeld() {
+  ++generation_;
+  totalKnown_ = false;
+  wanted_.clear();
+  if (!failed_.empty()) {
+    failed_.clear();
+    Q_EMIT failedPagesChanged();
+  }
+  // The read in flight belongs to the older generation: its answer is dropped.
+  reading_ = false;
+  std::vector<std::pair<std::uint64_t, int>> byUse;
+  for (const auto& [page, held] : pages_) byUse.emplace_back(held.used, page);
+  std::sort(byUse.begin(), byUse.end());
+  for (const auto& [used, page] : byUse) want(page);
+}
+
 void PagedListModel::retry() {
   if (!reader_) return;
   if (state_ == State::failed) {
@@ -67,6 +90,7 @@ void PagedListModel::retry() {
     setState(State::loading);
   }
   const std::vector<int> again = std::exchange(failed_, {});
+  if (!again.empty()) Q_EMIT failedPagesChanged();
   for (int page : again) want(page);
 }
 
@@ -74,12 +98,12 @@ void PagedListModel::refreshPresentation() {
   for (auto& [page, held] : pages_) {
     held.shown.assign(held.rows.size(), std::nullopt);
   }
-  if (total_ > 0) Q_EMIT dataChanged(index(leading_), index(rowCount() - 1));
+  if (total_ > 0) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
 }
 
 int PagedListModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
-  return static_cast<int>(std::min<std::int64_t>(total_ + leading_, INT_MAX));
+  return static_cast<int>(std::min<std::int64_t>(total_, INT_MAX));
 }
 
 const PagedListModel::Held* PagedListModel::heldFor(int row) const {
@@ -90,11 +114,12 @@ const PagedListModel::Held* PagedListModel::heldFor(int row) const {
     return nullptr;
   }
   found->second.used = ++clock_;
+  // A stale page shows until it is read again.
+  if (found->second.generation != generation_) want(page);
   return &found->second;
 }
 
 const QVariant* PagedListModel::recordAt(int row) const {
-  row -= leading_;
   if (row < 0) return nullptr;
   const auto found = pages_.find(row / pageSize_);
   if (found == pages_.end()) return nullptr;
@@ -105,18 +130,78 @@ const QVariant* PagedListModel::recordAt(int row) const {
 const PaintedRow* PagedListModel::presented(int row) const {
   const Held* held = heldFor(row);
   if (held == nullptr) return nullptr;
-  const std::size_t at = static_cast<std::size_t>(row % pageSize_);
-  if (at >= held->rows.size() || !presenter_) return nullptr;
-  std::optional<PaintedRow>& shown = held->shown[at];
-  if (!shown) shown = presenter_(held->rows[at]);
+  return presentedHeld(*held, static_cast<std::size_t>(row % pageSize_));
+}
+
+const PaintedRow* PagedListModel::presentedHeld(const Held& held, std::size_t at) const {
+  if (at >= held.rows.size() || !presenter_) return nullptr;
+  std::optional<PaintedRow>& shown = held.shown[at];
+  if (!shown) shown = presenter_(held.rows[at]);
   return &*shown;
+}
+
+bool PagedListModel::isFresh(int row) const {
+  if (row < 0) return false;
+  const auto found = pages_.find(row / pageSize_);
+  return found != pages_.end() && found->second.generation == generation_;
+}
+
+int PagedListModel::heldRowOfKey(const QString& key, int near) const {
+  if (key.isEmpty()) return -1;
+  const int nearPage = std::max(near, 0) / pageSize_;
+  std::vector<std::pair<int, int>> byDistance;  // (distance, page)
+  for (const auto& [page, held] : pages_) {
+    if (held.generation == generation_) byDistance.emplace_back(std::abs(page - nearPage), page);
+  }
+  std::sort(byDistance.begin(), byDistance.end());
+  for (const auto& [distance, page] : byDistance) {
+    const Held& held = pages_.at(page);
+    for (std::size_t at = 0; at < held.rows.size(); ++at) {
+      const PaintedRow* shown = presentedHeld(held, at);
+      if (shown != nullptr && shown->key == key) return page * pageSize_ + static_cast<int>(at);
+    }
+  }
+  return -1;
+}
+
+namespace {
+
+// The text without the marks that set its direction (amounts and codes carry them).
+QString withoutDirectionMarks(QString text) {
+  text.removeIf([](QChar c) {
+    const char16_t u = c.unicode();
+    return u == 0x200E || u == 0x200F || u == 0x061C || (u >= 0x202A && u <= 0x202E) ||
+           (u >= 0x2066 && u <= 0x2069);
+  });
+  return text;
+}
+
+}  // namespace
+
+int PagedListModel::findHeld(const QString& prefix, int after) const {
+  const QString wanted = withoutDirectionMarks(prefix);
+  if (wanted.isEmpty()) return -1;
+  int wrapped = -1;  // the first match at or before `after`
+  for (const auto& [page, held] : pages_) {  // in row order
+    if (held.generation != generation_) continue;
+    for (std::size_t at = 0; at < held.rows.size(); ++at) {
+      const int row = page * pageSize_ + static_cast<int>(at);
+      if (row <= after && wrapped >= 0) continue;
+      const PaintedRow* shown = presentedHeld(held, at);
+      if (shown == nullptr ||
+          !withoutDirectionMarks(shown->title).startsWith(wanted, Qt::CaseInsensitive)) {
+        continue;
+      }
+      if (row > after) return row;
+      wrapped = row;
+    }
+  }
+  return wrapped;
 }
 
 QVariant PagedListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
-  if (role == LeadingRole) return index.row() < leading_;
-  if (index.row() < leading_) return {};
-  const int row = index.row() - leading_;
+  const int row = index.row();
   switch (role) {
     case RecordRole: {
       const Held* held = heldFor(row);
@@ -138,13 +223,12 @@ QVariant PagedListModel::data(const QModelIndex& index, int role) const {
   }
 }
 
-Qt::ItemFlags PagedListModel::flags(const QModelIndex& index) const {
-  if (index.isValid() && index.row() < leading_) return Qt::NoItemFlags;
-  return QAbstractListModel::flags(index);
-}
-
 void PagedListModel::want(int page) const {
-  if (!reader_ || pages_.count(page) != 0) return;
+  if (!reader_ || page < 0) return;
+  if (const auto held = pages_.find(page);
+      held != pages_.end() && held->second.generation == generation_) {
+    return;
+  }
   if (std::find(failed_.begin(), failed_.end(), page) != failed_.end()) return;
   const auto known = std::find(wanted_.begin(), wanted_.end(), page);
   if (known != wanted_.end()) {
@@ -164,7 +248,7 @@ void PagedListModel::readNext() {
   if (reading_ || wanted_.empty() || !reader_) return;
   const int page = wanted_.back();
   wanted_.pop_back();
-  if (pages_.count(page) != 0) return readNext();
+  if (isFresh(page * pageSize_)) return readNext();
   reading_ = true;
   startDetached(appLog(), "the read of a list's page", read(generation_, page));
 }
@@ -178,7 +262,8 @@ QCoro::Task<void> PagedListModel::read(int generation, int page) {
   try {
     QCoro::Task<Page> asking = reader(page * pageSize_, pageSize_);
     answer = co_await std::move(asking);
-  } catch (const std::exception&) {
+  } catch (...) {
+    // Whatever the reader threw, the page is marked failed and the next one may be read.
     failure = std::current_exception();
   }
   if (!self || generation != self->generation_) co_return;
@@ -188,6 +273,9 @@ QCoro::Task<void> PagedListModel::read(int generation, int page) {
     if (self->pages_.empty()) {
       self->error_ = failure;
       self->setState(State::failed);
+    } else {
+      self->pageError_ = failure;
+      Q_EMIT self->failedPagesChanged();
     }
   } else {
     self->accept(page, std::move(answer));
@@ -197,16 +285,23 @@ QCoro::Task<void> PagedListModel::read(int generation, int page) {
 
 void PagedListModel::accept(int page, Page answer) {
   ++pagesRead_;
+  const int after = static_cast<int>(std::clamp<std::int64_t>(answer.totalCount, 0, INT_MAX));
+  const bool changedUnder = totalKnown_ && after != total_;
+  if (changedUnder) {
+    // The book changed since the last page was read: the rows held may have moved. This page
+    // is of the new book; the others are read again.
+    Q_EMIT aboutToReread();
+    rereadHeld();
+  }
+  totalKnown_ = true;
   const int before = static_cast<int>(total_);
-  const int after =
-      static_cast<int>(std::clamp<std::int64_t>(answer.totalCount, 0, INT_MAX - leading_));
   if (after > before) {
-    beginInsertRows({}, leading_ + before, leading_ + after - 1);
+    beginInsertRows({}, before, after - 1);
     total_ = after;
     endInsertRows();
   } else if (after < before) {
-    // Rows went since the last page: the pages past the new end go too.
-    beginRemoveRows({}, leading_ + after, leading_ + before - 1);
+    // Rows went: the pages past the new end go too.
+    beginRemoveRows({}, after, before - 1);
     total_ = after;
     for (auto it = pages_.begin(); it != pages_.end();) {
       it = it->first * pageSize_ >= after ? pages_.erase(it) : std::next(it);
@@ -218,6 +313,7 @@ void PagedListModel::accept(int page, Page answer) {
   if (static_cast<int>(held.rows.size()) > pageSize_) held.rows.resize(pageSize_);
   held.shown.assign(held.rows.size(), std::nullopt);
   held.used = ++clock_;
+  held.generation = generation_;
   const int count = static_cast<int>(held.rows.size());
   pages_[page] = std::move(held);
   while (static_cast<int>(pages_.size()) > kPagesHeld) {
@@ -227,8 +323,10 @@ void PagedListModel::accept(int page, Page answer) {
     pages_.erase(oldest);
   }
   setState(State::ready);
-  const int first = leading_ + page * pageSize_;
-  if (count > 0 && first < rowCount()) {
+  const int first = page * pageSize_;
+  if (changedUnder && rowCount() > 0) {
+    Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+  } else if (count > 0 && first < rowCount()) {
     Q_EMIT dataChanged(index(first), index(std::min(first + count, rowCount()) - 1));
   }
   Q_EMIT pageArrived(page);

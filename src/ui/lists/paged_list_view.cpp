@@ -2,8 +2,12 @@
 
 #include "ui/lists/paged_list_model.h"
 #include "ui/lists/row_delegate.h"
+#include "ui/navigation/page_frame.h"
+#include "ui/lists/paged_list_accessible.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QDateTime>
 #include <QContextMenuEvent>
 #include <QHoverEvent>
 #include <QItemSelection>
@@ -14,6 +18,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 namespace quenvar {
 
@@ -25,6 +30,7 @@ constexpr int kTopPadding = 16;
 
 PagedListView::PagedListView(RowDelegate* delegate, QWidget* parent)
     : QListView(parent), delegate_(delegate) {
+  installPagedListAccessible();
   delegate_->setParent(this);
   setItemDelegate(delegate_);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -58,11 +64,27 @@ PagedListView::PagedListView(RowDelegate* delegate, QWidget* parent)
   });
 }
 
+PagedListView::~PagedListView() { forgetAccessibleRows(); }
+
 void PagedListView::setHeader(QWidget* header) {
   header_ = header;
-  header_->setParent(viewport());
+  if (headerFrame_ == nullptr) {
+    // A child of the view, not of its viewport: the viewport's children are no part of the list
+    // a screen reader reads.
+    headerFrame_ = new QWidget(this);
+    headerFrame_->setObjectName(QStringLiteral("pagedList.header"));
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+      if (now != nullptr && header_ != nullptr && header_->isAncestorOf(now) &&
+          verticalOffset() > 0) {
+        // A control of the header reached by Tab while scrolled away comes into view.
+        verticalScrollBar()->setValue(std::max(0, now->mapTo(header_, QPoint()).y() - 8));
+      }
+    });
+  }
+  header_->setParent(headerFrame_);
   header_->installEventFilter(this);
   header_->show();
+  headerFrame_->show();
   fitHeader();
 }
 
@@ -72,8 +94,8 @@ void PagedListView::fitHeader() {
   const int height = std::max(header_->minimumHeight(), header_->hasHeightForWidth()
                                                             ? header_->heightForWidth(width)
                                                             : header_->sizeHint().height());
-  if (height != delegate_->headerHeight()) {
-    delegate_->setHeaderHeight(std::max(height, 1));
+  if (std::max(height, 1) != headerHeight_) {
+    headerHeight_ = std::max(height, 1);
     updateGeometries();
     viewport()->update();
   }
@@ -81,44 +103,43 @@ void PagedListView::fitHeader() {
 }
 
 void PagedListView::placeHeader() {
-  if (header_ == nullptr || rowCount() == 0) return;
-  header_->setGeometry(0, -verticalOffset(), viewport()->width(), delegate_->headerHeight());
+  if (header_ == nullptr) return;
+  // The frame covers what shows of the header in the viewport's place, so the rows under it
+  // keep their clicks; the header moves up inside it as the list scrolls.
+  const QRect area = viewport()->geometry();
+  const int offset = std::min(verticalOffset(), headerHeight_);
+  headerFrame_->setGeometry(area.x(), area.y(), area.width(),
+                            std::min(headerHeight_ - offset, area.height()));
+  header_->setGeometry(0, -offset, area.width(), headerHeight_);
 }
 
 int PagedListView::rowCount() const { return model() == nullptr ? 0 : model()->rowCount(); }
 
-int PagedListView::rowHeightAt(int row) const {
-  if (row == 0 && header_ != nullptr && delegate_->headerHeight() > 0)
-    return delegate_->headerHeight();
-  return delegate_->rowHeight(this);
-}
+int PagedListView::rowHeightAt(int) const { return delegate_->rowHeight(this); }
 
 qint64 PagedListView::rowTop(int row) const {
-  if (row <= 0) return 0;
-  return rowHeightAt(0) + qint64(row - 1) * delegate_->rowHeight(this);
+  return headerHeight_ + qint64(std::max(row, 0)) * delegate_->rowHeight(this);
 }
 
 int PagedListView::rowAtContent(qint64 y) const {
   const int count = rowCount();
-  if (y < 0 || count == 0) return -1;
-  const int first = rowHeightAt(0);
-  if (y < first) return 0;
-  const qint64 row = 1 + (y - first) / std::max(1, delegate_->rowHeight(this));
+  if (y < headerHeight_ || count == 0) return -1;
+  const qint64 row = (y - headerHeight_) / std::max(1, delegate_->rowHeight(this));
   return row < count ? static_cast<int>(row) : -1;
 }
 
-qint64 PagedListView::contentHeight() const {
+int PagedListView::lastRowAtOrAbove(qint64 y) const {
   const int count = rowCount();
-  return (count == 0 ? 0 : rowTop(count - 1) + rowHeightAt(count - 1)) + bottomRoom_;
+  if (y < headerHeight_ || count == 0) return -1;
+  const qint64 row = (y - headerHeight_) / std::max(1, delegate_->rowHeight(this));
+  return static_cast<int>(std::min<qint64>(row, count - 1));
 }
 
-int PagedListView::firstReachable() const {
-  const int count = rowCount();
-  for (int row = 0; row < count; ++row) {
-    if (model()->flags(model()->index(row, 0)).testFlag(Qt::ItemIsSelectable)) return row;
-  }
-  return -1;
+qint64 PagedListView::contentHeight() const {
+  return rowTop(rowCount()) + bottomRoom_;
 }
+
+int PagedListView::firstReachable() const { return rowCount() > 0 ? 0 : -1; }
 
 QRect PagedListView::visualRect(const QModelIndex& index) const {
   if (!index.isValid() || index.model() != model() || index.row() >= rowCount()) return {};
@@ -205,10 +226,10 @@ QModelIndex PagedListView::moveCursor(CursorAction action, Qt::KeyboardModifiers
 void PagedListView::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) {
   if (selectionModel() == nullptr || rowCount() == 0) return;
   const QRect area = rect.normalized();
-  int top = rowAtContent(qint64(area.top()) + verticalOffset());
-  int bottom = rowAtContent(qint64(area.bottom()) + verticalOffset());
-  if (top < 0) return;
-  if (bottom < 0) bottom = rowCount() - 1;
+  const int top =
+      rowAtContent(std::max<qint64>(qint64(area.top()) + verticalOffset(), headerHeight_));
+  const int bottom = lastRowAtOrAbove(qint64(area.bottom()) + verticalOffset());
+  if (top < 0 || bottom < top) return;
   const QItemSelection rows(model()->index(top, 0, rootIndex()),
                             model()->index(bottom, 0, rootIndex()));
   selectionModel()->select(rows, command);
@@ -236,9 +257,10 @@ void PagedListView::doItemsLayout() {
 
 void PagedListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QAbstractItemView::currentChanged(current, previous);
+  if (!placing_) keptKey_.clear();  // the user moved: the place is theirs
   if (QAccessible::isActive() && current.isValid() && hasFocus()) {
     QAccessibleEvent event(this, QAccessible::Focus);
-    event.setChild(current.row());
+    event.setChild(pagedListChildOfRow(this, current.row()));
     QAccessible::updateAccessibility(&event);
   }
 }
@@ -248,7 +270,7 @@ void PagedListView::selectionChanged(const QItemSelection& selected,
   QAbstractItemView::selectionChanged(selected, deselected);
   if (QAccessible::isActive() && !selected.isEmpty()) {
     QAccessibleEvent event(this, QAccessible::Selection);
-    event.setChild(selected.first().top());
+    event.setChild(pagedListChildOfRow(this, selected.first().top()));
     QAccessible::updateAccessibility(&event);
   }
 }
@@ -278,10 +300,11 @@ void PagedListView::paintEvent(QPaintEvent* event) {
   if (model() == nullptr || rowCount() == 0) return;
   QPainter painter(viewport());
   const QRect area = event->rect();
-  const int first = rowAtContent(qint64(std::max(area.top(), 0)) + verticalOffset());
-  if (first < 0) return;
-  int last = rowAtContent(qint64(area.bottom()) + verticalOffset());
-  if (last < 0) last = rowCount() - 1;
+  const int first = rowAtContent(
+      std::max<qint64>(qint64(std::max(area.top(), 0)) + verticalOffset(), headerHeight_));
+  // An area that is all header (or all room under the last row) paints no row.
+  const int last = lastRowAtOrAbove(qint64(area.bottom()) + verticalOffset());
+  if (first < 0 || last < first) return;
   QStyleOptionViewItem option;
   initViewItemOption(&option);
   const QModelIndex current = currentIndex();
@@ -321,16 +344,17 @@ void PagedListView::goToRow(int row) {
 
 std::pair<int, int> PagedListView::rowsInView() const {
   if (model() == nullptr || model()->rowCount() == 0) return {-1, -1};
-  const QModelIndex first = indexAt(QPoint(viewport()->width() / 2, 1));
-  QModelIndex last = indexAt(QPoint(viewport()->width() / 2, viewport()->height() - 1));
-  if (!last.isValid()) last = model()->index(model()->rowCount() - 1, 0);
-  return {first.isValid() ? first.row() : 0, last.row()};
+  const int first = rowAtContent(std::max<qint64>(verticalOffset() + 1, headerHeight_));
+  const int last = lastRowAtOrAbove(qint64(verticalOffset()) + viewport()->height() - 1);
+  if (first < 0 || last < first) return {-1, -1};
+  return {first, last};
 }
 
 void PagedListView::updateGeometries() {
   QAbstractItemView::updateGeometries();
   keepBottomRoom();
   placeHeader();
+  placePageRetry();
 }
 
 void PagedListView::keepBottomRoom() {
@@ -353,6 +377,120 @@ void PagedListView::resizeEvent(QResizeEvent* event) {
   placeColumn();
   QAbstractItemView::resizeEvent(event);
   fitHeader();
+  placePageRetry();
+}
+
+void PagedListView::setModel(QAbstractItemModel* model) {
+  if (this->model() != nullptr) disconnect(this->model(), nullptr, this, nullptr);
+  forgetAccessibleRows();
+  QListView::setModel(model);
+  if (model == nullptr) return;
+  const auto forget = [this] { forgetAccessibleRows(); };
+  connect(model, &QAbstractItemModel::modelReset, this, forget);
+  connect(model, &QAbstractItemModel::rowsInserted, this, forget);
+  connect(model, &QAbstractItemModel::rowsRemoved, this, forget);
+  connect(model, &QAbstractItemModel::layoutChanged, this, forget);
+  connect(model, &QAbstractItemModel::modelReset, this, [this] {
+    keptKey_.clear();
+    showPageRetry();
+  });
+  if (auto* rows = qobject_cast<PagedListModel*>(model)) {
+    connect(rows, &PagedListModel::aboutToReread, this, &PagedListView::keepPlace);
+    connect(rows, &PagedListModel::pageArrived, this, &PagedListView::findPlace);
+    connect(rows, &PagedListModel::failedPagesChanged, this, &PagedListView::showPageRetry);
+  }
+}
+
+void PagedListView::keepPlace() {
+  const QModelIndex current = currentIndex();
+  if (!current.isValid()) return;
+  const QString key = current.data(PagedListModel::KeyRole).toString();
+  if (key.isEmpty()) return;
+  keptKey_ = key;
+  keptRow_ = current.row();
+}
+
+void PagedListView::findPlace() {
+  auto* rows = qobject_cast<PagedListModel*>(model());
+  if (rows == nullptr || keptKey_.isEmpty()) return;
+  const int found = rows->heldRowOfKey(keptKey_, keptRow_);
+  if (found < 0) {
+    // Rows came or went above it: it is looked for a page before and after where it was too.
+    // Given up once those are read again without it (the row went): the current row stays at
+    // its number.
+    const int last = rowCount() - 1;
+    bool read = true;
+    for (const int row : {std::min(keptRow_, last), std::max(0, keptRow_ - rows->pageSize()),
+                          std::min(keptRow_ + rows->pageSize(), last)}) {
+      if (row >= 0 && !rows->isFresh(row)) {
+        read = false;
+        model()->index(row, 0).data(PagedListModel::KeyRole);  // asks for its page
+      }
+    }
+    if (read) keptKey_.clear();
+    return;
+  }
+  keptKey_.clear();
+  const QModelIndex current = currentIndex();
+  if (current.isValid() && current.row() == found) return;
+  // The row moved (rows came or went above it): it stays current and selected, at its place on
+  // the screen.
+  const int shift = current.isValid() ? found - current.row() : 0;
+  placing_ = true;
+  const bool scrolls = hasAutoScroll();
+  setAutoScroll(false);
+  selectionModel()->setCurrentIndex(model()->index(found, 0),
+                                    QItemSelectionModel::ClearAndSelect);
+  setAutoScroll(scrolls);
+  placing_ = false;
+  QScrollBar* bar = verticalScrollBar();
+  bar->setValue(static_cast<int>(std::clamp<qint64>(
+      bar->value() + qint64(shift) * delegate_->rowHeight(this), bar->minimum(), bar->maximum())));
+}
+
+void PagedListView::showPageRetry() {
+  auto* rows = qobject_cast<PagedListModel*>(model());
+  const bool failed = rows != nullptr && rows->hasFailedPages() &&
+                      rows->state() == PagedListModel::State::ready;
+  if (!failed) {
+    if (pageRetry_ != nullptr) pageRetry_->hide();
+    return;
+  }
+  delete pageRetry_;
+  // Asked again once, on the user's Retry.
+  pageRetry_ = new ErrorRetry(rows->pageError(), [rows] { rows->retry(); }, this);
+  pageRetry_->setObjectName(QStringLiteral("pagedList.retry"));
+  pageRetry_->setAutoFillBackground(true);
+  pageRetry_->show();
+  placePageRetry();
+}
+
+void PagedListView::placePageRetry() {
+  if (pageRetry_ == nullptr || pageRetry_->isHidden()) return;
+  const QRect area = viewport()->geometry();
+  const int height = std::min(pageRetry_->sizeHint().height(), area.height());
+  pageRetry_->setGeometry(area.x(), area.bottom() + 1 - height, area.width(), height);
+  pageRetry_->raise();
+}
+
+void PagedListView::keyboardSearch(const QString& search) {
+  // The list's own type-ahead over the rows read: Qt's would ask every row of the list.
+  auto* rows = qobject_cast<PagedListModel*>(model());
+  if (search.isEmpty()) typed_.clear();
+  if (rows == nullptr || search.isEmpty()) return;
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  if (now - typedAt_ > QApplication::keyboardInputInterval()) typed_.clear();
+  typedAt_ = now;
+  const int current = currentIndex().isValid() ? currentIndex().row() : -1;
+  typed_ += search;
+  // The same letter again steps to the next row with it; more letters narrow from the current row.
+  const bool oneLetter = typed_.count(typed_.front()) == typed_.size();
+  const QString wanted = oneLetter ? typed_.left(1) : typed_;
+  const int found = rows->findHeld(wanted, oneLetter ? current : current - 1);
+  if (found < 0) return;
+  const QModelIndex index = model()->index(found, 0);
+  setCurrentIndex(index);
+  scrollTo(index);
 }
 
 void PagedListView::presentAgain() {
@@ -398,6 +536,14 @@ void PagedListView::keyPressEvent(QKeyEvent* event) {
       default:
         break;
     }
+  }
+  const bool modified =
+      event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  if (!modified && !event->text().isEmpty() && event->text().front().isPrint() &&
+      !event->text().front().isSpace()) {
+    keyboardSearch(event->text());
+    event->accept();
+    return;
   }
   QListView::keyPressEvent(event);
 }

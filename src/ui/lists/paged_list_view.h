@@ -10,15 +10,31 @@
 // from its three dots, from a right click or from the menu key (menuRequested, with where to put
 // the menu); the rows read as one line at any width (the rows stand in a column of at most
 // kMaxRowsWidth, centred); and the list ends with `bottomRoom` of space, so a floating button
-// over its end never covers the last row. Screen readers get each row's text through the model.
-// With a header (a page's card above a statement) the first row is the header's place: the
-// header is a child of the view's viewport, so it scrolls with the rows.
+// over its end never covers the last row.
+//
+// With a header (a page's card above a statement) the rows start under it and it scrolls with
+// them; it is no row of the model. For screen readers the view is a list whose children are the
+// header (its controls reachable like any widget's), then one item per row, which speaks the
+// row's texts and offers its actions (open, its menu, its action button), then the Retry of a
+// failed page when one shows; the list's count is the rows'. A header's control that takes the
+// focus while scrolled away brings the header into view.
+//
+// The view keeps its place when its PagedListModel reads the list again (`reload`, or the book
+// changed between two reads): the current row is found again by its key among the pages read and
+// stays current and selected where it moved to. Letters typed on the list go to the next row whose
+// title begins with them among the rows read (the list's own bounded type-ahead; Qt's own one,
+// which asks every row, never runs). A later page that could not be read shows a Retry at the
+// list's foot; the page is asked for again only then.
 #pragma once
 
 #include "ui/app_export.h"
 
 #include <QListView>
 #include <QPoint>
+
+#include <map>
+
+class QAccessibleInterface;
 
 #include <utility>
 
@@ -33,6 +49,7 @@ class QUENVAR_APP_EXPORT PagedListView final : public QListView {
   static constexpr int kSidePadding = 16;
 
   explicit PagedListView(RowDelegate* delegate, QWidget* parent = nullptr);
+  ~PagedListView() override;
 
   RowDelegate* rowDelegate() const { return delegate_; }
   // Presents and shapes every held row again (the language, digits, calendar or colours changed):
@@ -41,10 +58,15 @@ class QUENVAR_APP_EXPORT PagedListView final : public QListView {
   // Space under the last row (a floating button's height and margins).
   void setBottomRoom(int room);
   int bottomRoom() const { return bottomRoom_; }
-  // A widget that scrolls with the rows above them (a page's header), in the place of the
-  // model's one leading row (PagedListModel::setLeadingRows(1)); its height follows its content.
+  // A widget that scrolls with the rows above them (a page's header); its height follows its
+  // content.
   void setHeader(QWidget* header);
   QWidget* header() const { return header_; }
+  int headerHeight() const { return headerHeight_; }
+  // The widgets of the view that screen readers reach besides the rows: before them (the header's
+  // frame) and after them (the Retry of a failed page, when shown).
+  QWidget* headerFrame() const { return headerFrame_; }
+  QWidget* pageRetry() const { return pageRetry_; }
   // Shows `row` in the view (at the top when it was out of view) and makes it current.
   void goToRow(int row);
   // The rows in view now, first and last (-1, -1 when none).
@@ -54,6 +76,8 @@ class QUENVAR_APP_EXPORT PagedListView final : public QListView {
   QModelIndex indexAt(const QPoint& point) const override;
   void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
   void doItemsLayout() override;
+  void setModel(QAbstractItemModel* model) override;
+  void keyboardSearch(const QString& search) override;
 
  Q_SIGNALS:
   void rowActivated(const QModelIndex& index);
@@ -83,11 +107,16 @@ class QUENVAR_APP_EXPORT PagedListView final : public QListView {
   void changeEvent(QEvent* event) override;
 
  private:
+  friend class PagedListAccessible;
+  friend class PagedRowAccessible;
   // The top of `row` in the content (the list from its first row, unscrolled).
   qint64 rowTop(int row) const;
   int rowHeightAt(int row) const;
   // The row at `y` of the content, or -1 past the last one.
   int rowAtContent(qint64 y) const;
+  // The last row that begins at or above `y` of the content (the last row past the end), or -1
+  // when `y` is above the rows (in the header).
+  int lastRowAtOrAbove(qint64 y) const;
   qint64 contentHeight() const;
   int rowCount() const;
   // The first and the last row that may be reached by the keyboard (not a leading row).
@@ -97,10 +126,27 @@ class QUENVAR_APP_EXPORT PagedListView final : public QListView {
   void fitHeader();
   void placeHeader();
   bool hasMenu(const QModelIndex& index) const;
+  void keepPlace();
+  void findPlace();
+  void showPageRetry();
+  void placePageRetry();
+  // The screen reader's item of `row`, made once and kept until the rows change.
+  QAccessibleInterface* accessibleRow(int row) const;
+  void forgetAccessibleRows() const;
 
   RowDelegate* delegate_;
   int bottomRoom_ = 0;
+  int headerHeight_ = 0;
   QWidget* header_ = nullptr;
+  QWidget* headerFrame_ = nullptr;  // clips the header to the viewport's place
+  QWidget* pageRetry_ = nullptr;
+  // The current row's key while the list is read again, and where it was.
+  QString keptKey_;
+  int keptRow_ = -1;
+  bool placing_ = false;
+  QString typed_;  // the letters of the type-ahead
+  qint64 typedAt_ = 0;
+  mutable std::map<int, unsigned> accessibleRows_;
   QPoint releasedAt_;  // where the last left click ended, in the viewport
   QPoint hoverAt_{-1, -1};  // where the pointer is over the viewport; (-1, -1) when away
 };

@@ -123,7 +123,7 @@ int RowDelegate::rowHeight(const QWidget* widget) const {
 }
 
 QSize RowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  if (headerHeight_ > 0 && index.row() == 0) return {option.rect.width(), headerHeight_};
+  Q_UNUSED(index);
   return {option.rect.width(), rowHeight(option.widget)};
 }
 
@@ -200,7 +200,6 @@ const RowDelegate::Shaped& RowDelegate::shaped(const PaintedRow& row,
 
 void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const {
-  if (headerHeight_ > 0 && index.row() == 0) return;  // the header's place
   const QuenvarTheme theme = themeOf(option.widget);
   const QRect row = option.rect.adjusted(0, 0, 0, -look_.gap);
   const bool rtl = option.direction == Qt::RightToLeft;
@@ -208,7 +207,7 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   painter->setRenderHint(QPainter::Antialiasing);
   if (look_.card) {
     // This row's band of the card: the first and the last row close it with round ends.
-    const bool first = index.row() == (headerHeight_ > 0 ? 1 : 0);
+    const bool first = index.row() == 0;
     const bool last = index.row() == index.model()->rowCount() - 1;
     constexpr int kRadius = 12;
     const QRectF band =

@@ -10,7 +10,7 @@
 // paragraph's direction is the view's, never the text's first letter.
 //
 // Rows may stand on one card (a statement): each paints its band of the card, the first and the
-// last one its rounded ends. A header (PagedListView::setHeader) covers the first row.
+// last one its rounded ends.
 //
 // Text layouts are shaped once per row, width and presentation and kept in a bounded cache
 // (kLayoutsKept rows), so painting a row again (hover, scrolling back) shapes nothing. A cut text
@@ -87,9 +87,6 @@ class QUENVAR_APP_EXPORT RowDelegate final : public QStyledItemDelegate {
                  const QModelIndex& index) override;
   // The row's height with the gap, for the fonts of `widget`'s theme (kept until clearLayouts).
   int rowHeight(const QWidget* widget) const;
-  // The height of the first row, which a header covers (PagedListView::setHeader); 0: none.
-  void setHeaderHeight(int height) { headerHeight_ = height; }
-  int headerHeight() const { return headerHeight_; }
   // Where the three-dot menu of a row in `rowRect` is, in the view's direction.
   QRect menuRect(const QRect& rowRect, Qt::LayoutDirection direction) const;
   // Where the action button of `row` in `rowRect` is, in the view's direction, for the fonts of
@@ -106,7 +103,6 @@ class QUENVAR_APP_EXPORT RowDelegate final : public QStyledItemDelegate {
                        int textWidth) const;
 
   Look look_;
-  int headerHeight_ = 0;
   mutable int rowHeight_ = 0;
   mutable QCache<QString, Shaped> layouts_;
 };

@@ -472,7 +472,8 @@ bool QuenvarStyle::eventFilter(QObject* watched, QEvent* event) {
   }
   if (event->type() == QEvent::Wheel && stepsOnWheel(watched)) {
     auto* widget = static_cast<QWidget*>(watched);
-    if (!widget->hasFocus()) {
+    // A closed drop-down never takes the wheel, focused or not: its value changed unseen.
+    if (!widget->hasFocus() || qobject_cast<QComboBox*>(widget) != nullptr) {
       // Ignored and taken: the application passes it on to the parents (the scrolling page).
       event->ignore();
       return true;

@@ -20,9 +20,9 @@
 // Push button: an icon and a label are drawn together in the middle of the button, the icon on
 // the reading side of the label with a gap of 8 (left in English, right in Dari and Pashto),
 // however wide the button is.
-// Wheel: a drop-down, spin box (date and time edits included) or slider changes its value on the
-// mouse wheel only while it has the keyboard's focus; without it the wheel goes on to what holds
-// it, so a scrolling page scrolls under the pointer instead of changing a field unseen. The wheel
+// Wheel: a closed drop-down never changes its value on the mouse wheel; a spin box (date and time
+// edits included) or slider only while it has the keyboard's focus; otherwise the wheel goes on to
+// what holds it, so a scrolling page scrolls under the pointer instead of changing a field unseen. The wheel
 // no longer gives these inputs the focus (strong focus instead of wheel focus). A scroll bar is
 // not such an input: the wheel over a page scrolls it.
 // Text fields: a field's text and caret start at the reading start of the field's own layout

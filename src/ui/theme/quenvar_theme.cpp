@@ -1,5 +1,6 @@
 #include "ui/theme/quenvar_theme.h"
 
+#include "ui/theme/keyboard_focus.h"
 #include "ui/theme/line_icons.h"
 #include "ui/theme/quenvar_style.h"
 
@@ -584,6 +585,7 @@ void ensureStyle() {
   auto* style = new QuenvarStyle(styleColorsOf);
   QApplication::setStyle(style);
   installed = style;
+  installKeyboardFocus();
 }
 
 }  // namespace

@@ -130,28 +130,28 @@ TEST_F(GeneralLedgerTest, ShowsTheNewestLineFirstAndOpensItsTransaction) {
   EXPECT_EQ(router().currentLocation(), "/settings/accounts/a-1");
   EXPECT_TRUE(textsIn(page()).contains("1101 · Till"));
 
-  // The rows stand under the header's place, newest first.
-  const std::optional<PaintedRow> newest = paintedRow(lines, 1);
+  // The rows stand under the header, newest first.
+  const std::optional<PaintedRow> newest = paintedRow(lines, 0);
   ASSERT_TRUE(newest.has_value());
   EXPECT_EQ(newest->title, "Expense");  // no description: the type's label
   EXPECT_EQ(plain(newest->amount), "Credit 1,250.00 AFN");
   EXPECT_EQ(plain(newest->detail), "-250.00 AFN");
-  const std::optional<PaintedRow> oldest = paintedRow(lines, 2);
+  const std::optional<PaintedRow> oldest = paintedRow(lines, 1);
   ASSERT_TRUE(oldest.has_value());
   EXPECT_EQ(oldest->title, "Opening cash");
   EXPECT_EQ(plain(oldest->amount), "Debit 1,000.00 AFN");
   // A screen reader reads its texts in order: title, date, amount, balance.
-  EXPECT_EQ(lines->model()->index(2, 0).data(Qt::AccessibleTextRole).toString(),
+  EXPECT_EQ(lines->model()->index(1, 0).data(Qt::AccessibleTextRole).toString(),
             "Opening cash, " + oldest->subtitle + ", " + oldest->amount + ", " + oldest->detail);
 
   // Another calendar: the rows are shown again in it.
   DisplayPrefs::of(lines)->set(AppCalendar::gregorian, true);
   ASSERT_TRUE(waitUntil([&] {
-    const std::optional<PaintedRow> now = paintedRow(lines, 2);
+    const std::optional<PaintedRow> now = paintedRow(lines, 1);
     return now && now->subtitle != oldest->subtitle;
   }));
 
-  tapRow(lines, 2);
+  tapRow(lines, 1);
   EXPECT_TRUE(waitUntil([&] { return router().currentLocation() == "/transactions/t-1"; }));
 }
 
@@ -189,8 +189,8 @@ TEST_F(GeneralLedgerTest, ALongLedgerPagesInMemoryAndReadsInEachLanguage) {
     auto* list = find<PagedListView>("gl.lines");
     ASSERT_NE(list, nullptr);
     PagedListModel* model = pagedModel(list);
-    ASSERT_TRUE(waitUntil([&] { return model->settled() && model->rowCount() == 1 + 75; }));
-    const std::optional<PaintedRow> row = paintedRow(list, 1);
+    ASSERT_TRUE(waitUntil([&] { return model->settled() && model->rowCount() == 75; }));
+    const std::optional<PaintedRow> row = paintedRow(list, 0);
     ASSERT_TRUE(row.has_value());
     EXPECT_EQ(row->key, "gl.line.0");
     if (language == AppLanguage::english) {
@@ -205,9 +205,9 @@ TEST_F(GeneralLedgerTest, ALongLedgerPagesInMemoryAndReadsInEachLanguage) {
     }
     saveScreenPng(window_->window(), QStringLiteral("general_ledger_%1").arg(size.width()),
                   language);
-    ASSERT_TRUE(scrollToRow(list, 75));
+    ASSERT_TRUE(scrollToRow(list, 74));
     EXPECT_EQ(model->pagesRead(), 2);
-    EXPECT_EQ(paintedRow(list, 75)->key, "gl.line.74");
+    EXPECT_EQ(paintedRow(list, 74)->key, "gl.line.74");
     stop();
   }
 }

@@ -359,8 +359,8 @@ TEST_F(DashboardScreensTest, DayReportPaintsTheDaysRowsUnderTheWholeDaysTotals) 
     PagedListView* list = screen->list();
     ASSERT_NE(list, nullptr);
     PagedListModel* model = pagedModel(list);
-    // The header's place and one row a transaction; the first page came with the summary.
-    EXPECT_EQ(model->rowCount(), n + 1);
+    // One row a transaction (the header is none); the first page came with the summary.
+    EXPECT_EQ(model->rowCount(), n);
     EXPECT_EQ(joined(rowKeys(list)), firstKeys(std::min(n, perPage)));
     EXPECT_EQ(list->header()->findChild<QWidget*>(QStringLiteral("dayReport.count")),
               find(QStringLiteral("dayReport.count"), screen));
@@ -369,8 +369,8 @@ TEST_F(DashboardScreensTest, DayReportPaintsTheDaysRowsUnderTheWholeDaysTotals) 
     EXPECT_EQ(joined(top), firstKeys(std::min<int>(n, static_cast<int>(top.size()))));
     if (n == 0) continue;
     // Scrolling on to the end brings the rest, a page at a time, in order, each once.
-    for (int row = perPage; row <= n; row += perPage) ASSERT_TRUE(scrollToRow(list, row));
-    ASSERT_TRUE(scrollToRow(list, n));
+    for (int row = perPage; row < n; row += perPage) ASSERT_TRUE(scrollToRow(list, row));
+    ASSERT_TRUE(scrollToRow(list, n - 1));
     EXPECT_EQ(joined(rowKeys(list)), firstKeys(n));
     EXPECT_EQ(model->pagesRead(), (n + perPage - 1) / perPage);
 
@@ -387,16 +387,16 @@ TEST_F(DashboardScreensTest, DayReportPaintsTheDaysRowsUnderTheWholeDaysTotals) 
   // The rows show what the picture's rows show: the type's label (and party, category), the
   // unsigned amount in the type's colour. d-2 is an expense of 3.
   PagedListView* list = screen->list();
-  ASSERT_TRUE(scrollToRow(list, 3));
-  const std::optional<PaintedRow> expense = paintedRow(list, 3);
+  ASSERT_TRUE(scrollToRow(list, 2));
+  const std::optional<PaintedRow> expense = paintedRow(list, 2);
   ASSERT_TRUE(expense.has_value());
   EXPECT_EQ(expense->key, QStringLiteral("dayReport.trx.d-2"));
   EXPECT_EQ(expense->title, QStringLiteral("Expense"));
   EXPECT_EQ(expense->amount, isolateLtr(QStringLiteral("3.00 AFN")));
   EXPECT_EQ(expense->amountColor, transactionColor(list, "Expense"));
-  EXPECT_EQ(list->model()->index(3, 0).data(Qt::AccessibleTextRole).toString(),
+  EXPECT_EQ(list->model()->index(2, 0).data(Qt::AccessibleTextRole).toString(),
             QStringLiteral("Expense, ") + isolateLtr(QStringLiteral("3.00 AFN")));
-  // From the keyboard: the first row (the header is passed over), then Enter.
+  // From the keyboard: the first row, then Enter.
   QApplication::setActiveWindow(screen->window());
   list->setFocus(Qt::TabFocusReason);
   pressKey(list, Qt::Key_Home);

@@ -10,7 +10,7 @@
 #include "invoicing/invoice_settings.h"
 #include "invoicing/screens/item_dialog.h"
 #include "invoicing/screens/items_screen.h"
-#include "ledger/screens/ledger_field.h"
+#include "ledger/screens/entry_forms/ledger_field.h"
 #include "platform/async.h"
 #include "platform/sql.h"
 #include "platform/uuid.h"

@@ -8,12 +8,12 @@
 #include "ledger_fixture.h"
 
 #include "books/ledger_families.h"
-#include "ledger/screens/cash_ledger_screen.h"
+#include "ledger/screens/cash/cash_ledger_screen.h"
 #include "ledger/screens/ledger_widgets.h"
-#include "ledger/screens/search_screen.h"
-#include "ledger/screens/statement_rows.h"
-#include "ledger/screens/transaction_rows.h"
-#include "ledger/screens/transactions_screen.h"
+#include "ledger/screens/transactions/search_screen.h"
+#include "ledger/screens/parties/statement_rows.h"
+#include "ledger/screens/transactions/transaction_rows.h"
+#include "ledger/screens/transactions/transactions_screen.h"
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "platform/uuid.h"
@@ -201,7 +201,7 @@ TEST_F(BooksScreenTest, AnOverdraftKeepsItsMinusSignEverywhere) {
   // The statement line: money out, and the running balance with its sign, one minus form.
   auto* lines = find<PagedListView>("cash.lines");
   ASSERT_TRUE(waitUntil([&] { return rowKeys(lines).size() == 1; }));
-  const std::optional<PaintedRow> line = paintedRow(lines, 1);  // under the balance card
+  const std::optional<PaintedRow> line = paintedRow(lines, 0);  // under the balance card
   ASSERT_TRUE(line.has_value());
   EXPECT_EQ(line->amount, isolateLtr("-50.00 AFN"));
   EXPECT_EQ(line->detail, isolateLtr("-50.00 AFN"));
@@ -228,40 +228,40 @@ TEST_F(BooksScreenTest, TheCashLedgerReadsItsLinesAPageAtATimeUnderTheBalance) {
   invalidateLedger(container(), businessId_);
   auto* lines = find<PagedListView>("cash.lines");
   PagedListModel* model = pagedModel(lines);
-  ASSERT_TRUE(waitUntil([&] { return model->settled() && model->rowCount() == 1 + 96; }));
+  ASSERT_TRUE(waitUntil([&] { return model->settled() && model->rowCount() == 96; }));
   EXPECT_FALSE(exists("cash.empty"));
   EXPECT_EQ(model->pagesRead(), 1);
   EXPECT_EQ(textOf("cash.balance"), isolateLtr("947.00 AFN"));
   const StatementPage whole = runToCompletion(
       ledger()->cashLedgerPage(businessId_, box.id, {.pageSize = 100, .offset = 0}));
   ASSERT_EQ(whole.lines.size(), 96u);
-  const std::optional<PaintedRow> newest = paintedRow(lines, 1);
+  const std::optional<PaintedRow> newest = paintedRow(lines, 0);
   ASSERT_TRUE(newest.has_value());
   EXPECT_EQ(newest->key, "cash.line." + qs(whole.lines.front().transactionId));
   EXPECT_EQ(newest->amount, isolateLtr("-3.00 AFN"));
   EXPECT_EQ(newest->detail, isolateLtr("947.00 AFN"));
   // A screen reader reads the row's texts in order: title, date and number, amount, balance.
-  EXPECT_EQ(lines->model()->index(1, 0).data(Qt::AccessibleTextRole).toString(),
+  EXPECT_EQ(lines->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(),
             newest->title + ", " + newest->subtitle + ", " + isolateLtr("-3.00 AFN") + ", " +
                 isolateLtr("947.00 AFN"));
 
   // The oldest line is read with its own page only, with its running balance.
-  ASSERT_TRUE(scrollToRow(lines, 96));
+  ASSERT_TRUE(scrollToRow(lines, 95));
   EXPECT_EQ(model->pagesRead(), 2);
-  const std::optional<PaintedRow> oldest = paintedRow(lines, 96);
+  const std::optional<PaintedRow> oldest = paintedRow(lines, 95);
   ASSERT_TRUE(oldest.has_value());
   EXPECT_EQ(oldest->key, "cash.line." + qs(whole.lines.back().transactionId));
   EXPECT_EQ(oldest->detail, isolateLtr("10.00 AFN"));
 
-  // A correction from the card: the list starts over from its first page, the new line first.
+  // A correction from the card: the list is read again from its first page, the new line first.
   tap("cash.correct");
   ASSERT_TRUE(waitUntil([] { return findOfType<CashMovementDialog>() != nullptr; }));
   typeText("movement.amount", "1000");
   typeText("movement.note", "Counted tonight");
   tap("movement.save");
   ASSERT_TRUE(waitUntil([] { return findOfType<CashMovementDialog>() == nullptr; }));
-  ASSERT_TRUE(waitUntil([&] { return model->settled() && model->rowCount() == 1 + 97; }));
-  const std::optional<PaintedRow> corrected = paintedRow(lines, 1);
+  ASSERT_TRUE(waitUntil([&] { return model->settled() && model->rowCount() == 97; }));
+  const std::optional<PaintedRow> corrected = paintedRow(lines, 0);
   ASSERT_TRUE(corrected.has_value());
   EXPECT_EQ(corrected->amount, isolateLtr("+53.00 AFN"));
   EXPECT_EQ(corrected->detail, isolateLtr("1,000.00 AFN"));
@@ -269,12 +269,12 @@ TEST_F(BooksScreenTest, TheCashLedgerReadsItsLinesAPageAtATimeUnderTheBalance) {
   // Another calendar: the rows are shown again in it.
   const QString shamsi = corrected->subtitle;
   DisplayPrefs::of(lines)->set(AppCalendar::gregorian, true);
-  ASSERT_TRUE(waitUntil([&] { return paintedRow(lines, 1)->subtitle != shamsi; }));
-  EXPECT_EQ(paintedRow(lines, 1)->amount, corrected->amount);
+  ASSERT_TRUE(waitUntil([&] { return paintedRow(lines, 0)->subtitle != shamsi; }));
+  EXPECT_EQ(paintedRow(lines, 0)->amount, corrected->amount);
 
-  const auto line = record<StatementLine>(lines, 1);
+  const auto line = record<StatementLine>(lines, 0);
   ASSERT_TRUE(line.has_value());
-  tapRow(lines, 1);
+  tapRow(lines, 0);
   EXPECT_EQ(router()->currentLocation(), "/transactions/" + qs(line->transactionId));
 }
 
@@ -348,7 +348,7 @@ TEST_F(BooksScreenTest, TypingFiveFindsFivePointZeroByAmount) {
   const auto amounts = [found] {
     std::vector<Decimal> shown;
     PagedListModel* model = pagedModel(found);
-    for (int row = model->leadingRows(); row < model->rowCount(); ++row) {
+    for (int row = 0; row < model->rowCount(); ++row) {
       const auto transaction = record<TransactionSummary>(found, row);
       if (transaction) shown.push_back(transaction->amount);
     }
@@ -367,7 +367,7 @@ TEST_F(BooksScreenTest, TypingFiveFindsFivePointZeroByAmount) {
   advanceTimers(300ms);
   ASSERT_TRUE(waitUntil([] { return showsText("Nothing found."); }));
   EXPECT_TRUE(amounts().empty());
-  EXPECT_EQ(pagedModel(found)->rowCount(), 1);  // the header's place only
+  EXPECT_EQ(pagedModel(found)->rowCount(), 0);  // the header holds no row
   find<QLineEdit>("search.query")->clear();
   advanceTimers(300ms);
   pump();
@@ -391,7 +391,7 @@ TEST_F(BooksScreenTest, SearchShowsTheTransactionsFoundAsPaintedRowsUnderItsHead
   PagedListModel* model = pagedModel(found);
   typeText("search.query", "7");
   advanceTimers(300ms);
-  ASSERT_TRUE(waitUntil([&] { return model->rowCount() == n + 1; }));
+  ASSERT_TRUE(waitUntil([&] { return model->rowCount() == n; }));
   EXPECT_TRUE(showsText("Transactions"));
   // The 7s as the reader lists them, newest first (the 70, the newest of all, is no match).
   QStringList expected = readerKeys(n + 1);
@@ -403,16 +403,16 @@ TEST_F(BooksScreenTest, SearchShowsTheTransactionsFoundAsPaintedRowsUnderItsHead
   const QStringList top = rowKeysInView(found);
   ASSERT_FALSE(top.isEmpty());
   EXPECT_EQ(top.front(), expected.front());
-  ASSERT_TRUE(scrollToRow(found, n));
+  ASSERT_TRUE(scrollToRow(found, n - 1));
   EXPECT_EQ(rowKeys(found).join(' ').toStdString(), expected.join(' ').toStdString());
   // What a row shows is the transaction list's row, and a screen reader reads it.
-  const auto last = record<TransactionSummary>(found, n);
+  const auto last = record<TransactionSummary>(found, n - 1);
   ASSERT_TRUE(last.has_value());
-  EXPECT_EQ(paintedRow(found, n), transactionRow(found, *last));
-  const std::optional<PaintedRow> shown = paintedRow(found, n);
+  EXPECT_EQ(paintedRow(found, n - 1), transactionRow(found, *last));
+  const std::optional<PaintedRow> shown = paintedRow(found, n - 1);
   ASSERT_TRUE(shown.has_value());
   EXPECT_TRUE(shown->chip.isEmpty());
-  EXPECT_EQ(found->model()->index(n, 0).data(Qt::AccessibleTextRole).toString(),
+  EXPECT_EQ(found->model()->index(n - 1, 0).data(Qt::AccessibleTextRole).toString(),
             shown->title + ", " + shown->subtitle + ", " + isolateLtr("7.00 AFN"));
 
   // From the keyboard: the first row, then Enter.
@@ -420,7 +420,7 @@ TEST_F(BooksScreenTest, SearchShowsTheTransactionsFoundAsPaintedRowsUnderItsHead
   found->setFocus(Qt::TabFocusReason);
   pressKey(found, Qt::Key_Home);
   pressKey(found, Qt::Key_Return);
-  const auto first = record<TransactionSummary>(found, 1);
+  const auto first = record<TransactionSummary>(found, 0);
   ASSERT_TRUE(first.has_value());
   EXPECT_EQ(router()->currentLocation(), "/transactions/" + qs(first->id));
 
@@ -431,8 +431,8 @@ TEST_F(BooksScreenTest, SearchShowsTheTransactionsFoundAsPaintedRowsUnderItsHead
   find<QLineEdit>("search.query")->clear();
   typeText("search.query", "7");
   advanceTimers(300ms);
-  ASSERT_TRUE(waitUntil([&] { return pagedModel(found)->rowCount() == n + 1; }));
-  tapRow(found, n);
+  ASSERT_TRUE(waitUntil([&] { return pagedModel(found)->rowCount() == n; }));
+  tapRow(found, n - 1);
   EXPECT_EQ(router()->currentLocation(), "/transactions/" + qs(last->id));
 }
 

@@ -9,7 +9,7 @@
 #include "database/app_database.h"
 #include "ledger/local/engine_device_ledger.h"
 #include "ledger/screens/ledger_widgets.h"
-#include "ledger/screens/operation_form_screen.h"
+#include "ledger/screens/entry_forms/operation_form_screen.h"
 #include "localization/app_localizations.h"
 #include "platform/async.h"
 #include "platform/uuid.h"

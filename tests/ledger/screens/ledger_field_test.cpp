@@ -3,7 +3,7 @@
 // text, keeps a message it was given across a change of language, is read whether or not the form
 // is on screen, and goes when set to none or when the user types; the account look keeps its own
 // label.
-#include "ledger/screens/ledger_field.h"
+#include "ledger/screens/entry_forms/ledger_field.h"
 #include "localization/texts/authentication_texts.h"
 #include "localization/texts/ledger_forms_texts.h"
 #include "support/screens/screen_harness.h"

@@ -4,7 +4,7 @@
 #include "ledger_fixture.h"
 
 #include "ledger/screens/ledger_widgets.h"
-#include "ledger/screens/linked_party_card.h"
+#include "ledger/screens/parties/linked_party_card.h"
 #include "platform/async.h"
 #include "ui/text/bidi_text.h"
 #include "ui/text/money_text.h"

@@ -6,9 +6,9 @@
 
 #include "database/app_database.h"
 #include "ledger/local/last_rate_store.h"
-#include "ledger/screens/ledger_field.h"
+#include "ledger/screens/entry_forms/ledger_field.h"
 #include "ledger/screens/ledger_widgets.h"
-#include "ledger/screens/operation_form_screen.h"
+#include "ledger/screens/entry_forms/operation_form_screen.h"
 #include "platform/async.h"
 #include "services/shared_providers.h"
 #include "ui/text/bidi_text.h"
@@ -253,10 +253,10 @@ TEST_F(OperationFormTest, AnExpenseAsksForItsCategoryAndItsErrorsGoOnceAnswered)
   ASSERT_NE(page, nullptr);
   wheel(box, -1);
   EXPECT_EQ(box->currentIndex(), -1);
-  // With the focus the wheel chooses, as the keyboard does.
+  // Nor with the focus: a closed drop-down is chosen from the keyboard or its list.
   box->setFocus();
   wheel(box, -1);
-  EXPECT_NE(box->currentIndex(), -1);
+  EXPECT_EQ(box->currentIndex(), -1);
   pickInCombo(box, "Rent");
 
   // Each error line goes as soon as its field changes.

@@ -6,8 +6,8 @@
 #include "ledger_fixture.h"
 
 #include "ledger/screens/ledger_widgets.h"
-#include "ledger/screens/party_form_screen.h"
-#include "ledger/screens/party_row.h"
+#include "ledger/screens/parties/party_form_screen.h"
+#include "ledger/screens/parties/party_row.h"
 #include "platform/async.h"
 #include "platform/sql.h"
 #include "support/screens/list_rows.h"

@@ -8,11 +8,11 @@
 #include "database/app_database.h"
 #include "ledger/local/engine_device_ledger.h"
 #include "ledger/screens/ledger_widgets.h"
-#include "ledger/screens/party_detail_screen.h"
-#include "ledger/screens/painted_paper.h"
-#include "ledger/screens/receipts.h"
-#include "ledger/screens/share_preview.h"
-#include "ledger/screens/statement_rows.h"
+#include "ledger/screens/parties/party_detail_screen.h"
+#include "ledger/screens/sharing/painted_paper.h"
+#include "ledger/screens/sharing/receipts.h"
+#include "ledger/screens/sharing/share_preview.h"
+#include "ledger/screens/parties/statement_rows.h"
 #include "platform/async.h"
 #include "platform/uuid.h"
 #include "services/shared_providers.h"
@@ -220,34 +220,34 @@ TEST_F(PartyDetailTest, TheStatementCountsEveryLineAndReadsOnlyThePageOfALineFar
   const auto model = [] { return pagedModel(statementList()); };
 
   go(qs("/customers/" + customer.id));
-  // The header is the list's first row; the newest line follows it.
+  // The header stands above the rows; the newest line is the first.
   ASSERT_TRUE(waitUntil([&] { return line(ids[count - 1]).has_value(); }));
-  EXPECT_EQ(model()->rowCount(), count + 1);
-  EXPECT_EQ(lineRow(ids[count - 1]), 1);
+  EXPECT_EQ(model()->rowCount(), count);
+  EXPECT_EQ(lineRow(ids[count - 1]), 0);
   EXPECT_EQ(line(ids[count - 1])->detail, balanceText(count - 1));
   EXPECT_EQ(lineRow(ids[0]), -1);  // the oldest page is not read yet
   EXPECT_TRUE(waitUntil([&] { return exists("party.shareStatement"); }));  // with the party
 
   // The oldest line, at the end, reads its page alone: the middle page is not read.
   const int readBefore = model()->pagesRead();
-  ASSERT_TRUE(scrollToRow(statementList(), count));
+  ASSERT_TRUE(scrollToRow(statementList(), count - 1));
   EXPECT_EQ(model()->pagesRead(), readBefore + 1);
-  EXPECT_EQ(lineRow(ids[0]), count);
+  EXPECT_EQ(lineRow(ids[0]), count - 1);
   EXPECT_EQ(line(ids[0])->detail, balanceText(0));
-  ASSERT_TRUE(scrollToRow(statementList(), kStatementPageSize + 1));
+  ASSERT_TRUE(scrollToRow(statementList(), kStatementPageSize));
   for (int i = 0; i < count; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(lineRow(ids[i]), count - i);
+    EXPECT_EQ(lineRow(ids[i]), count - 1 - i);
     EXPECT_EQ(line(ids[i])->detail, balanceText(i));
   }
 
-  // A posting while the older pages are shown: the list starts again from the newest page, with
+  // A posting while the older pages are shown: the list is read again from the newest page, with
   // the new line on top and every line once.
   const TransactionDetails latest = postSale(customer.id, "1", today());
   invalidateLedger(container(), businessId_);  // as every writer does after its write
-  ASSERT_TRUE(waitUntil([&] { return lineRow(latest.summary.id) == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return lineRow(latest.summary.id) == 0; }));
   EXPECT_EQ(line(latest.summary.id)->detail, balanceText(count));
-  EXPECT_EQ(model()->rowCount(), count + 2);
+  EXPECT_EQ(model()->rowCount(), count + 1);
   const QStringList keys = rowKeys(statementList());
   EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
 }

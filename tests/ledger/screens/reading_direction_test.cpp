@@ -4,8 +4,8 @@
 #include "entry_fixture.h"
 
 #include "ledger/screens/ledger_widgets.h"
-#include "ledger/screens/party_row.h"
-#include "ledger/screens/statement_rows.h"
+#include "ledger/screens/parties/party_row.h"
+#include "ledger/screens/parties/statement_rows.h"
 #include "support/screens/list_rows.h"
 #include "ui/text/bidi_text.h"
 

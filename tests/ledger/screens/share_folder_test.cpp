@@ -2,7 +2,7 @@
 // private, made private again when its mode was widened, and a link put in its place (to a
 // folder others can read) is refused before anything is written through it.
 #include "database/app_database.h"
-#include "ledger/screens/share_preview.h"
+#include "ledger/screens/sharing/share_preview.h"
 
 #include <gtest/gtest.h>
 

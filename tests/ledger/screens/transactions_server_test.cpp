@@ -7,8 +7,8 @@
 
 #include "ledger/attachment_file.h"
 #include "ledger/screens/ledger_widgets.h"
-#include "ledger/screens/transaction_detail_screen.h"
-#include "ledger/screens/transactions_screen.h"
+#include "ledger/screens/transactions/transaction_detail_screen.h"
+#include "ledger/screens/transactions/transactions_screen.h"
 #include "platform/async.h"
 #include "support/screens/list_rows.h"
 #include "ui/forms/show_message.h"

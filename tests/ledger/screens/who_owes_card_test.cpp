@@ -5,7 +5,7 @@
 
 #include "books/ledger_families.h"
 #include "ledger/screens/ledger_widgets.h"
-#include "ledger/screens/party_row.h"
+#include "ledger/screens/parties/party_row.h"
 #include "ui/forms/show_message.h"
 #include "ui/text/money_text.h"
 

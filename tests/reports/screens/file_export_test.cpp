@@ -4,7 +4,7 @@
 // share folder and hands the file and the text to the share channel.
 #include "reports/screens/file_export.h"
 
-#include "ledger/screens/share_preview.h"
+#include "ledger/screens/sharing/share_preview.h"
 #include "platform/async.h"
 
 #include <gtest/gtest.h>

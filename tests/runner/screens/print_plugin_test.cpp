@@ -3,7 +3,7 @@
 // and reads the printed pages back with Qt Pdf.
 #include "runner/plugins/print_plugin.h"
 
-#include "ledger/screens/share_preview.h"
+#include "ledger/screens/sharing/share_preview.h"
 #include "localization/texts/runner_print_texts.h"
 #include "support/channel_failure.h"
 #include "support/screens/screen_harness.h"

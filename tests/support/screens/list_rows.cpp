@@ -22,7 +22,7 @@ QStringList rowKeys(PagedListView* view) {
   PagedListModel* model = pagedModel(view);
   if (model == nullptr) return keys;
   for (int row = 0; row < model->rowCount(); ++row) {
-    if (model->recordAt(row) == nullptr) continue;
+    if (model->recordAt(row) == nullptr || !model->isFresh(row)) continue;
     keys << model->index(row).data(PagedListModel::KeyRole).toString();
   }
   return keys;
@@ -32,14 +32,12 @@ QStringList rowKeysInView(PagedListView* view) {
   QStringList keys;
   PagedListModel* model = pagedModel(view);
   if (model == nullptr) return keys;
-  const auto [inView, last] = view->rowsInView();
-  // A header over the leading row is no row of the list.
-  const int first = inView < 0 ? inView : std::max(inView, model->leadingRows());
+  const auto [first, last] = view->rowsInView();
   if (first < 0 || first > last) return keys;
   for (int row = first; row <= last; ++row) model->index(row).data(PagedListModel::KeyRole);
   waitUntil([&] {
     for (int row = first; row <= last; ++row) {
-      if (model->recordAt(row) == nullptr) return false;
+      if (model->recordAt(row) == nullptr || !model->isFresh(row)) return false;
     }
     return true;
   });

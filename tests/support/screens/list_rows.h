@@ -3,9 +3,8 @@
 // model's KeyRole.
 //
 //   rowKeys(view)          the keys of the rows read so far, in list order (rows not read yet,
-//                          or let go, are left out)
-//   rowKeysInView(view)    the keys of the rows the view shows now, reading them if needed (a
-//                          header over the leading row is not one of them)
+//                          let go, or waiting to be read again, are left out)
+//   rowKeysInView(view)    the keys of the rows the view shows now, reading them if needed
 //   rowOf(view, key)       the row with that key among those read, or -1
 //   tapRow(view, row)      brings the row into view and clicks its centre, as a user would
 //   scrollToRow(view, row) brings the row to the top of the view and lets its page come

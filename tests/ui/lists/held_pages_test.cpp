@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include <memory>
 #include <vector>
 
@@ -40,9 +42,8 @@ TEST(HeldPages, CutsThePageAtItsPlaceWithTheWholeLengthAsTotal) {
   EXPECT_EQ(heldPage({}, 0, 10).totalCount, 0);
 }
 
-TEST(HeldPages, AModelReadsAFarPageOfThemAfterItsLeadingRow) {
+TEST(HeldPages, AModelReadsAFarPageOfThemAndReloadsThemInPlace) {
   PagedListModel model(50);
-  model.setLeadingRows(1);
   model.setPresenter([](const QVariant& record) {
     PaintedRow row;
     row.key = QStringLiteral("n.%1").arg(record.toInt());
@@ -51,14 +52,25 @@ TEST(HeldPages, AModelReadsAFarPageOfThemAfterItsLeadingRow) {
   restartHeld(model, numbers(230));
   // The first page was given: no read, the whole length at once.
   EXPECT_TRUE(model.settled());
-  EXPECT_EQ(model.rowCount(), 231);
-  EXPECT_EQ(model.index(1).data(PagedListModel::KeyRole).toString(), QStringLiteral("n.0"));
-  EXPECT_FALSE(model.index(230).data(PagedListModel::KeyRole).isValid());
-  ASSERT_TRUE(waitUntil([&] { return model.recordAt(230) != nullptr; }));
-  EXPECT_EQ(model.index(230).data(PagedListModel::KeyRole).toString(), QStringLiteral("n.229"));
-  EXPECT_EQ(model.recordAt(201)->toInt(), 200);
+  EXPECT_EQ(model.rowCount(), 230);
+  EXPECT_EQ(model.index(0).data(PagedListModel::KeyRole).toString(), QStringLiteral("n.0"));
+  EXPECT_FALSE(model.index(229).data(PagedListModel::KeyRole).isValid());
+  ASSERT_TRUE(waitUntil([&] { return model.recordAt(229) != nullptr; }));
+  EXPECT_EQ(model.index(229).data(PagedListModel::KeyRole).toString(), QStringLiteral("n.229"));
+  EXPECT_EQ(model.recordAt(200)->toInt(), 200);
   EXPECT_EQ(model.pagesRead(), 2);
   EXPECT_EQ(model.recordAt(60), nullptr);  // the pages between were never cut
+
+  // The same list again, one longer: its first page at once, the far page read again, the
+  // length never empty on the way.
+  QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+  reloadHeld(model, numbers(231));
+  EXPECT_EQ(model.rowCount(), 231);
+  EXPECT_EQ(reset.size(), 0);
+  ASSERT_TRUE(waitUntil([&] { return model.isFresh(229) && !model.reading(); }));
+  model.index(230).data(PagedListModel::KeyRole);
+  ASSERT_TRUE(waitUntil([&] { return model.isFresh(230) && model.recordAt(230) != nullptr; }));
+  EXPECT_EQ(model.recordAt(230)->toInt(), 230);
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 // bounded number of pages, drops answers of an earlier query, and tells a failed first page from
 // a failed later one. The view makes no widget per row at any length, never walks the rows (a
 // million cost what ten do, with a header above them too), opens a row from the keyboard, ends
-// with room for a floating button and keeps its shaped texts bounded.
+// with room for a floating button and keeps its shaped texts bounded. Reading the list again, or a
+// book that changes between two reads, keeps every row once and the chosen row chosen; a page
+// that fails is asked for again only on the Retry. Screen readers reach the header's controls and
+// every row with its texts and actions; letters typed go only over the rows read.
 #include "support/screens/list_rows.h"
 #include "support/screens/screen_harness.h"
 #include "ui/lists/paged_list_model.h"
@@ -13,8 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QAbstractListModel>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QCoroSignal>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -38,17 +46,22 @@ struct Book {
   int rows = 0;
   std::vector<int> asked;  // the first row of each read, in order
   int failFirstRow = -1;   // a read from this row fails
+  bool failOddly = false;  // the failure is no std::exception
+  bool newestFirst = false;  // row 0 holds the number rows - 1: a new row comes at the top
   Gate* gate = nullptr;    // reads wait for it when given
 };
 
 QCoro::Task<PagedListModel::Page> readNumbers(std::shared_ptr<Book> book, int first, int count) {
   book->asked.push_back(first);
   if (book->gate != nullptr) co_await qCoro(book->gate, &Gate::opened);
-  if (first == book->failFirstRow) throw std::runtime_error("the disk is gone");
+  if (first == book->failFirstRow) {
+    if (book->failOddly) throw 42;
+    throw std::runtime_error("the disk is gone");
+  }
   PagedListModel::Page page;
   page.totalCount = book->rows;
   for (int row = first; row < std::min(first + count, book->rows); ++row)
-    page.rows.emplace_back(row);
+    page.rows.emplace_back(book->newestFirst ? book->rows - 1 - row : row);
   co_return page;
 }
 
@@ -124,13 +137,19 @@ TEST(PagedListModel, DropsAnEarlierQuerysAnswerAndTellsFailuresApart) {
     int failFirstRow;
     int row;
     PagedListModel::State after;
+    bool oddly;
   };
-  for (const Case& c : {Case{"first page", 0, 0, PagedListModel::State::failed},
-                        Case{"later page", 100, 110, PagedListModel::State::ready}}) {
+  for (const Case& c : {Case{"first page", 0, 0, PagedListModel::State::failed, false},
+                        Case{"later page", 100, 110, PagedListModel::State::ready, false},
+                        Case{"first page, no std::exception", 0, 0,
+                             PagedListModel::State::failed, true},
+                        Case{"later page, no std::exception", 100, 110,
+                             PagedListModel::State::ready, true}}) {
     SCOPED_TRACE(c.what);
     auto book = std::make_shared<Book>();
     book->rows = 120;
     book->failFirstRow = c.failFirstRow;
+    book->failOddly = c.oddly;
     list.model.restart(readerOf(book));
     ASSERT_TRUE(waitUntil([&] { return list.model.settled(); }));
     list.model.index(c.row).data(PagedListModel::KeyRole);
@@ -145,6 +164,8 @@ TEST(PagedListModel, DropsAnEarlierQuerysAnswerAndTellsFailuresApart) {
         << "a failed page is not asked for again until a retry";
     EXPECT_EQ(list.model.state(), c.after);
     EXPECT_EQ(list.model.error() != nullptr, c.after == PagedListModel::State::failed);
+    EXPECT_EQ(list.model.hasFailedPages(), true);
+    EXPECT_FALSE(list.model.reading());
     book->failFirstRow = -1;
     list.model.retry();
     list.model.index(c.row).data(PagedListModel::KeyRole);
@@ -239,8 +260,8 @@ TEST(PagedListView, PlacesRowsByArithmeticWithoutWalkingThem) {
     view.show();
     pump();
     const int rowHeight = view.rowDelegate()->rowHeight(&view);
-    const int headerHeight = c.header ? view.rowDelegate()->headerHeight() : rowHeight;
-    EXPECT_GE(headerHeight, c.header ? 150 : rowHeight);
+    const int headerHeight = view.headerHeight();
+    EXPECT_GE(headerHeight, c.header ? 150 : 0);
 
     rows.asked = 0;
     rows.grow(1'000'000);
@@ -248,7 +269,7 @@ TEST(PagedListView, PlacesRowsByArithmeticWithoutWalkingThem) {
     view.viewport()->repaint();
     EXPECT_LT(rows.asked, 500) << "the count came";
     EXPECT_EQ(view.verticalScrollBar()->maximum(),
-              headerHeight + 999'999LL * rowHeight - view.viewport()->height());
+              headerHeight + 1'000'000LL * rowHeight - view.viewport()->height());
 
     rows.asked = 0;
     view.goToRow(734'567);
@@ -269,13 +290,13 @@ TEST(PagedListView, PlacesRowsByArithmeticWithoutWalkingThem) {
     EXPECT_LT(rows.asked, 500) << "a screen down";
     EXPECT_GT(view.currentIndex().row(), 734'567);
 
-    // The first row is the header's when there is one; the rows under it start at its height.
+    // The rows start under the header, which is no row.
     view.goToRow(1);
     view.verticalScrollBar()->setValue(0);
     pump();
-    EXPECT_EQ(view.visualRect(rows.index(1)).top(), headerHeight);
-    EXPECT_EQ(view.indexAt(QPoint(10, headerHeight - 1)).row(), 0);
-    EXPECT_EQ(view.indexAt(QPoint(10, headerHeight)).row(), 1);
+    EXPECT_EQ(view.visualRect(rows.index(0)).top(), headerHeight);
+    EXPECT_FALSE(view.indexAt(QPoint(10, headerHeight - 1)).isValid());
+    EXPECT_EQ(view.indexAt(QPoint(10, headerHeight)).row(), 0);
     QTest::keyClick(&view, Qt::Key_End);
     EXPECT_EQ(view.currentIndex().row(), 999'999);
   }
@@ -306,6 +327,242 @@ TEST(PagedListView, ShapedTextsStayBoundedAndCutRowsShowTheirWholeText) {
   option.widget = &view;
   EXPECT_TRUE(view.rowDelegate()->helpEvent(&help, &view, option, list.model.index(10)));
   EXPECT_TRUE(QToolTip::text().contains(numberRow(10).subtitle));
+}
+
+
+TEST(PagedListModel, PassesQtsModelTesterThroughReadsReloadsAndAChangingBook) {
+  Listed list(120);
+  list.book->newestFirst = true;
+  QAbstractItemModelTester tester(&list.model,
+                                  QAbstractItemModelTester::FailureReportingMode::Fatal);
+  list.model.restart(readerOf(list.book));
+  ASSERT_TRUE(waitUntil([&] { return list.model.settled(); }));
+  list.model.index(110).data(PagedListModel::KeyRole);
+  ASSERT_TRUE(waitUntil([&] { return list.model.recordAt(110) != nullptr; }));
+  // Rows come and go between reads, and the list is read again.
+  list.book->rows = 130;
+  list.model.index(60).data(PagedListModel::KeyRole);
+  ASSERT_TRUE(waitUntil([&] { return list.model.rowCount() == 130 && !list.model.reading(); }));
+  list.book->rows = 40;
+  list.model.reload(readerOf(list.book));
+  ASSERT_TRUE(waitUntil([&] { return list.model.rowCount() == 40 && !list.model.reading(); }));
+  list.book->failFirstRow = 0;
+  list.model.reload(readerOf(list.book));
+  ASSERT_TRUE(waitUntil([&] { return list.model.hasFailedPages(); }));
+  list.model.clear();
+  EXPECT_EQ(list.model.rowCount(), 0);
+}
+
+// Every row of a newest-first list read page by page, while `change` alters the book after the
+// first page came: each number shows once, in order.
+TEST(PagedListModel, ABookChangingBetweenReadsShowsEveryRowOnce) {
+  struct Case {
+    const char* what;
+    int rowsAfter;
+  };
+  for (const Case& c : {Case{"a row written at the top", 121}, Case{"a row deleted", 119},
+                        Case{"three rows written", 123}}) {
+    SCOPED_TRACE(c.what);
+    Listed list(120);
+    list.book->newestFirst = true;
+    list.model.restart(readerOf(list.book));
+    ASSERT_TRUE(waitUntil([&] { return list.model.settled(); }));
+    list.book->rows = c.rowsAfter;
+    const auto allFresh = [&] {
+      bool fresh = true;
+      for (int row = 0; row < list.model.rowCount(); ++row) {
+        list.model.index(row).data(PagedListModel::KeyRole);
+        fresh = fresh && list.model.isFresh(row) && list.model.recordAt(row) != nullptr;
+      }
+      return fresh && !list.model.reading();
+    };
+    list.model.index(60).data(PagedListModel::KeyRole);
+    ASSERT_TRUE(waitUntil(allFresh));
+    ASSERT_EQ(list.model.rowCount(), c.rowsAfter);
+    for (int row = 0; row < c.rowsAfter; ++row) {
+      ASSERT_EQ(list.model.recordAt(row)->toInt(), c.rowsAfter - 1 - row) << row;
+    }
+  }
+}
+
+TEST(PagedListView, KeepsTheChosenRowByKeyAcrossAReload) {
+  struct Case {
+    const char* what;
+    int rowsAfter;
+    int rowAfter;
+  };
+  for (const Case& c : {Case{"nothing changed", 1000, 150}, Case{"a row came above", 1001, 151},
+                        Case{"two rows went above", 998, 148}}) {
+    SCOPED_TRACE(c.what);
+    Listed list(1000);
+    list.book->newestFirst = true;
+    PagedListView view(new RowDelegate({}));
+    view.setModel(&list.model);
+    view.resize(420, 500);
+    view.show();
+    list.model.restart(readerOf(list.book));
+    ASSERT_TRUE(waitUntil([&] { return list.model.settled(); }));
+    view.setFocus();
+    view.goToRow(150);
+    ASSERT_TRUE(waitUntil([&] { return list.model.recordAt(150) != nullptr; }));
+    view.selectionModel()->select(view.currentIndex(), QItemSelectionModel::ClearAndSelect);
+    const QString key = view.currentIndex().data(PagedListModel::KeyRole).toString();
+    const int top = view.visualRect(view.currentIndex()).top();
+
+    list.book->rows = c.rowsAfter;
+    list.model.reload(readerOf(list.book));
+    EXPECT_EQ(list.model.rowCount(), 1000) << "the rows stay shown while they are read";
+    EXPECT_EQ(view.currentIndex().row(), 150);
+    ASSERT_TRUE(waitUntil([&] {
+      return list.model.rowCount() == c.rowsAfter && list.model.isFresh(c.rowAfter) &&
+             !list.model.reading();
+    }));
+    pump();
+    EXPECT_EQ(view.currentIndex().row(), c.rowAfter);
+    EXPECT_EQ(view.currentIndex().data(PagedListModel::KeyRole).toString(), key);
+    EXPECT_TRUE(view.selectionModel()->isSelected(view.currentIndex()));
+    EXPECT_EQ(view.visualRect(view.currentIndex()).top(), top) << "in its place on the screen";
+  }
+}
+
+TEST(PagedListView, AFailedPageIsAskedForAgainOnlyOnTheRetry) {
+  Listed list(1000);
+  list.book->failFirstRow = 500;
+  list.book->failOddly = true;
+  PagedListView view(new RowDelegate({}));
+  view.setModel(&list.model);
+  view.resize(420, 500);
+  view.show();
+  list.model.restart(readerOf(list.book));
+  ASSERT_TRUE(waitUntil([&] { return list.model.settled(); }));
+  const auto askedForFailed = [&] {
+    return std::count(list.book->asked.begin(), list.book->asked.end(), 500);
+  };
+  view.goToRow(510);
+  ASSERT_TRUE(waitUntil([&] { return list.model.hasFailedPages(); }));
+  ASSERT_NE(view.pageRetry(), nullptr);
+  EXPECT_TRUE(view.pageRetry()->isVisible());
+  for (int step = 0; step < 5; ++step) {
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() + 3);
+    view.viewport()->repaint();
+    pump();
+  }
+  EXPECT_EQ(askedForFailed(), 1) << "moving the list asks nothing again";
+
+  list.book->failFirstRow = -1;
+  tap(find<QPushButton>("errorRetry.retry", &view));
+  ASSERT_TRUE(waitUntil([&] { return list.model.recordAt(510) != nullptr; }));
+  EXPECT_EQ(askedForFailed(), 2);
+  EXPECT_FALSE(view.pageRetry()->isVisible());
+}
+
+// The header's controls and every row reach a screen reader; the list counts its rows.
+TEST(PagedListView, ScreenReadersReachTheHeaderAndEveryRowWithItsActions) {
+  for (const bool header : {false, true}) {
+    SCOPED_TRACE(header ? "with a header" : "rows alone");
+    Listed list(1);
+    list.model.setPresenter([](const QVariant& record) {
+      PaintedRow row = numberRow(record);
+      row.menu = true;
+      row.action = QStringLiteral("Restore");
+      return row;
+    });
+    PagedListView view(new RowDelegate({}));
+    view.setModel(&list.model);
+    QPushButton* move = nullptr;
+    if (header) {
+      auto* card = new QWidget;
+      auto* column = new QVBoxLayout(card);
+      move = new QPushButton(QStringLiteral("Move money"), card);
+      column->addWidget(move);
+      view.setHeader(card);
+    }
+    view.resize(420, 500);
+    view.show();
+    list.model.restart(readerOf(list.book));
+    ASSERT_TRUE(waitUntil([&] { return list.model.recordAt(0) != nullptr; }));
+
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::List);
+    const int before = header ? 1 : 0;
+    ASSERT_EQ(accessible->childCount(), before + 1) << "one line, one item";
+    if (header) {
+      // The button is in the tree under the list, and its way up leads back to the list.
+      QAccessibleInterface* button = QAccessible::queryAccessibleInterface(move);
+      ASSERT_NE(button, nullptr);
+      EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("Move money"));
+      QAccessibleInterface* up = button->parent();
+      while (up != nullptr && up->object() != view.headerFrame()) up = up->parent();
+      ASSERT_NE(up, nullptr);
+      EXPECT_EQ(up->parent()->object(), &view);
+      EXPECT_EQ(accessible->child(0)->object(), view.headerFrame());
+      EXPECT_EQ(accessible->indexOfChild(up), 0);
+    }
+    QAccessibleInterface* item = accessible->child(before);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->role(), QAccessible::ListItem);
+    EXPECT_EQ(item->text(QAccessible::Name), list.model.index(0).data(Qt::AccessibleTextRole));
+    EXPECT_TRUE(item->text(QAccessible::Name).contains(QStringLiteral("Row 0")));
+    EXPECT_EQ(accessible->indexOfChild(item), before);
+    EXPECT_EQ(item->parent(), accessible);
+    EXPECT_EQ(accessible->child(before), item) << "the same item each time";
+    const QPoint centre = item->rect().center();
+    EXPECT_EQ(accessible->childAt(centre.x(), centre.y()), item);
+
+    QAccessibleActionInterface* actions = item->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    EXPECT_TRUE(actions->actionNames().contains(QStringLiteral("Restore")));
+    QSignalSpy opened(&view, &PagedListView::rowActivated);
+    QSignalSpy menu(&view, &PagedListView::menuRequested);
+    QSignalSpy action(&view, &PagedListView::actionRequested);
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    actions->doAction(QAccessibleActionInterface::showMenuAction());
+    actions->doAction(QStringLiteral("Restore"));
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(menu.size(), 1);
+    EXPECT_EQ(action.size(), 1);
+
+    view.setFocus();
+    view.setCurrentIndex(list.model.index(0));
+    EXPECT_TRUE(item->state().focused);
+    EXPECT_EQ(accessible->focusChild(), item);
+  }
+}
+
+// Letters go to the next row whose title begins with them among the rows read; nothing else is
+// asked of the reader, at any length.
+TEST(PagedListView, TypeAheadGoesOnlyOverTheRowsRead) {
+  Listed list(1'000'000);
+  list.model.setPresenter([](const QVariant& record) {
+    PaintedRow row = numberRow(record);
+    const int n = record.toInt();
+    row.title = QString(QChar(u'\u200F')) + QChar(u'A' + n % 5) + QStringLiteral(" party ") +
+                QString::number(n);
+    return row;
+  });
+  PagedListView view(new RowDelegate({}));
+  view.setModel(&list.model);
+  view.resize(420, 500);
+  view.show();
+  list.model.restart(readerOf(list.book));
+  ASSERT_TRUE(waitUntil([&] { return list.model.settled(); }));
+  view.setFocus();
+  view.setCurrentIndex(list.model.index(0));
+  const std::size_t asked = list.book->asked.size();
+
+  QTest::keyClicks(&view, QStringLiteral("c"));
+  EXPECT_EQ(view.currentIndex().row(), 2);
+  QTest::keyClicks(&view, QStringLiteral("c"));
+  EXPECT_EQ(view.currentIndex().row(), 7) << "the same letter again: the next such row";
+  QTest::keyClick(&view, Qt::Key_Down);
+  view.keyboardSearch({});  // the letters typed so far are forgotten
+  const int before = view.currentIndex().row();
+  view.keyboardSearch(QStringLiteral("z"));
+  EXPECT_EQ(view.currentIndex().row(), before) << "no row read begins with it";
+  EXPECT_EQ(list.book->asked.size(), asked) << "nothing more was read";
 }
 
 }  // namespace

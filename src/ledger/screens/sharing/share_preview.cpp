@@ -1,9 +1,9 @@
-#include "ledger/screens/share_preview.h"
+#include "ledger/screens/sharing/share_preview.h"
 
 #include "core/describe_error.h"
 #include "core/log_categories.h"
 #include "database/app_database.h"
-#include "ledger/screens/painted_paper.h"
+#include "ledger/screens/sharing/painted_paper.h"
 #include "ledger/share_rules.h"
 #include "localization/texts/ledger_share_texts.h"
 #include "platform/async.h"

@@ -1,4 +1,4 @@
-#include "ledger/screens/transaction_rows.h"
+#include "ledger/screens/transactions/transaction_rows.h"
 
 #include "ledger/ledger_api.h"
 #include "ledger/ledger_display.h"

@@ -1,4 +1,4 @@
-#include "ledger/screens/ledger_field.h"
+#include "ledger/screens/entry_forms/ledger_field.h"
 
 #include <QLineEdit>
 

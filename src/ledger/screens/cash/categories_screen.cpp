@@ -1,4 +1,4 @@
-#include "ledger/screens/categories_screen.h"
+#include "ledger/screens/cash/categories_screen.h"
 
 #include "books/ledger_families.h"
 #include "books/ledger_providers.h"

@@ -26,7 +26,7 @@
 #include "core/business_summary.h"
 #include "ledger/ledger_records.h"
 #include "ledger/ledger_types.h"
-#include "ledger/screens/party_row.h"
+#include "ledger/screens/parties/party_row.h"
 #include "platform/state_container.h"
 #include "ui/app_export.h"
 

@@ -1,4 +1,4 @@
-#include "ledger/screens/party_row.h"
+#include "ledger/screens/parties/party_row.h"
 
 #include "ledger/ledger_display.h"
 #include "ledger/screens/ledger_widgets.h"

@@ -1,11 +1,11 @@
-#include "ledger/screens/entry_actions.h"
+#include "ledger/screens/entry_forms/entry_actions.h"
 
 #include "books/corrections.h"
 #include "books/ledger_families.h"
 #include "books/ledger_providers.h"
 #include "core/describe_error.h"
 #include "ledger/ledger_api.h"
-#include "ledger/screens/ledger_field.h"
+#include "ledger/screens/entry_forms/ledger_field.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/ledger_forms_texts.h"
 #include "localization/texts/localization_texts.h"

@@ -1,9 +1,9 @@
-#include "ledger/screens/receipts.h"
+#include "ledger/screens/sharing/receipts.h"
 
 #include "ledger/ledger_display.h"
 #include "ledger/linked_sides.h"
 #include "ledger/screens/ledger_widgets.h"
-#include "ledger/screens/share_preview.h"
+#include "ledger/screens/sharing/share_preview.h"
 #include "ledger/share_rules.h"
 #include "localization/texts/ledger_share_texts.h"
 #include "localization/texts/ledger_texts.h"

@@ -1,4 +1,4 @@
-#include "ledger/screens/cash_accounts_screen.h"
+#include "ledger/screens/cash/cash_accounts_screen.h"
 
 #include "accounts/account_providers.h"
 #include "books/ledger_families.h"
@@ -12,7 +12,7 @@
 #include "ledger/ledger_display.h"
 #include "ledger/local/last_rate_store.h"
 #include "ledger/screens/book_rows.h"
-#include "ledger/screens/ledger_field.h"
+#include "ledger/screens/entry_forms/ledger_field.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/administration_texts.h"
 #include "localization/texts/currency_texts.h"

@@ -1,4 +1,4 @@
-#include "ledger/screens/parties_screen.h"
+#include "ledger/screens/parties/parties_screen.h"
 
 #include "accounts/account_providers.h"
 #include "books/ledger_families.h"
@@ -7,7 +7,7 @@
 #include "core/log_categories.h"
 #include "ledger/ledger_api.h"
 #include "ledger/screens/ledger_widgets.h"
-#include "ledger/screens/party_row.h"
+#include "ledger/screens/parties/party_row.h"
 #include "localization/texts/ledger_texts.h"
 #include "platform/detached_task.h"
 #include "ui/forms/show_message.h"
@@ -185,7 +185,7 @@ void PartiesScreen::fill(const std::vector<Party>& parties) {
     return;
   }
   rowEnd_ = rowEnd();
-  restartHeld(*rows_, parties);
+  reloadHeld(*rows_, parties);
   content_->setCurrentWidget(list_);
 }
 

@@ -1,4 +1,4 @@
-#include "ledger/screens/search_screen.h"
+#include "ledger/screens/transactions/search_screen.h"
 
 #include "books/ledger_providers.h"
 #include "businesses/screens/selected_business_view.h"
@@ -6,8 +6,8 @@
 #include "core/log_categories.h"
 #include "ledger/screens/book_rows.h"
 #include "ledger/screens/ledger_widgets.h"
-#include "ledger/screens/party_row.h"
-#include "ledger/screens/transaction_rows.h"
+#include "ledger/screens/parties/party_row.h"
+#include "ledger/screens/transactions/transaction_rows.h"
 #include "localization/texts/ledger_books_texts.h"
 #include "localization/texts/ledger_texts.h"
 #include "platform/detached_task.h"
@@ -87,7 +87,6 @@ QWidget* SearchScreen::buildPage(const BusinessSummary& business) {
   list_->setObjectName(QStringLiteral("search.list"));
   // The model goes with the list when another business makes the page again.
   rows_ = new PagedListModel(kSearchPageSize, list_);
-  rows_->setLeadingRows(1);
   rows_->setPresenter([this](const QVariant& record) {
     return transactionRow(this, record.value<TransactionSummary>());
   });

@@ -1,4 +1,4 @@
-#include "ledger/screens/transactions_screen.h"
+#include "ledger/screens/transactions/transactions_screen.h"
 
 #include "accounts/account_providers.h"
 #include "books/ledger_families.h"
@@ -7,7 +7,7 @@
 #include "ledger/ledger_api.h"
 #include "ledger/ledger_display.h"
 #include "ledger/screens/ledger_widgets.h"
-#include "ledger/screens/transaction_rows.h"
+#include "ledger/screens/transactions/transaction_rows.h"
 #include "ledger/transaction_pager.h"
 #include "localization/texts/ledger_books_texts.h"
 #include "platform/detached_task.h"
@@ -140,8 +140,6 @@ TransactionsScreen::TransactionsScreen(StateContainer& container, Router& router
   connect(rows_, &PagedListModel::stateChanged, this, &TransactionsScreen::redraw);
   connect(rows_, &PagedListModel::rowsInserted, this, &TransactionsScreen::redraw);
   connect(rows_, &PagedListModel::rowsRemoved, this, &TransactionsScreen::redraw);
-  // A page that failed is asked for again when the list moves.
-  connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, rows_, &PagedListModel::retry);
   listArea_->addWidget(list_);
   listArea_->setCurrentWidget(list_);
   column->addWidget(listArea_, 1);
@@ -189,17 +187,20 @@ void TransactionsScreen::showBusiness(const std::optional<BusinessSummary>& busi
     redraw();
     return;
   }
-  if (!same) reload();
+  if (!same) choose(type_);
 }
 
 void TransactionsScreen::choose(std::optional<std::string> type) {
   type_ = std::move(type);
-  reload();
+  if (!business_) return;
+  rows_->restart(transactionPages(container_.read(ledgerRepositoryProvider), business_->id, type_));
+  redraw();
 }
 
 void TransactionsScreen::reload() {
   if (!business_) return;
-  rows_->restart(transactionPages(container_.read(ledgerRepositoryProvider), business_->id, type_));
+  // The same list read again: the chosen row and the place stay.
+  rows_->reload(transactionPages(container_.read(ledgerRepositoryProvider), business_->id, type_));
   redraw();
 }
 

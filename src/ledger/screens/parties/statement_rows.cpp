@@ -1,4 +1,4 @@
-#include "ledger/screens/statement_rows.h"
+#include "ledger/screens/parties/statement_rows.h"
 
 #include "ledger/ledger_api.h"
 

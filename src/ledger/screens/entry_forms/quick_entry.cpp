@@ -1,4 +1,4 @@
-#include "ledger/screens/quick_entry.h"
+#include "ledger/screens/entry_forms/quick_entry.h"
 
 #include "accounts/account_providers.h"
 #include "books/ledger_providers.h"
@@ -7,8 +7,8 @@
 #include "ledger/ledger_api.h"
 #include "ledger/party_ranking.h"
 #include "ledger/screens/ledger_widgets.h"
-#include "ledger/screens/parties_screen.h"
-#include "ledger/screens/party_row.h"
+#include "ledger/screens/parties/parties_screen.h"
+#include "ledger/screens/parties/party_row.h"
 #include "localization/texts/ledger_texts.h"
 #include "localization/texts/localization_texts.h"
 #include "platform/detached_task.h"

@@ -1,4 +1,4 @@
-#include "ledger/screens/transaction_invoice_card.h"
+#include "ledger/screens/transactions/transaction_invoice_card.h"
 
 #include "invoicing/screens/invoice_lines_card.h"
 

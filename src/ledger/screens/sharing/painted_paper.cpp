@@ -1,4 +1,4 @@
-#include "ledger/screens/painted_paper.h"
+#include "ledger/screens/sharing/painted_paper.h"
 
 #include <QFontMetricsF>
 #include <QIODevice>

@@ -33,7 +33,7 @@
 #include "ledger/ledger_records.h"
 #include "ledger/sale_breakdown.h"
 #include "platform/channels.h"
-#include "ledger/screens/painted_paper.h"
+#include "ledger/screens/sharing/painted_paper.h"
 #include "ui/app_export.h"
 
 #include <QFont>

@@ -1,10 +1,10 @@
-#include "ledger/screens/entry_form_parts.h"
+#include "ledger/screens/entry_forms/entry_form_parts.h"
 
 #include "books/ledger_providers.h"
 #include "core/decimal_format.h"
 #include "core/describe_error.h"
 #include "ledger/ledger_api.h"
-#include "ledger/screens/ledger_field.h"
+#include "ledger/screens/entry_forms/ledger_field.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "localization/texts/ledger_forms_texts.h"
 #include "ui/forms/date_field.h"

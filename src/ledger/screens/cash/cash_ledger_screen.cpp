@@ -1,4 +1,4 @@
-#include "ledger/screens/cash_ledger_screen.h"
+#include "ledger/screens/cash/cash_ledger_screen.h"
 
 #include "accounts/account_providers.h"
 #include "books/ledger_families.h"
@@ -12,10 +12,10 @@
 #include "ledger/ledger_display.h"
 #include "ledger/local/last_rate_store.h"
 #include "ledger/screens/book_rows.h"
-#include "ledger/screens/cash_accounts_screen.h"
-#include "ledger/screens/ledger_field.h"
+#include "ledger/screens/cash/cash_accounts_screen.h"
+#include "ledger/screens/entry_forms/ledger_field.h"
 #include "ledger/screens/ledger_widgets.h"
-#include "ledger/screens/statement_rows.h"
+#include "ledger/screens/parties/statement_rows.h"
 #include "localization/texts/ledger_books_texts.h"
 #include "localization/texts/ledger_share_texts.h"
 #include "localization/texts/ledger_texts.h"
@@ -126,7 +126,6 @@ QWidget* CashLedgerScreen::buildPage(const BusinessSummary& business) {
   column->addWidget(view);
 
   lines_ = new PagedListModel(kStatementPageSize, content);
-  lines_->setLeadingRows(1);
   lines_->setPresenter(
       [this](const QVariant& record) { return statementRow(record.value<StatementLine>()); });
   list_ = new PagedListView(new RowDelegate({.mark = 0}));
@@ -139,8 +138,6 @@ QWidget* CashLedgerScreen::buildPage(const BusinessSummary& business) {
     const QVariant line = index.data(PagedListModel::RecordRole);
     if (line.isValid()) router_.go(transactionRoute(line.value<StatementLine>().transactionId));
   });
-  // A page that failed is asked for again when the list moves.
-  connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, lines_, &PagedListModel::retry);
 
   auto* edit = new QToolButton;
   edit->setObjectName(QStringLiteral("cash.edit"));
@@ -240,8 +237,8 @@ QWidget* CashLedgerScreen::buildStatement(const StatementPage& page) {
     return empty;
   }
   currencyCode_ = page.currencyCode;
-  // Every write gives a new first page: the list starts again from it.
-  lines_->restart(
+  // Every write gives a new first page: the list is read again from it, keeping its place.
+  lines_->reload(
       cashStatementPages(container_.read(ledgerRepositoryProvider), business_->id, accountId_),
       statementRows(page));
   auto* none = new QWidget;

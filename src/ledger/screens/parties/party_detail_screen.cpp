@@ -1,4 +1,4 @@
-#include "ledger/screens/party_detail_screen.h"
+#include "ledger/screens/parties/party_detail_screen.h"
 
 #include "accounts/account_providers.h"
 #include "books/corrections.h"
@@ -8,13 +8,13 @@
 #include "core/log_categories.h"
 #include "ledger/ledger_api.h"
 #include "ledger/ledger_display.h"
-#include "ledger/screens/entry_actions.h"
+#include "ledger/screens/entry_forms/entry_actions.h"
 #include "ledger/screens/ledger_widgets.h"
-#include "ledger/screens/linked_party_card.h"
-#include "ledger/screens/parties_screen.h"
-#include "ledger/screens/receipts.h"
-#include "ledger/screens/share_preview.h"
-#include "ledger/screens/statement_rows.h"
+#include "ledger/screens/parties/linked_party_card.h"
+#include "ledger/screens/parties/parties_screen.h"
+#include "ledger/screens/sharing/receipts.h"
+#include "ledger/screens/sharing/share_preview.h"
+#include "ledger/screens/parties/statement_rows.h"
 #include "ledger/share_rules.h"
 #include "localization/texts/ledger_forms_texts.h"
 #include "localization/texts/ledger_share_texts.h"
@@ -110,7 +110,6 @@ PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, 
 
   // The statement's lines are painted rows under the header, which scrolls with them.
   lines_ = new PagedListModel(kStatementPageSize, this);
-  lines_->setLeadingRows(1);
   lines_->setPresenter([this](const QVariant& record) {
     return statementRow(statementCurrency_, record.value<StatementLine>());
   });
@@ -131,8 +130,6 @@ PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, 
             menu->setAttribute(Qt::WA_DeleteOnClose);
             menu->popup(at);
           });
-  // A page that failed is asked for again when the list moves.
-  connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, lines_, &PagedListModel::retry);
   partyView_ = new AsyncView<Party>(
       list_, [this](const Party& party) { showParty(party); },
       [this] {
@@ -332,8 +329,8 @@ QWidget* PartyDetailScreen::buildStatement(const StatementPage& page) {
     setStyleRole(empty, "tone", QStringLiteral("muted"));
     return empty;
   }
-  // Every write gives a new first page: the list starts again from it.
-  lines_->restart(
+  // Every write gives a new first page: the list is read again from it, keeping its place.
+  lines_->reload(
       statementPages(container_.read(ledgerRepositoryProvider), business_->id, kind_, id_),
       statementRows(page));
   auto* none = new QWidget;

@@ -1,4 +1,4 @@
-#include "ledger/screens/party_form_screen.h"
+#include "ledger/screens/parties/party_form_screen.h"
 
 #include "accounts/account_providers.h"
 #include "books/ledger_families.h"
@@ -8,9 +8,9 @@
 #include "core/validators.h"
 #include "ledger/ledger_api.h"
 #include "ledger/ledger_display.h"
-#include "ledger/screens/ledger_field.h"
+#include "ledger/screens/entry_forms/ledger_field.h"
 #include "ledger/screens/ledger_widgets.h"
-#include "ledger/screens/parties_screen.h"
+#include "ledger/screens/parties/parties_screen.h"
 #include "localization/texts/ledger_texts.h"
 #include "platform/detached_task.h"
 #include "platform/uuid.h"
