@@ -417,6 +417,8 @@ constexpr std::string_view kOpenChargesByTransaction =
 // supplier record may settle one such sale on both sides under its one payment record: an
 // allocation whose id names the other side ("<payment>:<side>:<charge>") is that side's and
 // does not count here. Payments and lines of another business than the charge's never count.
+// The types are tested by at most two values a list: SQLite looks a longer list of constants up
+// in a temporary table, made for every run of the statement (with a page cache of its own).
 // From each transaction to its own lines: the CROSS JOIN keeps that order, the "+" keeps SQLite
 // from reading them among all the party's lines, and the groups by rowid keep a fill's range of
 // rowids a range (grouped by id, SQLite walked every transaction in the order of the ids).
@@ -432,15 +434,15 @@ constexpr std::string_view kOpenChargesByTransaction =
   "AND (p.party_id = l." column " OR pt." column " = l." column ") "                          \
   "AND a.id <> p.id || ':" otherSide ":' || t.id) AS paid "                                    \
   "FROM ledger_transactions t CROSS JOIN ledger_lines l ON l.transaction_id = t.id "           \
-  "WHERE " which " AND t.status = 'Posted' AND t.type IN " types " "                           \
+  "WHERE " which " AND t.status = 'Posted' AND " types " "                                     \
   "AND +l.business_id = t.business_id AND +l." column " IS NOT NULL AND l." amount " > 0 "     \
   "GROUP BY t.rowid, l." column " HAVING charged > paid"
 #define QUENVAR_CUSTOMER_CHARGES(which)                                                        \
   QUENVAR_CHARGE_ROWS(which, "customer", "customer_id", "foreign_debit_minor", "supplier",     \
-                      "('Sale', 'OpeningBalance')")
+                      "t.type IN ('Sale', 'OpeningBalance')")
 #define QUENVAR_SUPPLIER_CHARGES(which)                                                        \
   QUENVAR_CHARGE_ROWS(which, "supplier", "supplier_id", "foreign_credit_minor", "customer",    \
-                      "('Purchase', 'OpeningBalance', 'Sale')")
+                      "(t.type IN ('Purchase', 'Sale') OR t.type = 'OpeningBalance')")
 // clang-format on
 
 // The charges of the transactions that `targets` names made again from the rows: what a change
