@@ -546,14 +546,14 @@ struct Fill {
   std::string keyColumn;
 };
 
+// The last version of the earlier state of the derived objects (see kSetStateTable below).
+constexpr int kLastSetVersion = 3;
+
 // A part of the derived objects: objects that are made, filled and dropped together, and that
 // nothing outside the part depends on. Its version is raised whenever its definition or the way
 // it is filled changes (and its heldSinceSetVersion becomes kLastSetVersion + 1: no file of the
 // earlier state holds the new form); a file whose part has another version, or misses one of its
 // objects, or holds one of another definition, has that part made again (and only that part).
-// The last version of the earlier state of the derived objects (see kSetStateTable below).
-constexpr int kLastSetVersion = 3;
-
 struct Part {
   std::string name;  // its row in ledger_derived_state
   int version;
