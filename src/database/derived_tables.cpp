@@ -497,11 +497,11 @@ constexpr std::string_view kStatementIndex =
     "(id, business_id, date, created_at, type, status, number, description)";
 
 // The reversals of a transaction: the pull of a server's reversal and the undoing of a refused
-// one look up the device's own reversals of the transaction by it (a reversal is rare, so the
-// index holds few rows).
+// one look up the device's own reversals of the transaction by it. A plain index (no WHERE): a
+// copy of the database checked before a restore may hold an index of its own on a table only
+// when it is plain.
 constexpr std::string_view kReversalIndex =
-    "CREATE INDEX ledger_transactions_reversal ON ledger_transactions (reversal_of_id) "
-    "WHERE reversal_of_id IS NOT NULL";
+    "CREATE INDEX ledger_transactions_reversal ON ledger_transactions (reversal_of_id)";
 
 struct Derived {
   const char* type;  // "table", "index" or "trigger" as sqlite_master names it

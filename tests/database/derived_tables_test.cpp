@@ -103,16 +103,23 @@ class DerivedTablesTest : public ::testing::Test {
     return id;
   }
 
-  // A payment of a party (c0-c2, s0-s1; now and then of another business than its transaction's)
-  // in a transaction of its own, allocating to one or two transactions, some allocations named
-  // as an offset names the side it settles.
+  // A payment in a transaction of its own, allocating to one or two transactions, some
+  // allocations named as an offset names the side it settles. Mostly of a party of its first
+  // charge and of that charge's business; now and then of another party (c0-c2, s0-s1) or
+  // business, or reversed.
   void insertPayment() {
     if (ids_.empty()) return;
     const std::string n = std::to_string(++made_);
     const std::string transaction = "pt" + n, payment = "p" + n;
-    const std::string business = pick(4) == 0 ? "b2" : "b1";
-    const std::string party = pick(2) == 0 ? "c" + std::to_string(pick(3))
-                                           : "s" + std::to_string(pick(2));
+    const std::string first = anyTransaction();
+    const auto charged = sql().selectOptional(
+        "SELECT COALESCE(customer_id, supplier_id) AS party FROM ledger_lines WHERE "
+        "transaction_id = ? AND COALESCE(customer_id, supplier_id) IS NOT NULL LIMIT 1",
+        {first});
+    const std::string business = pick(5) == 0 ? "b2" : businessOf(first);
+    const std::string party = charged && pick(4) != 0 ? charged->text("party")
+                              : pick(2) == 0          ? "c" + std::to_string(pick(3))
+                                                      : "s" + std::to_string(pick(2));
     sql().execute(
         "INSERT INTO ledger_transactions (id, business_id, type, status, date, currency_code, "
         "exchange_rate, amount_minor, customer_id, supplier_id, created_at) VALUES "
@@ -125,8 +132,8 @@ class DerivedTablesTest : public ::testing::Test {
         "VALUES (?, ?, ?, ?, 100)",
         {payment, pick(6) == 0 ? "b2" : business, transaction, party});
     for (std::size_t a = 0, count = pick(2) + 1; a < count; ++a) {
-      const std::string target = anyTransaction();
-      const std::size_t naming = pick(3);
+      const std::string target = a == 0 ? first : anyTransaction();
+      const std::size_t naming = pick(4);
       const std::string id = naming == 0   ? payment + ":customer:" + target
                              : naming == 1 ? payment + ":supplier:" + target
                                            : "a" + n + "-" + std::to_string(a);
