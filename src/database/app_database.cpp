@@ -9,9 +9,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace quenvar {
 
@@ -66,10 +71,70 @@ constexpr const char* kRetiredIndexes[] = {"ledger_lines_business_account",
 constexpr const char* kMapNothing = "PRAGMA mmap_size = 0";
 constexpr const char* kPageCache = "PRAGMA cache_size = -8192";  // 8 MiB
 
+// The progress of making one index: SQLite's progress handler, asked every kIndexSteps steps of
+// its machine, turns the steps into a share of the index's rows (about kIndexStepsPerRow steps
+// each: a read of the row, the sort, the write of the entry), told below the index's end until the
+// statement is done; and stops the statement once *stop reads true.
+class IndexProgress {
+ public:
+  static constexpr int kIndexSteps = 4000;
+  static constexpr double kIndexStepsPerRow = 10;
+
+  IndexProgress(Sql& sql, const std::function<void(double)>& tell, const std::atomic<bool>* stop,
+                double rows)
+      : sql_(sql), tell_(tell), stop_(stop), rows_(std::max(rows, 1.0)) {
+    sqlite3_progress_handler(sql_.handle(), kIndexSteps, &IndexProgress::step, this);
+  }
+  ~IndexProgress() { sqlite3_progress_handler(sql_.handle(), 0, nullptr, nullptr); }
+  IndexProgress(const IndexProgress&) = delete;
+  IndexProgress& operator=(const IndexProgress&) = delete;
+
+ private:
+  static int step(void* self) {
+    auto* progress = static_cast<IndexProgress*>(self);
+    if (progress->stop_ != nullptr && progress->stop_->load()) return 1;
+    progress->steps_ += kIndexSteps;
+    progress->tell_(std::min(progress->steps_ / kIndexStepsPerRow / progress->rows_, 0.99));
+    return 0;
+  }
+
+  Sql& sql_;
+  const std::function<void(double)>& tell_;
+  const std::atomic<bool>* stop_;
+  double rows_;
+  double steps_ = 0;
+};
+
+// An index of the current schema that the file lacks, with the rows of its table.
+struct MissingIndex {
+  std::string statement;
+  double rows = 0;
+};
+
+std::vector<MissingIndex> missingIndexes(Sql& sql) {
+  std::set<std::string> present;
+  sql.forEachInPlace("SELECT name FROM sqlite_master WHERE type = 'index'", {},
+                     [&](const SqlCursor& row) { present.emplace(row.text("name")); });
+  std::vector<MissingIndex> missing;
+  for (const TableSpec* spec : allTableSpecs()) {
+    for (const IndexSpec& index : spec->indexes) {
+      if (present.count(index.name) != 0) continue;
+      // The largest rowid stands for the row count: read at once from the table's end.
+      const double rows = static_cast<double>(
+          sql.selectSingle("SELECT COALESCE(MAX(rowid), 0) AS n FROM " +
+                           quoteIdentifier(spec->sqlName))
+              .integer("n"));
+      missing.push_back({spec->createIndexStatement(index), rows});
+    }
+  }
+  return missing;
+}
+
 // Every index of the current schema, on a file that is already at the current version: a file
-// written before an index joined the schema gains it here ("IF NOT EXISTS": nothing is written
-// when it is there).
-void ensureIndexes(Sql& sql) {
+// written before an index joined the schema gains it here; `tell` hears the share of the rows
+// indexed (an index of a million lines takes seconds), `stop` stops it.
+void ensureIndexes(Sql& sql, const std::vector<MissingIndex>& missing,
+                   const std::function<void(double)>& tell, const std::atomic<bool>* stop) {
   // SQLite as Debian builds it overwrites every freed page with zeros (secure_delete): dropping the
   // account-amounts index of a 1,000,000-transaction book wrote and synced 230 MB of zeros (5.8 s
   // instead of 0.5 s). An index holds copies of what its table still holds, so its pages are
@@ -81,10 +146,53 @@ void ensureIndexes(Sql& sql) {
     sql.execute(std::string("DROP INDEX IF EXISTS \"") + name + "\"");
   }
   sql.execute("PRAGMA secure_delete = " + std::to_string(secureDelete));
-  for (const TableSpec* spec : allTableSpecs()) {
-    for (const IndexSpec& index : spec->indexes) sql.execute(spec->createIndexStatement(index));
+  double total = 0;
+  for (const MissingIndex& index : missing) total += index.rows;
+  double done = 0;
+  for (const MissingIndex& index : missing) {
+    const std::function<void(double)> share = [&](double part) {
+      if (tell && total > 0) tell((done + part * index.rows) / total);
+    };
+    share(0);
+    {
+      IndexProgress progress(sql, share, stop, index.rows);
+      sql.execute(index.statement);
+    }
+    done += index.rows;
+    share(0);
   }
 }
+
+// The open's work told as one rising share: the missing indexes, then the derived tables, each
+// its part of the whole by the rows it reads.
+class OpeningProgress {
+ public:
+  OpeningProgress(const DerivedTablesProgress& progress, double indexWork, double derivedWork)
+      : progress_(progress) {
+    const double total = indexWork + derivedWork;
+    indexShare_ = total > 0 ? indexWork / total : 0;
+    derived_.stop = progress.stop;
+    if (progress.onProgress) {
+      derived_.onProgress = [this](double share) { tell(indexShare_ + share * (1 - indexShare_)); };
+      indexes_ = [this](double share) { tell(share * indexShare_); };
+    }
+  }
+  const std::function<void(double)>& indexes() const { return indexes_; }
+  const DerivedTablesProgress& derived() const { return derived_; }
+
+ private:
+  void tell(double share) {
+    if (share <= told_) return;
+    told_ = share;
+    progress_.onProgress(share);
+  }
+
+  const DerivedTablesProgress& progress_;
+  double indexShare_ = 0;
+  double told_ = -1;
+  std::function<void(double)> indexes_;
+  DerivedTablesProgress derived_;
+};
 
 // Upgrades an older file, one schema version at a time: the tables that a version added are
 // created with their current definitions, and the columns that it added to tables which existed
@@ -263,11 +371,24 @@ void AppDatabase::migrate(Sql& sql, const DerivedTablesProgress& progress) {
       }
       sql.execute("PRAGMA user_version = " + std::to_string(kSchemaVersion));
     });
+    // Tables derived from the ledger's rows: made and filled when missing or of another
+    // definition.
+    ensureDerivedTables(sql, progress);
   } else {
-    ensureIndexes(sql);
+    const std::vector<MissingIndex> missing = missingIndexes(sql);
+    if (missing.empty()) {
+      ensureIndexes(sql, missing, {}, progress.stop);
+      ensureDerivedTables(sql, progress);
+    } else {
+      // A file an earlier build wrote: its indexes are made, then its derived tables, told as one.
+      double indexWork = 0;
+      for (const MissingIndex& index : missing) indexWork += index.rows;
+      const OpeningProgress opening(
+          progress, indexWork, progress.onProgress ? derivedTablesWork(sql) : 0);
+      ensureIndexes(sql, missing, opening.indexes(), progress.stop);
+      ensureDerivedTables(sql, opening.derived());
+    }
   }
-  // Tables derived from the ledger's rows: made and filled when missing or of another definition.
-  ensureDerivedTables(sql, progress);
   // Outside any transaction: the pragma does nothing inside one.
   sql.execute("PRAGMA foreign_keys = ON");
 }

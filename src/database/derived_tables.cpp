@@ -864,6 +864,34 @@ class StopWhen {
   const std::atomic<bool>* stop_;
 };
 
+// The rows of each source table, counted once.
+class SourceRows {
+ public:
+  explicit SourceRows(Sql& sql) : sql_(sql) {}
+  double operator()(const std::string& table) {
+    auto [it, added] = rows_.try_emplace(table, 0.0);
+    if (added) {
+      it->second = static_cast<double>(
+          sql_.selectSingle("SELECT COUNT(*) AS n FROM " + table).integer("n"));
+    }
+    return it->second;
+  }
+
+ private:
+  Sql& sql_;
+  std::map<std::string, double> rows_;
+};
+
+// The work of making `stale` again: each step's source rows by its cost.
+double workOf(const std::vector<const Part*>& stale, SourceRows& rowsOf) {
+  double total = 0;
+  for (const Part* part : stale) {
+    if (!part->madeFrom.empty()) total += rowsOf(part->madeFrom) * part->makeCost;
+    for (const Fill& fill : part->fills) total += rowsOf(fill.source) * fill.cost;
+  }
+  return total;
+}
+
 // Makes the parts again from the rows (the others are kept as they are) and writes the state of
 // every part.
 void makeParts(Sql& sql, const std::vector<const Part*>& stale,
@@ -873,22 +901,8 @@ void makeParts(Sql& sql, const std::vector<const Part*>& stale,
       sql.execute(dropStatement(*it));
     }
   }
-  // The work of each step: its source's rows (counted once per table) by its cost.
-  std::map<std::string, double> rows;
-  const auto rowsOf = [&](const std::string& table) {
-    auto [it, added] = rows.try_emplace(table, 0.0);
-    if (added) {
-      it->second =
-          static_cast<double>(sql.selectSingle("SELECT COUNT(*) AS n FROM " + table).integer("n"));
-    }
-    return it->second;
-  };
-  double total = 0;
-  for (const Part* part : stale) {
-    if (!part->madeFrom.empty()) total += rowsOf(part->madeFrom) * part->makeCost;
-    for (const Fill& fill : part->fills) total += rowsOf(fill.source) * fill.cost;
-  }
-  ProgressReport report(progress.onProgress, total);
+  SourceRows rowsOf(sql);
+  ProgressReport report(progress.onProgress, workOf(stale, rowsOf));
   double done = 0;
   for (const Part* part : stale) {
     stopWhenAsked(progress.stop);
@@ -971,12 +985,26 @@ void rebuildDerivedTables(Sql& sql, const DerivedTablesProgress& progress) {
   });
 }
 
-void ensureDerivedTables(Sql& sql, const DerivedTablesProgress& progress) {
-  const StoredState state = storedState(sql);
+namespace {
+
+std::vector<const Part*> staleParts(Sql& sql, const StoredState& state) {
   std::vector<const Part*> stale;
   for (const Part& part : parts()) {
     if (!partCurrent(sql, part, state)) stale.push_back(&part);
   }
+  return stale;
+}
+
+}  // namespace
+
+double derivedTablesWork(Sql& sql) {
+  SourceRows rowsOf(sql);
+  return workOf(staleParts(sql, storedState(sql)), rowsOf);
+}
+
+void ensureDerivedTables(Sql& sql, const DerivedTablesProgress& progress) {
+  const StoredState state = storedState(sql);
+  const std::vector<const Part*> stale = staleParts(sql, state);
   StopWhen stopping(sql, progress.stop);
   sql.transaction([&] {
     if (!stale.empty() || !state.current) makeParts(sql, stale, progress);

@@ -105,6 +105,10 @@ struct DerivedTablesProgress {
 // is one).
 void ensureDerivedTables(Sql& sql, const DerivedTablesProgress& progress = {});
 
+// The work ensureDerivedTables has left on this file, in the units its progress counts (the rows
+// it reads, each by its cost): 0 when every part is current.
+double derivedTablesWork(Sql& sql);
+
 // One bounded step of merging the full-text indexes' segments (no commit merges them: see
 // derived_tables.cpp), in a transaction of its own. Returns whether it merged anything: false
 // once no index has a level of several segments left to merge. For the database worker's idle

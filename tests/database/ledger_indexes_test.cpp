@@ -3,6 +3,7 @@
 // indexes of earlier builds that no statement reads any more, also after an earlier build made
 // them again), and the queries they serve use them.
 #include "database/app_database.h"
+#include "database/derived_tables.h"
 
 #include "old_schemas.h"
 #include "platform/async.h"
@@ -11,8 +12,10 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace quenvar;
 using quenvar::testing::createFileOfVersion;
@@ -122,6 +125,42 @@ TEST_F(LedgerIndexesTest, AVersionSixFileWithoutThemGainsThemWhenItOpens) {
   Sql fresh(file("fresh.sqlite"));
   EXPECT_EQ(later.selectSingle("PRAGMA secure_delete").integer("secure_delete"),
             fresh.selectSingle("PRAGMA secure_delete").integer("secure_delete"));
+}
+
+// Making the index of a large book's lines takes seconds: the open tells its progress while it
+// is made, and, when the derived tables are made too, tells both as one rising share.
+TEST_F(LedgerIndexesTest, TheOpenTellsItsProgressWhileItMakesAMissingIndex) {
+  for (const bool derivedToo : {false, true}) {
+    SCOPED_TRACE(derivedToo ? "the index and the derived tables" : "the index alone");
+    std::string path = file(derivedToo ? "both.sqlite" : "index.sqlite");
+    {
+      Sql sql(path);
+      AppDatabase::migrate(sql);
+      if (derivedToo) dropDerivedTables(sql);
+      sql.execute("DROP INDEX ledger_lines_account");
+      sql.execute("PRAGMA foreign_keys = OFF");  // lines alone, as many as a large book's
+      sql.execute(
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+          "INSERT INTO ledger_lines (id, transaction_id, business_id, line_number, account_id, "
+          "debit_minor, credit_minor, currency_code, exchange_rate, foreign_debit_minor, "
+          "foreign_credit_minor) "
+          "SELECT 'l' || i, 't' || (i / 2), 'b1', i % 2, 'a' || (i % 50), i, 0, 'AFN', '1', i, 0 "
+          "FROM n");
+    }
+    AppDatabase db(path);
+    std::vector<double> shares;
+    QObject listener;
+    QObject::connect(&db, &AppDatabase::derivedTablesProgress, &listener,
+                     [&](double share) { shares.push_back(share); });
+    EXPECT_EQ(runToCompletion(db.run([](Sql& sql) { return indexesOf(sql); })), kLedgerIndexes);
+    db.close();
+    ASSERT_GE(shares.size(), 3u);
+    EXPECT_EQ(shares.front(), 0.0);
+    EXPECT_EQ(shares.back(), 1.0);
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    EXPECT_TRUE(std::adjacent_find(shares.begin(), shares.end()) == shares.end())
+        << "each share is told once";
+  }
 }
 
 TEST_F(LedgerIndexesTest, TheAccountStatementAndTheIdempotencyLookupUseThem) {
