@@ -19,7 +19,7 @@
 //                       (openItems: every posted sale not settled by allocations, oldest first),
 //                       at 10,000, 100,000 and 1,000,000 transactions (the goal: under 10 ms at
 //                       every size; the book's payments allocate nothing, so every sale of the
-//                       customer is open: 90, 900 and 9,000 of them)
+//                       customer is open: 106, 946 and 9,321 of them)
 //   BM_CashStatementPage
 //                       cashLedgerPage of the book's cash box (in most of its transactions) as
 //                       the cash ledger reads it: the newest kStatementPageSize lines (page:0)

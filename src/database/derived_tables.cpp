@@ -162,6 +162,13 @@ void configureSearchIndexes(Sql& sql) {
   }
 }
 
+// `text` with the first `marker` replaced by `by`.
+std::string replaced(std::string text, std::string_view marker, std::string_view by) {
+  const auto at = text.find(marker);
+  if (at != std::string::npos) text.replace(at, marker.size(), by);
+  return text;
+}
+
 // ---- the balances ----
 
 // The four amounts of a line `r`, and the upsert that adds them to a balance row.
@@ -383,11 +390,118 @@ constexpr std::string_view kFillSupplierEntries = QUENVAR_FILL_ENTRIES("supplier
 #undef QUENVAR_ENTRY_KEY
 #undef QUENVAR_ENTRY
 
+// ---- the open charges ----
+
+// One row per charge of a party that is not settled in full: a posted transaction of a charging
+// type with lines of the party on the charged side (a customer's foreign debits of a sale or an
+// opening balance; a supplier's foreign credits of a purchase, an opening balance or a sale's
+// supplier share), under the key the payment form lists them by (business, side, party, the
+// transaction's date, creation time and rowid), with what it charged and what posted payments of
+// that party allocated to it. A party's open items are read from its rows alone, however many
+// settled charges and other lines it has.
+constexpr std::string_view kOpenChargesTable =
+    "CREATE TABLE ledger_open_charges (business_id TEXT NOT NULL, side TEXT NOT NULL, "
+    "party_id TEXT NOT NULL, date TEXT NOT NULL, created_at TEXT NOT NULL, seq INTEGER NOT NULL, "
+    "transaction_id TEXT NOT NULL, number TEXT, exchange_rate TEXT NOT NULL, "
+    "charged_minor INTEGER NOT NULL, paid_minor INTEGER NOT NULL, "
+    "PRIMARY KEY (business_id, side, party_id, date, created_at, seq)) WITHOUT ROWID";
+// The rows of one charge: a payment's check of one allocation, and the triggers' refresh.
+constexpr std::string_view kOpenChargesByTransaction =
+    "CREATE INDEX ledger_open_charges_transaction ON ledger_open_charges (transaction_id)";
+
+// The charges on one side among the transactions `t` that `which` picks, each with what posted
+// payments of the party allocated to it, in the stored table's columns: only the allocations of
+// payments made with this party count (a sale can be a charge of a customer and of a supplier at
+// once): a payment record of the party (a customer's receipt, a supplier's payment), or an
+// offset that names the party on its own side. An offset between a customer and its linked
+// supplier record may settle one such sale on both sides under its one payment record: an
+// allocation whose id names the other side ("<payment>:<side>:<charge>") is that side's and
+// does not count here. Payments and lines of another business than the charge's never count.
+// The types are tested by at most two values a list: SQLite looks a longer list of constants up
+// in a temporary table, made for every run of the statement (with a page cache of its own).
+// From each transaction to its own lines: the CROSS JOIN keeps that order, the "+" keeps SQLite
+// from reading them among all the party's lines, and the groups by rowid keep a fill's range of
+// rowids a range (grouped by id, SQLite walked every transaction in the order of the ids).
+// clang-format off
+#define QUENVAR_CHARGE_ROWS(which, side, column, amount, otherSide, types)                     \
+  "SELECT t.business_id, '" side "', l." column ", t.date, t.created_at, t.rowid, t.id, "      \
+  "t.number, t.exchange_rate, SUM(l." amount ") AS charged, "                                  \
+  "(SELECT COALESCE(SUM(a.amount_minor), 0) FROM ledger_allocations a "                        \
+  "JOIN ledger_payments p ON p.id = a.payment_id "                                             \
+  "JOIN ledger_transactions pt ON pt.id = p.transaction_id "                                   \
+  "WHERE a.target_transaction_id = t.id AND pt.status = 'Posted' "                             \
+  "AND p.business_id = t.business_id AND pt.business_id = t.business_id "                      \
+  "AND (p.party_id = l." column " OR pt." column " = l." column ") "                          \
+  "AND a.id <> p.id || ':" otherSide ":' || t.id) AS paid "                                    \
+  "FROM ledger_transactions t CROSS JOIN ledger_lines l ON l.transaction_id = t.id "           \
+  "WHERE " which " AND t.status = 'Posted' AND " types " "                                     \
+  "AND +l.business_id = t.business_id AND +l." column " IS NOT NULL AND l." amount " > 0 "     \
+  "GROUP BY t.rowid, l." column " HAVING charged > paid"
+#define QUENVAR_CUSTOMER_CHARGES(which)                                                        \
+  QUENVAR_CHARGE_ROWS(which, "customer", "customer_id", "foreign_debit_minor", "supplier",     \
+                      "t.type IN ('Sale', 'OpeningBalance')")
+#define QUENVAR_SUPPLIER_CHARGES(which)                                                        \
+  QUENVAR_CHARGE_ROWS(which, "supplier", "supplier_id", "foreign_credit_minor", "customer",    \
+                      "(t.type IN ('Purchase', 'Sale') OR t.type = 'OpeningBalance')")
+// clang-format on
+
+// The charges of the transactions that `targets` names made again from the rows: what a change
+// of a charge, its lines, its allocations, or a payment allocated to it leaves of it. `targets`
+// is one id (an expression), or with `many` a query of ids; a trigger that names one charge
+// gives its id, so that the common writes build no list of ids (SQLite makes a temporary table,
+// with a page cache of its own, for every list a statement reads).
+std::string refreshedCharges(const std::string& targets, bool many = false) {
+  const std::string match = many ? " IN (" + targets + ")" : " = " + targets;
+  const std::string which = "t.id" + match;
+  return "DELETE FROM ledger_open_charges WHERE transaction_id" + match +
+         "; INSERT INTO ledger_open_charges " +
+         replaced(std::string(QUENVAR_CUSTOMER_CHARGES("{which}")), "{which}", which) +
+         "; INSERT INTO ledger_open_charges " +
+         replaced(std::string(QUENVAR_SUPPLIER_CHARGES("{which}")), "{which}", which) + "; ";
+}
+
+// What a row of each table touches: a line its transaction; a transaction itself and, as a
+// payment's transaction, the charges its payment allocated to; a payment those charges; an
+// allocation its charge.
+std::string lineCharges(const char* r) { return std::string(r) + ".transaction_id"; }
+std::string transactionCharge(const char* r) { return std::string(r) + ".id"; }
+std::string paidByTransaction(const char* r) {
+  return "SELECT a.target_transaction_id FROM ledger_payments p CROSS JOIN ledger_allocations a "
+         "ON a.payment_id = p.id WHERE p.transaction_id = " +
+         std::string(r) + ".id";
+}
+std::string paidByPayment(const char* r) {
+  return "SELECT a.target_transaction_id FROM ledger_allocations a WHERE a.payment_id = " +
+         std::string(r) + ".id";
+}
+std::string allocationCharge(const char* r) {
+  return std::string(r) + ".target_transaction_id";
+}
+
+// Every open charge computed from the rows, and those of a range of the transactions' rowids
+// (?1 .. ?2) for the fill.
+constexpr std::string_view kComputedOpenCharges =
+    QUENVAR_CUSTOMER_CHARGES("1") " UNION ALL " QUENVAR_SUPPLIER_CHARGES("1");
+constexpr std::string_view kFillCustomerCharges =
+    "INSERT INTO ledger_open_charges " QUENVAR_CUSTOMER_CHARGES("t.rowid BETWEEN ?1 AND ?2");
+constexpr std::string_view kFillSupplierCharges =
+    "INSERT INTO ledger_open_charges " QUENVAR_SUPPLIER_CHARGES("t.rowid BETWEEN ?1 AND ?2");
+#undef QUENVAR_SUPPLIER_CHARGES
+#undef QUENVAR_CUSTOMER_CHARGES
+#undef QUENVAR_CHARGE_ROWS
+
 // A statement's lines look their transactions up by id: with every column the statement shows in
 // this index, each is one step into the index instead of two (the id's own index, then the row).
 constexpr std::string_view kStatementIndex =
     "CREATE INDEX ledger_transactions_statement ON ledger_transactions "
     "(id, business_id, date, created_at, type, status, number, description)";
+
+// The reversals of a transaction: the pull of a server's reversal and the undoing of a refused
+// one look up the device's own reversals of the transaction by it. A plain index (no WHERE): a
+// copy of the database checked before a restore may hold an index of its own on a table only
+// when it is plain.
+constexpr std::string_view kReversalIndex =
+    "CREATE INDEX ledger_transactions_reversal ON ledger_transactions (reversal_of_id)";
 
 struct Derived {
   const char* type;  // "table", "index" or "trigger" as sqlite_master names it
@@ -397,19 +511,27 @@ struct Derived {
 
 // The three triggers that keep a derived object with `table`: the insert adds the new row, the
 // delete removes the old one, the update (of `updateOf`, every column when empty) does both.
+// With a `concerns` condition of a row (its "{r}" standing for "new" or "old") a trigger runs
+// only for a row it holds for (the update: when it holds for the old row or the new one).
 void addTriggers(std::vector<Derived>& out, const std::string& prefix, const std::string& table,
                  const std::string& updateOf, const std::string& addNew,
-                 const std::string& removeOld) {
-  const auto trigger = [&](const std::string& suffix, const std::string& event,
-                           const std::string& body) {
-    const std::string name = prefix + "_" + suffix;
-    out.push_back(
-        {"trigger", name,
-         "CREATE TRIGGER " + name + " AFTER " + event + " ON " + table + " BEGIN " + body + "END"});
+                 const std::string& removeOld, const std::string& concerns = {}) {
+  const auto of = [&](const char* row) {
+    std::string condition = concerns;
+    while (condition.find("{r}") != std::string::npos) condition = replaced(condition, "{r}", row);
+    return "(" + condition + ")";
   };
-  trigger("insert", "INSERT", addNew);
-  trigger("delete", "DELETE", removeOld);
-  trigger("update", updateOf.empty() ? "UPDATE" : "UPDATE OF " + updateOf, removeOld + addNew);
+  const auto trigger = [&](const std::string& suffix, const std::string& event,
+                           const std::string& when, const std::string& body) {
+    const std::string name = prefix + "_" + suffix;
+    out.push_back({"trigger", name,
+                   "CREATE TRIGGER " + name + " AFTER " + event + " ON " + table +
+                       (concerns.empty() ? "" : " WHEN " + when) + " BEGIN " + body + "END"});
+  };
+  trigger("insert", "INSERT", of("new"), addNew);
+  trigger("delete", "DELETE", of("old"), removeOld);
+  trigger("update", updateOf.empty() ? "UPDATE" : "UPDATE OF " + updateOf,
+          of("old") + " OR " + of("new"), removeOld + addNew);
 }
 
 // One statement of a part's fill: it reads the rows of `source` whose rowids lie in ?1 .. ?2.
@@ -423,6 +545,9 @@ struct Fill {
   double cost = 1;
   std::string keyColumn;
 };
+
+// The last version of the earlier state of the derived objects (see kSetStateTable below).
+constexpr int kLastSetVersion = 3;
 
 // A part of the derived objects: objects that are made, filled and dropped together, and that
 // nothing outside the part depends on. Its version is raised whenever its definition or the way
@@ -472,6 +597,11 @@ const std::vector<Part>& parts() {
     statement.objects = {{"index", "ledger_transactions_statement", std::string(kStatementIndex)}};
     out.push_back(std::move(statement));
 
+    Part reversals{"transactions_reversal", 1, kLastSetVersion + 1, {}, {}, "ledger_transactions",
+                   0.1};
+    reversals.objects = {{"index", "ledger_transactions_reversal", std::string(kReversalIndex)}};
+    out.push_back(std::move(reversals));
+
     Part entries{"party_entries", 1, 3, {}, {}, {}, 0};
     entries.objects = {{"table", "ledger_party_entries", std::string(kPartyEntriesTable)}};
     addTriggers(entries.objects, "ledger_lines_entries", "ledger_lines",
@@ -484,6 +614,41 @@ const std::vector<Part>& parts() {
     entries.fills = {{"ledger_lines", std::string(kFillCustomerEntries), 1.5, "customer_id"},
                      {"ledger_lines", std::string(kFillSupplierEntries), 1.5, "supplier_id"}};
     out.push_back(std::move(entries));
+
+    // Kept by whatever changes a charge: its transaction and lines, the allocations to it, the
+    // payments of those allocations and the payments' transactions.
+    Part charges{"open_charges", 1, kLastSetVersion + 1, {}, {}, {}, 0};
+    charges.objects = {{"table", "ledger_open_charges", std::string(kOpenChargesTable)},
+                       {"index", "ledger_open_charges_transaction",
+                        std::string(kOpenChargesByTransaction)}};
+    const auto refreshing = [&charges](const std::string& name, const std::string& table,
+                                       const std::string& updateOf,
+                                       std::string (*touched)(const char*), bool many,
+                                       const std::string& concerns = {}) {
+      addTriggers(charges.objects, name, table, updateOf,
+                  refreshedCharges(touched("new"), many), refreshedCharges(touched("old"), many),
+                  concerns);
+    };
+    refreshing("ledger_lines_open_charges", "ledger_lines",
+               "transaction_id, business_id, foreign_debit_minor, foreign_credit_minor, "
+               "customer_id, supplier_id",
+               lineCharges, false, "{r}.customer_id IS NOT NULL OR {r}.supplier_id IS NOT NULL");
+    refreshing("ledger_transactions_open_charges", "ledger_transactions",
+               "id, business_id, type, status, number, date, created_at, exchange_rate",
+               transactionCharge, false);
+    // A payment's transaction: only once its payment row is there (a posting writes the row
+    // after the transaction, and the allocations after the row).
+    refreshing("ledger_transactions_paid_charges", "ledger_transactions",
+               "id, business_id, status, customer_id, supplier_id", paidByTransaction, true,
+               "EXISTS (SELECT 1 FROM ledger_payments WHERE transaction_id = {r}.id)");
+    refreshing("ledger_payments_open_charges", "ledger_payments",
+               "id, business_id, transaction_id, party_id", paidByPayment, true,
+               "EXISTS (SELECT 1 FROM ledger_allocations WHERE payment_id = {r}.id)");
+    refreshing("ledger_allocations_open_charges", "ledger_allocations", "", allocationCharge,
+               false);
+    charges.fills = {{"ledger_transactions", std::string(kFillCustomerCharges), 1.0, {}},
+                     {"ledger_transactions", std::string(kFillSupplierCharges), 1.0, {}}};
+    out.push_back(std::move(charges));
 
     for (const SearchIndex& index : searchIndexes()) {
       // The transactions' index took its keys in version 2 of the earlier state.
@@ -518,7 +683,6 @@ constexpr std::string_view kStateTable =
     "version INTEGER NOT NULL) WITHOUT ROWID";
 constexpr std::string_view kSetStateTable =
     "CREATE TABLE ledger_derived_state (version INTEGER NOT NULL)";
-constexpr int kLastSetVersion = 3;
 
 const Derived& stateTable() {
   static const Derived* const table =
@@ -613,12 +777,6 @@ constexpr std::int64_t kRangeRows = 20000;
 // The error of a rebuild stopped by its caller, as SQLite raises it from within a statement.
 void stopWhenAsked(const std::atomic<bool>* stop) {
   if (stop && stop->load()) throw SqlError(SQLITE_INTERRUPT, "interrupted");
-}
-
-std::string replaced(std::string text, std::string_view marker, std::string_view by) {
-  const auto at = text.find(marker);
-  if (at != std::string::npos) text.replace(at, marker.size(), by);
-  return text;
 }
 
 // A fill by key: the keys (business and the column) in the order of the column's index, about
@@ -878,6 +1036,8 @@ std::vector<std::string> derivedTableDifferences(Sql& sql) {
   differencesOf(sql, "transaction_days", "SELECT * FROM ledger_transaction_days", kComputedDays,
                 out);
   differencesOf(sql, "party_entries", "SELECT * FROM ledger_party_entries", kComputedPartyEntries,
+                out);
+  differencesOf(sql, "open_charges", "SELECT * FROM ledger_open_charges", kComputedOpenCharges,
                 out);
   for (const SearchIndex& index : searchIndexes()) {
     // Every row of the table is in its index under its key, and nothing else is.

@@ -10,12 +10,20 @@
 //                             creation time and rowid (the order of a statement) and its foreign
 //                             debit minus credit; a page of a statement, newest first, is read
 //                             by this key without the party's other lines;
+//   ledger_open_charges       per charge of a party not settled in full (a posted sale, purchase
+//                             or opening balance with lines of the party on the charged side):
+//                             its business, side, party, transaction (with its date, creation
+//                             time and rowid: the payment form's order), number and rate, what it
+//                             charged and what posted payments of that party allocated to it; a
+//                             party's open items are read from its rows alone;
 //   ledger_transaction_days   per business, date and type: how many transactions there are (a
 //                             page of the newest-first list is found by walking the days, not by
 //                             stepping over every transaction before it);
 //   ledger_transactions_statement
 //                             an index of the transactions by id with the columns a statement
 //                             shows: a statement reads each of its transactions from it alone;
+//   ledger_transactions_reversal
+//                             an index of the reversals by the transaction they reverse;
 //   ledger_transactions_search, ledger_invoice_lines_search, ledger_invoices_search
 //                             full-text indexes (FTS5, trigram tokenizer: matches inside words,
 //                             whatever the script) of the texts the transaction search reads,
@@ -26,7 +34,9 @@
 // What keeps them: SQLite triggers on ledger_lines, ledger_transactions, ledger_invoice_lines and
 // ledger_invoices (a party entry follows both its line and its transaction: a transaction whose
 // date or creation time changes, or that INSERT OR REPLACE brings back under a new rowid, moves
-// its lines' entries). Every writer - the posting engine, the replica writer, the import, an
+// its lines' entries), and on ledger_payments and ledger_allocations (an open charge is made
+// again from the rows whenever its transaction, its lines, an allocation to it, that
+// allocation's payment or the payment's transaction changes). Every writer - the posting engine, the replica writer, the import, an
 // upgrade or another connection - goes through them, inside its own transaction, so a committed
 // file never holds figures that disagree with its rows. Connections set recursive_triggers (migrate
 // does) so that a row removed by INSERT OR REPLACE is taken out as well. A sum that would leave

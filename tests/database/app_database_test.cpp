@@ -115,7 +115,7 @@ TEST_F(AppDatabaseTest, TheDefaultFileIsCreatedInTheApplicationSupportFolderOnFi
                     "(SELECT name FROM sqlite_master WHERE name LIKE 'ledger\\_%\\_search%' "
                     "ESCAPE '\\' OR name IN ('ledger_derived_state', 'ledger_account_balances', "
                     "'ledger_party_balances', 'ledger_transaction_days', "
-                    "'ledger_party_entries')) ORDER BY rowid")) {
+                    "'ledger_party_entries', 'ledger_open_charges')) ORDER BY rowid")) {
       names.push_back(row.text("name"));
     }
     return names;

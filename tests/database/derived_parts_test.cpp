@@ -34,6 +34,20 @@ const std::vector<std::string> kBalances = {
     "ledger_account_balances", "ledger_party_balances", "ledger_lines_derived_insert",
     "ledger_lines_derived_delete", "ledger_lines_derived_update"};
 const std::vector<std::string> kStatement = {"ledger_transactions_statement"};
+const std::vector<std::string> kReversal = {"ledger_transactions_reversal"};
+// The open charges and the triggers of the five sets that keep them.
+const std::vector<std::string> kOpenCharges = [] {
+  std::vector<std::string> out = {"ledger_open_charges", "ledger_open_charges_transaction"};
+  for (const char* set :
+       {"ledger_lines_open_charges", "ledger_transactions_open_charges",
+        "ledger_transactions_paid_charges", "ledger_payments_open_charges",
+        "ledger_allocations_open_charges"}) {
+    for (const char* event : {"_insert", "_delete", "_update"}) {
+      out.push_back(std::string(set) + event);
+    }
+  }
+  return out;
+}();
 const std::vector<std::string> kTransactionsSearch = {
     "ledger_transactions_search", "ledger_transactions_search_insert",
     "ledger_transactions_search_delete", "ledger_transactions_search_update"};
@@ -114,12 +128,15 @@ TEST_F(DerivedPartsTest, AnOpenMakesAgainOnlyThePartsTheFileLacksOrHoldsInAnothe
     std::set<std::string> made;
   };
   const std::vector<Case> cases = {
-      {"a file of the build before the party entries", kEarlierBuildScript, joined({kEntries})},
+      // Files of the builds that kept one version for every object: none held the open
+      // charges or the reversals' index.
+      {"a file of the build before the party entries", kEarlierBuildScript,
+       joined({kEntries, kOpenCharges, kReversal})},
       {"a file of the first build (one version, 1, for every object)",
        "DROP TABLE ledger_derived_state; "
        "CREATE TABLE ledger_derived_state (version INTEGER NOT NULL); "
        "INSERT INTO ledger_derived_state VALUES (1)",
-       joined({kEntries, kStatement, kTransactionsSearch})},
+       joined({kEntries, kStatement, kTransactionsSearch, kOpenCharges, kReversal})},
       {"a trigger of the balances gone", "DROP TRIGGER ledger_lines_derived_update",
        joined({kBalances})},
       {"the statement index gone", "DROP INDEX ledger_transactions_statement",
@@ -137,6 +154,8 @@ TEST_F(DerivedPartsTest, AnOpenMakesAgainOnlyThePartsTheFileLacksOrHoldsInAnothe
        joined({kEntries,
                kBalances,
                kStatement,
+               kReversal,
+               kOpenCharges,
                kTransactionsSearch,
                kInvoicesSearch,
                {"ledger_transaction_days", "ledger_transactions_days_insert",

@@ -103,6 +103,48 @@ class DerivedTablesTest : public ::testing::Test {
     return id;
   }
 
+  // A payment in a transaction of its own, allocating to one or two transactions, some
+  // allocations named as an offset names the side it settles. Mostly of a party of its first
+  // charge and of that charge's business; now and then of another party (c0-c2, s0-s1) or
+  // business, or reversed.
+  void insertPayment() {
+    if (ids_.empty()) return;
+    const std::string n = std::to_string(++made_);
+    const std::string transaction = "pt" + n, payment = "p" + n;
+    const std::string first = anyTransaction();
+    const auto charged = sql().selectOptional(
+        "SELECT COALESCE(customer_id, supplier_id) AS party FROM ledger_lines WHERE "
+        "transaction_id = ? AND COALESCE(customer_id, supplier_id) IS NOT NULL LIMIT 1",
+        {first});
+    const std::string business = pick(5) == 0 ? "b2" : businessOf(first);
+    const std::string party = charged && pick(4) != 0 ? charged->text("party")
+                              : pick(2) == 0          ? "c" + std::to_string(pick(3))
+                                                      : "s" + std::to_string(pick(2));
+    sql().execute(
+        "INSERT INTO ledger_transactions (id, business_id, type, status, date, currency_code, "
+        "exchange_rate, amount_minor, customer_id, supplier_id, created_at) VALUES "
+        "(?, ?, ?, ?, '2024-04-01', 'AFN', '1', 100, ?, ?, '2024-04-01T00:00:00.000Z')",
+        {transaction, business, pick(3) == 0 ? "Offset" : "CustomerPayment",
+         pick(5) == 0 ? "Reversed" : "Posted", pick(2) == 0 ? SqlValue("c0") : SqlValue(),
+         pick(3) == 0 ? SqlValue("s1") : SqlValue()});
+    sql().execute(
+        "INSERT INTO ledger_payments (id, business_id, transaction_id, party_id, amount_minor) "
+        "VALUES (?, ?, ?, ?, 100)",
+        {payment, pick(6) == 0 ? "b2" : business, transaction, party});
+    for (std::size_t a = 0, count = pick(2) + 1; a < count; ++a) {
+      const std::string target = a == 0 ? first : anyTransaction();
+      const std::size_t naming = pick(4);
+      const std::string id = naming == 0   ? payment + ":customer:" + target
+                             : naming == 1 ? payment + ":supplier:" + target
+                                           : "a" + n + "-" + std::to_string(a);
+      sql().execute(
+          "INSERT OR IGNORE INTO ledger_allocations (id, payment_id, target_transaction_id, "
+          "amount_minor) VALUES (?, ?, ?, ?)",
+          {id, payment, target, static_cast<std::int64_t>(pick(200000)) + 1});
+    }
+    payments_.push_back(transaction);
+  }
+
   std::string anyTransaction() { return ids_[pick(ids_.size())]; }
   std::string anyLine() {
     return sql().selectSingle("SELECT id FROM ledger_lines ORDER BY random() LIMIT 1").text("id");
@@ -114,6 +156,7 @@ class DerivedTablesTest : public ::testing::Test {
   }
 
   void deleteTransaction(const std::string& id) {
+    sql().execute("DELETE FROM ledger_allocations WHERE target_transaction_id = ?", {id});
     for (const char* table : {"ledger_lines", "ledger_invoice_lines", "ledger_invoices"}) {
       sql().execute(std::string("DELETE FROM ") + table + " WHERE transaction_id = ?", {id});
     }
@@ -160,6 +203,7 @@ class DerivedTablesTest : public ::testing::Test {
   std::unique_ptr<Sql> sql_;
   std::mt19937_64 random_{20261215};
   std::vector<std::string> ids_;
+  std::vector<std::string> payments_;  // the payments' transactions
   int made_ = 0;
 };
 
@@ -246,6 +290,50 @@ TEST_F(DerivedTablesTest, StoredFiguresEqualTheRowsAfterRandomWritesOfEveryKind)
              "FROM ledger_transactions WHERE id = ?",
              {50000 + ++made_, anyTransaction()});
        }},
+      {"a payment allocated to charges", [&] { insertPayment(); }},
+      {"a payment's transaction reversed, posted again, or moved to another party",
+       [&] {
+         if (payments_.empty()) return;
+         sql().execute(
+             "UPDATE ledger_transactions SET status = CASE status WHEN 'Posted' THEN 'Reversed' "
+             "ELSE 'Posted' END, customer_id = ? WHERE id = ?",
+             {pick(2) == 0 ? SqlValue("c" + std::to_string(pick(3))) : SqlValue(),
+              payments_[pick(payments_.size())]});
+       }},
+      {"a payment's party or business changed",
+       [&] {
+         if (payments_.empty()) return;
+         sql().execute(
+             "UPDATE ledger_payments SET party_id = ?, business_id = ? WHERE transaction_id = ?",
+             {"c" + std::to_string(pick(3)), pick(3) == 0 ? "b2" : "b1",
+              payments_[pick(payments_.size())]});
+       }},
+      {"an allocation's amount changed, or the allocation removed",
+       [&] {
+         const auto row =
+             sql().selectOptional("SELECT id FROM ledger_allocations ORDER BY random() LIMIT 1");
+         if (!row) return;
+         const std::string id = row->text("id");
+         if (pick(2) == 0) {
+           sql().execute("DELETE FROM ledger_allocations WHERE id = ?", {id});
+         } else {
+           sql().execute("UPDATE ledger_allocations SET amount_minor = ? WHERE id = ?",
+                         {static_cast<std::int64_t>(pick(900000)), id});
+         }
+       }},
+      {"a payment removed with its allocations, as a replica removes it",
+       [&] {
+         if (payments_.empty()) return;
+         const std::size_t at = pick(payments_.size());
+         const std::string id = payments_[at];
+         sql().execute(
+             "DELETE FROM ledger_allocations WHERE payment_id IN "
+             "(SELECT id FROM ledger_payments WHERE transaction_id = ?)",
+             {id});
+         sql().execute("DELETE FROM ledger_payments WHERE transaction_id = ?", {id});
+         sql().execute("DELETE FROM ledger_transactions WHERE id = ?", {id});
+         payments_.erase(payments_.begin() + static_cast<std::ptrdiff_t>(at));
+       }},
       {"an invoice line's texts changed",
        [&] {
          sql().execute(
@@ -300,14 +388,18 @@ TEST_F(DerivedTablesTest, StoredFiguresEqualTheRowsAfterRandomWritesOfEveryKind)
          });
        }},
   };
+  bool partlyPaid = false;
   for (int step = 0; step < 300; ++step) {
     const Write& write = writes[pick(writes.size())];
     write.apply();
     ASSERT_THAT(differences(), ::testing::IsEmpty()) << "after step " << step << ": " << write.name;
+    partlyPaid = partlyPaid || sql().selectOptional(
+                                   "SELECT 1 FROM ledger_open_charges WHERE paid_minor > 0 LIMIT 1");
   }
   expectSearchEqualsLike("after the random writes");
   const auto balances = sql().selectSingle("SELECT COUNT(*) AS n FROM ledger_party_balances");
   EXPECT_GT(balances.integer("n"), 3);  // the mix reached party balances
+  EXPECT_TRUE(partlyPaid);  // ... and open charges settled in part by payments
   sql().execute("DELETE FROM ledger_lines");
   EXPECT_THAT(differences(), ::testing::IsEmpty());
   EXPECT_EQ(sql().selectSingle("SELECT COUNT(*) AS n FROM ledger_account_balances").integer("n"),
@@ -359,11 +451,11 @@ TEST_F(DerivedTablesTest, MissingOrStaleDerivedTablesAreMadeAgainOnOpen) {
     AppDatabase::migrate(sql());
     EXPECT_THAT(differences(), ::testing::IsEmpty());
     EXPECT_GE(balances(), expected);
-    // The state of each of the seven parts.
+    // The state of each of the nine parts.
     EXPECT_EQ(sql()
                   .selectSingle("SELECT COUNT(DISTINCT part) AS n FROM ledger_derived_state")
                   .integer("n"),
-              7);
+              9);
     EXPECT_GT(sql().selectSingle("SELECT COUNT(*) AS n FROM ledger_party_entries").integer("n"), 0);
   }
   expectSearchEqualsLike("after the rebuilds");
@@ -457,7 +549,7 @@ TEST_F(DerivedTablesTest, ABackupCopyHoldsTheRowsWithoutTheDerivedTables) {
                               "'CREATE VIRTUAL%' OR name LIKE 'ledger\\_%\\_search%' ESCAPE '\\' "
                               "OR name IN ('ledger_account_balances', 'ledger_party_balances', "
                               "'ledger_transaction_days', 'ledger_party_entries', "
-                              "'ledger_derived_state')))")
+                              "'ledger_open_charges', 'ledger_derived_state')))")
                 .integer("n"),
             0);
   EXPECT_EQ(file.selectSingle("SELECT COUNT(*) AS n FROM ledger_transactions").integer("n"), 10);

@@ -28,7 +28,8 @@ const std::set<std::string> kLedgerIndexes = {
     "ledger_invoice_lines_transaction", "ledger_transactions_business_date",
     "ledger_transactions_business_request",
     // made with the derived tables (derived_tables.h)
-    "ledger_transactions_statement"};
+    "ledger_transactions_statement", "ledger_transactions_reversal",
+    "ledger_open_charges_transaction"};
 
 std::set<std::string> indexesOf(Sql& sql) {
   std::set<std::string> names;

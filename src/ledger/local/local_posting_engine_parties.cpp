@@ -59,59 +59,22 @@ constexpr std::string_view kSupplierBalance = QUENVAR_PARTY_BALANCE("supplier");
 #undef QUENVAR_PARTY_BALANCE
 #undef QUENVAR_PARTY_LINES
 
-// The charges of a party (?1) of a business (?2) with what posted payments of that party
-// allocated to them, oldest first. A sale can be a charge of two parties at once (the customer
-// owes the whole, a supplier is owed its share), so only the allocations of payments made with
-// this party count: a payment record of the party (a customer's receipt, a supplier's payment),
-// or an offset that names the party on its own side. An offset between a customer and its linked
-// supplier record may settle one such sale on both sides under its one payment record: an
-// allocation whose id names the other side (offsetAllocationId) is that side's and does not
-// count here. Payments of another business never count.
-//
-// It starts from the party's own lines (the index on the party column), never from every posted
-// transaction of the business: the CROSS JOIN fixes that order whatever SQLite guesses of the
-// book's sizes (left to itself, it started from the business's transactions and looked each up
-// among the party's lines). Only the lines on the charged side are looked up with their
-// transaction: a line with nothing on that side adds nothing to a charge.
-//
-// The same for one charge (?3): from the transaction to its own lines (the "+" keeps SQLite from
-// reading them among all the party's lines), whatever else the party has.
-// clang-format off
-#define QUENVAR_CHARGES(column, side, otherSide)                                         \
-  "SELECT t.id, t.number, t.date, t.exchange_rate, SUM(l." side ") AS charged, "         \
-  "(SELECT COALESCE(SUM(a.amount_minor), 0) FROM ledger_allocations a "                  \
-  " JOIN ledger_payments p ON p.id = a.payment_id "                                      \
-  " JOIN ledger_transactions pt ON pt.id = p.transaction_id "                            \
-  " WHERE a.target_transaction_id = t.id AND pt.status = 'Posted' "                      \
-  " AND p.business_id = ?2 AND pt.business_id = ?2 "                                     \
-  " AND (p.party_id = ?1 OR pt." column " = ?1) "                                        \
-  " AND a.id <> p.id || ':" otherSide ":' || t.id) AS paid "
-#define QUENVAR_OPEN_ITEMS(column, side, otherSide, types)                               \
-  QUENVAR_CHARGES(column, side, otherSide)                                               \
-  "FROM ledger_lines l CROSS JOIN ledger_transactions t ON t.id = l.transaction_id "     \
-  "WHERE l.business_id = ?2 AND l." column " = ?1 AND l." side " > 0 "                   \
-  "AND t.business_id = ?2 "                                                              \
-  "AND t.status = 'Posted' AND t.type IN " types " "                                     \
-  "GROUP BY t.id ORDER BY t.date, t.created_at, t.rowid"
-#define QUENVAR_OPEN_ITEM(column, side, otherSide, types)                                \
-  QUENVAR_CHARGES(column, side, otherSide)                                               \
-  "FROM ledger_transactions t CROSS JOIN ledger_lines l ON l.transaction_id = t.id "     \
-  "WHERE t.id = ?3 AND t.business_id = ?2 AND t.status = 'Posted' "                      \
-  "AND t.type IN " types " AND +l.business_id = ?2 AND +l." column " = ?1 "              \
-  "AND l." side " > 0 GROUP BY t.id"
-// clang-format on
+// The open charges of a party (?3) on a side (?2) of a business (?1), oldest first, and one of
+// them (?4), from the stored open charges (database/derived_tables.h): what each charged and
+// what posted payments of that party allocated to it, for each charge not settled in full. A
+// party's settled charges and other lines are not read.
+#define QUENVAR_OPEN_CHARGES                                                                    \
+  "SELECT transaction_id AS id, number, date, exchange_rate, charged_minor AS charged, "        \
+  "paid_minor AS paid FROM ledger_open_charges WHERE business_id = ?1 AND side = ?2 AND "       \
+  "party_id = ?3"
+constexpr std::string_view kOpenItems = QUENVAR_OPEN_CHARGES " ORDER BY date, created_at, seq";
+constexpr std::string_view kOpenItem = QUENVAR_OPEN_CHARGES " AND transaction_id = ?4";
+#undef QUENVAR_OPEN_CHARGES
 
-constexpr std::string_view kCustomerItems = QUENVAR_OPEN_ITEMS(
-    "customer_id", "foreign_debit_minor", "supplier", "('Sale', 'OpeningBalance')");
-constexpr std::string_view kSupplierItems = QUENVAR_OPEN_ITEMS(
-    "supplier_id", "foreign_credit_minor", "customer", "('Purchase', 'OpeningBalance', 'Sale')");
-constexpr std::string_view kCustomerItem = QUENVAR_OPEN_ITEM(
-    "customer_id", "foreign_debit_minor", "supplier", "('Sale', 'OpeningBalance')");
-constexpr std::string_view kSupplierItem = QUENVAR_OPEN_ITEM(
-    "supplier_id", "foreign_credit_minor", "customer", "('Purchase', 'OpeningBalance', 'Sale')");
-#undef QUENVAR_OPEN_ITEM
-#undef QUENVAR_OPEN_ITEMS
-#undef QUENVAR_CHARGES
+// The side of a party's open charges.
+const char* sideOf(LocalPartyKind kind) {
+  return kind == LocalPartyKind::customer ? "customer" : "supplier";
+}
 
 LocalLedgerException notFound() {
   return LocalLedgerException("party_not_found", "Record not found.");
@@ -138,15 +101,22 @@ std::optional<std::int64_t> limitOf(const std::optional<Decimal>& limit) {
   return Minor::fromDecimal(*limit);
 }
 
-// The charges among the rows of an open-item statement that are not settled in full.
+// The charges of an open-item statement, each row read in place (a busy party has thousands);
+// a rate is parsed once while the rows repeat it.
 std::vector<LocalOpenItem> openAmong(Sql& sql, std::string_view statement, const SqlArgs& args) {
   std::vector<LocalOpenItem> items;
-  sql.forEach(statement, args, [&items](const SqlRow& row) {
-    const std::int64_t charged = row.integer("charged");
-    const std::int64_t paid = row.integer("paid");
-    if (charged <= 0 || charged - paid <= 0) return;
-    items.push_back({row.text("id"), row.optionalText("number"), row.text("date"), charged, paid,
-                     Decimal::parse(row.text("exchange_rate"))});
+  std::string rateText;
+  Decimal rate;
+  sql.forEachInPlace(statement, args, [&](const SqlCursor& row) {
+    if (const std::string_view text = row.text("exchange_rate"); text != rateText || items.empty()) {
+      rateText = text;
+      rate = Decimal::parse(rateText);
+    }
+    const std::optional<std::string_view> number = row.optionalText("number");
+    items.push_back({std::string(row.text("id")),
+                     number ? std::optional<std::string>(*number) : std::nullopt,
+                     std::string(row.text("date")), row.integer("charged"), row.integer("paid"),
+                     rate});
   });
   return items;
 }
@@ -325,16 +295,14 @@ std::vector<LocalOpenItem> LocalPostingEngine::openItems(Sql& sql, const std::st
                                                          LocalPartyKind kind,
                                                          const std::string& partyId) const {
   partyById(sql, businessId, partyId);
-  return openAmong(sql, kind == LocalPartyKind::customer ? kCustomerItems : kSupplierItems,
-                   {partyId, businessId});
+  return openAmong(sql, kOpenItems, {businessId, sideOf(kind), partyId});
 }
 
 std::optional<LocalOpenItem> openCharge(Sql& sql, const std::string& businessId,
                                         LocalPartyKind kind, const std::string& partyId,
                                         const std::string& transactionId) {
   std::vector<LocalOpenItem> items =
-      openAmong(sql, kind == LocalPartyKind::customer ? kCustomerItem : kSupplierItem,
-                {partyId, businessId, transactionId});
+      openAmong(sql, kOpenItem, {businessId, sideOf(kind), partyId, transactionId});
   if (items.empty()) return std::nullopt;
   return std::move(items.front());
 }

@@ -97,11 +97,12 @@ std::set<std::string> indexesInPlan(Sql& sql, const std::string& statement) {
   return out;
 }
 
-// Whether a statement picks out a party, an account or a day: a comparison of such a column
-// (customer_id, supplier_id, party_id, cash_account_id, account_id, date, also in a row value).
+// Whether a statement picks out a party, an account, a day or the reversals of a transaction: a
+// comparison of such a column (customer_id, supplier_id, party_id, cash_account_id, account_id,
+// date, reversal_of_id, also in a row value).
 bool picksPartyAccountOrDay(const std::string& statement) {
   static const std::regex picked(
-      R"(\b\w*(?:customer|supplier|party|account)_id\s*\)?\s*(?:[=<>]|IN\b|BETWEEN\b)|)"
+      R"(\b\w*(?:customer|supplier|party|account|reversal_of)_id\s*\)?\s*(?:[=<>]|IN\b|BETWEEN\b)|)"
       R"(\bdate\s*\)?\s*(?:[=<>]|IN\b|BETWEEN\b))",
       std::regex::icase);
   return std::regex_search(statement, picked);
@@ -451,9 +452,24 @@ class BookIndexesTest : public EngineTest {
                                   change("FinancialTransaction", "r-sale", replicaSale)}));
     writer.applyPage(sql(), server,
                      Json::array({change("FinancialTransaction", "r-sale", replicaSale)}));
+    // The server's reversal of the sale, which takes the place of the device's own.
+    Json replicaReversal = replicaSale;
+    replicaReversal["type"] = "Reversal";
+    replicaReversal["number"] = "REV-1";
+    replicaReversal["reversalOfTransactionId"] = "r-sale";
+    for (Json& reversed : replicaReversal["lines"]) {
+      const bool debit = reversed.contains("debit");
+      reversed[debit ? "credit" : "debit"] = "30";
+      reversed[debit ? "foreignCredit" : "foreignDebit"] = "30";
+      reversed.erase(debit ? "debit" : "credit");
+      reversed.erase(debit ? "foreignDebit" : "foreignCredit");
+    }
+    writer.applyPage(sql(), server,
+                     Json::array({change("FinancialTransaction", "r-reversal", replicaReversal)}));
     writer.applyOne(sql(), server, "Customer", "r-customer", replicaCustomer);
     writer.applyPage(sql(), server,
-                     Json::array({change("FinancialTransaction", "r-sale", nullptr)}));
+                     Json::array({change("FinancialTransaction", "r-reversal", nullptr),
+                                  change("FinancialTransaction", "r-sale", nullptr)}));
     ReplicaWriter::pendingEntityIds(sql(), server);
 
     // The stored figures made again from the rows, as the first open of an older book does.
