@@ -4,6 +4,7 @@
 #include "ledger/local/minor.h"
 #include "localization/app_localizations.h"
 #include "localization/texts/invoicing_texts.h"
+#include "localization/texts/ledger_texts.h"
 
 #include <QString>
 
@@ -184,6 +185,7 @@ const Text* nonNegativeRule(std::string_view text) {
   auto value = DecimalFormat::parseInput(text);
   if (!value || value->isNegative()) return &txt::amountAboveZero;
   if (!fitsMinorUnits(*value)) return &txt::amountOutOfRange;
+  if (*value > Minor::maxAmount()) return &texts::ledger::amountTooLarge;
   return nullptr;
 }
 
@@ -205,13 +207,21 @@ InvoiceFieldErrors validateInvoice(const InvoiceDraft& draft, ValidationOptions 
     }
     if (trimmedText(line.price).empty()) put(lineKey(i, "price"), &txt::required);
     put(lineKey(i, "price"), nonNegativeRule(line.price));
-    if (!fitsMinorUnits(line.gross())) put(lineKey(i, "price"), &txt::amountOutOfRange);
+    if (!fitsMinorUnits(line.gross())) {
+      put(lineKey(i, "price"), &txt::amountOutOfRange);
+    } else if (line.gross() > Minor::maxAmount()) {
+      put(lineKey(i, "price"), &texts::ledger::amountTooLarge);
+    }
     put(lineKey(i, "discount"), nonNegativeRule(line.discount));
     if (line.amount().isNegative()) put(lineKey(i, "discount"), &txt::discountTooLarge);
     if (line.isTyped() && !line.categoryId) put(lineKey(i, "category"), &txt::chooseLineCategory);
     if (line.supplierId) put(lineKey(i, "cost"), nonNegativeRule(line.cost));
   }
   InvoiceFigures f = invoiceFigures(draft);
+  // Lines each within the largest amount whose sum is not: the last line's price says so.
+  if (errors.empty() && !draft.lines.empty() && f.total > Minor::maxAmount()) {
+    put(lineKey(draft.lines.size() - 1, "price"), &texts::ledger::amountTooLarge);
+  }
   put("invoice.discount", nonNegativeRule(draft.discount));
   if (f.discount > f.subtotal) put("invoice.discount", &txt::discountTooLarge);
   if (options.taxShown) {

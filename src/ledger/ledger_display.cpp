@@ -69,14 +69,15 @@ FieldValidator amountValidator(const AppLocalizations& l10n, AmountRule rule) {
     if (!value || (!rule.allowZero && value->sign() <= 0)) {
       return tr(*language, texts::ledger::amountAboveZero);
     }
-    if (value->abs() > Minor::maxAmount()) {
-      const std::string largest = DecimalFormat::format(
-          Minor::maxAmount(), rule.latinDigits ? std::string("en") : language->localeName());
-      return tr(*language, texts::ledger::amountTooLarge,
-                {{"amount", "\u2066" + largest + "\u2069"}});
-    }
+    if (value->abs() > Minor::maxAmount()) return amountTooLargeText(*language, rule.latinDigits);
     return std::nullopt;
   };
+}
+
+std::string amountTooLargeText(const AppLocalizations& l10n, bool latinDigits) {
+  const std::string largest =
+      DecimalFormat::format(Minor::maxAmount(), latinDigits ? std::string("en") : l10n.localeName());
+  return tr(l10n, texts::ledger::amountTooLarge, {{"amount", "\u2066" + largest + "\u2069"}});
 }
 
 std::string balanceLabel(const AppLocalizations& l10n, PartyKind kind, const Decimal& balance) {

@@ -44,6 +44,9 @@ using FieldValidator =
 // amount in the language's digits (or Latin ones) as a left-to-right run. Texts read with
 // DecimalFormat::parseInput.
 FieldValidator amountValidator(const AppLocalizations& l10n, AmountRule rule = {});
+// "The largest amount this field takes is <amount>." in the language of `l10n`, the amount
+// (Minor::maxAmount) in the language's digits, or Latin ones, as a left-to-right run.
+std::string amountTooLargeText(const AppLocalizations& l10n, bool latinDigits);
 
 // "Settled" for zero, "Advance" below zero, "Receivable" (customer) or "Payable" (supplier) above.
 std::string balanceLabel(const AppLocalizations& l10n, PartyKind kind, const Decimal& balance);

@@ -1,6 +1,7 @@
 // The invoice form's figures, field rules and request, without widgets.
 #include "invoicing/invoice_lines.h"
 #include "localization/texts/invoicing_texts.h"
+#include "localization/texts/ledger_texts.h"
 #include "support/test_values.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,19 @@ TEST(InvoiceValidation, TableOfFieldRules) {
       {"price beyond minor units",
        [](InvoiceDraft& d) { d.lines[0].price = "9999999999999999999999"; }, "invoice.line.0.price",
        &txt::amountOutOfRange},
+      {"price of the largest amount", [](InvoiceDraft& d) { d.lines[0] = line("1", "100000000000"); },
+       "invoice.line.0.price", nullptr},
+      {"price above the largest amount",
+       [](InvoiceDraft& d) { d.lines[0] = line("1", "100000000000.01"); }, "invoice.line.0.price",
+       &texts::ledger::amountTooLarge},
+      {"quantity times price above the largest amount",
+       [](InvoiceDraft& d) { d.lines[0] = line("2", "60000000000"); }, "invoice.line.0.price",
+       &texts::ledger::amountTooLarge},
+      {"lines within it whose sum is above",
+       [](InvoiceDraft& d) {
+         d.lines = {line("1", "60000000000"), line("1", "60000000000")};
+       },
+       "invoice.line.1.price", &texts::ledger::amountTooLarge},
       {"discount above amount", [](InvoiceDraft& d) { d.lines[0].discount = "20.01"; },
        "invoice.line.0.discount", &txt::discountTooLarge},
       {"text discount", [](InvoiceDraft& d) { d.lines[0].discount = "abc"; },

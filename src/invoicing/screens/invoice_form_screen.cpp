@@ -11,7 +11,9 @@
 #include "ledger/screens/entry_forms/entry_form_parts.h"
 #include "ledger/screens/entry_forms/ledger_field.h"
 #include "ledger/screens/entry_forms/quick_entry.h"
+#include "ledger/ledger_display.h"
 #include "localization/texts/invoicing_texts.h"
+#include "localization/texts/ledger_texts.h"
 #include "platform/clock.h"
 #include "platform/detached_task.h"
 #include "platform/uuid.h"
@@ -647,8 +649,14 @@ void InvoiceFormScreen::showErrors(const InvoiceFieldErrors& errors) {
   for (auto* field : findChildren<LedgerField*>()) {
     const QString key = field->input()->objectName();
     auto it = errors.find(key.toStdString());
-    field->setError(it == errors.end() ? std::nullopt
-                                       : std::optional<std::string>(quenvar::tr(l10nOf(this), *it->second)));
+    if (it == errors.end()) {
+      field->setError(std::nullopt);
+    } else if (it->second == &texts::ledger::amountTooLarge) {
+      // Names the largest amount, in the digits the person reads.
+      field->setError(amountTooLargeText(l10nOf(this), DisplayPrefs::latinDigitsOf(this)));
+    } else {
+      field->setError(quenvar::tr(l10nOf(this), *it->second));
+    }
   }
 }
 

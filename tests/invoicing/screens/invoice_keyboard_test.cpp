@@ -73,5 +73,24 @@ TEST_F(InvoiceKeyboardTest, TabGoesLineByLineAndEnterInTheDescriptionSaves) {
   }));
 }
 
+// A price beyond what the book stores is marked on its field with the largest amount it takes,
+// in the digits the person reads, and nothing is saved.
+TEST_F(InvoiceKeyboardTest, APriceBeyondTheBookIsMarkedWithTheLargestItTakes) {
+  start();
+  go(QStringLiteral("/transactions/invoice"));
+  ASSERT_TRUE(waitUntil([] { return exists("invoice.walkIn"); }));
+  tap("invoice.walkIn");
+  auto* form = findOfType<InvoiceFormScreen>();
+  ASSERT_NE(form, nullptr);
+  form->addLine(std::nullopt, "Ticket");
+  ASSERT_TRUE(waitUntil([] { return exists("invoice.line.0.qty"); }));
+  typeText("invoice.line.0.qty", "1");
+  typeText("invoice.line.0.price", "123456789012");
+  tap("invoice.save");
+  EXPECT_EQ(textOf("invoice.line.0.price.error"),
+            QStringLiteral("The largest amount this field takes is \u2066100,000,000,000\u2069."));
+  EXPECT_EQ(router()->currentLocation(), "/transactions/invoice");
+}
+
 }  // namespace
 }  // namespace quenvar::testing
