@@ -33,11 +33,13 @@ using quenvar::testing::statusBytes;
 class LargeBackupTest : public BackupFolderTest {};
 
 TEST(LargeBackupMemoryTest, ABookAboveOneGibibyteIsBackedUpAndRestoredWithinTheMemoryBound) {
-  // The book, its snapshot, the encrypted copy and a restore's copy stand side by side at times.
-  constexpr qint64 kRoomNeeded = qint64{6} << 30;
+  // The book, its snapshot, the encrypted copy and a restore's copy stand side by side at times,
+  // and each restore's room check asks for the copy and the figures its first open builds on top;
+  // other tests write beside them meanwhile.
+  constexpr qint64 kRoomNeeded = qint64{8} << 30;
   const qint64 room = QStorageInfo(QDir::tempPath()).bytesAvailable();
   if (room >= 0 && room < kRoomNeeded) {
-    GTEST_SKIP() << "needs 6 GiB free in " << QDir::tempPath().toStdString() << ", has "
+    GTEST_SKIP() << "needs " << kRoomNeeded / kMebibyte << " MiB free in " << QDir::tempPath().toStdString() << ", has "
                  << room / kMebibyte << " MiB";
   }
   QProcess child;
