@@ -717,6 +717,7 @@ void printGoals(const std::vector<SizeRun>& runs) {
               largest->size < 1000000 ? " (the goals are set at 1M; that size was not run)" : "");
   double slowest = 0;
   std::string slowestStep;
+  std::string failedStep;
   long lastRss = 0;
   for (const Row& row : largest->rows) {
     if (isPreparedStart(row.step)) {
@@ -726,14 +727,20 @@ void printGoals(const std::vector<SizeRun>& runs) {
     if (row.step.rfind("start-up", 0) == 0) {
       std::printf("  start-up under 1000 ms: %.1f ms %s\n", row.ms,
                   row.ms < 1000 ? "met" : "NOT met");
+    } else if (row.ms < 0) {
+      failedStep = row.step;  // never done: slower than any figure
     } else if (row.step.find("scrolled through") == std::string::npos && row.ms > slowest) {
       slowest = row.ms;
       slowestStep = row.step;
     }
     lastRss = std::max(lastRss, row.memory.rssKb);
   }
-  std::printf("  each step under 100 ms: slowest %.1f ms (%s) %s\n", slowest, slowestStep.c_str(),
-              slowest < 100 ? "met" : "NOT met");
+  if (!failedStep.empty()) {
+    std::printf("  each step under 100 ms: NOT met (%s failed)\n", failedStep.c_str());
+  } else {
+    std::printf("  each step under 100 ms: slowest %.1f ms (%s) %s\n", slowest,
+                slowestStep.c_str(), slowest < 100 ? "met" : "NOT met");
+  }
   if (smallest != largest) {
     long smallRss = 0;
     for (const Row& row : smallest->rows) {
