@@ -18,6 +18,8 @@
 //   search (amount)      the same with an amount
 //   day report           "/dashboard/day" (today: outside the book, so empty) settled
 //   day report, busy day the busiest day of the book chosen on it, to its rows painted
+//   payment form         "/customers/<busiest customer>/payment" to every open item of the
+//                        customer listed with its allocation
 //
 // "Settled" means what page_readiness.h means (no spinner nor endless progress bar shown on the
 // page the router shows) with the step's own widgets present; the step's time is taken on the
@@ -56,6 +58,7 @@
 #include "dashboard/screens/dashboard_screen.h"
 #include "dashboard/screens/day_report_screen.h"
 #include "database/derived_tables.h"
+#include "ledger/screens/entry_forms/payment_form_screen.h"
 #include "ledger/screens/parties/party_detail_screen.h"
 #include "ledger/screens/parties/party_row.h"
 #include "ledger/screens/transactions/search_screen.h"
@@ -77,6 +80,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
@@ -205,7 +209,8 @@ class BookRun {
     if (!transactions()) return;
     if (!search("search (text \"" + std::string(kSearchWord) + "\")", kSearchWord)) return;
     if (!search("search (amount " + std::string(kSearchAmount) + ")", kSearchAmount)) return;
-    dayReport();
+    if (!dayReport()) return;
+    paymentForm();
   }
 
  private:
@@ -476,15 +481,14 @@ class BookRun {
     return true;
   }
 
-  void dayReport() {
+  bool dayReport() {
     begin();
     router()->go(QStringLiteral("/dashboard/day"));
     if (!settle([this] {
           return at(QStringLiteral("/dashboard/day")) &&
                  pageOf<DayReportScreen>(router()) != nullptr;
         })) {
-      failed("day report (today)", "not shown; at " + location());
-      return;
+      return failed("day report (today)", "not shown; at " + location());
     }
     row("day report (today)", painted(), "");
     auto* screen = pageOf<DayReportScreen>(router());
@@ -496,11 +500,34 @@ class BookRun {
       return rows == nullptr ? 0 : rows->rowCount();
     };
     const bool settled = settle([&] { return shown() > 0; });
-    if (!settled) {
-      failed("day report, busiest day", "no rows");
-      return;
-    }
+    if (!settled) return failed("day report, busiest day", "no rows");
     row("day report, busiest day", painted(), std::to_string(shown()) + " rows");
+    return true;
+  }
+
+  // "/customers/<busiest customer>/payment" to every open item of the customer shown with its
+  // allocation field ("Apply to oldest first" shows once they are).
+  bool paymentForm() {
+    const std::string step = "payment form, open items shown";
+    const QString path = QStringLiteral("/customers/") + QString::fromStdString(book_.busyCustomer) +
+                         QStringLiteral("/payment");
+    begin();
+    router()->go(path);
+    const auto oldest = [this]() -> QPushButton* {
+      auto* screen = pageOf<PaymentFormScreen>(router());
+      return screen != nullptr ? screen->findChild<QPushButton*>(QStringLiteral("pay.oldest"))
+                               : nullptr;
+    };
+    const bool settled = settle([&] {
+      QPushButton* button = oldest();
+      return at(path) && button != nullptr && button->isVisible();
+    });
+    if (!settled) return failed(step, "no open items shown; at " + location());
+    const double ms = painted();
+    const auto fields = pageOf<PaymentFormScreen>(router())->findChildren<QLineEdit*>(
+        QRegularExpression(QStringLiteral("^pay\\.alloc\\.")));
+    row(step, ms, std::to_string(fields.size()) + " allocation fields");
+    return true;
   }
 
   bench::Book book_;
@@ -690,6 +717,7 @@ void printGoals(const std::vector<SizeRun>& runs) {
               largest->size < 1000000 ? " (the goals are set at 1M; that size was not run)" : "");
   double slowest = 0;
   std::string slowestStep;
+  std::string failedStep;
   long lastRss = 0;
   for (const Row& row : largest->rows) {
     if (isPreparedStart(row.step)) {
@@ -699,14 +727,20 @@ void printGoals(const std::vector<SizeRun>& runs) {
     if (row.step.rfind("start-up", 0) == 0) {
       std::printf("  start-up under 1000 ms: %.1f ms %s\n", row.ms,
                   row.ms < 1000 ? "met" : "NOT met");
+    } else if (row.ms < 0) {
+      failedStep = row.step;  // never done: slower than any figure
     } else if (row.step.find("scrolled through") == std::string::npos && row.ms > slowest) {
       slowest = row.ms;
       slowestStep = row.step;
     }
     lastRss = std::max(lastRss, row.memory.rssKb);
   }
-  std::printf("  each step under 100 ms: slowest %.1f ms (%s) %s\n", slowest, slowestStep.c_str(),
-              slowest < 100 ? "met" : "NOT met");
+  if (!failedStep.empty()) {
+    std::printf("  each step under 100 ms: NOT met (%s failed)\n", failedStep.c_str());
+  } else {
+    std::printf("  each step under 100 ms: slowest %.1f ms (%s) %s\n", slowest,
+                slowestStep.c_str(), slowest < 100 ? "met" : "NOT met");
+  }
   if (smallest != largest) {
     long smallRss = 0;
     for (const Row& row : smallest->rows) {

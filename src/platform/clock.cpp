@@ -4,6 +4,7 @@
 #include <QTimeZone>
 
 #include <cstdio>
+#include <optional>
 
 namespace quenvar {
 
@@ -38,13 +39,20 @@ std::string toIsoDate(year_month_day date) {
 
 bool parseIsoDate(const std::string& text, year_month_day& out) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-  for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u}) {
-    if (text[i] < '0' || text[i] > '9') return false;
-  }
-  int y = std::stoi(text.substr(0, 4));
-  unsigned m = static_cast<unsigned>(std::stoi(text.substr(5, 2)));
-  unsigned d = static_cast<unsigned>(std::stoi(text.substr(8, 2)));
-  year_month_day ymd{year{y}, month{m}, day{d}};
+  // The digits of text[from, to), each checked; a statement's thousands of dates are read here.
+  const auto number = [&](std::size_t from, std::size_t to) -> std::optional<unsigned> {
+    unsigned value = 0;
+    for (std::size_t i = from; i < to; ++i) {
+      if (text[i] < '0' || text[i] > '9') return std::nullopt;
+      value = value * 10 + static_cast<unsigned>(text[i] - '0');
+    }
+    return value;
+  };
+  const std::optional<unsigned> y = number(0, 4);
+  const std::optional<unsigned> m = number(5, 7);
+  const std::optional<unsigned> d = number(8, 10);
+  if (!y || !m || !d) return false;
+  year_month_day ymd{year{static_cast<int>(*y)}, month{*m}, day{*d}};
   if (!ymd.ok()) return false;
   out = ymd;
   return true;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <utility>
 
 namespace quenvar {
 namespace {
@@ -73,6 +74,20 @@ TEST(MinorTest, ConvertsAmountsToMinorUnitsAndBack) {
   EXPECT_EQ(Minor::toDecimal(1), dec("0.0001"));
   EXPECT_EQ(Minor::toDecimal(-123457), dec("-12.3457"));
   EXPECT_EQ(Minor::toDecimal(kInt64Min), dec("-922337203685477.5808"));
+  // Amounts ending in zeros, in their canonical text.
+  const std::pair<std::int64_t, const char*> canonical[] = {
+      {0, "0"},
+      {10000, "1"},
+      {-2500, "-0.25"},
+      {1000000000, "100000"},
+      {-10, "-0.001"},
+      {120, "0.012"},
+      {9223372036854775800, "922337203685477.58"},
+      {-9223372036854770000, "-922337203685477"},
+  };
+  for (const auto& [minor, text] : canonical) {
+    EXPECT_EQ(Minor::toDecimal(minor).toString(), text) << minor;
+  }
 }
 
 TEST(MinorTest, RefusesAmountsBeyondSixtyFourBits) {

@@ -23,7 +23,11 @@ TEST(Clock, IsoDatesParseStrictly) {
   year_month_day out;
   EXPECT_TRUE(parseIsoDate("2024-02-29", out));
   EXPECT_EQ(out, year{2024} / 2 / 29);
-  for (const char* bad : {"2023-02-29", "2024-13-01", "2024-1-01", "20240101", "2024-01-01T00", ""}) {
+  EXPECT_TRUE(parseIsoDate("1999-12-31", out));
+  EXPECT_EQ(out, year{1999} / 12 / 31);
+  for (const char* bad :
+       {"2023-02-29", "2024-13-01", "2024-00-10", "2024-01-00", "2024-04-31", "2024-1-01",
+        "20240101", "2024-01-01T00", "", "+024-01-01", "2024-0a-01", "2024-01- 1", "2024/01/01"}) {
     EXPECT_FALSE(parseIsoDate(bad, out)) << bad;
   }
 }

@@ -168,14 +168,7 @@ Party LocalLedgerReader::party(Sql& sql, const std::string& businessId, PartyKin
 std::vector<OpenItem> LocalLedgerReader::openItems(Sql& sql, const std::string& businessId,
                                                    PartyKind kind,
                                                    const std::string& partyId) const {
-  const std::vector<LocalOpenItem> open = engine_->openItems(sql, businessId, kind, partyId);
-  std::vector<OpenItem> items;
-  items.reserve(open.size());
-  for (const LocalOpenItem& item : open) {
-    items.push_back({item.transactionId, item.number, storedDate(item.date),
-                     Minor::toDecimal(item.openMinor())});
-  }
-  return items;
+  return engine_->openItemRecords(sql, businessId, kind, partyId);
 }
 
 }  // namespace quenvar

@@ -61,6 +61,8 @@
 
 namespace quenvar {
 
+struct OpenItem;
+
 // The document-number prefix of a transaction type.
 struct TxType {
   // "Income" INC, "Expense" EXP, "Sale" INV, "Purchase" BIL, "CustomerPayment" RCV,
@@ -213,6 +215,10 @@ class LocalPostingEngine {
   // The posted charges of a party that are not settled in full, oldest first.
   std::vector<LocalOpenItem> openItems(Sql& sql, const std::string& businessId, LocalPartyKind kind,
                                        const std::string& partyId) const;
+  // The same as the payment form lists them: each with what is still open of it, read straight
+  // into the records (a busy party has thousands).
+  std::vector<OpenItem> openItemRecords(Sql& sql, const std::string& businessId,
+                                        LocalPartyKind kind, const std::string& partyId) const;
 
   // ---- categories, cash accounts and items (local_posting_engine_catalogue.cpp) ----
 

@@ -63,12 +63,20 @@ constexpr std::string_view kSupplierBalance = QUENVAR_PARTY_BALANCE("supplier");
 // them (?4), from the stored open charges (database/derived_tables.h): what each charged and
 // what posted payments of that party allocated to it, for each charge not settled in full. A
 // party's settled charges and other lines are not read.
-#define QUENVAR_OPEN_CHARGES                                                                    \
-  "SELECT transaction_id AS id, number, date, exchange_rate, charged_minor AS charged, "        \
-  "paid_minor AS paid FROM ledger_open_charges WHERE business_id = ?1 AND side = ?2 AND "       \
-  "party_id = ?3"
-constexpr std::string_view kOpenItems = QUENVAR_OPEN_CHARGES " ORDER BY date, created_at, seq";
-constexpr std::string_view kOpenItem = QUENVAR_OPEN_CHARGES " AND transaction_id = ?4";
+// The payment form's list reads only what it shows, each charge's open amount as one integer.
+#define QUENVAR_OPEN_CHARGES(columns) \
+  "SELECT transaction_id AS id, number, date, " columns " FROM ledger_open_charges WHERE " \
+  "business_id = ?1 AND side = ?2 AND party_id = ?3"
+#define QUENVAR_CHARGED_AND_PAID "exchange_rate, charged_minor AS charged, paid_minor AS paid"
+#define QUENVAR_OLDEST_FIRST " ORDER BY date, created_at, seq"
+constexpr std::string_view kOpenItems =
+    QUENVAR_OPEN_CHARGES(QUENVAR_CHARGED_AND_PAID) QUENVAR_OLDEST_FIRST;
+constexpr std::string_view kOpenItem =
+    QUENVAR_OPEN_CHARGES(QUENVAR_CHARGED_AND_PAID) " AND transaction_id = ?4";
+constexpr std::string_view kOpenItemRecords =
+    QUENVAR_OPEN_CHARGES("charged_minor - paid_minor AS open_minor") QUENVAR_OLDEST_FIRST;
+#undef QUENVAR_OLDEST_FIRST
+#undef QUENVAR_CHARGED_AND_PAID
 #undef QUENVAR_OPEN_CHARGES
 
 // The side of a party's open charges.
@@ -296,6 +304,25 @@ std::vector<LocalOpenItem> LocalPostingEngine::openItems(Sql& sql, const std::st
                                                          const std::string& partyId) const {
   partyById(sql, businessId, partyId);
   return openAmong(sql, kOpenItems, {businessId, sideOf(kind), partyId});
+}
+
+std::vector<OpenItem> LocalPostingEngine::openItemRecords(Sql& sql, const std::string& businessId,
+                                                          LocalPartyKind kind,
+                                                          const std::string& partyId) const {
+  partyById(sql, businessId, partyId);
+  std::vector<OpenItem> items;
+  sql.forEachInPlace(kOpenItemRecords, {businessId, sideOf(kind), partyId},
+                     [&](const SqlCursor& row) {
+                       OpenItem& item = items.emplace_back();
+                       item.transactionId = row.text("id");
+                       if (const auto number = row.optionalText("number")) item.number.emplace(*number);
+                       const std::string date(row.text("date"));  // short: kept in place
+                       if (!parseIsoDate(date, item.date)) {
+                         throw RowReadError("unreadable stored date \"" + date + "\"");
+                       }
+                       item.outstanding = Minor::toDecimal(row.integer("open_minor"));
+                     });
+  return items;
 }
 
 std::optional<LocalOpenItem> openCharge(Sql& sql, const std::string& businessId,

@@ -32,7 +32,16 @@ std::int64_t Minor::fromDecimal(const Decimal& value) {
   return toInt64OrThrow(roundHalfAwayFromZero(value.shifted(scalePlaces)));
 }
 
-Decimal Minor::toDecimal(std::int64_t minor) { return Decimal::fromScaled(minor, scalePlaces); }
+Decimal Minor::toDecimal(std::int64_t minor) {
+  // Whole units and tenths are the most common amounts: their trailing zeros go in 64-bit
+  // arithmetic, before the exact number is made (lists convert thousands of amounts).
+  int places = scalePlaces;
+  while (places > 0 && minor % 10 == 0) {
+    minor /= 10;
+    --places;
+  }
+  return Decimal::fromScaled(minor, places);
+}
 
 std::int64_t Minor::toBase(std::int64_t minor, const Decimal& rate) {
   if (rate.sign() <= 0) throw MinorArgumentError("rate", "must be greater than zero");

@@ -9,6 +9,8 @@
 
 #include "database/derived_tables.h"
 #include "ledger/ledger_bodies.h"
+#include "ledger/ledger_records.h"
+#include "ledger/local/minor.h"
 #include "ledger/local/open_charge.h"
 #include "platform/uuid.h"
 #include "sync/replica_writer.h"
@@ -133,9 +135,19 @@ class OpenItemsTest : public EngineTest {
                                             Decimal::parse(row.text("exchange_rate"))});
                       });
         const std::vector<LocalOpenItem> items = engine().openItems(sql(), business_, side, id);
-        EXPECT_EQ(items, computed) << when << ", party " << id << " on the "
-                                   << (side == LocalPartyKind::customer ? "customer" : "supplier")
+        const char* sideName = side == LocalPartyKind::customer ? "customer" : "supplier";
+        EXPECT_EQ(items, computed) << when << ", party " << id << " on the " << sideName
                                    << " side";
+        // As the payment form lists them: what is open of each, in the charge's currency.
+        std::vector<OpenItem> records;
+        for (const LocalOpenItem& item : computed) {
+          Date day;
+          ASSERT_TRUE(parseIsoDate(item.date, day)) << item.date;
+          records.push_back(
+              {item.transactionId, item.number, day, Minor::toDecimal(item.openMinor())});
+        }
+        EXPECT_EQ(engine().openItemRecords(sql(), business_, side, id), records)
+            << when << ", party " << id << " on the " << sideName << " side";
         for (const SqlRow& row : sql().select("SELECT id FROM ledger_transactions")) {
           const std::string charge = row.text("id");
           const auto listed =
