@@ -295,7 +295,10 @@ TEST_F(KeyboardPathsTest, TheSecondClickOfADoubleClickOnSaveGoesNowhere) {
   const QString partyPage = location();
   // The second click of the double click lands where the new page has its first action.
   clickAt(find("party.charge"), first + 150);
-  waitUntil([] { return false; }, 200ms);
+  // A call queued after the click has run: whatever the click started has run before it.
+  bool after = false;
+  QMetaObject::invokeMethod(qApp, [&after] { after = true; }, Qt::QueuedConnection);
+  ASSERT_TRUE(waitUntil([&after] { return after; }));
   EXPECT_EQ(location(), partyPage);
   // A click of its own, later, does what it says.
   clickAt(find("party.charge"),
