@@ -15,7 +15,9 @@
 #include "support/screens/screen_harness.h"
 #include "ui/navigation/router.h"
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace quenvar {
@@ -141,25 +143,25 @@ struct Walk {
   const char* ready;     // a key the page shows once its data is in
   const char* first;     // the field a form starts in ("" for pages that are no forms)
   QStringList stops;     // the page's Tab stops in order
-  // Enter on this stop opens a dialog with this key, which Escape closes ("" for none).
-  const char* enterOn;
-  const char* dialog;
+  // Enter on each of these stops opens the dialog with the key paired with it; Escape closes it.
+  std::vector<std::pair<QString, QString>> dialogs;
 };
 
 TEST_F(AccountingKeyboardTest, EveryPageByTabEnterAndEscape) {
   const std::vector<Walk> walks = {
       {"settings.accounts", "/settings/accounts", "account.1101", "",
-       {"asyncView/QScrollArea", "account.1101", "account.4100", "accounts.new"}, "accounts.new",
-       "newAccountDialog"},
+       {"asyncView/QScrollArea", "account.1101", "account.4100", "accounts.new"},
+       {{"accounts.new", "newAccountDialog"}}},
       {"settings.trialBalance", "/settings/trial-balance", "tb.totals", "",
-       {"tb.asOf/QPushButton", "asyncView/QScrollArea"}, "tb.asOf/QPushButton", "shamsiPicker"},
+       {"tb.asOf/QPushButton", "asyncView/QScrollArea"},
+       {{"tb.asOf/QPushButton", "shamsiPicker"}}},
       {"settings.journal", "/settings/journal", "jv.account.1", "jv.date/QPushButton",
        {"router.branch.settings/QScrollArea", "jv.date/QPushButton", "jv.description", "jv.adjusting", "jv.account.0", "jv.debit.0",
         "jv.credit.0", "jv.account.1", "jv.debit.1", "jv.credit.1", "jv.addLine"},
-       "jv.date/QPushButton", "shamsiPicker"},
+       {{"jv.date/QPushButton", "shamsiPicker"}}},
       {"settings.fiscalYears", "/settings/fiscal-years", "fy.year.y-1", "",
-       {"fy.revalue", "asyncView/quenvar::CardList", "fy.close.y-1"}, "fy.close.y-1",
-       "confirmAction"},
+       {"fy.revalue", "asyncView/quenvar::CardList", "fy.close.y-1"},
+       {{"fy.close.y-1", "confirmAction"}, {"fy.revalue", "revaluationDialog"}}},
   };
   for (const AppLanguage language : {AppLanguage::english, AppLanguage::dari}) {
     startAll(language);
@@ -175,38 +177,49 @@ TEST_F(AccountingKeyboardTest, EveryPageByTabEnterAndEscape) {
       EXPECT_EQ(walk().join(QStringLiteral(", ")).toStdString(),
                 w.stops.join(QStringLiteral(", ")).toStdString());
 
-      // Enter on the focused button opens its dialog, with the focus inside; Escape closes it
-      // and gives the focus back to the button.
-      router().currentPage()->setFocus(Qt::OtherFocusReason);
-      for (int i = 0; i < 40 && nameOf(focused()) != w.enterOn; ++i) press(Qt::Key_Tab);
-      ASSERT_EQ(nameOf(focused()), w.enterOn);
-      QWidget* button = focused();
-      press(Qt::Key_Return);
-      ASSERT_TRUE(waitUntil([&] { return exists(w.dialog); })) << w.dialog;
-      QWidget* dialog = find(w.dialog)->window();
-      QApplication::setActiveWindow(dialog);
-      pump();
-      EXPECT_TRUE(dialog->isAncestorOf(focused())) << nameOf(focused()).toStdString();
-      press(Qt::Key_Escape);
-      EXPECT_TRUE(waitUntil([&] { return !exists(w.dialog); }));
-      QApplication::setActiveWindow(window_->window());
-      pump();
-      EXPECT_EQ(focused(), button) << nameOf(focused()).toStdString();
+      // Enter on the focused button opens its dialog, with the focus inside; Escape closes it,
+      // sending nothing, and gives the focus back to the button.
+      for (const auto& [stop, key] : w.dialogs) {
+        SCOPED_TRACE(key.toStdString());
+        const auto writes = [this] {
+          const std::vector<RecordedRequest> all = server_.requests();
+          return std::count_if(all.begin(), all.end(),
+                               [](const RecordedRequest& r) { return r.method != "GET"; });
+        };
+        const auto writesBefore = writes();
+        router().currentPage()->setFocus(Qt::OtherFocusReason);
+        for (int i = 0; i < 40 && nameOf(focused()) != stop; ++i) press(Qt::Key_Tab);
+        ASSERT_EQ(nameOf(focused()), stop);
+        QWidget* button = focused();
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return exists(key); }));
+        QWidget* dialog = find(key)->window();
+        QApplication::setActiveWindow(dialog);
+        pump();
+        EXPECT_TRUE(dialog->isAncestorOf(focused())) << nameOf(focused()).toStdString();
+        press(Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return !exists(key); }));
+        // The closed dialog's window is gone; the window system activates the main window.
+        QApplication::setActiveWindow(window_->window());
+        pump();
+        EXPECT_EQ(focused(), button) << nameOf(focused()).toStdString();
+        EXPECT_EQ(writes(), writesBefore);
+      }
 
       // Back by Escape, then again by Alt+Left: the settings row has the focus again.
       press(Qt::Key_Escape);
       ASSERT_TRUE(waitUntil([&] { return router().currentLocation() == "/settings"; }));
       pump();
-      EXPECT_EQ(nameOf(focused()), w.row);
+      EXPECT_EQ(nameOf(focused()).toStdString(), w.row);
       openFromSettings(w.row, w.location);
       ASSERT_TRUE(waitFor(w.ready));
-      // The closed dialog's window is gone by now; the window system activates the main window.
+      // A closed dialog's window may go only now; the window system activates the main window.
       QApplication::setActiveWindow(window_->window());
       router().currentPage()->setFocus(Qt::OtherFocusReason);
       press(Qt::Key_Left, Qt::AltModifier);
       ASSERT_TRUE(waitUntil([&] { return router().currentLocation() == "/settings"; }));
       pump();
-      EXPECT_EQ(nameOf(focused()), w.row);
+      EXPECT_EQ(nameOf(focused()).toStdString(), w.row);
     }
     stop();
   }
