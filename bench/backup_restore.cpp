@@ -7,25 +7,34 @@
 //   BM_Restore  what "Restore" does with such a file before the application is rebuilt: the room
 //               check, the private plain copy (copied, or decrypted chunk by chunk), its inspection
 //               (integrity check of every page) and the move into place
+//   BM_LoopGap  the longest time the calling thread's event loop waited for a timer of 10 ms
+//               while the backup screen's steps ran through BackupService (restore:1: probe,
+//               private copy and inspection; restore:0: the snapshot and its encryption), as
+//               they run behind the screen: the screen's tests show that the work is not on the
+//               UI thread, this says how long the loop may still wait (goal: under 400 ms)
 //
 // The book is a real database of the program's schema with one table of zero-filled blobs making
 // up its size (book_mib, 1100 by default); it is written once per run into a private folder,
 // which also holds the scratch folder, and removed at the end. Run it:
 //   build/release/bench/bench_backup_restore [--book-mib=N]
 #include "backup/backup_files_io.h"
+#include "backup/backup_service.h"
 #include "database/app_database.h"
 #include "platform/async.h"
 #include "platform/sql.h"
 #include "support/peak_memory.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -116,6 +125,63 @@ void BM_Restore(benchmark::State& state) {
   report(state, growth, source);
 }
 
+// The longest wait of this thread's event loop for a timer of 10 ms while `work` runs on it.
+template <typename Work>
+qint64 longestLoopGap(Work work) {
+  QElapsedTimer clock;
+  qint64 longest = 0;
+  QTimer timer;
+  timer.setInterval(10);
+  QObject::connect(&timer, &QTimer::timeout, [&] { longest = std::max(longest, clock.restart()); });
+  clock.start();
+  timer.start();
+  runToCompletion(work());
+  return std::max(longest, clock.elapsed());
+}
+
+QCoro::Task<void> backupSteps(std::shared_ptr<AppDatabase> database) {
+  auto scratch = std::make_shared<BackupScratch>();
+  co_await BackupService::snapshot(database, scratch);
+  co_await BackupService::encrypt(scratch, "password", std::make_shared<StreamProgress>());
+  co_await BackupService::discard(scratch);
+}
+
+QCoro::Task<void> restoreSteps(QString source, QString book) {
+  const std::string databasePath = book.toStdString();
+  const bool encrypted = co_await BackupService::probeRestore(source, databasePath);
+  auto staged = std::make_shared<BackupScratch>();
+  staged->snapshot = ScratchFile::named("quenvar-restore-", ".sqlite");
+  co_await BackupService::stageRestore(source, staged->snapshot.path(), encrypted, "password",
+                                       std::make_shared<StreamProgress>());
+  benchmark::DoNotOptimize(co_await BackupService::inspectRestore(staged->snapshot.path(),
+                                                                  databasePath));
+  co_await BackupService::discard(staged);
+}
+
+void BM_LoopGap(benchmark::State& state) {
+  Folder& f = folder();
+  const bool restore = state.range(0) != 0;
+  if (restore && !QFileInfo::exists(f.encrypted)) {
+    auto database = std::make_shared<AppDatabase>(f.book.toStdString());
+    ScratchFile snapshot = runToCompletion(snapshotFile(database));
+    database->close();
+    encryptBackupFile(snapshot.path(), f.encrypted, "password");
+  }
+  qint64 gap = 0;
+  for (auto _ : state) {
+    if (restore) {
+      gap = longestLoopGap([&] { return restoreSteps(f.encrypted, f.book); });
+    } else {
+      // The book open, as the screen finds it.
+      auto database = std::make_shared<AppDatabase>(f.book.toStdString());
+      runToCompletion(database->run([](Sql& sql) { return sql.userVersion(); }));
+      gap = longestLoopGap([&] { return backupSteps(database); });
+      database->close();
+    }
+  }
+  state.counters["longest_gap_ms"] = static_cast<double>(gap);
+}
+
 // Backups first: the restores read what they wrote.
 BENCHMARK(BM_Backup)
     ->ArgName("encrypted")
@@ -126,6 +192,14 @@ BENCHMARK(BM_Backup)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Restore)
     ->ArgName("encrypted")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_LoopGap)
+    ->ArgName("restore")
     ->Arg(0)
     ->Arg(1)
     ->Iterations(1)

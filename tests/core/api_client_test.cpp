@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QElapsedTimer>
@@ -358,7 +359,9 @@ class SilentListener {
       ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof(address));
       fillers_.push_back(filler);
     }
-    ::usleep(100'000);
+    // The first filler's connection is taken into the queue (it becomes writable); that fills it.
+    pollfd first{.fd = fillers_.front(), .events = POLLOUT, .revents = 0};
+    ::poll(&first, 1, 10'000);
   }
   ~SilentListener() {
     for (int filler : fillers_) ::close(filler);

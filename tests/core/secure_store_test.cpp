@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -66,23 +67,37 @@ TEST(SecureStore, PlatformFailuresAreRaisedUnchanged) {
 }
 
 TEST(SecureStore, ASlowPlatformCallLeavesTheEventLoopRunning) {
-  // A keyring that waits for its password prompt.
+  // A keyring that waits for its password prompt: each call answers only once the calling
+  // program's event loop has served a few more ticks of a timer (on the event loop's own thread
+  // the call would wait in vain, and gives up after a long while).
   ChannelRegistry channels;
   std::mutex mutex;
+  std::condition_variable ticked;
+  int ticks = 0;
+  bool servedMeanwhile = true;
   std::vector<std::thread::id> callThreads;
   std::vector<std::string> calls;
   channels.registerChannel(channels::kSecureStorage,
                            [&](const std::string& method, const nlohmann::ordered_json& args) {
-                             std::this_thread::sleep_for(std::chrono::milliseconds(150));
-                             std::lock_guard lock(mutex);
+                             std::unique_lock lock(mutex);
+                             const int at = ticks;
+                             if (!ticked.wait_for(lock, std::chrono::seconds(20),
+                                                  [&] { return ticks >= at + 3; })) {
+                               servedMeanwhile = false;
+                             }
                              callThreads.push_back(std::this_thread::get_id());
                              calls.push_back(method + " " + args["key"].get<std::string>());
                              return nlohmann::ordered_json{{"value", "v"}};
                            });
   PlatformSecureStore store(channels);
-  int ticks = 0;
   QTimer timer;
-  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    {
+      std::lock_guard lock(mutex);
+      ++ticks;
+    }
+    ticked.notify_all();
+  });
   timer.start(10);
 
   // Given together, the calls still reach the platform one at a time, in order.
@@ -92,7 +107,8 @@ TEST(SecureStore, ASlowPlatformCallLeavesTheEventLoopRunning) {
   runToCompletion(std::move(writing));
   runToCompletion(std::move(removing));
 
-  EXPECT_GE(ticks, 10);
+  std::lock_guard lock(mutex);
+  EXPECT_TRUE(servedMeanwhile);
   EXPECT_EQ(calls, (std::vector<std::string>{"write a", "delete b", "read c"}));
   for (const auto& id : callThreads) EXPECT_NE(id, std::this_thread::get_id());
 }

@@ -302,8 +302,9 @@ void SettingsScreen::addBusinessCards() {
     for (const Link& link : links) {
       if (!link.shown) continue;
       const QString location = QString::fromLatin1(link.location);
+      // Pushed over this page: Back returns to it with the focus on the row.
       linkRow(card, link.key, link.glyph, textFor(this, link.title),
-              [this, location] { go(location); });
+              [this, location] { push(location); });
     }
   };
   auto* administration = new SettingsCard(textFor(this, settingsTexts::administration), column_);

@@ -48,6 +48,17 @@ void followLayoutOrder(QWidget* form) {
   for (int i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
+void placeLastInTabOrder(QWidget* widget, QWidget* scope) {
+  if (widget == nullptr || scope == nullptr || widget->window() != scope->window()) return;
+  // The window's focus chain is a ring: the last widget of `scope` on it, not of `widget` itself.
+  QWidget* last = nullptr;
+  for (QWidget* next = scope->nextInFocusChain(); next != scope; next = next->nextInFocusChain()) {
+    if (next == widget || widget->isAncestorOf(next) || !scope->isAncestorOf(next)) continue;
+    if (next->focusPolicy() & Qt::TabFocus) last = next;
+  }
+  if (last != nullptr) QWidget::setTabOrder(last, widget);
+}
+
 ArrowRows::ArrowRows(QWidget* field, QObject* parent) : QObject(parent), field_(field) {
   if (field != nullptr) field->installEventFilter(this);
 }

@@ -8,6 +8,10 @@
 //   proxy counts as its proxy; a focusable widget's own children stay its own; widgets outside
 //   any layout keep their place. Call it again after rows were added or removed.
 //
+// placeLastInTabOrder(widget, scope): Tab reaches `widget` after every other focusable widget
+//   inside `scope` (a page's floating button after the rows its data brought, which were made
+//   after the button). Call it again after such widgets were made.
+//
 // ArrowRows: Up and Down move the focus between the rows of a short list of cards (each scrolled
 //   into view); Down in the field above them (a search) goes to the first row and Up in the first
 //   row back to the field; Down past the last row goes on to `next` when there is one (a long
@@ -31,6 +35,7 @@ class QWidget;
 namespace quenvar {
 
 QUENVAR_APP_EXPORT void followLayoutOrder(QWidget* form);
+QUENVAR_APP_EXPORT void placeLastInTabOrder(QWidget* widget, QWidget* scope);
 
 class QUENVAR_APP_EXPORT ArrowRows final : public QObject {
  public:

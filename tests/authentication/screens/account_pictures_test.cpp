@@ -39,8 +39,8 @@ TEST_P(AccountPictures, DrawsEveryPage) {
       app_.window->setTheme(brightness);
       for (const int width : {840, 1280}) {
         app_.window->window()->resize(width, 860);
-        pump();
-        waitUntil([] { return false; }, 150ms);
+        // Drawn once the page has read what it shows.
+        waitUntil([] { return !exists("asyncView.progress"); }, 60s);
         const QString file = QStringLiteral("%1/%2-%3-%4-%5.png")
                                  .arg(folder, name,
                                       QString::fromLatin1(languageCode(language).data(), 2),
@@ -50,12 +50,15 @@ TEST_P(AccountPictures, DrawsEveryPage) {
       }
     }
   };
+  const auto currenciesRead = [] {
+    return exists("createBusiness") && !exists("createBusiness.currency.loading");
+  };
   go("/login");
   draw("login");
   go("/register");
   draw("register");
   go("/businesses/new");
-  waitUntil([] { return false; }, 300ms);
+  waitUntil(currenciesRead, 60s);
   draw("create-business-signed-out");
   signIn("sara", "Secret-Pass-1");
   go("/businesses");
@@ -64,7 +67,7 @@ TEST_P(AccountPictures, DrawsEveryPage) {
   go("/businesses/hidden");
   draw("hidden-businesses");
   go("/businesses/new");
-  waitUntil([] { return false; }, 300ms);
+  waitUntil(currenciesRead, 60s);
   draw("create-business");
   update([](const AppSettings& s) { return s.withSelectedBusinessId(std::string("b-1")); });
   go("/settings/password");

@@ -10,7 +10,7 @@
 #include "backup/backup_service.h"
 #include "backup/foreign_database.h"
 #include "backup/screens/backup_platform.h"
-#include "backup/screens/event_loop_watchdog.h"
+#include "backup/screens/ui_thread_work.h"
 #include "database/app_database.h"
 #include "platform/async.h"
 #include "platform/channels.h"
@@ -402,10 +402,13 @@ TEST_F(BackupScreenTest, TheSystemShareWritesTheCopyIntoTheProgramsOwnShareFolde
 }
 
 // A book of 512 MiB shared and then restored from the shared file: the copies, the inspection and
-// the share's writes run on workers, so the event loop never stops for long (on the UI thread they
-// stopped it for seconds), and the busy bar is painted meanwhile.
+// the share's writes run on workers, so the UI thread reads and writes next to nothing of the
+// file (on the UI thread they moved the whole file through it and stopped the event loop for
+// seconds), its event loop serves events while the work runs, and the busy bar is shown
+// meanwhile. How long the loop may wait is the benchmark's (bench/backup_restore.cpp).
 TEST_F(BackupScreenTest, ALargeBookIsSharedAndRestoredWhileTheEventLoopRuns) {
-  constexpr auto kBound = std::chrono::milliseconds(400);
+  constexpr std::int64_t kBook = std::int64_t{512} << 20;
+  constexpr std::int64_t kUiThreadBytes = kBook / 8;
   runToCompletion(root_->database()->run([](Sql& sql) {
     sql.execute("CREATE TABLE test_filler(b BLOB)");
     sql.execute(
@@ -426,34 +429,36 @@ TEST_F(BackupScreenTest, ALargeBookIsSharedAndRestoredWhileTheEventLoopRuns) {
       return bar && bar->isVisible();
     });
   };
+  const auto busy = [screen] { return screen->busy(); };
 
-  std::chrono::milliseconds sharing{};
   {
-    EventLoopWatchdog watchdog;
+    UiThreadWork work(busy);
+    ASSERT_TRUE(work.measured()) << "the kernel keeps no count of a thread's reads and writes";
     tap("backup.share", window_->window());
     EXPECT_TRUE(busyBarShown());
     ASSERT_TRUE(waitIdle(screen));
-    sharing = watchdog.longest();
+    std::cout << "[ UI thread ] while sharing: " << work.bytes() << " bytes read and written, "
+              << work.servedWhileBusy() << " ticks served\n";
+    EXPECT_LT(work.bytes(), kUiThreadBytes);
+    EXPECT_GT(work.servedWhileBusy(), 0);
   }
   ASSERT_FALSE(shared.isEmpty()) << snack().toStdString();
-  EXPECT_GT(QFileInfo(shared).size(), 512 << 20);
+  EXPECT_GT(QFileInfo(shared).size(), kBook);
 
-  std::chrono::milliseconds restoring{};
   {
     pickAnswer_ = shared;
-    EventLoopWatchdog watchdog;
+    UiThreadWork work(busy);
     tapAfterSnack("backup.restoreFile");
     EXPECT_TRUE(busyBarShown());
     ASSERT_TRUE(
         waitUntil([] { return exists("confirmAction.message"); }, std::chrono::seconds(120)))
         << snack().toStdString();
-    restoring = watchdog.longest();
+    std::cout << "[ UI thread ] while restoring: " << work.bytes() << " bytes read and written, "
+              << work.servedWhileBusy() << " ticks served\n";
+    EXPECT_LT(work.bytes(), kUiThreadBytes);
+    EXPECT_GT(work.servedWhileBusy(), 0);
   }
   tap("confirmAction.cancel");
-  std::cout << "[ event loop ] longest gap: share " << sharing.count() << " ms, restore "
-            << restoring.count() << " ms\n";
-  EXPECT_LT(sharing, kBound);
-  EXPECT_LT(restoring, kBound);
   EXPECT_EQ(root_->generation(), 0);
   QFile::remove(shared);
 }

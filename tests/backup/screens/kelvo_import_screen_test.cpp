@@ -5,7 +5,7 @@
 #include "app/app_root.h"
 #include "app/screens/app_root_view.h"
 #include "app/screens/quenvar_app.h"
-#include "backup/screens/event_loop_watchdog.h"
+#include "backup/screens/ui_thread_work.h"
 #include "platform/async.h"
 #include "platform/sql.h"
 #include "support/screens/screen_harness.h"
@@ -151,8 +151,9 @@ TEST_F(KelvoImportScreenTest, PreviewsAsksForMobilesAndImportsOnce) {
 }
 
 // A Kelvo book of 512 MiB (its rows and a table of blobs it never reads): the copy, the check of
-// every page and the reading run on a worker, so the event loop keeps running (on the UI thread
-// the pick stopped it for about a second) and the busy bar is painted.
+// every page and the reading run on a worker, so the UI thread reads next to nothing of the file
+// (on the UI thread the pick moved all of it through that thread and stopped the event loop for
+// about a second), its event loop serves events meanwhile, and the busy bar is shown.
 TEST_F(KelvoImportScreenTest, ALargeFileIsReadWhileTheEventLoopRuns) {
   {
     Sql sql(path("kelvo.db").toStdString());
@@ -163,20 +164,20 @@ TEST_F(KelvoImportScreenTest, ALargeFileIsReadWhileTheEventLoopRuns) {
   }
   KelvoImportScreen* screen = open();
   pick_ = path("kelvo.db");
-  std::chrono::milliseconds longest{};
   {
-    EventLoopWatchdog watchdog;
+    UiThreadWork work([screen] { return screen->busy(); });
+    ASSERT_TRUE(work.measured()) << "the kernel keeps no count of a thread's reads and writes";
     tap("kelvo.pick", scope());
     EXPECT_TRUE(waitUntil([this] {
       auto* bar = scope()->findChild<QProgressBar*>(QStringLiteral("kelvo.bar"));
       return bar && bar->isVisible();
     }));
     ASSERT_TRUE(waitUntil([screen] { return !screen->busy(); }, std::chrono::seconds(120)));
-    longest = watchdog.longest();
+    std::cout << "[ UI thread ] while a 512 MiB Kelvo file is read: " << work.bytes()
+              << " bytes read and written, " << work.servedWhileBusy() << " ticks served\n";
+    EXPECT_LT(work.bytes(), std::int64_t{64} << 20);
+    EXPECT_GT(work.servedWhileBusy(), 0);
   }
-  std::cout << "[ event loop ] longest gap while a 512 MiB Kelvo file is read: " << longest.count()
-            << " ms\n";
-  EXPECT_LT(longest, std::chrono::milliseconds(400));
   ASSERT_TRUE(exists("kelvo.preview", scope()));
   EXPECT_TRUE(textsIn(find<QWidget>("kelvo.preview", scope())).contains("Customers: 2"));
 }

@@ -61,7 +61,7 @@ TEST_P(ItemsPictures, DISABLED_Draw) {
   savePng(window_->window(), folder + "/items_list_" + tag + ".png");
 
   tap("items.new");
-  waitUntil([] { return false; }, std::chrono::milliseconds(300));
+  waitUntil([] { return exists("itemForm.save"); });
   tap("itemForm.save");  // the field messages
   if (auto* dialog = findOfType<ItemDialog>()) {
     savePng(dialog, folder + "/item_dialog_" + tag + ".png");

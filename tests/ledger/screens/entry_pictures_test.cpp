@@ -23,24 +23,25 @@ TEST_P(EntryPictures, DISABLED_Draw) {
   const TransactionDetails sale = postSale(customer.id, "1250.5", daysAgo(3));
   postSale(customer.id, "300", daysAgo(1));
   postPayment(PartyKind::customer, customer.id, "200", cashAccount("AFN").id);
-  auto draw = [&](const QString& location, const QString& name,
+  // `ready`: a widget the page shows once it has read what it needs.
+  auto draw = [&](const QString& location, const QString& name, const char* ready,
                   const std::function<void()>& act = {}) {
     go(location);
-    waitUntil([&] { return false; }, std::chrono::milliseconds(300));
+    waitUntil([&] { return exists(ready) && !exists("asyncView.progress"); });
     if (act) act();
     savePng(window_->window(), folder + "/" + name + "_" + tag + ".png");
   };
-  draw(qs("/customers/" + customer.id), "party_detail");
-  draw(qs("/customers/" + customer.id + "/sale"), "sale_goods", [&] {
+  draw(qs("/customers/" + customer.id), "party_detail", "party.charge");
+  draw(qs("/customers/" + customer.id + "/sale"), "sale_goods", "op.amount", [&] {
     typeText("op.amount", "500");
     tap("op.kind.Transfer");
     typeText("op.fee", "20");
   });
-  draw(qs("/customers/" + customer.id + "/sale?correct=" + sale.summary.id), "sale_correct");
-  draw(qs("/customers/" + customer.id + "/payment"), "payment",
+  draw(qs("/customers/" + customer.id + "/sale?correct=" + sale.summary.id), "sale_correct", "op.amount");
+  draw(qs("/customers/" + customer.id + "/payment"), "payment", "pay.amount",
        [&] { typeText("pay.amount", "1300"); });
-  draw(qs("/suppliers/" + supplier.id + "/purchase"), "purchase");
-  draw("/transactions/new/expense", "expense");
+  draw(qs("/suppliers/" + supplier.id + "/purchase"), "purchase", "op.amount");
+  draw("/transactions/new/expense", "expense", "op.amount");
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, EntryPictures,

@@ -6,6 +6,7 @@
 #include "entry_fixture.h"
 
 #include "support/screens/list_rows.h"
+#include "support/screens/page_checks.h"
 #include "support/screens/screen_harness.h"
 #include "ui/lists/paged_list_view.h"
 
@@ -16,6 +17,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
+
+#include <algorithm>
 
 namespace quenvar::testing {
 namespace {
@@ -52,6 +55,7 @@ class KeyboardPathsTest : public EntryFormTest {
     return focusKey() == key;
   }
   QString location() const { return router()->currentLocation(); }
+  void checkNewEntrySheet(AppLanguage language);
 };
 
 TEST_F(KeyboardPathsTest, TheNewEntryButtonIsInTheTabCycleAndThePickerGoesByKeys) {
@@ -106,6 +110,39 @@ TEST_F(KeyboardPathsTest, TheNewEntryButtonIsInTheTabCycleAndThePickerGoesByKeys
   typeText("picker.search", "wal");
   press(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return location() == "/suppliers/" + qs(wali.id) + "/purchase"; }));
+}
+
+// The "+" sheet opened from the keyboard: the focus on its first tile, ringed; every tile's label
+// whole, also the longest ones ("Customer transaction", the Pashto ones) in the narrowest window.
+void KeyboardPathsTest::checkNewEntrySheet(AppLanguage language) {
+  start(language, {840, 700});
+  activate();
+  go("/dashboard");
+  ASSERT_TRUE(waitUntil([&] { return exists("quick.open"); }));
+  find("quick.open")->setFocus(Qt::TabFocusReason);
+  press(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([] { return exists("quickEntry.sheet"); }));
+  auto* sheet = find<QDialog>("quickEntry.sheet");
+  activate(sheet);
+  EXPECT_EQ(focusKey(), "quick.invoice");
+  const QWidgetList all = QApplication::allWidgets();
+  EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const QWidget* widget) {
+    return widget->objectName() == QStringLiteral("keyboardFocus.ring") && widget->isVisible();
+  })) << "the first tile shows its focus";
+  for (const PageProblem& problem : pageProblems(sheet, {.skip = {"digits", "width"}})) {
+    ADD_FAILURE() << problem.text().toStdString();
+  }
+  EXPECT_LE(sheet->width(), window_->window()->width());
+  press(Qt::Key_Escape);
+  EXPECT_TRUE(waitUntil([] { return !exists("quickEntry.sheet"); }));
+}
+
+TEST_F(KeyboardPathsTest, TheNewEntrySheetOpensOnItsFirstTileWithEveryLabelWhole) {
+  checkNewEntrySheet(AppLanguage::english);
+}
+
+TEST_F(KeyboardPathsTest, TheNewEntrySheetShowsEveryPashtoLabelWhole) {
+  checkNewEntrySheet(AppLanguage::pashto);
 }
 
 TEST_F(KeyboardPathsTest, PageFormsOpenWithTheFocusInTheirFirstField) {
@@ -295,7 +332,10 @@ TEST_F(KeyboardPathsTest, TheSecondClickOfADoubleClickOnSaveGoesNowhere) {
   const QString partyPage = location();
   // The second click of the double click lands where the new page has its first action.
   clickAt(find("party.charge"), first + 150);
-  waitUntil([] { return false; }, 200ms);
+  // A call queued after the click has run: whatever the click started has run before it.
+  bool after = false;
+  QMetaObject::invokeMethod(qApp, [&after] { after = true; }, Qt::QueuedConnection);
+  ASSERT_TRUE(waitUntil([&after] { return after; }));
   EXPECT_EQ(location(), partyPage);
   // A click of its own, later, does what it says.
   clickAt(find("party.charge"),

@@ -37,6 +37,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -188,6 +189,7 @@ QCoro::Task<void> showQuickEntry(QWidget* context, StateContainer& container, Ro
   grid->setSpacing(8);
   const QuickEntry* picked = nullptr;
   const QColor primary = themeOf(context).scheme.primary;
+  std::vector<QToolButton*> tiles;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const QuickEntry& entry = entries[i];
     auto* tile = new QToolButton(dialog);
@@ -197,13 +199,23 @@ QCoro::Task<void> showQuickEntry(QWidget* context, StateContainer& container, Ro
     tile->setIcon(lineIcon(entry.glyph, primary, 32));
     tile->setIconSize(QSize(32, 32));
     tile->setText(textFor(context, *entry.label));
-    tile->setFixedSize(132, 120);  // 1.1 as wide as high
+    tiles.push_back(tile);
     QObject::connect(tile, &QToolButton::clicked, dialog, [&picked, &entry, d = dialog.data()] {
       picked = &entry;
       d->accept();
     });
     grid->addWidget(tile, static_cast<int>(i / 3), static_cast<int>(i % 3));
   }
+  // Every tile as wide as the widest label needs ("Customer transaction", a longer Pashto one,
+  // a larger text size), at least 1.1 times as wide as high, three to a row within the window.
+  constexpr int kTileHeight = 120;
+  int tileWidth = kTileHeight * 11 / 10;
+  for (QToolButton* tile : tiles) tileWidth = std::max(tileWidth, tile->sizeHint().width() + 16);
+  const QMargins margins = grid->contentsMargins();
+  const int room = (context->window()->width() - margins.left() - margins.right() -
+                    2 * grid->horizontalSpacing()) / 3;
+  if (room > kTileHeight) tileWidth = std::min(tileWidth, room);
+  for (QToolButton* tile : tiles) tile->setFixedSize(tileWidth, kTileHeight);
   co_await runDialog(dialog);
   if (!dialog) co_return;
   dialog->deleteLater();
