@@ -72,9 +72,10 @@ struct Face {
   std::map<int, std::vector<Candidate>> byElements;  // the candidates by their outline's size
 };
 
+// A font file's face: the weights drawn from one file (a regular file asked for at 500, say) are
+// one font of the PDF.
 QString faceKey(const QRawFont& font) {
-  return font.familyName() + QLatin1Char('\n') + font.styleName() + QLatin1Char('\n') +
-         QString::number(font.weight()) + QLatin1Char('\n') + QString::number(int(font.style()));
+  return font.familyName() + QLatin1Char('\n') + font.styleName();
 }
 
 struct Placed {
