@@ -661,7 +661,7 @@ bool PdfTextLayer::applyTo(QByteArray& pdf) const {
   std::map<int, QByteArray> replaced;  // ToUnicode object -> its new stream
   for (const auto& [number, offset] : reader.objects()) {
     const QByteArray dict = reader.body(number);
-    if (!PdfReader::has(dict, "Subtype", "Type0")) continue;
+    if (!dict.contains("/Type0") || !PdfReader::has(dict, "Subtype", "Type0")) continue;
     const auto toUnicode = PdfReader::reference(dict, "ToUnicode");
     const auto descendant = PdfReader::reference(dict, "DescendantFonts");
     if (!toUnicode || !descendant) continue;
@@ -678,6 +678,7 @@ bool PdfTextLayer::applyTo(QByteArray& pdf) const {
     if (!subset || subset->isEmpty() || !written) continue;
 
     std::map<int, QString> map = readCMap(*written);
+    if (map.empty() && written->contains("begin")) continue;  // a map it cannot read
     bool changed = false;
     for (const auto& [cid, text] : textsOfSubset(*subset, faces)) {
       QString& entry = map[cid];

@@ -8,7 +8,9 @@
 // `applyTo` shapes those texts as Qt shaped them for drawing, learns which characters each glyph
 // stands for (the characters of its cluster; a ligature stands for several), finds each glyph in
 // the embedded subset fonts by its outline and advance, and rewrites each font's ToUnicode map:
-// glyphs it knows get their characters, the others keep the entries Qt wrote. The file's
+// glyphs it knows get their characters, the others keep the entries Qt wrote. Readers spread the
+// characters of one glyph over it from left to right and read right-to-left text from the
+// right, so a right-to-left ligature's characters are stored in reverse. The file's
 // cross-reference table is rewritten to the new offsets. A file it cannot read (not written by
 // QPdfWriter, compressed object streams, no TrueType subsets) is left as it is.
 #pragma once

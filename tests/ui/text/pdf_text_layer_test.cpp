@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
@@ -86,6 +87,21 @@ class PdfTextLayerTest : public ::testing::Test {
     return QString::fromUtf8(process.readAllStandardOutput());
   }
 
+  // Page 1 as poppler draws it at 60 dots to the inch.
+  QImage render(const QByteArray& pdf) {
+    const QString path = dir_.filePath(QStringLiteral("look.pdf"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(pdf);
+    file.close();
+    QProcess process;
+    process.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"),
+                                               QStringLiteral("60"), QStringLiteral("-singlefile"),
+                                               path, path});
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return QImage(path + QStringLiteral(".png"));
+  }
+
   QTemporaryDir dir_;
 };
 
@@ -122,13 +138,20 @@ TEST_F(PdfTextLayerTest, PashtoAndDariLettersReadBackInTheirJoinedForms) {
       {QStringLiteral("Office no. INV-000012 Filter")},
   };
   PdfTextLayer layer;
-  QByteArray pdf = writePdf(lines, &layer);
+  const QByteArray written = writePdf(lines, &layer);
+  QByteArray pdf = written;
   ASSERT_TRUE(layer.applyTo(pdf));
   expectSoundCrossReferences(pdf);
   const QString text = bare(extract(pdf));
   for (const Line& line : lines) {
     EXPECT_TRUE(text.contains(bare(line.text)))
         << "missing: " << line.text.toStdString() << "\nfound: " << text.toStdString();
+  }
+  // The page looks as Qt drew it.
+  if (!QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) {
+    const QImage before = render(written);
+    ASSERT_FALSE(before.isNull());
+    EXPECT_EQ(render(pdf), before);
   }
 }
 
