@@ -73,36 +73,37 @@ class PdfTextLayerTest : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
   }
 
-  // The text pdftotext finds in `pdf`, page by page (pages end with a form feed).
-  QString extract(const QByteArray& pdf) {
-    const QString path = dir_.filePath(QStringLiteral("paper.pdf"));
-    QFile file(path);
+  // Runs a poppler tool on `pdf` saved to a file, with `args` before the file's path and `after`
+  // after it; gives what it printed.
+  QByteArray poppler(const QString& tool, const QByteArray& pdf, const QStringList& args,
+                     const QStringList& after = {}) {
+    QFile file(path_);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(pdf);
     file.close();
     QProcess process;
-    process.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    process.start(tool, args + QStringList{path_} + after);
     EXPECT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    return QString::fromUtf8(process.readAllStandardOutput());
+    return process.readAllStandardOutput();
+  }
+
+  // The text pdftotext finds in `pdf`, page by page (pages end with a form feed).
+  QString extract(const QByteArray& pdf) {
+    return QString::fromUtf8(poppler(QStringLiteral("pdftotext"), pdf, {}, {QStringLiteral("-")}));
   }
 
   // Page 1 as poppler draws it at 60 dots to the inch.
   QImage render(const QByteArray& pdf) {
-    const QString path = dir_.filePath(QStringLiteral("look.pdf"));
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(pdf);
-    file.close();
-    QProcess process;
-    process.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"),
-                                               QStringLiteral("60"), QStringLiteral("-singlefile"),
-                                               path, path});
-    EXPECT_TRUE(process.waitForFinished(60000));
-    return QImage(path + QStringLiteral(".png"));
+    poppler(QStringLiteral("pdftoppm"), pdf,
+            {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
+             QStringLiteral("-singlefile")},
+            {path_});
+    return QImage(path_ + QStringLiteral(".png"));
   }
 
   QTemporaryDir dir_;
+  QString path_ = dir_.filePath(QStringLiteral("paper.pdf"));
 };
 
 // Every object the cross-reference table names starts where the table says.
