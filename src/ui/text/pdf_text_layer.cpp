@@ -153,8 +153,9 @@ class Learned {
   }
 
   // A cluster of one glyph stands for all its characters. In a cluster of several glyphs (a
-  // letter and its marks) a character goes to its own glyph where the cluster has it; what is
-  // left goes to the first glyph without characters, else to the first glyph.
+  // letter and its marks, marks drawn as one) a character goes to its own glyph where the cluster
+  // has it; of the others, letters go to the glyphs that advance, marks to those that do not,
+  // one each in order, the last of a kind taking what is left.
   static void record(const Cluster& cluster) {
     const auto& glyphs = cluster.glyphs;
     const QString& text = cluster.text;
@@ -163,7 +164,19 @@ class Learned {
     if (glyphs.size() == 1) {
       parts[0] = text;
     } else {
-      QString rest;
+      std::vector<std::size_t> spacing;
+      std::vector<std::size_t> zeroWidth;
+      for (std::size_t g = 0; g < glyphs.size(); ++g) {
+        const qreal advance = glyphs[g].face->font
+                                  .advancesForGlyphIndexes(QList<quint32>{glyphs[g].glyph})
+                                  .value(0)
+                                  .x();
+        (advance > 0 ? spacing : zeroWidth).push_back(g);
+      }
+      if (spacing.empty()) spacing = zeroWidth;
+      if (zeroWidth.empty()) zeroWidth = spacing;
+      QString letters;
+      QString marks;
       for (qsizetype i = 0; i < text.size();) {
         const qsizetype n = codePointLength(text, i);
         const QString character = text.mid(i, n);
@@ -176,19 +189,41 @@ class Learned {
             placed = true;
           }
         }
-        if (!placed) rest += character;
+        if (placed) continue;
+        const QChar::Category category =
+            QChar::category(n == 2 ? QChar::surrogateToUcs4(character[0], character[1])
+                                   : char32_t(character[0].unicode()));
+        const bool mark = category == QChar::Mark_NonSpacing ||
+                          category == QChar::Mark_SpacingCombining ||
+                          category == QChar::Mark_Enclosing;
+        (mark ? marks : letters) += character;
       }
-      if (!rest.isEmpty()) {
-        auto empty = std::find_if(parts.begin(), parts.end(),
-                                  [](const QString& p) { return p.isEmpty(); });
-        (empty != parts.end() ? *empty : parts.front()) += rest;
-      }
+      spread(letters, spacing, parts);
+      spread(marks, zeroWidth, parts);
     }
     for (std::size_t g = 0; g < glyphs.size(); ++g) {
       if (glyphs[g].glyph == 0 || parts[g].isEmpty()) continue;  // a character no font has
       // Readers spread a glyph's characters over it from left to right and read right-to-left
       // text from the right: the characters of a right-to-left glyph are kept in reverse.
       ++glyphs[g].face->texts[glyphs[g].glyph][cluster.rightToLeft ? reversed(parts[g]) : parts[g]];
+    }
+  }
+
+  // Gives each of `glyphs` without characters one of `characters`, in order; the last such glyph
+  // (else the last of `glyphs`) takes what is left.
+  static void spread(const QString& characters, const std::vector<std::size_t>& glyphs,
+                     std::vector<QString>& parts) {
+    if (characters.isEmpty() || glyphs.empty()) return;
+    std::vector<std::size_t> open;
+    for (std::size_t g : glyphs) {
+      if (parts[g].isEmpty()) open.push_back(g);
+    }
+    if (open.empty()) open.push_back(glyphs.back());
+    std::size_t next = 0;
+    for (qsizetype i = 0; i < characters.size();) {
+      const qsizetype n = codePointLength(characters, i);
+      parts[open[std::min(next++, open.size() - 1)]] += characters.mid(i, n);
+      i += n;
     }
   }
 
@@ -205,14 +240,19 @@ class Learned {
   std::deque<Face> faces_;  // a deque: clusters point at its faces while it grows
 };
 
-// The text most clusters of `glyph` gave it (of two as frequent, the smaller).
-QString chosenText(const QHash<QString, int>& texts) {
+// The text a glyph stands for: a character whose own glyph it is (a blank drawn for a joiner
+// control stays a blank), else the text most of its words gave it; of two alike, the smaller.
+QString chosenText(const QRawFont& font, quint32 glyph, const QHash<QString, int>& texts) {
   QString best;
-  int most = 0;
+  std::pair<bool, int> bestRank{false, 0};
   for (auto it = texts.begin(); it != texts.end(); ++it) {
-    if (it.value() > most || (it.value() == most && it.key() < best)) {
+    const QList<quint32> own = font.glyphIndexesForString(it.key());
+    const bool owner =
+        own.size() == 1 && own[0] == glyph && codePointLength(it.key(), 0) == it.key().size();
+    const std::pair<bool, int> rank{owner, it.value()};
+    if (best.isNull() || rank > bestRank || (rank == bestRank && it.key() < best)) {
       best = it.key();
-      most = it.value();
+      bestRank = rank;
     }
   }
   return best;
@@ -222,7 +262,7 @@ void prepareCandidates(Face& face) {
   for (const auto& [glyph, texts] : face.texts) {
     Candidate candidate{glyph, face.font.pathForGlyph(glyph),
                         face.font.advancesForGlyphIndexes(QList<quint32>{glyph}).value(0).x(),
-                        chosenText(texts)};
+                        chosenText(face.font, glyph, texts)};
     face.byElements[candidate.outline.elementCount()].push_back(std::move(candidate));
   }
 }

@@ -56,10 +56,11 @@ QByteArray writePdf(const std::vector<Line>& lines, PdfTextLayer* layer, int per
   return bytes;
 }
 
-// Blanks and direction marks left out: what is compared is the letters and their order.
+// Blanks, non-joiners and direction marks left out: what is compared is the letters, their marks
+// and their order.
 QString bare(QString text) {
   static const QRegularExpression marks(
-      QStringLiteral("[\\s\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]"));
+      QStringLiteral("[\\s\\x{200C}\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]"));
   return text.remove(marks);
 }
 
@@ -137,13 +138,18 @@ TEST_F(PdfTextLayerTest, PashtoAndDariLettersReadBackInTheirJoinedForms) {
       {QStringLiteral("گلدان پنجره چاشت مژگان ژاله گوشت"), false},
       {QStringLiteral("۱۲۳۴۵۶۷۸۹۰ افغانۍ ۲۵٬۰۰۰.۵۰")},
       {QStringLiteral("Office no. INV-000012 Filter")},
+      // A non-joiner is drawn as an empty glyph of the blank's: it reads back as a blank or as
+      // nothing (left out below), and the blanks stay blanks.
+      {QStringLiteral("کتاب\u200Cها می\u200Cخواهم")},
   };
   PdfTextLayer layer;
   const QByteArray written = writePdf(lines, &layer);
   QByteArray pdf = written;
   ASSERT_TRUE(layer.applyTo(pdf));
   expectSoundCrossReferences(pdf);
-  const QString text = bare(extract(pdf));
+  const QString extracted = extract(pdf);
+  EXPECT_TRUE(extracted.contains(QStringLiteral("ننګرهار ټولنه"))) << "blanks stay blanks";
+  const QString text = bare(extracted);
   for (const Line& line : lines) {
     EXPECT_TRUE(text.contains(bare(line.text)))
         << "missing: " << line.text.toStdString() << "\nfound: " << text.toStdString();
