@@ -612,14 +612,16 @@ void addTriggers(std::vector<Derived>& out, const std::string& prefix, const std
 // A fill by key (keyColumn given) reads instead the lines whose column is not null, by ranges of
 // (business_id, column) in the order of the index of the lines that leads with them
 // (kFillCustomerEntries).
-// A whole fill (whole set) is one statement without bounds, over rows that are not the
-// source's own (another derived table); the source's rows only weigh it for the progress.
+// A whole fill (whole set) is one statement without bounds, over rows that are not only the
+// source's own; the source's rows weigh it for the progress, which its steps tell as it runs.
 struct Fill {
   std::string source;
   std::string statement;
   double cost = 1;
   std::string keyColumn = {};
   bool whole = false;
+  // For a whole fill: the steps of SQLite's machine it takes per row of its source, about.
+  double stepsPerRow = 0;
 };
 
 // The last version of the earlier state of the derived objects (see kSetStateTable below).
@@ -655,6 +657,9 @@ struct StatementDays {
   std::string entries;  // the entries table
   std::string table;    // the days table
   std::vector<std::string> key;
+  // The fill's cost and SQLite's steps per line of the book (Fill::cost, Fill::stepsPerRow).
+  double fillCost;
+  double fillSteps;
 };
 
 std::string joinedColumns(const std::vector<std::string>& columns, const std::string& prefix = {}) {
@@ -721,8 +726,9 @@ Part statementDaysPart(const std::string& name, const std::string& entriesPart,
       " AND transaction_count = 0; ";
   addTriggers(part.objects, days.table, days.entries, "", add, remove);
   Fill fill{"ledger_lines", "INSERT INTO " + days.table + " " + computedDays(days, days.entries),
-            0.3};
+            days.fillCost};
   fill.whole = true;
+  fill.stepsPerRow = days.fillSteps;
   part.fills = {fill};
   return part;
 }
@@ -730,13 +736,17 @@ Part statementDaysPart(const std::string& name, const std::string& entriesPart,
 const StatementDays& partyDays() {
   static const StatementDays* const days = new StatementDays{
       "ledger_party_entries", "ledger_party_days",
-      {"business_id", "side", "party_id", "currency_code"}};
+      {"business_id", "side", "party_id", "currency_code"},
+      // Measured as the costs of parts() were: about 2.2 microseconds a line of the book.
+      1.1, 41};
   return *days;
 }
 
 const StatementDays& accountDays() {
   static const StatementDays* const days = new StatementDays{
-      "ledger_account_entries", "ledger_account_days", {"business_id", "account_id"}};
+      "ledger_account_entries", "ledger_account_days", {"business_id", "account_id"},
+      // Only the lines of cash and bank accounts: about 0.3 microseconds a line of the book.
+      0.15, 11};
   return *days;
 }
 
@@ -818,8 +828,10 @@ const std::vector<Part>& parts() {
              "WHEN old.business_id IS NOT new.business_id OR "
              "old.ledger_account_id IS NOT new.ledger_account_id BEGIN " +
              std::string(kRemoveBoxEntries) + std::string(kAddBoxEntries) + "END"});
-    Fill boxLines{"ledger_lines", std::string(kFillAccountEntries), 1.0};
+    // About 1 microsecond and 11 of SQLite's steps per line of the book.
+    Fill boxLines{"ledger_lines", std::string(kFillAccountEntries), 0.5};
     boxLines.whole = true;
+    boxLines.stepsPerRow = 11;
     accountEntries.fills = {boxLines};
     out.push_back(std::move(accountEntries));
     out.push_back(statementDaysPart("account_days", "account_entries", accountDays()));
@@ -988,6 +1000,51 @@ void stopWhenAsked(const std::atomic<bool>* stop) {
   if (stop && stop->load()) throw SqlError(SQLITE_INTERRUPT, "interrupted");
 }
 
+// SQLite's progress handler that stops the statement running once *flag reads true; asked every
+// kHandlerSteps steps of SQLite's machine.
+int stopAsked(void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; }
+constexpr int kHandlerSteps = 4000;
+
+// The share of one long statement done, from the steps of SQLite's machine while it runs against
+// the steps it is expected to take (told below its end until it ends), and its stop as StopWhen
+// gives it, whose handler it puts back when it ends.
+class StatementSteps {
+ public:
+  StatementSteps(Sql& sql, ProgressReport& report, double base, double units, double expected,
+                 const std::atomic<bool>* stop)
+      : sql_(sql), report_(report), base_(base), units_(units),
+        expected_(std::max(expected, 1.0)), stop_(stop) {
+    sqlite3_progress_handler(sql_.handle(), kHandlerSteps, &StatementSteps::step, this);
+  }
+  ~StatementSteps() {
+    if (stop_) {
+      sqlite3_progress_handler(sql_.handle(), kHandlerSteps, &stopAsked,
+                               const_cast<std::atomic<bool>*>(stop_));
+    } else {
+      sqlite3_progress_handler(sql_.handle(), 0, nullptr, nullptr);
+    }
+  }
+  StatementSteps(const StatementSteps&) = delete;
+  StatementSteps& operator=(const StatementSteps&) = delete;
+
+ private:
+  static int step(void* self) {
+    auto* steps = static_cast<StatementSteps*>(self);
+    if (steps->stop_ && steps->stop_->load()) return 1;
+    steps->steps_ += kHandlerSteps;
+    steps->report_.at(steps->base_, steps->units_, std::min(steps->steps_ / steps->expected_, 0.99));
+    return 0;
+  }
+
+  Sql& sql_;
+  ProgressReport& report_;
+  double base_;
+  double units_;
+  double expected_;
+  const std::atomic<bool>* stop_;
+  double steps_ = 0;
+};
+
 // A fill by key: the keys (business and the column) in the order of the column's index, about
 // kRangeRows lines at a time (a key's lines are never split), and the share of the lines done.
 void fillByKey(Sql& sql, const Fill& fill, ProgressReport& report, double base, double units,
@@ -1030,7 +1087,10 @@ void fillInRanges(Sql& sql, const Fill& fill, ProgressReport& report, double bas
                   const std::atomic<bool>* stop) {
   if (fill.whole) {
     stopWhenAsked(stop);
-    sql.execute(fill.statement);
+    {
+      StatementSteps steps(sql, report, base, units, units / fill.cost * fill.stepsPerRow, stop);
+      sql.execute(fill.statement);
+    }
     report.at(base, units, 1.0);
     return;
   }
@@ -1063,10 +1123,8 @@ class StopWhen {
  public:
   StopWhen(Sql& sql, const std::atomic<bool>* stop) : sql_(sql), stop_(stop) {
     if (!stop_) return;
-    sqlite3_progress_handler(
-        sql_.handle(), 4000,
-        [](void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; },
-        const_cast<std::atomic<bool>*>(stop_));
+    sqlite3_progress_handler(sql_.handle(), kHandlerSteps, &stopAsked,
+                             const_cast<std::atomic<bool>*>(stop_));
   }
   ~StopWhen() {
     if (stop_) sqlite3_progress_handler(sql_.handle(), 0, nullptr, nullptr);
