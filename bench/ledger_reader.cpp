@@ -20,14 +20,21 @@
 //                       at 10,000, 100,000 and 1,000,000 transactions (the goal: under 10 ms at
 //                       every size; the book's payments allocate nothing, so every sale of the
 //                       customer is open: 106, 946 and 9,321 of them)
+//   BM_PartyStatementOffset
+//                       partyLedgerPage of the busy customer by offset, as the party page's list
+//                       reads it: the newest kStatementPageSize lines with the statement's length
+//                       (page:0), the page in the middle (page:1) or the last page (page:2) as a
+//                       jump reaches it; on the open connection (fresh:0) or each read on a new
+//                       connection set up as the application's (fresh:1, the first read of a run)
 //   BM_CashStatementPage
 //                       cashLedgerPage of the book's cash box (in most of its transactions) as
-//                       the cash ledger reads it: the newest kStatementPageSize lines (page:0)
-//                       or those in the middle of the statement (page:1), with the order of the
-//                       box's transactions kept from the read before (kept:1), made anew as after
-//                       a change of the book other than a posting (kept:0: each read on a new
-//                       connection), or taking in a payment into the box posted (untimed) before
-//                       each read into a working copy of the book (kept:2), as after a posting
+//                       the cash ledger reads it, by offset: the newest kStatementPageSize lines
+//                       (page:0), those in the middle of the statement (page:1) or the last ones
+//                       (page:2); on the open connection (kept:1), each read on a new connection
+//                       (kept:0: the first read of a run of the program, or after any change),
+//                       or taking in a payment into the box posted (untimed) before each read
+//                       into a working copy of the book (kept:2), as after a posting. Both read
+//                       the stored entries and days of the statement: no read orders its lines
 //   BM_TransactionPage  one page of 50 of `transactions`: the first, the middle or the last page
 //                       (page:0/1/2) of the list, without and with the search text "Cement"
 //   BM_CashBalances     `cashAccounts`: every cash and bank account with its balances
@@ -82,8 +89,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <memory>
 
 namespace {
 
@@ -214,6 +223,47 @@ void BM_OpenItems(benchmark::State& state) {
   state.counters["items"] = static_cast<double>(items);
 }
 
+// The offset of the page that `page` names (0 the first, 1 the middle, 2 the last) in a statement
+// of `lines` lines.
+int offsetOf(std::int64_t page, std::int64_t lines) {
+  if (page == 1) return static_cast<int>(lines / 2);
+  if (page == 2) return static_cast<int>(std::max<std::int64_t>(lines - kStatementPageSize, 0));
+  return 0;
+}
+
+// A new connection to the book, set up as the application's.
+std::unique_ptr<Sql> connect(const OpenBook& open) {
+  auto sql = std::make_unique<Sql>(open.book.path);
+  AppDatabase::migrate(*sql);
+  return sql;
+}
+
+void BM_PartyStatementOffset(benchmark::State& state) {
+  OpenBook open(static_cast<int>(state.range(0)));
+  const bool fresh = state.range(2) != 0;
+  const std::string& customer = open.book.busyCustomer;
+  StatementPageQuery query{.pageSize = kStatementPageSize, .offset = 0};
+  const StatementPage first = open.reader.partyLedgerPage(open.sql, open.book.businessId,
+                                                          PartyKind::customer, customer, query);
+  query.offset = offsetOf(state.range(1), first.lineCount);
+  std::unique_ptr<Sql> other = connect(open);
+  std::size_t lines = 0;
+  measure(
+      state,
+      [&] {
+        Sql& sql = fresh ? *other : open.sql;
+        const StatementPage page = open.reader.partyLedgerPage(sql, open.book.businessId,
+                                                               PartyKind::customer, customer, query);
+        lines = page.lines.size();
+        benchmark::DoNotOptimize(page.closingBalance);
+      },
+      [&] {
+        if (fresh) other = connect(open);
+      });
+  state.counters["lines"] = static_cast<double>(lines);
+  state.counters["statement_lines"] = static_cast<double>(first.lineCount);
+}
+
 void BM_CashStatementPage(benchmark::State& state) {
   const bool posted = state.range(2) == 2;
   OpenBook open(static_cast<int>(state.range(0)), posted);
@@ -222,14 +272,8 @@ void BM_CashStatementPage(benchmark::State& state) {
   StatementPageQuery query{.pageSize = kStatementPageSize, .offset = 0};
   const StatementPage first =
       open.reader.cashLedgerPage(open.sql, open.book.businessId, box, query);
-  if (state.range(1) != 0) query.offset = static_cast<int>(first.lineCount / 2);
-  // A new connection, set up as the application's, keeps no order: its first read makes it.
-  const auto connect = [&] {
-    auto sql = std::make_unique<Sql>(open.book.path);
-    AppDatabase::migrate(*sql);
-    return sql;
-  };
-  std::unique_ptr<Sql> fresh = connect();
+  query.offset = offsetOf(state.range(1), first.lineCount);
+  std::unique_ptr<Sql> fresh = connect(open);
   std::size_t lines = 0;
   measure(
       state,
@@ -241,7 +285,7 @@ void BM_CashStatementPage(benchmark::State& state) {
         benchmark::DoNotOptimize(page.closingBalance);
       },
       [&] {
-        if (!kept) fresh = connect();
+        if (!kept) fresh = connect(open);
         if (posted) {
           PaymentInput payment;
           payment.date = bench::kBusyDay;
@@ -380,15 +424,20 @@ BENCHMARK(BM_OpenItems)
     ->Arg(100000)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PartyStatementOffset)
+    ->ArgNames({"transactions", "page", "fresh"})
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1, 2}, {0, 1}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CashStatementPage)
     ->ArgNames({"transactions", "page", "kept"})
-    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}, {0, 1}})
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1, 2}, {0, 1}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 // A posting before each read: a fixed number of them, each taking longer than the read.
 BENCHMARK(BM_CashStatementPage)
     ->ArgNames({"transactions", "page", "kept"})
-    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}, {2}})
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1, 2}, {2}})
     ->Iterations(20)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

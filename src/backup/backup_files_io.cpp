@@ -401,8 +401,8 @@ std::int64_t storedFiguresEstimate(const BackupInspection& inspection) {
   constexpr std::int64_t kFixed = std::int64_t{64} * 4096;
   // The statement index, the day counts and the transactions' search index.
   constexpr std::int64_t kPerTransaction = 460;
-  // The party entries and balances.
-  constexpr std::int64_t kPerLine = 75;
+  // The party and cash account entries, their days and the balances.
+  constexpr std::int64_t kPerLine = 135;
   // The invoices' search indexes: a short name per invoice, an item's description, ticket and
   // passenger per line.
   constexpr std::int64_t kPerInvoice = 60;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -390,6 +391,78 @@ constexpr std::string_view kFillSupplierEntries = QUENVAR_FILL_ENTRIES("supplier
 #undef QUENVAR_ENTRY_KEY
 #undef QUENVAR_ENTRY
 
+// ---- the account entries ----
+
+// One row per line of a cash or bank account (an account that a row of ledger_cash_accounts
+// names), under the key its statement is ordered by, with the line's foreign debit minus credit:
+// a page of the account's statement is read from either end of its rows, as a party's is.
+constexpr std::string_view kAccountEntriesTable =
+    "CREATE TABLE ledger_account_entries (business_id TEXT NOT NULL, account_id TEXT NOT NULL, "
+    "date TEXT NOT NULL, created_at TEXT NOT NULL, seq INTEGER NOT NULL, line INTEGER NOT NULL, "
+    "net_minor INTEGER NOT NULL, "
+    "PRIMARY KEY (business_id, account_id, date, created_at, seq, line)) WITHOUT ROWID";
+
+// Whether the line `r` is on the account of a cash or bank account.
+#define QUENVAR_BOX_LINE(r)                                                            \
+  "EXISTS (SELECT 1 FROM ledger_cash_accounts c WHERE c.business_id = " r ".business_id " \
+  "AND c.ledger_account_id = " r ".account_id)"
+#define QUENVAR_ACCOUNT_ENTRY(l, t)                                                     \
+  l ".business_id, " l ".account_id, " t ".date, " t ".created_at, " t ".rowid, " l \
+    ".rowid, " l ".foreign_debit_minor - " l ".foreign_credit_minor"
+#define QUENVAR_ACCOUNT_ENTRY_KEY(l, t) \
+  l ".business_id, " l ".account_id, " t ".date, " t ".created_at, " t ".rowid, " l ".rowid"
+#define QUENVAR_ACCOUNT_ENTRY_COLUMNS "(business_id, account_id, date, created_at, seq, line)"
+
+// A line added or removed (none while its transaction is not there, as for the party entries).
+constexpr std::string_view kAddLineAccountEntry =
+    "INSERT INTO ledger_account_entries SELECT " QUENVAR_ACCOUNT_ENTRY("new", "t")
+    " FROM ledger_transactions t WHERE t.id = new.transaction_id AND " QUENVAR_BOX_LINE("new")
+    "; ";
+constexpr std::string_view kRemoveLineAccountEntry =
+    "DELETE FROM ledger_account_entries WHERE " QUENVAR_ACCOUNT_ENTRY_COLUMNS
+    " IN (SELECT " QUENVAR_ACCOUNT_ENTRY_KEY("old", "t")
+    " FROM ledger_transactions t WHERE t.id = old.transaction_id); ";
+// A transaction added or removed: the entries of the lines it has.
+constexpr std::string_view kAddTransactionAccountEntries =
+    "INSERT INTO ledger_account_entries SELECT " QUENVAR_ACCOUNT_ENTRY("l", "new")
+    " FROM ledger_lines l WHERE l.transaction_id = new.id AND " QUENVAR_BOX_LINE("l") "; ";
+constexpr std::string_view kRemoveTransactionAccountEntries =
+    "DELETE FROM ledger_account_entries WHERE " QUENVAR_ACCOUNT_ENTRY_COLUMNS
+    " IN (SELECT " QUENVAR_ACCOUNT_ENTRY_KEY("l", "old")
+    " FROM ledger_lines l WHERE l.transaction_id = old.id); ";
+// A cash or bank account added, removed or moved to another account: the entries of that
+// account's lines, unless another cash or bank account names the account as well.
+#define QUENVAR_OTHER_BOX(r, other)                                                     \
+  "EXISTS (SELECT 1 FROM ledger_cash_accounts c WHERE c.business_id = " r ".business_id " \
+  "AND c.ledger_account_id = " r ".ledger_account_id" other ")"
+constexpr std::string_view kAddBoxEntries =
+    "INSERT INTO ledger_account_entries SELECT " QUENVAR_ACCOUNT_ENTRY("l", "t")
+    " FROM ledger_lines l CROSS JOIN ledger_transactions t ON t.id = l.transaction_id "
+    "WHERE l.account_id = new.ledger_account_id AND l.business_id = new.business_id AND "
+    "NOT " QUENVAR_OTHER_BOX("new", " AND c.id <> new.id") " ORDER BY 1, 2, 3, 4, 5, 6; ";
+constexpr std::string_view kRemoveBoxEntries =
+    "DELETE FROM ledger_account_entries WHERE business_id = old.business_id AND "
+    "account_id = old.ledger_account_id AND NOT " QUENVAR_OTHER_BOX("old", "") "; ";
+#undef QUENVAR_OTHER_BOX
+
+// Every account entry computed from the rows, and the fill: the lines of each cash or bank
+// account's account, in the order of the table's key.
+constexpr std::string_view kComputedAccountEntries =
+    "SELECT " QUENVAR_ACCOUNT_ENTRY("l", "t")
+    " FROM ledger_lines l JOIN ledger_transactions t ON t.id = l.transaction_id WHERE "
+    QUENVAR_BOX_LINE("l");
+constexpr std::string_view kFillAccountEntries =
+    "INSERT INTO ledger_account_entries SELECT " QUENVAR_ACCOUNT_ENTRY("l", "t")
+    " FROM (SELECT DISTINCT business_id, ledger_account_id FROM ledger_cash_accounts) c "
+    "CROSS JOIN ledger_lines l ON l.account_id = c.ledger_account_id "
+    "AND l.business_id = c.business_id "
+    "CROSS JOIN ledger_transactions t ON t.id = l.transaction_id ORDER BY 1, 2, 3, 4, 5, 6";
+
+#undef QUENVAR_ACCOUNT_ENTRY_COLUMNS
+#undef QUENVAR_ACCOUNT_ENTRY_KEY
+#undef QUENVAR_ACCOUNT_ENTRY
+#undef QUENVAR_BOX_LINE
+
 // ---- the open charges ----
 
 // One row per charge of a party that is not settled in full: a posted transaction of a charging
@@ -539,11 +612,16 @@ void addTriggers(std::vector<Derived>& out, const std::string& prefix, const std
 // A fill by key (keyColumn given) reads instead the lines whose column is not null, by ranges of
 // (business_id, column) in the order of the index of the lines that leads with them
 // (kFillCustomerEntries).
+// A whole fill (whole set) is one statement without bounds, over rows that are not only the
+// source's own; the source's rows weigh it for the progress, which its steps tell as it runs.
 struct Fill {
   std::string source;
   std::string statement;
   double cost = 1;
-  std::string keyColumn;
+  std::string keyColumn = {};
+  bool whole = false;
+  // For a whole fill: the steps of SQLite's machine it takes per row of its source, about.
+  double stepsPerRow = 0;
 };
 
 // The last version of the earlier state of the derived objects (see kSetStateTable below).
@@ -565,7 +643,112 @@ struct Part {
   // A source whose rows the making of the objects reads (an index fills itself), and its cost.
   std::string madeFrom;
   double makeCost = 0;
+  // Parts whose objects this part's triggers are on: made again whenever one of them is (a
+  // dropped table takes its triggers with it).
+  std::vector<std::string> dependsOn = {};
 };
+
+// The days of the statements kept in an entries table (the party or the account entries): per
+// statement (the entries' `key` columns) and date, the number of its lines (transactions, whose
+// entries are summed into one line) on that day and the sum of their entries. A statement's
+// length is the sum of its days, and its line at a given place is found by walking its days
+// instead of counting every line before it.
+struct StatementDays {
+  std::string entries;  // the entries table
+  std::string table;    // the days table
+  std::vector<std::string> key;
+  // The fill's cost and SQLite's steps per line of the book (Fill::cost, Fill::stepsPerRow).
+  double fillCost;
+  double fillSteps;
+};
+
+std::string joinedColumns(const std::vector<std::string>& columns, const std::string& prefix = {}) {
+  std::string out;
+  for (const std::string& column : columns) {
+    if (!out.empty()) out += ", ";
+    out += prefix + column;
+  }
+  return out;
+}
+
+// "a = r.a AND b = r.b" over the key and the date.
+std::string sameDay(const StatementDays& days, const std::string& r) {
+  std::string out;
+  for (const std::string& column : days.key) out += column + " = " + r + "." + column + " AND ";
+  return out + "date = " + r + ".date";
+}
+
+std::string daysTableStatement(const StatementDays& days) {
+  std::string columns;
+  for (const std::string& column : days.key) columns += column + " TEXT NOT NULL, ";
+  return "CREATE TABLE " + days.table + " (" + columns +
+         "date TEXT NOT NULL, transaction_count INTEGER NOT NULL, net_minor INTEGER NOT NULL, "
+         "CHECK (typeof(net_minor) = 'integer'), PRIMARY KEY (" +
+         joinedColumns(days.key) + ", date)) WITHOUT ROWID";
+}
+
+// The days computed from entries (a table or a query in parentheses).
+std::string computedDays(const StatementDays& days, const std::string& entries) {
+  const std::string key = joinedColumns(days.key);
+  return "SELECT " + key + ", date, COUNT(*), SUM(net) FROM (SELECT " + key +
+         ", date, created_at, seq, SUM(net_minor) AS net FROM " + entries + " GROUP BY " + key +
+         ", date, created_at, seq) GROUP BY " + key + ", date";
+}
+
+// The days computed from the rows: `entries` computes the entries in the entries table's columns.
+std::string daysOfRows(const StatementDays& days, std::string_view entries) {
+  return "WITH e (" + joinedColumns(days.key) +
+         ", date, created_at, seq, line, net_minor) AS (" + std::string(entries) + ") " +
+         computedDays(days, "e");
+}
+
+Part statementDaysPart(const std::string& name, const std::string& entriesPart,
+                       const StatementDays& days) {
+  Part part{name, 1, kLastSetVersion + 1, {}, {}, {}, 0, {entriesPart}};
+  part.objects = {{"table", days.table, daysTableStatement(days)}};
+  // Whether the entry `r` is the only one of its transaction in the statement (the entry added
+  // is in the table already; the one removed is not any more).
+  const auto alone = [&](const std::string& r, bool added) {
+    return "NOT EXISTS (SELECT 1 FROM " + days.entries + " WHERE " + sameDay(days, r) +
+           " AND created_at = " + r + ".created_at AND seq = " + r + ".seq" +
+           (added ? " AND line <> " + r + ".line" : "") + ")";
+  };
+  const std::string add = "INSERT INTO " + days.table + " VALUES (" +
+                          joinedColumns(days.key, "new.") + ", new.date, " + alone("new", true) +
+                          ", new.net_minor) ON CONFLICT (" + joinedColumns(days.key) +
+                          ", date) DO UPDATE SET transaction_count = transaction_count + "
+                          "excluded.transaction_count, net_minor = net_minor + "
+                          "excluded.net_minor; ";
+  const std::string remove =
+      "UPDATE " + days.table + " SET transaction_count = transaction_count - " +
+      alone("old", false) + ", net_minor = net_minor - old.net_minor WHERE " +
+      sameDay(days, "old") + "; DELETE FROM " + days.table + " WHERE " + sameDay(days, "old") +
+      " AND transaction_count = 0; ";
+  addTriggers(part.objects, days.table, days.entries, "", add, remove);
+  Fill fill{"ledger_lines", "INSERT INTO " + days.table + " " + computedDays(days, days.entries),
+            days.fillCost};
+  fill.whole = true;
+  fill.stepsPerRow = days.fillSteps;
+  part.fills = {fill};
+  return part;
+}
+
+const StatementDays& partyDays() {
+  static const StatementDays* const days = new StatementDays{
+      "ledger_party_entries", "ledger_party_days",
+      {"business_id", "side", "party_id", "currency_code"},
+      // Measured as the costs of parts() were: about 2.2 microseconds a line of the book.
+      1.1, 41};
+  return *days;
+}
+
+const StatementDays& accountDays() {
+  static const StatementDays* const days = new StatementDays{
+      "ledger_account_entries", "ledger_account_days", {"business_id", "account_id"},
+      // Only the lines of cash and bank accounts: about 0.3 microseconds a line of the book.
+      0.15, 11};
+  return *days;
+}
 
 // Every part in the order it is made. Never destroyed: a database worker may still open a file
 // while the program's statics are being torn down.
@@ -614,6 +797,44 @@ const std::vector<Part>& parts() {
     entries.fills = {{"ledger_lines", std::string(kFillCustomerEntries), 1.5, "customer_id"},
                      {"ledger_lines", std::string(kFillSupplierEntries), 1.5, "supplier_id"}};
     out.push_back(std::move(entries));
+    out.push_back(statementDaysPart("party_days", "party_entries", partyDays()));
+
+    Part accountEntries{"account_entries", 1, kLastSetVersion + 1, {}, {}, {}, 0};
+    accountEntries.objects = {
+        {"table", "ledger_account_entries", std::string(kAccountEntriesTable)}};
+    addTriggers(accountEntries.objects, "ledger_lines_account_entries", "ledger_lines",
+                "transaction_id, business_id, account_id, foreign_debit_minor, "
+                "foreign_credit_minor",
+                std::string(kAddLineAccountEntry), std::string(kRemoveLineAccountEntry));
+    addTriggers(accountEntries.objects, "ledger_transactions_account_entries",
+                "ledger_transactions", "id, date, created_at",
+                std::string(kAddTransactionAccountEntries),
+                std::string(kRemoveTransactionAccountEntries));
+    // A cash account's other columns change in place (an upsert sets them all): only a change
+    // of the account it names moves entries.
+    const std::string boxTrigger = "ledger_cash_accounts_account_entries";
+    accountEntries.objects.push_back(
+        {"trigger", boxTrigger + "_insert",
+         "CREATE TRIGGER " + boxTrigger + "_insert AFTER INSERT ON ledger_cash_accounts BEGIN " +
+             std::string(kAddBoxEntries) + "END"});
+    accountEntries.objects.push_back(
+        {"trigger", boxTrigger + "_delete",
+         "CREATE TRIGGER " + boxTrigger + "_delete AFTER DELETE ON ledger_cash_accounts BEGIN " +
+             std::string(kRemoveBoxEntries) + "END"});
+    accountEntries.objects.push_back(
+        {"trigger", boxTrigger + "_update",
+         "CREATE TRIGGER " + boxTrigger +
+             "_update AFTER UPDATE OF business_id, ledger_account_id ON ledger_cash_accounts "
+             "WHEN old.business_id IS NOT new.business_id OR "
+             "old.ledger_account_id IS NOT new.ledger_account_id BEGIN " +
+             std::string(kRemoveBoxEntries) + std::string(kAddBoxEntries) + "END"});
+    // About 1 microsecond and 11 of SQLite's steps per line of the book.
+    Fill boxLines{"ledger_lines", std::string(kFillAccountEntries), 0.5};
+    boxLines.whole = true;
+    boxLines.stepsPerRow = 11;
+    accountEntries.fills = {boxLines};
+    out.push_back(std::move(accountEntries));
+    out.push_back(statementDaysPart("account_days", "account_entries", accountDays()));
 
     // Kept by whatever changes a charge: its transaction and lines, the allocations to it, the
     // payments of those allocations and the payments' transactions.
@@ -779,6 +1000,51 @@ void stopWhenAsked(const std::atomic<bool>* stop) {
   if (stop && stop->load()) throw SqlError(SQLITE_INTERRUPT, "interrupted");
 }
 
+// SQLite's progress handler that stops the statement running once *flag reads true; asked every
+// kHandlerSteps steps of SQLite's machine.
+int stopAsked(void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; }
+constexpr int kHandlerSteps = 4000;
+
+// The share of one long statement done, from the steps of SQLite's machine while it runs against
+// the steps it is expected to take (told below its end until it ends), and its stop as StopWhen
+// gives it, whose handler it puts back when it ends.
+class StatementSteps {
+ public:
+  StatementSteps(Sql& sql, ProgressReport& report, double base, double units, double expected,
+                 const std::atomic<bool>* stop)
+      : sql_(sql), report_(report), base_(base), units_(units),
+        expected_(std::max(expected, 1.0)), stop_(stop) {
+    sqlite3_progress_handler(sql_.handle(), kHandlerSteps, &StatementSteps::step, this);
+  }
+  ~StatementSteps() {
+    if (stop_) {
+      sqlite3_progress_handler(sql_.handle(), kHandlerSteps, &stopAsked,
+                               const_cast<std::atomic<bool>*>(stop_));
+    } else {
+      sqlite3_progress_handler(sql_.handle(), 0, nullptr, nullptr);
+    }
+  }
+  StatementSteps(const StatementSteps&) = delete;
+  StatementSteps& operator=(const StatementSteps&) = delete;
+
+ private:
+  static int step(void* self) {
+    auto* steps = static_cast<StatementSteps*>(self);
+    if (steps->stop_ && steps->stop_->load()) return 1;
+    steps->steps_ += kHandlerSteps;
+    steps->report_.at(steps->base_, steps->units_, std::min(steps->steps_ / steps->expected_, 0.99));
+    return 0;
+  }
+
+  Sql& sql_;
+  ProgressReport& report_;
+  double base_;
+  double units_;
+  double expected_;
+  const std::atomic<bool>* stop_;
+  double steps_ = 0;
+};
+
 // A fill by key: the keys (business and the column) in the order of the column's index, about
 // kRangeRows lines at a time (a key's lines are never split), and the share of the lines done.
 void fillByKey(Sql& sql, const Fill& fill, ProgressReport& report, double base, double units,
@@ -819,6 +1085,15 @@ void fillByKey(Sql& sql, const Fill& fill, ProgressReport& report, double base, 
 
 void fillInRanges(Sql& sql, const Fill& fill, ProgressReport& report, double base, double units,
                   const std::atomic<bool>* stop) {
+  if (fill.whole) {
+    stopWhenAsked(stop);
+    {
+      StatementSteps steps(sql, report, base, units, units / fill.cost * fill.stepsPerRow, stop);
+      sql.execute(fill.statement);
+    }
+    report.at(base, units, 1.0);
+    return;
+  }
   if (!fill.keyColumn.empty()) {
     fillByKey(sql, fill, report, base, units, stop);
     return;
@@ -848,10 +1123,8 @@ class StopWhen {
  public:
   StopWhen(Sql& sql, const std::atomic<bool>* stop) : sql_(sql), stop_(stop) {
     if (!stop_) return;
-    sqlite3_progress_handler(
-        sql_.handle(), 4000,
-        [](void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; },
-        const_cast<std::atomic<bool>*>(stop_));
+    sqlite3_progress_handler(sql_.handle(), kHandlerSteps, &stopAsked,
+                             const_cast<std::atomic<bool>*>(stop_));
   }
   ~StopWhen() {
     if (stop_) sqlite3_progress_handler(sql_.handle(), 0, nullptr, nullptr);
@@ -989,8 +1262,15 @@ namespace {
 
 std::vector<const Part*> staleParts(Sql& sql, const StoredState& state) {
   std::vector<const Part*> stale;
+  std::set<std::string> staleNames;
   for (const Part& part : parts()) {
-    if (!partCurrent(sql, part, state)) stale.push_back(&part);
+    const bool dependencyStale =
+        std::any_of(part.dependsOn.begin(), part.dependsOn.end(),
+                    [&](const std::string& name) { return staleNames.count(name) != 0; });
+    if (dependencyStale || !partCurrent(sql, part, state)) {
+      stale.push_back(&part);
+      staleNames.insert(part.name);
+    }
   }
   return stale;
 }
@@ -1039,6 +1319,12 @@ std::vector<std::string> derivedTableDifferences(Sql& sql) {
                 out);
   differencesOf(sql, "open_charges", "SELECT * FROM ledger_open_charges", kComputedOpenCharges,
                 out);
+  differencesOf(sql, "account_entries", "SELECT * FROM ledger_account_entries",
+                kComputedAccountEntries, out);
+  differencesOf(sql, "party_days", "SELECT * FROM ledger_party_days",
+                daysOfRows(partyDays(), kComputedPartyEntries), out);
+  differencesOf(sql, "account_days", "SELECT * FROM ledger_account_days",
+                daysOfRows(accountDays(), kComputedAccountEntries), out);
   for (const SearchIndex& index : searchIndexes()) {
     // Every row of the table is in its index under its key, and nothing else is.
     differencesOf(sql, index.name, "SELECT rowid FROM " + std::string(index.name),

@@ -10,6 +10,16 @@
 //                             creation time and rowid (the order of a statement) and its foreign
 //                             debit minus credit; a page of a statement, newest first, is read
 //                             by this key without the party's other lines;
+//   ledger_account_entries    the same per line of a cash or bank account's account (one that a
+//                             row of ledger_cash_accounts names): business, account, the
+//                             transaction's date, creation time and rowid, and the line's
+//                             foreign debit minus credit;
+//   ledger_party_days, ledger_account_days
+//                             per statement of those entries (business, side, party and
+//                             currency; business and account) and date: the number of its lines
+//                             (transactions) on that day and the sum of their entries; a
+//                             statement's length, its line at a given place and the balance
+//                             before it are found by walking its days, not its lines;
 //   ledger_open_charges       per charge of a party not settled in full (a posted sale, purchase
 //                             or opening balance with lines of the party on the charged side):
 //                             its business, side, party, transaction (with its date, creation
@@ -32,9 +42,11 @@
 //                             search reads its matches in date order from the index alone.
 //
 // What keeps them: SQLite triggers on ledger_lines, ledger_transactions, ledger_invoice_lines and
-// ledger_invoices (a party entry follows both its line and its transaction: a transaction whose
-// date or creation time changes, or that INSERT OR REPLACE brings back under a new rowid, moves
-// its lines' entries), and on ledger_payments and ledger_allocations (an open charge is made
+// ledger_invoices (a party or account entry follows both its line and its transaction: a
+// transaction whose date or creation time changes, or that INSERT OR REPLACE brings back under a
+// new rowid, moves its lines' entries), on ledger_cash_accounts (a cash account added, removed or
+// pointed at another account adds or removes that account's entries, unless another cash account
+// names it too), on the entries tables (their days), and on ledger_payments and ledger_allocations (an open charge is made
 // again from the rows whenever its transaction, its lines, an allocation to it, that
 // allocation's payment or the payment's transaction changes). Every writer - the posting engine, the replica writer, the import, an
 // upgrade or another connection - goes through them, inside its own transaction, so a committed
@@ -44,8 +56,9 @@
 // floating-point number.
 //
 // Missing or stale: the objects come in parts (the balances with their triggers, the days, the
-// statement index, the party entries, each search index) that are made, filled and dropped
-// together and that depend on nothing but the ledger's rows. ledger_derived_state holds the
+// statement index, the party entries, the account entries, the days of each, each search index)
+// that are made, filled and dropped together and that depend on nothing but the ledger's rows
+// (the days of the entries also on their entries' part, and are made again whenever it is). ledger_derived_state holds the
 // version of each part the file holds. On every open (ensureDerivedTables, called by
 // AppDatabase::migrate) a part that the file lacks, holds in another version, or misses one of
 // its objects (or holds one of another definition) is dropped, made again and filled from

@@ -115,7 +115,8 @@ TEST_F(AppDatabaseTest, TheDefaultFileIsCreatedInTheApplicationSupportFolderOnFi
                     "(SELECT name FROM sqlite_master WHERE name LIKE 'ledger\\_%\\_search%' "
                     "ESCAPE '\\' OR name IN ('ledger_derived_state', 'ledger_account_balances', "
                     "'ledger_party_balances', 'ledger_transaction_days', "
-                    "'ledger_party_entries', 'ledger_open_charges')) ORDER BY rowid")) {
+                    "'ledger_party_entries', 'ledger_open_charges', 'ledger_party_days', "
+                    "'ledger_account_entries', 'ledger_account_days')) ORDER BY rowid")) {
       names.push_back(row.text("name"));
     }
     return names;

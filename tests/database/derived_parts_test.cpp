@@ -48,6 +48,23 @@ const std::vector<std::string> kOpenCharges = [] {
   }
   return out;
 }();
+// The days of the party statements, kept from the party entries (made again with them).
+const std::vector<std::string> kPartyDays = {"ledger_party_days", "ledger_party_days_insert",
+                                             "ledger_party_days_delete",
+                                             "ledger_party_days_update"};
+// The entries of the cash and bank accounts with the triggers of the lines, the transactions and
+// the cash accounts, and their days.
+const std::vector<std::string> kAccountEntries = [] {
+  std::vector<std::string> out = {"ledger_account_entries"};
+  for (const char* set : {"ledger_lines_account_entries", "ledger_transactions_account_entries",
+                          "ledger_cash_accounts_account_entries", "ledger_account_days"}) {
+    for (const char* event : {"_insert", "_delete", "_update"}) {
+      out.push_back(std::string(set) + event);
+    }
+  }
+  out.push_back("ledger_account_days");
+  return out;
+}();
 const std::vector<std::string> kTransactionsSearch = {
     "ledger_transactions_search", "ledger_transactions_search_insert",
     "ledger_transactions_search_delete", "ledger_transactions_search_update"};
@@ -131,12 +148,13 @@ TEST_F(DerivedPartsTest, AnOpenMakesAgainOnlyThePartsTheFileLacksOrHoldsInAnothe
       // Files of the builds that kept one version for every object: none held the open
       // charges or the reversals' index.
       {"a file of the build before the party entries", kEarlierBuildScript,
-       joined({kEntries, kOpenCharges, kReversal})},
+       joined({kEntries, kOpenCharges, kReversal, kPartyDays, kAccountEntries})},
       {"a file of the first build (one version, 1, for every object)",
        "DROP TABLE ledger_derived_state; "
        "CREATE TABLE ledger_derived_state (version INTEGER NOT NULL); "
        "INSERT INTO ledger_derived_state VALUES (1)",
-       joined({kEntries, kStatement, kTransactionsSearch, kOpenCharges, kReversal})},
+       joined({kEntries, kStatement, kTransactionsSearch, kOpenCharges, kReversal, kPartyDays,
+               kAccountEntries})},
       {"a trigger of the balances gone", "DROP TRIGGER ledger_lines_derived_update",
        joined({kBalances})},
       {"the statement index gone", "DROP INDEX ledger_transactions_statement",
@@ -148,10 +166,25 @@ TEST_F(DerivedPartsTest, AnOpenMakesAgainOnlyThePartsTheFileLacksOrHoldsInAnothe
        joined({kTransactionsSearch})},
       {"the party entries of another version",
        "UPDATE ledger_derived_state SET version = 7 WHERE part = 'party_entries'",
-       joined({kEntries})},
+       joined({kEntries, kPartyDays})},
+      {"a file of the build before the account entries",
+       "DROP TABLE ledger_account_entries; DROP TABLE ledger_account_days; "
+       "DROP TRIGGER ledger_lines_account_entries_insert; "
+       "DROP TRIGGER ledger_lines_account_entries_delete; "
+       "DROP TRIGGER ledger_lines_account_entries_update; "
+       "DROP TRIGGER ledger_transactions_account_entries_insert; "
+       "DROP TRIGGER ledger_transactions_account_entries_delete; "
+       "DROP TRIGGER ledger_transactions_account_entries_update; "
+       "DROP TRIGGER ledger_cash_accounts_account_entries_insert; "
+       "DROP TRIGGER ledger_cash_accounts_account_entries_delete; "
+       "DROP TRIGGER ledger_cash_accounts_account_entries_update; "
+       "DELETE FROM ledger_derived_state WHERE part IN ('account_entries', 'account_days')",
+       joined({kAccountEntries})},
       {"a state of a later build's form",
        "DROP TABLE ledger_derived_state; CREATE TABLE ledger_derived_state (v TEXT)",
        joined({kEntries,
+               kPartyDays,
+               kAccountEntries,
                kBalances,
                kStatement,
                kReversal,

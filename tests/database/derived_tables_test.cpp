@@ -451,11 +451,11 @@ TEST_F(DerivedTablesTest, MissingOrStaleDerivedTablesAreMadeAgainOnOpen) {
     AppDatabase::migrate(sql());
     EXPECT_THAT(differences(), ::testing::IsEmpty());
     EXPECT_GE(balances(), expected);
-    // The state of each of the nine parts.
+    // The state of each of the twelve parts.
     EXPECT_EQ(sql()
                   .selectSingle("SELECT COUNT(DISTINCT part) AS n FROM ledger_derived_state")
                   .integer("n"),
-              9);
+              12);
     EXPECT_GT(sql().selectSingle("SELECT COUNT(*) AS n FROM ledger_party_entries").integer("n"), 0);
   }
   expectSearchEqualsLike("after the rebuilds");

@@ -27,15 +27,15 @@
 // for a missing row. Every lookup is scoped to the business asked for. An empty business gives
 // empty lists, pages with totalCount 0 and statements without lines and a closing balance of 0.
 //
-// The reader keeps no state between calls (apart from the order of the statements of the cash
-// accounts read last, kept with the connection for the book's current state: cashLedgerPage);
-// copies of it share the database and the engine.
+// The reader keeps no state between calls; copies of it share the database and the engine.
 //
 // Every answer is computed in SQL with bound values, streaming its rows. Balances (of parties,
 // of cash accounts, in the party list) come from the balances the database stores per account and
 // per party (database/derived_tables.h), never from a pass over the lines; a page of
 // transactions starts from the stored number of transactions per day, or from the full-text
-// indexes when it has a search text (local_ledger_reader_transactions.cpp). A party's statement
+// indexes when it has a search text (local_ledger_reader_transactions.cpp); a page of a party's or
+// a cash account's statement from the stored entries and days of that statement
+// (local_ledger_reader_statements.cpp). A party's statement
 // reads the lines by the line's party column and a range of dates reads the transactions by
 // business and date, from the indexes on those columns.
 #pragma once

@@ -1,17 +1,20 @@
 // Statements of parties and of cash and bank accounts with their running balances: whole, oldest
-// transaction first, and by pages, newest first. A cash or bank account's pages are read from the
-// order of its statement kept with the connection (account_statement_order.h).
+// transaction first, and by pages, newest first. The pages are read from the stored entries of
+// the party or the account and their days (database/derived_tables.h): a page at any place of
+// the statement, its running balance and the statement's length cost the statement's days and
+// the page's own lines, never the lines before it.
 //
 // A line names a customer through its customer column and a supplier through its supplier
 // column; a party's side carries the sign +1 for a customer and -1 for a supplier.
 #include "ledger/ledger_bodies.h"
-#include "ledger/local/account_statement_order.h"
 #include "ledger/local/local_ledger_reader.h"
 #include "ledger/local/local_party_rows.h"
 #include "ledger/local/local_posting_engine.h"
 #include "ledger/local/minor.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,50 +50,68 @@ constexpr std::string_view kSupplierStatement =
 constexpr std::string_view kAccountStatement = QUENVAR_STATEMENT("l.account_id = ?2");
 #undef QUENVAR_STATEMENT
 
-// A page of a party's statement, newest first: the transactions of the party's entries on side
-// ?2 in currency ?4, each with the sum of its entries ("net"), at most ?8 of them; with
-// kPageBefore only those before the key (?5, ?6, ?7) (date, creation time, rowid).
-#define QUENVAR_ENTRIES_PAGE(condition)                                                      \
-  "SELECT g.net, t.id, t.date, t.number, t.type, t.status, t.description FROM ("             \
-  "SELECT e.date, e.created_at, e.seq, SUM(e.net_minor) AS net FROM ledger_party_entries e " \
-  "WHERE e.business_id = ?1 AND e.side = ?2 AND e.party_id = ?3 AND e.currency_code = "      \
-  "?4" condition                                                                             \
-  " GROUP BY e.date, e.created_at, e.seq "                                                   \
-  "ORDER BY e.date DESC, e.created_at DESC, e.seq DESC LIMIT ?8) g "                         \
-  "JOIN ledger_transactions t ON t.rowid = g.seq "                                           \
-  "ORDER BY g.date DESC, g.created_at DESC, g.seq DESC"
-constexpr std::string_view kPageNewest = QUENVAR_ENTRIES_PAGE("");
-constexpr std::string_view kPageBefore =
-    QUENVAR_ENTRIES_PAGE(" AND (e.date, e.created_at, e.seq) < (?5, ?6, ?7)");
-#undef QUENVAR_ENTRIES_PAGE
+// A statement kept in an entries table (one row per line, under the statement's key and the
+// line's transaction's date, creation time and rowid) with its days (per date the number of its
+// lines and the sum of their entries; database/derived_tables.h): the party entries and the
+// account entries. The statement's key comes first in each read's arguments (?1 .. ?K), the
+// read's own after it (P1 .. P4, numbered on from ?K+1). A line is a transaction: its entries
+// are summed ("net"). Every read is a range of the key's rows, never the statement's other lines.
+struct KeptStatement {
+  std::string_view totals;      // "n" lines and "net" over the statement
+  std::string_view days;        // "date", "n", "net" per day, newest first
+  std::string_view dayLines;    // a day's (P1) newest lines: "created_at", "seq", "net", P2 of them
+  std::string_view newerDays;   // "net" of the days after the date P1
+  std::string_view netFromKey;  // "net" of the lines of day P1 from the key (P1, P2, P3) on, and
+                                // "held": the key's own entries
+  std::string_view pageNewest;  // the P1 newest lines with their transactions
+  std::string_view pageFrom;    // the P4 lines from the key (P1, P2, P3) on, older
+  std::string_view pageAfter;   // the P4 lines older than the key (P1, P2, P3)
+};
 
-// The key of the statement's line after the ?5 newest (the last line of the page before a page
-// asked by offset), and the number of the statement's lines.
-#define QUENVAR_PARTY_LINES                                                                \
-  "SELECT e.date, e.created_at, e.seq FROM ledger_party_entries e "                        \
-  "WHERE e.business_id = ?1 AND e.side = ?2 AND e.party_id = ?3 AND e.currency_code = ?4 " \
-  "GROUP BY e.date, e.created_at, e.seq"
-constexpr std::string_view kKeyAtOffset =
-    QUENVAR_PARTY_LINES " ORDER BY e.date DESC, e.created_at DESC, e.seq DESC LIMIT 1 OFFSET ?5";
-constexpr std::string_view kLineCount = "SELECT COUNT(*) AS n FROM (" QUENVAR_PARTY_LINES ")";
-#undef QUENVAR_PARTY_LINES
+#define QUENVAR_PAGE(E, KEY, condition, LIMIT)                                              \
+  "SELECT g.net, t.id, t.date, t.number, t.type, t.status, t.description FROM ("           \
+  "SELECT e.date, e.created_at, e.seq, SUM(e.net_minor) AS net FROM " E " e WHERE " KEY("e") \
+  condition " GROUP BY e.date, e.created_at, e.seq "                                        \
+  "ORDER BY e.date DESC, e.created_at DESC, e.seq DESC LIMIT " LIMIT ") g "                 \
+  "JOIN ledger_transactions t ON t.rowid = g.seq "                                          \
+  "ORDER BY g.date DESC, g.created_at DESC, g.seq DESC"
+#define QUENVAR_KEPT(E, DAYS, KEY, P1, P2, P3, P4)                                          \
+  KeptStatement {                                                                           \
+    "SELECT COALESCE(SUM(d.transaction_count), 0) AS n, COALESCE(SUM(d.net_minor), 0) AS net " \
+    "FROM " DAYS " d WHERE " KEY("d"),                                                      \
+        "SELECT d.date, d.transaction_count AS n, d.net_minor AS net FROM " DAYS            \
+        " d WHERE " KEY("d") " ORDER BY d.date DESC",                                       \
+        "SELECT e.created_at, e.seq, SUM(e.net_minor) AS net FROM " E " e WHERE " KEY("e")  \
+        " AND e.date = " P1 " GROUP BY e.created_at, e.seq "                                \
+        "ORDER BY e.created_at DESC, e.seq DESC LIMIT " P2,                                 \
+        "SELECT COALESCE(SUM(d.net_minor), 0) AS net FROM " DAYS " d WHERE " KEY("d")       \
+        " AND d.date > " P1,                                                                \
+        "SELECT COALESCE(SUM(e.net_minor), 0) AS net, "                                     \
+        "COUNT(CASE WHEN e.created_at = " P2 " AND e.seq = " P3 " THEN 1 END) AS held "     \
+        "FROM " E " e WHERE " KEY("e")                                                      \
+        " AND e.date = " P1 " AND (e.created_at, e.seq) >= (" P2 ", " P3 ")",               \
+        QUENVAR_PAGE(E, KEY, "", P1),                                                       \
+        QUENVAR_PAGE(E, KEY, " AND (e.date, e.created_at, e.seq) <= (" P1 ", " P2 ", " P3 ")", \
+                     P4),                                                                   \
+        QUENVAR_PAGE(E, KEY, " AND (e.date, e.created_at, e.seq) < (" P1 ", " P2 ", " P3 ")", \
+                     P4)                                                                    \
+  }
+#define QUENVAR_PARTY_KEY(e) \
+  e ".business_id = ?1 AND " e ".side = ?2 AND " e ".party_id = ?3 AND " e ".currency_code = ?4"
+#define QUENVAR_ACCOUNT_KEY(e) e ".business_id = ?1 AND " e ".account_id = ?2"
+constexpr KeptStatement kKeptPartyStatement = QUENVAR_KEPT(
+    "ledger_party_entries", "ledger_party_days", QUENVAR_PARTY_KEY, "?5", "?6", "?7", "?8");
+constexpr KeptStatement kKeptAccountStatement = QUENVAR_KEPT(
+    "ledger_account_entries", "ledger_account_days", QUENVAR_ACCOUNT_KEY, "?3", "?4", "?5", "?6");
+#undef QUENVAR_ACCOUNT_KEY
+#undef QUENVAR_PARTY_KEY
+#undef QUENVAR_KEPT
+#undef QUENVAR_PAGE
 
 // The key of a statement's transaction (where a later page starts).
 constexpr std::string_view kEntryKey =
     "SELECT date, created_at, rowid AS seq FROM ledger_transactions "
     "WHERE business_id = ? AND id = ?";
-
-// The sum of the party's entries from a key on: the lines a later page's running balance takes
-// back from the closing balance.
-constexpr std::string_view kNetFrom =
-    "SELECT COALESCE(SUM(net_minor), 0) AS net FROM ledger_party_entries "
-    "WHERE business_id = ?1 AND side = ?2 AND party_id = ?3 AND currency_code = ?4 "
-    "AND (date, created_at, seq) >= (?5, ?6, ?7)";
-
-// A statement line's transaction by its rowid.
-constexpr std::string_view kTransactionBySeq =
-    "SELECT id, date, number, type, status, description FROM ledger_transactions "
-    "WHERE rowid = ?";
 
 constexpr std::string_view kCashAccountRow =
     "SELECT currency_code, ledger_account_id FROM ledger_cash_accounts "
@@ -109,6 +130,115 @@ StatementLine lineOf(const SqlCursor& row, Date date) {
   return line;
 }
 
+SqlArgs withArgs(const SqlArgs& key, std::initializer_list<SqlValue> more) {
+  SqlArgs args = key;
+  args.insert(args.end(), more);
+  return args;
+}
+
+// Where a page starts: the key of a line, whether the page holds that line or starts after it,
+// and the sum of the statement's lines newer than the page.
+struct PageStart {
+  SqlValue date, createdAt, seq;
+  bool holdsKey = true;
+  std::int64_t newerNet = 0;
+};
+
+// The start of the page after the `offset` newest lines: the days walked newest first to the one
+// that holds the line, then that day's lines to it. None past the statement's end.
+std::optional<PageStart> startAtOffset(Sql& sql, const KeptStatement& kept, const SqlArgs& key,
+                                       std::int64_t offset) {
+  std::optional<std::string> day;
+  std::int64_t passed = 0;  // the lines of the days newer than `day`
+  std::int64_t newerNet = 0;
+  sql.forEachInPlace(kept.days, key, [&](const SqlCursor& row) {
+    if (day) return;
+    const std::int64_t lines = row.integer("n");
+    if (passed + lines > offset) {
+      day = std::string(row.text("date"));
+      return;
+    }
+    passed += lines;
+    newerNet = Minor::add(newerNet, row.integer("net"));
+  });
+  if (!day) return std::nullopt;
+  std::optional<PageStart> start;
+  std::int64_t skipped = 0;
+  const std::int64_t within = offset - passed;
+  sql.forEachInPlace(kept.dayLines, withArgs(key, {*day, within + 1}), [&](const SqlCursor& row) {
+    if (skipped == within) {
+      start = PageStart{*day, std::string(row.text("created_at")), row.integer("seq"), true,
+                        newerNet};
+      return;
+    }
+    ++skipped;
+    newerNet = Minor::add(newerNet, row.integer("net"));
+  });
+  return start;
+}
+
+// The start of the page after the line of the transaction `before`; none when the transaction
+// is not one of the statement's.
+std::optional<PageStart> startAfter(Sql& sql, const KeptStatement& kept, const SqlArgs& key,
+                                    const std::string& businessId, const std::string& before) {
+  const auto at = sql.selectOptional(kEntryKey, {businessId, before});
+  if (!at) return std::nullopt;
+  PageStart start{at->text("date"), at->text("created_at"), at->integer("seq"), false, 0};
+  const SqlRow fromKey =
+      sql.selectSingle(kept.netFromKey, withArgs(key, {start.date, start.createdAt, start.seq}));
+  if (fromKey.integer("held") == 0) return std::nullopt;
+  start.newerNet = Minor::add(
+      sql.selectSingle(kept.newerDays, withArgs(key, {start.date})).integer("net"),
+      fromKey.integer("net"));
+  return start;
+}
+
+// A page of a kept statement, newest first, each line with its running balance. `closing` is
+// the statement's balance (its lines' sum when none); `sign` turns a line's net into the
+// balance's direction; `dateOf` reads a stored date.
+StatementPage keptStatementPage(Sql& sql, const KeptStatement& kept, const SqlArgs& key,
+                                const std::string& businessId, std::optional<std::int64_t> closing,
+                                int sign, const StatementPageQuery& query, StatementPage page,
+                                Date (*dateOf)(const std::string&)) {
+  if (query.offset || !closing) {
+    const SqlRow totals = sql.selectSingle(kept.totals, key);
+    if (query.offset) page.lineCount = totals.integer("n");
+    if (!closing) closing = sign * totals.integer("net");
+  }
+  page.closingBalance = Minor::toDecimal(*closing);
+  const std::int64_t pageSize = std::max(query.pageSize, 1);
+  std::optional<PageStart> start;
+  if (query.offset && *query.offset > 0) {
+    start = startAtOffset(sql, kept, key, *query.offset);
+    if (!start) return page;
+  } else if (!query.offset && query.before) {
+    start = startAfter(sql, kept, key, businessId, *query.before);
+    if (!start) return page;
+  }
+  std::int64_t running = *closing;
+  std::string_view read = kept.pageNewest;
+  SqlArgs args = withArgs(key, {pageSize + 1});
+  if (start) {
+    running = Minor::add(running, -sign * start->newerNet);
+    read = start->holdsKey ? kept.pageFrom : kept.pageAfter;
+    args = withArgs(key, {start->date, start->createdAt, start->seq, pageSize + 1});
+  }
+  sql.forEachInPlace(read, args, [&](const SqlCursor& entry) {
+    if (static_cast<std::int64_t>(page.lines.size()) == pageSize) {
+      page.hasOlder = true;
+      return;
+    }
+    const std::int64_t net = entry.integer("net");
+    StatementLine& line =
+        page.lines.emplace_back(lineOf(entry, dateOf(std::string(entry.text("date")))));
+    if (net > 0) line.debit = Minor::toDecimal(net);
+    if (net < 0) line.credit = Minor::toDecimal(-net);
+    line.balance = Minor::toDecimal(running);
+    running = Minor::add(running, -sign * net);
+  });
+  return page;
+}
+
 }  // namespace
 
 LedgerData LocalLedgerReader::partyLedger(Sql& sql, const std::string& businessId, PartyKind kind,
@@ -125,42 +255,12 @@ StatementPage LocalLedgerReader::partyLedgerPage(Sql& sql, const std::string& bu
   const SqlRow row = sql.selectSingle(kPartyRow, {businessId, partyEntityType(kind), partyId});
   StatementPage page;
   page.currencyCode = row.text("currency_code");
-  const int sign = signOf(kind);
-  std::int64_t running =
+  const std::int64_t closing =
       engine_->partyBalance(sql, businessId, kind, partyId, page.currencyCode).balanceMinor;
-  page.closingBalance = Minor::toDecimal(running);
-
-  const std::int64_t pageSize = std::max(query.pageSize, 1);
-  SqlArgs args{businessId, kind == PartyKind::supplier ? "supplier" : "customer", partyId,
-               page.currencyCode};
-  if (query.offset) page.lineCount = sql.selectSingle(kLineCount, args).integer("n");
-  const bool after = query.before || (query.offset && *query.offset > 0);
-  if (after) {
-    SqlArgs at = args;
-    at.emplace_back(static_cast<std::int64_t>(query.offset.value_or(0)) - 1);
-    const auto key = query.offset ? sql.selectOptional(kKeyAtOffset, at)
-                                  : sql.selectOptional(kEntryKey, {businessId, *query.before});
-    if (!key) return page;
-    args.insert(args.end(), {key->text("date"), key->text("created_at"), key->integer("seq")});
-    running = Minor::add(running, -sign * sql.selectSingle(kNetFrom, args).integer("net"));
-  } else {
-    args.insert(args.end(), {SqlValue(), SqlValue(), SqlValue()});
-  }
-  args.emplace_back(pageSize + 1);
-  sql.forEachInPlace(after ? kPageBefore : kPageNewest, args, [&](const SqlCursor& entry) {
-    if (static_cast<std::int64_t>(page.lines.size()) == pageSize) {
-      page.hasOlder = true;
-      return;
-    }
-    const std::int64_t net = entry.integer("net");
-    StatementLine& line =
-        page.lines.emplace_back(lineOf(entry, storedDate(std::string(entry.text("date")))));
-    if (net > 0) line.debit = Minor::toDecimal(net);
-    if (net < 0) line.credit = Minor::toDecimal(-net);
-    line.balance = Minor::toDecimal(running);
-    running = Minor::add(running, -sign * net);
-  });
-  return page;
+  const SqlArgs key{businessId, kind == PartyKind::supplier ? "supplier" : "customer", partyId,
+                    page.currencyCode};
+  return keptStatementPage(sql, kKeptPartyStatement, key, businessId, closing, signOf(kind), query,
+                           std::move(page), &storedDate);
 }
 
 LedgerData LocalLedgerReader::cashLedger(Sql& sql, const std::string& businessId,
@@ -176,38 +276,8 @@ StatementPage LocalLedgerReader::cashLedgerPage(Sql& sql, const std::string& bus
   const SqlRow row = sql.selectSingle(kCashAccountRow, {businessId, cashAccountId});
   StatementPage page;
   page.currencyCode = row.text("currency_code");
-  const std::shared_ptr<const StatementKeys> keys =
-      accountStatementOrder(sql, businessId, row.text("ledger_account_id"));
-  const auto count = static_cast<std::int64_t>(keys->size());
-  if (query.offset) page.lineCount = count;  // counted for a page asked by offset
-  page.closingBalance = Minor::toDecimal(keys->empty() ? 0 : keys->front().balance);
-  std::int64_t first = std::max(query.offset.value_or(0), 0);
-  if (!query.offset && query.before) {
-    const auto key = sql.selectOptional(kEntryKey, {businessId, *query.before});
-    const auto at = key ? std::find_if(keys->begin(), keys->end(),
-                                       [seq = key->integer("seq")](const StatementKey& k) {
-                                         return k.seq == seq;
-                                       })
-                        : keys->end();
-    if (at == keys->end()) return page;
-    first = (at - keys->begin()) + 1;
-  }
-  const std::int64_t end = std::min(count, first + std::max(query.pageSize, 1));
-  for (std::int64_t i = first; i < end; ++i) {
-    const StatementKey& key = (*keys)[static_cast<std::size_t>(i)];
-    const std::int64_t before =
-        i + 1 < count ? (*keys)[static_cast<std::size_t>(i + 1)].balance : 0;
-    const std::int64_t net = Minor::add(key.balance, -before);
-    sql.forEachInPlace(kTransactionBySeq, {key.seq}, [&](const SqlCursor& entry) {
-      StatementLine& line =
-          page.lines.emplace_back(lineOf(entry, storedDate(std::string(entry.text("date")))));
-      if (net > 0) line.debit = Minor::toDecimal(net);
-      if (net < 0) line.credit = Minor::toDecimal(-net);
-      line.balance = Minor::toDecimal(key.balance);
-    });
-  }
-  page.hasOlder = end < count;
-  return page;
+  return keptStatementPage(sql, kKeptAccountStatement, {businessId, row.text("ledger_account_id")},
+                           businessId, std::nullopt, 1, query, std::move(page), &storedDate);
 }
 
 LedgerData LocalLedgerReader::statement(Sql& sql, std::string_view query, const SqlArgs& args,
