@@ -169,6 +169,10 @@ TEST_F(AccountingKeyboardTest, EveryPageByTabEnterAndEscape) {
       SCOPED_TRACE(std::string(w.location) + (language == AppLanguage::dari ? " fa" : " en"));
       openFromSettings(w.row, w.location);
       ASSERT_TRUE(waitFor(w.ready));
+      // Some stops come with data of their own (the revaluation with the business's currencies).
+      for (const QString& stop : w.stops) {
+        if (!stop.contains(QLatin1Char('/'))) ASSERT_TRUE(waitFor(stop));
+      }
       if (*w.first != '\0') {
         EXPECT_EQ(nameOf(focused()), w.first) << "a form starts in its first field";
       } else {
