@@ -18,6 +18,10 @@
 //   search (amount)      the same with an amount
 //   day report           "/dashboard/day" (today: outside the book, so empty) settled
 //   day report, busy day the busiest day of the book chosen on it, to its rows painted
+//   lists and tabs       "/customers", "/suppliers" (each to its first rows painted), the cash
+//                        accounts' list and the reports tab, each settled
+//   dashboard on return  back to "/dashboard" from another tab, settled
+//   customer page again  the busiest customer's page a second time (a repeat visit)
 //
 // "Settled" means what page_readiness.h means (no spinner nor endless progress bar shown on the
 // page the router shows) with the step's own widgets present; the step's time is taken on the
@@ -55,11 +59,14 @@
 #include "app/screens/quenvar_app.h"
 #include "dashboard/screens/dashboard_screen.h"
 #include "dashboard/screens/day_report_screen.h"
+#include "ledger/screens/cash/cash_accounts_screen.h"
+#include "ledger/screens/parties/parties_screen.h"
 #include "database/derived_tables.h"
 #include "ledger/screens/parties/party_detail_screen.h"
 #include "ledger/screens/parties/party_row.h"
 #include "ledger/screens/transactions/search_screen.h"
 #include "ledger/screens/transactions/transactions_screen.h"
+#include "reports/screens/reports_screens.h"
 #include "platform/async.h"
 #include "platform/channels.h"
 #include "services/settings_repository.h"
@@ -205,7 +212,16 @@ class BookRun {
     if (!transactions()) return;
     if (!search("search (text \"" + std::string(kSearchWord) + "\")", kSearchWord)) return;
     if (!search("search (amount " + std::string(kSearchAmount) + ")", kSearchAmount)) return;
-    dayReport();
+    if (!dayReport()) return;
+    if (!partyList("customers list, first rows", QStringLiteral("/customers"))) return;
+    if (!partyList("suppliers list, first rows", QStringLiteral("/suppliers"))) return;
+    if (!page<CashAccountsScreen>("cash accounts list",
+                                  QStringLiteral("/settings/cash-accounts"))) {
+      return;
+    }
+    if (!page<ReportsScreen>("reports tab", QStringLiteral("/reports"))) return;
+    if (!page<DashboardScreen>("dashboard on return", QStringLiteral("/dashboard"))) return;
+    if (withCustomerPage) customerPage("customer page again, first statement rows", false);
   }
 
  private:
@@ -355,8 +371,8 @@ class BookRun {
     return router() != nullptr ? router()->currentLocation().toStdString() : "(no router)";
   }
 
-  bool customerPage() {
-    const std::string step = "customer page, first statement rows";
+  bool customerPage(const std::string& step = "customer page, first statement rows",
+                    bool withList = true) {
     const QString path = QStringLiteral("/customers/") + QString::fromStdString(book_.busyCustomer);
     begin();
     router()->go(path);
@@ -373,6 +389,7 @@ class BookRun {
     if (!settled) return failed(step, "no statement rows; at " + location());
     const double ms = painted();
     row(step, ms, std::to_string(lines()->model()->rowCount() - 1) + " lines in the statement");
+    if (!withList) return true;
     // The whole statement scrolled through: its lines, however many.
     return listSteps("statement", lines(), rowsWalked > 0 ? INT_MAX : 0);
   }
@@ -476,15 +493,41 @@ class BookRun {
     return true;
   }
 
-  void dayReport() {
+  // A page of type T at `path`, settled.
+  template <typename T>
+  bool page(const std::string& step, const QString& path) {
+    begin();
+    router()->go(path);
+    if (!settle([&] { return at(path) && pageOf<T>(router()) != nullptr; })) {
+      return failed(step, "not shown; at " + location());
+    }
+    row(step, painted(), "");
+    return true;
+  }
+
+  // The customers' or suppliers' list to its first rows painted.
+  bool partyList(const std::string& step, const QString& path) {
+    begin();
+    router()->go(path);
+    const auto shown = [&] {
+      const auto* screen = pageOf<PartiesScreen>(router());
+      return at(path) && screen != nullptr && screen->rows()->recordAt(0) != nullptr &&
+             !screen->rows()->reading();
+    };
+    if (!settle(shown)) return failed(step, "no rows; at " + location());
+    row(step, painted(),
+        std::to_string(pageOf<PartiesScreen>(router())->rows()->rowCount()) + " rows in the list");
+    return true;
+  }
+
+  bool dayReport() {
     begin();
     router()->go(QStringLiteral("/dashboard/day"));
     if (!settle([this] {
           return at(QStringLiteral("/dashboard/day")) &&
                  pageOf<DayReportScreen>(router()) != nullptr;
         })) {
-      failed("day report (today)", "not shown; at " + location());
-      return;
+      return failed("day report (today)", "not shown; at " + location());
     }
     row("day report (today)", painted(), "");
     auto* screen = pageOf<DayReportScreen>(router());
@@ -496,11 +539,9 @@ class BookRun {
       return rows == nullptr ? 0 : rows->rowCount();
     };
     const bool settled = settle([&] { return shown() > 0; });
-    if (!settled) {
-      failed("day report, busiest day", "no rows");
-      return;
-    }
+    if (!settled) return failed("day report, busiest day", "no rows");
     row("day report, busiest day", painted(), std::to_string(shown()) + " rows");
+    return true;
   }
 
   bench::Book book_;

@@ -4,6 +4,8 @@
 #include "ui/theme/quenvar_theme.h"
 
 #include <QAbstractItemView>
+#include <QCache>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QPainter>
@@ -12,6 +14,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
+#include <utility>
 
 namespace quenvar {
 
@@ -44,18 +48,34 @@ Fonts fontsOf(const QuenvarTheme& theme, bool largeTitle) {
   return fonts;
 }
 
-// Lays `text` out on one line of `width` in `font`, read in `direction` and put at the line's
-// `alignment` side.
-void layOut(QTextLayout& layout, const QString& text, const QFont& font,
-            Qt::LayoutDirection direction, Qt::Alignment alignment, int width) {
+// Sets `text` in `font`, read in `direction`, on one line of `layout` at its natural width, and
+// gives its advance as QFontMetrics::horizontalAdvance gives it. The text is shaped here once;
+// place() lays the same shaped text out again.
+int shape(QTextLayout& layout, const QString& text, const QFont& font,
+          Qt::LayoutDirection direction) {
   layout.setText(text);
   layout.setFont(font);
   QTextOption option;
   option.setTextDirection(direction);
   option.setWrapMode(QTextOption::NoWrap);
-  option.setAlignment(alignment | Qt::AlignAbsolute);
   layout.setTextOption(option);
   layout.setCacheEnabled(true);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  qreal advance = 0;
+  if (line.isValid()) {
+    line.setLineWidth(0);
+    advance = line.horizontalAdvance();
+  }
+  layout.endLayout();
+  return qRound(advance);
+}
+
+// Lays the text shaped in `layout` out on one line of `width`, put at the line's `alignment` side.
+void place(QTextLayout& layout, Qt::Alignment alignment, int width) {
+  QTextOption option = layout.textOption();
+  option.setAlignment(alignment | Qt::AlignAbsolute);
+  layout.setTextOption(option);
   layout.beginLayout();
   QTextLine line = layout.createLine();
   if (line.isValid()) {
@@ -63,6 +83,24 @@ void layOut(QTextLayout& layout, const QString& text, const QFont& font,
     line.setPosition(QPointF(0, 0));
   }
   layout.endLayout();
+}
+
+// `text` shaped in `font` on `layout` and laid out at `alignment` in a line of `width`, cut with
+// an ellipsis at its end when wider than `room`; gives the advance of what is shown (at most
+// `room`) and whether it was cut.
+std::pair<int, bool> fit(QTextLayout& layout, const QString& text, const QFont& font,
+                         Qt::LayoutDirection direction, Qt::Alignment alignment, int width,
+                         int room) {
+  room = std::max(room, 0);
+  int advance = shape(layout, text, font, direction);
+  bool cut = false;
+  if (advance >= room) {  // the advance is rounded: the elision decides
+    const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, room);
+    cut = shown != text;
+    if (cut) advance = shape(layout, shown, font, direction);
+  }
+  place(layout, alignment, width);
+  return {std::min(advance, room), cut};
 }
 
 // A text button's word: the body font, semi-bold.
@@ -101,15 +139,32 @@ struct RowDelegate::Shaped {
   bool cut = false;  // the title or the subtitle was cut
 };
 
-RowDelegate::RowDelegate(Look look, QObject* parent)
-    : QStyledItemDelegate(parent), look_(look), layouts_(kLayoutsKept) {}
+RowDelegate::RowDelegate(Look look, QObject* parent) : QStyledItemDelegate(parent), look_(look) {}
 
 RowDelegate::~RowDelegate() = default;
 
 void RowDelegate::clearLayouts() {
-  layouts_.clear();
+  // The shaped rows are keyed by their texts, fonts, widths and direction: what changed is
+  // looked up under a key of its own.
   rowHeight_ = 0;
 }
+
+// The shaped rows of every list, kept across lists and visits: a row shown again (scrolling back,
+// the same page opened again) shapes nothing. The key names everything a row's shapes depend on.
+// They go when the application does, before its fonts.
+QCache<QString, RowDelegate::Shaped>& RowDelegate::shapedRows() {
+  static QCache<QString, Shaped>* rows = nullptr;
+  if (rows == nullptr) {
+    rows = new QCache<QString, Shaped>(kLayoutsKept);
+    qAddPostRoutine([] {
+      delete rows;
+      rows = nullptr;
+    });
+  }
+  return *rows;
+}
+
+int RowDelegate::layoutsKept() const { return shapedRows().size(); }
 
 int RowDelegate::rowHeight(const QWidget* widget) const {
   if (rowHeight_ > 0) return rowHeight_;
@@ -148,53 +203,56 @@ const RowDelegate::Shaped& RowDelegate::shaped(const PaintedRow& row,
                                                const QStyleOptionViewItem& option,
                                                int rowWidth) const {
   const Qt::LayoutDirection direction = option.direction;
-  const QString key = row.key + QLatin1Char('|') + QString::number(rowWidth) +
-                      QLatin1Char(direction == Qt::RightToLeft ? 'r' : 'l') +
-                      QString::number(qHash(row.title + row.subtitle + row.amount + row.detail +
-                                            row.chip + row.letter + row.action)) +
-                      QString::number(option.font.pixelSize());
-  if (Shaped* known = layouts_.object(key)) return *known;
+  const QuenvarTheme theme = themeOf(option.widget);
+  const QChar separator(0x1f);
+  const QString key =
+      QStringList{row.key, row.title, row.subtitle, row.amount, row.detail, row.chip, row.action,
+                  theme.font.key(), QString::number(theme.textScale)}
+          .join(separator) +
+      separator + QString::number(rowWidth) + QLatin1Char(direction == Qt::RightToLeft ? 'r' : 'l') +
+      QString::number(look_.sidePadding) + QLatin1Char('.') + QString::number(look_.mark) +
+      QLatin1Char(look_.largeTitle ? 'L' : 's') + QLatin1Char(row.menu ? 'm' : '-') +
+      QLatin1Char(row.actionGlyph ? 'g' : '-') + QLatin1Char(row.struckOut ? 'x' : '-');
+  QCache<QString, Shaped>& rows = shapedRows();
+  if (Shaped* known = rows.object(key)) return *known;
 
   auto shaped = std::make_unique<Shaped>();
-  const Fonts fonts = fontsOf(themeOf(option.widget), look_.largeTitle);
+  const Fonts fonts = fontsOf(theme, look_.largeTitle);
   const bool rtl = direction == Qt::RightToLeft;
   const Qt::Alignment start = rtl ? Qt::AlignRight : Qt::AlignLeft;
   const Qt::Alignment end = rtl ? Qt::AlignLeft : Qt::AlignRight;
 
-  const QFontMetrics amountMetrics(fonts.amount);
-  const QFontMetrics detailMetrics(fonts.detail);
-  shaped->figuresWidth =
-      std::max(row.amount.isEmpty() ? 0 : amountMetrics.horizontalAdvance(row.amount),
-               row.detail.isEmpty() ? 0 : detailMetrics.horizontalAdvance(row.detail));
-  layOut(shaped->amount, row.amount, fonts.amount, Qt::LeftToRight, end, shaped->figuresWidth);
-  layOut(shaped->detail, row.detail, fonts.detail, Qt::LeftToRight, end, shaped->figuresWidth);
+  const int amountWidth = shape(shaped->amount, row.amount, fonts.amount, Qt::LeftToRight);
+  const int detailWidth = shape(shaped->detail, row.detail, fonts.detail, Qt::LeftToRight);
+  shaped->figuresWidth = std::max(row.amount.isEmpty() ? 0 : amountWidth,
+                                  row.detail.isEmpty() ? 0 : detailWidth);
+  place(shaped->amount, end, shaped->figuresWidth);
+  place(shaped->detail, end, shaped->figuresWidth);
 
   int text = rowWidth - 2 * look_.sidePadding - (look_.mark > 0 ? look_.mark + kSpacing : 0);
   if (shaped->figuresWidth > 0) text -= kSpacing + shaped->figuresWidth;
   if (row.menu) text -= kMenu;
-  if (!row.action.isEmpty())
-    text -= kSpacing + actionWidth(row, actionFont(themeOf(option.widget)));
+  if (!row.action.isEmpty()) text -= kSpacing + actionWidth(row, actionFont(theme));
   shaped->textWidth = std::max(text, 0);
 
   if (!row.chip.isEmpty()) {
-    shaped->chipWidth = QFontMetrics(fonts.chip).horizontalAdvance(row.chip);
-    layOut(shaped->chip, row.chip, fonts.chip, direction, start, shaped->chipWidth);
+    shaped->chipWidth = shape(shaped->chip, row.chip, fonts.chip, direction);
+    place(shaped->chip, start, shaped->chipWidth);
   }
-  const QFontMetrics titleMetrics(fonts.title);
   const int titleRoom =
       shaped->textWidth - (shaped->chipWidth > 0 ? shaped->chipWidth + kChipSpacing : 0);
-  const QString title = titleMetrics.elidedText(row.title, Qt::ElideRight, std::max(titleRoom, 0));
-  shaped->titleWidth = std::min(titleMetrics.horizontalAdvance(title), std::max(titleRoom, 0));
   QFont titleFont = fonts.title;
   titleFont.setStrikeOut(row.struckOut);
-  layOut(shaped->title, title, titleFont, direction, start, shaped->textWidth);
-  const QString subtitle =
-      QFontMetrics(fonts.subtitle).elidedText(row.subtitle, Qt::ElideRight, shaped->textWidth);
-  layOut(shaped->subtitle, subtitle, fonts.subtitle, direction, start, shaped->textWidth);
-  shaped->cut = title != row.title || subtitle != row.subtitle;
+  bool titleCut = false;
+  std::tie(shaped->titleWidth, titleCut) =
+      fit(shaped->title, row.title, titleFont, direction, start, shaped->textWidth, titleRoom);
+  const bool subtitleCut = fit(shaped->subtitle, row.subtitle, fonts.subtitle, direction, start,
+                               shaped->textWidth, shaped->textWidth)
+                               .second;
+  shaped->cut = titleCut || subtitleCut;
 
   Shaped& kept = *shaped;
-  layouts_.insert(key, shaped.release());
+  rows.insert(key, shaped.release());
   return kept;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/theme/quenvar_theme.h"
 
+#include "ui/theme/app_fonts.h"
 #include "ui/theme/keyboard_focus.h"
 #include "ui/theme/line_icons.h"
 #include "ui/theme/quenvar_style.h"
@@ -17,6 +18,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -593,6 +595,37 @@ void ensureStyle() {
   installKeyboardFocus();
 }
 
+// Every font the theme's texts are drawn in: each size of its text roles (and the chips' 12) in
+// each weight the style sheet and the painted rows use.
+QList<QFont> themeFonts(const QuenvarTheme& theme) {
+  QList<int> sizes{12};
+  for (const RoleSpec& spec : kRoles) {
+    const int size = theme.pixelSize(spec.role);
+    if (!sizes.contains(size)) sizes.push_back(size);
+  }
+  QList<QFont> fonts;
+  for (const int size : sizes) {
+    for (const QFont::Weight weight :
+         {QFont::Normal, QFont::Medium, QFont::DemiBold, QFont::Bold}) {
+      QFont font = theme.font;
+      font.setPixelSize(size);
+      font.setWeight(weight);
+      fonts.push_back(font);
+    }
+  }
+  return fonts;
+}
+
+// Loads the theme's fonts on the next turn of the event loop (at start, while the book opens),
+// once for each set of families and text scale.
+void warmThemeFontsSoon(const QuenvarTheme& theme) {
+  static QString warmed;
+  const QString key = theme.font.key() + QLatin1Char('|') + QString::number(theme.textScale);
+  if (qApp == nullptr || key == warmed) return;
+  warmed = key;
+  QTimer::singleShot(0, qApp, [fonts = themeFonts(theme)] { warmFonts(fonts); });
+}
+
 }  // namespace
 
 QuenvarColors QuenvarColors::standard() {
@@ -677,10 +710,11 @@ void applyTheme(const QuenvarTheme& theme) {
   QCoreApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles, true);
   ThemeScope* scope = appScope();
   if (scope == nullptr) scope = new ThemeScope(qApp);
-  scope->setTheme(theme);
+  scope->setTheme(theme);  warmThemeFontsSoon(theme);
 }
 
 void animateTheme(const QuenvarTheme& theme, std::chrono::milliseconds duration) {
+  warmThemeFontsSoon(theme);
   ThemeScope* scope = appScope();
   if (scope == nullptr || !scope->hasTheme() || duration.count() <= 0 ||
       sameColours(scope->theme(), theme)) {
