@@ -48,59 +48,65 @@ Fonts fontsOf(const QuenvarTheme& theme, bool largeTitle) {
   return fonts;
 }
 
-// Sets `text` in `font`, read in `direction`, on one line of `layout` at its natural width, and
-// gives its advance as QFontMetrics::horizontalAdvance gives it. The text is shaped here once;
-// place() lays the same shaped text out again.
-int shape(QTextLayout& layout, const QString& text, const QFont& font,
-          Qt::LayoutDirection direction) {
+// One text shaped on one line: drawn from x `shift` in the box it was placed in (its alignment
+// there), as QTextLayout would put a line of the box's width with that alignment.
+struct Line {
+  QTextLayout layout;
+  qreal advance = 0;
+  qreal shift = 0;
+};
+
+// Shapes `text` in `font`, read in `direction`, on one line of `line` from its left edge, and
+// gives its advance as QFontMetrics::horizontalAdvance gives it. The text is shaped once.
+int shape(Line& line, const QString& text, const QFont& font, Qt::LayoutDirection direction) {
+  QTextLayout& layout = line.layout;
   layout.setText(text);
   layout.setFont(font);
   QTextOption option;
   option.setTextDirection(direction);
   option.setWrapMode(QTextOption::NoWrap);
+  option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
   layout.setTextOption(option);
   layout.setCacheEnabled(true);
   layout.beginLayout();
-  QTextLine line = layout.createLine();
-  qreal advance = 0;
-  if (line.isValid()) {
-    line.setLineWidth(0);
-    advance = line.horizontalAdvance();
+  QTextLine shaped = layout.createLine();
+  line.advance = 0;
+  if (shaped.isValid()) {
+    shaped.setLineWidth(0);
+    shaped.setPosition(QPointF(0, 0));
+    line.advance = shaped.horizontalAdvance();
   }
   layout.endLayout();
-  return qRound(advance);
+  line.shift = 0;
+  return qRound(line.advance);
 }
 
-// Lays the text shaped in `layout` out on one line of `width`, put at the line's `alignment` side.
-void place(QTextLayout& layout, Qt::Alignment alignment, int width) {
-  QTextOption option = layout.textOption();
-  option.setAlignment(alignment | Qt::AlignAbsolute);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  QTextLine line = layout.createLine();
-  if (line.isValid()) {
-    line.setLineWidth(std::max(width, 0));
-    line.setPosition(QPointF(0, 0));
-  }
-  layout.endLayout();
+// Puts the shaped line at the `alignment` side of a box `width` wide.
+void place(Line& line, Qt::Alignment alignment, int width) {
+  line.shift = (alignment & Qt::AlignRight) ? std::max(width, 0) - line.advance : 0;
 }
 
-// `text` shaped in `font` on `layout` and laid out at `alignment` in a line of `width`, cut with
-// an ellipsis at its end when wider than `room`; gives the advance of what is shown (at most
-// `room`) and whether it was cut.
-std::pair<int, bool> fit(QTextLayout& layout, const QString& text, const QFont& font,
+// `text` shaped in `font` and put at `alignment` in a box of `width`, cut with an ellipsis at its
+// end when wider than `room`; gives the advance of what is shown (at most `room`) and whether it
+// was cut.
+std::pair<int, bool> fit(Line& line, const QString& text, const QFont& font,
                          Qt::LayoutDirection direction, Qt::Alignment alignment, int width,
                          int room) {
   room = std::max(room, 0);
-  int advance = shape(layout, text, font, direction);
+  int advance = shape(line, text, font, direction);
   bool cut = false;
   if (advance >= room) {  // the advance is rounded: the elision decides
     const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, room);
     cut = shown != text;
-    if (cut) advance = shape(layout, shown, font, direction);
+    if (cut) advance = shape(line, shown, font, direction);
   }
-  place(layout, alignment, width);
+  place(line, alignment, width);
   return {std::min(advance, room), cut};
+}
+
+// Draws the line with its box's left edge at `left`, its top at `top`.
+void draw(QPainter* painter, const Line& line, qreal left, qreal top) {
+  line.layout.draw(painter, QPointF(left + line.shift, top));
 }
 
 // A text button's word: the body font, semi-bold.
@@ -131,7 +137,7 @@ QString PaintedRow::spokenText() const {
 }
 
 struct RowDelegate::Shaped {
-  QTextLayout title, chip, subtitle, amount, detail;
+  Line title, chip, subtitle, amount, detail;
   int titleWidth = 0;
   int chipWidth = 0;
   int figuresWidth = 0;
@@ -165,6 +171,12 @@ QCache<QString, RowDelegate::Shaped>& RowDelegate::shapedRows() {
 }
 
 int RowDelegate::layoutsKept() const { return shapedRows().size(); }
+
+namespace {
+long shapedSoFar = 0;
+}  // namespace
+
+long RowDelegate::rowsShaped() { return shapedSoFar; }
 
 int RowDelegate::rowHeight(const QWidget* widget) const {
   if (rowHeight_ > 0) return rowHeight_;
@@ -216,6 +228,7 @@ const RowDelegate::Shaped& RowDelegate::shaped(const PaintedRow& row,
   QCache<QString, Shaped>& rows = shapedRows();
   if (Shaped* known = rows.object(key)) return *known;
 
+  ++shapedSoFar;
   auto shaped = std::make_unique<Shaped>();
   const Fonts fonts = fontsOf(theme, look_.largeTitle);
   const bool rtl = direction == Qt::RightToLeft;
@@ -350,23 +363,23 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 
   // The title (and its chip) over the subtitle.
   const int textStart = look_.mark > 0 ? look_.mark + kSpacing : 0;
-  const double titleHeight = laid.title.boundingRect().height();
+  const double titleHeight = laid.title.layout.boundingRect().height();
   const double subtitleHeight =
-      shown.subtitle.isEmpty() ? 0 : laid.subtitle.boundingRect().height();
+      shown.subtitle.isEmpty() ? 0 : laid.subtitle.layout.boundingRect().height();
   const double texts = titleHeight + (subtitleHeight > 0 ? kLineGap + subtitleHeight : 0);
   const double top = row.center().y() - texts / 2.0;
   const int textX = place(textStart, laid.textWidth);
   painter->setPen(shown.titleColor.isValid() ? shown.titleColor : theme.scheme.onSurface);
-  laid.title.draw(painter, QPointF(textX, top));
+  draw(painter, laid.title, textX, top);
   if (laid.chipWidth > 0) {
     painter->setPen(shown.chipColor.isValid() ? shown.chipColor : theme.scheme.error);
     const int chipX = place(textStart + laid.titleWidth + kChipSpacing, laid.chipWidth);
-    const double chipTop = top + (titleHeight - laid.chip.boundingRect().height()) / 2;
-    laid.chip.draw(painter, QPointF(chipX, chipTop));
+    const double chipTop = top + (titleHeight - laid.chip.layout.boundingRect().height()) / 2;
+    draw(painter, laid.chip, chipX, chipTop);
   }
   if (subtitleHeight > 0) {
     painter->setPen(theme.scheme.onSurfaceVariant);
-    laid.subtitle.draw(painter, QPointF(textX, top + titleHeight + kLineGap));
+    draw(painter, laid.subtitle, textX, top + titleHeight + kLineGap);
   }
 
   // The figures at the reading end, before the menu.
@@ -374,16 +387,17 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const int menu = shown.menu ? kMenu : 0;
     const int figuresX = rtl ? row.left() + look_.sidePadding + menu
                              : row.right() + 1 - look_.sidePadding - menu - laid.figuresWidth;
-    const double amountHeight = laid.amount.boundingRect().height();
-    const double detailHeight = shown.detail.isEmpty() ? 0 : laid.detail.boundingRect().height();
+    const double amountHeight = laid.amount.layout.boundingRect().height();
+    const double detailHeight =
+        shown.detail.isEmpty() ? 0 : laid.detail.layout.boundingRect().height();
     const double figures = amountHeight + (detailHeight > 0 ? kLineGap + detailHeight : 0);
     const double figuresTop = row.center().y() - figures / 2.0;
     painter->setPen(shown.amountColor.isValid() ? shown.amountColor : theme.scheme.onSurface);
-    laid.amount.draw(painter, QPointF(figuresX, figuresTop));
+    draw(painter, laid.amount, figuresX, figuresTop);
     if (detailHeight > 0) {
       painter->setPen(shown.detailColor.isValid() ? shown.detailColor
                                                   : theme.scheme.onSurfaceVariant);
-      laid.detail.draw(painter, QPointF(figuresX, figuresTop + amountHeight + kLineGap));
+      draw(painter, laid.detail, figuresX, figuresTop + amountHeight + kLineGap);
     }
   }
   if (!shown.action.isEmpty()) {

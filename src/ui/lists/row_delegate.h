@@ -99,6 +99,8 @@ class QUENVAR_APP_EXPORT RowDelegate final : public QStyledItemDelegate {
   void clearLayouts();
   // Shaped rows kept, by every list together.
   int layoutsKept() const;
+  // Rows shaped so far in this process (a row taken from those kept is not counted).
+  static long rowsShaped();
 
  private:
   struct Shaped;
