@@ -493,9 +493,10 @@ class BookRun {
     return true;
   }
 
-  // A page of type T at `path`, settled.
+  // A page of type T at `path`, settled. (Not inlined: a profile can be taken of one step, e.g.
+  // callgrind --toggle-collect='(anonymous namespace)::BookRun::page<quenvar::DashboardScreen>*'.)
   template <typename T>
-  bool page(const std::string& step, const QString& path) {
+  __attribute__((noinline)) bool page(const std::string& step, const QString& path) {
     begin();
     router()->go(path);
     if (!settle([&] { return at(path) && pageOf<T>(router()) != nullptr; })) {

@@ -155,7 +155,7 @@ PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, 
   archive_->setToolTip(textFor(this, d::archive));
   page_ = new PageFrame(
       QString(), partyView_,
-      {.floatingActionButton = nullptr, .actions = {edit_, archive_}, .router = &router_});
+      {.floatingActionButton = nullptr, .actions = {edit_, archive_}, .router = &router_}, this);
   stack_->addWidget(page_);
   edit_->setVisible(false);
   archive_->setVisible(false);
