@@ -8,9 +8,11 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHelpEvent>
+#include <QIcon>
 #include <QPainter>
 #include <QTextLayout>
 #include <QToolTip>
+#include <QTransform>
 
 #include <algorithm>
 #include <memory>
@@ -102,6 +104,25 @@ std::pair<int, bool> fit(Line& line, const QString& text, const QFont& font,
   }
   place(line, alignment, width);
   return {std::min(advance, room), cut};
+}
+
+// Draws a glyph in the square of `size` from `topLeft`. A square that starts on a whole pixel
+// takes the picture kept for the glyph's icon (drawn once per glyph, colour, size and pixel ratio,
+// as buttons' icons are) instead of drawing its antialiased outline again for every row.
+void drawGlyph(QPainter& painter, LineGlyph glyph, const QColor& color, const QPointF& topLeft,
+               int size, bool rightToLeft) {
+  const QTransform& transform = painter.transform();
+  const QPointF at = transform.map(topLeft);
+  if (transform.type() <= QTransform::TxTranslate && at == QPointF(at.toPoint()) &&
+      topLeft == QPointF(topLeft.toPoint())) {
+    lineIcon(glyph, color, size, rightToLeft)
+        .paint(&painter, QRect(topLeft.toPoint(), QSize(size, size)));
+    return;
+  }
+  painter.save();
+  painter.translate(topLeft);
+  paintLineGlyph(painter, glyph, color, size, rightToLeft);
+  painter.restore();
 }
 
 // Draws the line with its box's left edge at `left`, its top at `top`.
@@ -336,20 +357,16 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   if (look_.mark <= 0) {
     // No mark: the texts start at the row's reading start.
   } else if (shown.glyph && shown.plainGlyph) {
-    painter->save();
-    painter->translate(mark.center() - QPointF(kPlainGlyph / 2.0, kPlainGlyph / 2.0));
-    paintLineGlyph(*painter, *shown.glyph, shown.accent, kPlainGlyph, rtl);
-    painter->restore();
+    drawGlyph(*painter, *shown.glyph, shown.accent,
+              mark.center() - QPointF(kPlainGlyph / 2.0, kPlainGlyph / 2.0), kPlainGlyph, rtl);
   } else if (shown.glyph) {
     QColor circle = shown.accent;
     circle.setAlphaF(0.12);
     painter->setBrush(circle);
     painter->drawEllipse(mark);
-    painter->save();
-    constexpr double kGlyph = 20;
-    painter->translate(mark.center() - QPointF(kGlyph / 2, kGlyph / 2));
-    paintLineGlyph(*painter, *shown.glyph, shown.accent, kGlyph, rtl);
-    painter->restore();
+    constexpr int kGlyph = 20;
+    drawGlyph(*painter, *shown.glyph, shown.accent,
+              mark.center() - QPointF(kGlyph / 2.0, kGlyph / 2.0), kGlyph, rtl);
   } else {
     painter->setBrush(shown.accent);
     painter->drawEllipse(mark);
@@ -411,10 +428,8 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     if (shown.actionGlyph) {
       const int iconX = rtl ? inner + word + kActionGap : inner;
       if (!rtl) wordX = inner + kActionIcon + kActionGap;
-      painter->save();
-      painter->translate(iconX, button.center().y() - kActionIcon / 2.0 + 0.5);
-      paintLineGlyph(*painter, *shown.actionGlyph, color, kActionIcon, rtl);
-      painter->restore();
+      drawGlyph(*painter, *shown.actionGlyph, color,
+                QPointF(iconX, button.center().y() - kActionIcon / 2.0 + 0.5), kActionIcon, rtl);
     }
     painter->setFont(font);
     painter->setPen(color);
@@ -425,11 +440,9 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   }
   if (shown.menu) {
     const QRect menu = menuRect(option.rect, option.direction);
-    painter->save();
-    constexpr double kDots = 24;
-    painter->translate(QRectF(menu).center() - QPointF(kDots / 2, kDots / 2));
-    paintLineGlyph(*painter, LineGlyph::moreVert, theme.scheme.onSurfaceVariant, kDots, rtl);
-    painter->restore();
+    constexpr int kDots = 24;
+    drawGlyph(*painter, LineGlyph::moreVert, theme.scheme.onSurfaceVariant,
+              QRectF(menu).center() - QPointF(kDots / 2.0, kDots / 2.0), kDots, rtl);
   }
   painter->restore();
 }

@@ -595,35 +595,41 @@ void ensureStyle() {
   installKeyboardFocus();
 }
 
-// Every font the theme's texts are drawn in: each size of its text roles (and the chips' 12) in
-// each weight the style sheet and the painted rows use.
+// The fonts the theme's texts are drawn in most: each text role's size in its own weight and in
+// semi-bold (buttons, amounts in lists, emphasised labels), and the chips' 12.
 QList<QFont> themeFonts(const QuenvarTheme& theme) {
-  QList<int> sizes{12};
-  for (const RoleSpec& spec : kRoles) {
-    const int size = theme.pixelSize(spec.role);
-    if (!sizes.contains(size)) sizes.push_back(size);
-  }
   QList<QFont> fonts;
-  for (const int size : sizes) {
-    for (const QFont::Weight weight :
-         {QFont::Normal, QFont::Medium, QFont::DemiBold, QFont::Bold}) {
-      QFont font = theme.font;
-      font.setPixelSize(size);
-      font.setWeight(weight);
-      fonts.push_back(font);
-    }
-  }
+  const auto add = [&](int size, int weight) {
+    QFont font = theme.font;
+    font.setPixelSize(size);
+    font.setWeight(static_cast<QFont::Weight>(weight));
+    if (!fonts.contains(font)) fonts.push_back(font);
+  };
+  for (const RoleSpec& spec : kRoles) add(theme.pixelSize(spec.role), spec.weight);
+  for (const RoleSpec& spec : kRoles) add(theme.pixelSize(spec.role), QFont::DemiBold);
+  add(12, QFont::Normal);
   return fonts;
 }
 
-// Loads the theme's fonts on the next turn of the event loop (at start, while the book opens),
-// once for each set of families and text scale.
+// Loads the theme's fonts once for each set of families and text scale, one font a turn of the
+// event loop from the next (at start, while the book opens), so that no turn waits for all.
 void warmThemeFontsSoon(const QuenvarTheme& theme) {
   static QString warmed;
   const QString key = theme.font.key() + QLatin1Char('|') + QString::number(theme.textScale);
   if (qApp == nullptr || key == warmed) return;
   warmed = key;
-  QTimer::singleShot(0, qApp, [fonts = themeFonts(theme)] { warmFonts(fonts); });
+  // A timer of no interval fires once a turn, after the turn's other events.
+  auto* timer = new QTimer(qApp);
+  timer->setInterval(0);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, fonts = themeFonts(theme)]() mutable {
+    if (fonts.isEmpty()) {
+      timer->deleteLater();
+      timer->stop();
+      return;
+    }
+    warmFonts({fonts.takeFirst()});
+  });
+  timer->start();
 }
 
 }  // namespace
