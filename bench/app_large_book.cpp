@@ -494,7 +494,7 @@ class BookRun {
   }
 
   // A page of type T at `path`, settled. (Not inlined: a profile can be taken of one step, e.g.
-  // callgrind --toggle-collect='(anonymous namespace)::BookRun::page<quenvar::DashboardScreen>*'.)
+  // callgrind --toggle-collect='bool (anonymous namespace)::BookRun::page<quenvar::DashboardScreen>*'.)
   template <typename T>
   __attribute__((noinline)) bool page(const std::string& step, const QString& path) {
     begin();
