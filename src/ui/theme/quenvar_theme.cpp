@@ -611,25 +611,14 @@ QList<QFont> themeFonts(const QuenvarTheme& theme) {
   return fonts;
 }
 
-// Loads the theme's fonts once for each set of families and text scale, one font a turn of the
-// event loop from the next (at start, while the book opens), so that no turn waits for all.
+// Loads the theme's fonts on the next turn of the event loop (at start: while the book opens),
+// once for each set of families and text scale.
 void warmThemeFontsSoon(const QuenvarTheme& theme) {
   static QString warmed;
   const QString key = theme.font.key() + QLatin1Char('|') + QString::number(theme.textScale);
   if (qApp == nullptr || key == warmed) return;
   warmed = key;
-  // A timer of no interval fires once a turn, after the turn's other events.
-  auto* timer = new QTimer(qApp);
-  timer->setInterval(0);
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, fonts = themeFonts(theme)]() mutable {
-    if (fonts.isEmpty()) {
-      timer->deleteLater();
-      timer->stop();
-      return;
-    }
-    warmFonts({fonts.takeFirst()});
-  });
-  timer->start();
+  QTimer::singleShot(0, qApp, [fonts = themeFonts(theme)] { warmFonts(fonts); });
 }
 
 }  // namespace
