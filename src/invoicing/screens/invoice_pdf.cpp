@@ -1,5 +1,6 @@
 #include "invoicing/screens/invoice_pdf.h"
 
+#include "ui/text/pdf_text_layer.h"
 #include "ui/theme/app_fonts.h"
 
 #include <QBuffer>
@@ -50,8 +51,8 @@ QString q(const std::string& text) { return QString::fromStdString(text); }
 class Layout {
  public:
   Layout(const InvoicePrintout& printout, const Format& format, QPainter& painter,
-         QPdfWriter* writer)
-      : p_(printout), f_(format), painter_(painter), writer_(writer) {
+         QPdfWriter* writer, PdfTextLayer* textLayer = nullptr)
+      : p_(printout), f_(format), painter_(painter), writer_(writer), textLayer_(textLayer) {
     left_ = f_.margin;
     width_ = f_.width - 2 * f_.margin;
     y_ = f_.margin;
@@ -144,7 +145,7 @@ class Layout {
                         directionFlag(ltr);
       QRectF box(x, y, width, kHuge);
       QRectF used = painter_.boundingRect(box, flags, pieces[0].text);
-      if (draw()) painter_.drawText(QRectF(x, y, width, used.height()), flags, pieces[0].text);
+      if (draw()) drawText(QRectF(x, y, width, used.height()), flags, pieces[0].text, font);
       return used.height();
     }
     // Several runs: a wrapping row of texts from the start side, 0.3 x the size apart.
@@ -170,16 +171,22 @@ class Layout {
         // Right to left: the first run stands at the right.
         qreal right = (align & Qt::AlignHCenter) ? x + (width + total) / 2 : x + width;
         for (const auto& [piece, w] : row) {
-          painter_.drawText(QRectF(right - w, rowY, w, height),
-                            int(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter) |
-                                directionFlag(piece.ltr),
-                            piece.text);
+          drawText(QRectF(right - w, rowY, w, height),
+                   int(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter) |
+                       directionFlag(piece.ltr),
+                   piece.text, font);
           right -= w + gap;
         }
         rowY += height;
       }
     }
     return height * static_cast<qreal>(rows.size());
+  }
+
+  // Draws a text and tells the PDF's text layer of it.
+  void drawText(const QRectF& box, int flags, const QString& text, const QFont& font) {
+    painter_.drawText(box, flags, text);
+    if (textLayer_) textLayer_->add(font, text);
   }
 
   void paragraph(const QString& text, const QFont& font, qreal x, qreal width,
@@ -350,6 +357,7 @@ class Layout {
   const Format f_;
   QPainter& painter_;
   QPdfWriter* writer_;
+  PdfTextLayer* textLayer_;
   qreal left_ = 0;
   qreal width_ = 0;
   qreal y_ = 0;
@@ -412,16 +420,18 @@ QByteArray buildInvoicePdf(const InvoicePrintout& printout, PaperSize paper) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
+  PdfTextLayer textLayer;
   {
     QPdfWriter writer(&buffer);
     writer.setTitle(q(printout.title));
     writer.setCreator(q(printout.businessName));  // becomes the author (nameAuthor)
     preparePage(writer, format.width, height);
     QPainter painter(&writer);
-    Layout layout(printout, format, painter, &writer);
+    Layout layout(printout, format, painter, &writer, &textLayer);
     layout.run();
     painter.end();
   }
+  textLayer.applyTo(bytes);
   writeExactPageBox(bytes, format.width, height);
   nameAuthor(bytes);
   return bytes;

@@ -13,6 +13,9 @@
 //   (InvoicePdfError); nothing is written anywhere but the returned bytes.
 // - The same printout and paper always give the same layout.
 // - The document information: title = the printout's title, author = its business name.
+// - The text a reader copies or searches is the text drawn: every text drawn is told to the
+//   document's text layer (pdf_text_layer.h), which maps the joined forms of Pashto and Dari
+//   letters and ligatures back to their letters.
 #pragma once
 
 #include "invoicing/invoice_printout.h"

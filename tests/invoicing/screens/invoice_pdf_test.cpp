@@ -159,6 +159,30 @@ TEST_F(InvoicePdfTest, DariInvoiceHasTheCustomerAndTotalAndInk) {
   }
 }
 
+// The text of the papers reads as written, without folding look-alike forms: each Pashto and
+// Dari letter in its joined forms, the lam-alef as its two letters, on sheets and rolls.
+TEST_F(InvoicePdfTest, PashtoAndDariTextsReadBackInTheirOwnLetters) {
+  InvoicePrintout p = printout(true);
+  p.businessName = "ننګرهار ټولنه ښار";
+  p.contactLines = {"لړۍ ځای ګڼه لږ څلور ولاړشئ کې", "ږغ پټ ۍ ئ ې"};
+  p.facts = {{"پېرودونکی", "گلپری چای ژاله پنجره"}};
+  p.rows = {{"د لاس ګڼه ټکټ", "2", "150.00 AFN", "300.00 AFN"}};
+  p.footer = "مننه، بیا راشئ";
+  static const QRegularExpression blanksAndMarks(
+      QStringLiteral("[\\s\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]"));
+  auto bare = [](QString text) { return text.remove(blanksAndMarks); };
+  for (const PaperSize paper : {PaperSize::a4, PaperSize::receipt80}) {
+    SCOPED_TRACE(std::string(paperSizeName(paper)));
+    const QString text = bare(run(tool("pdftotext"), {save(buildInvoicePdf(p, paper), "ps.pdf"), "-"}));
+    for (const std::string& written :
+         {p.businessName, p.contactLines[0], p.contactLines[1], p.facts[0].second, p.rows[0][0],
+          std::string("مننه")}) {
+      EXPECT_TRUE(text.contains(bare(QString::fromStdString(written))))
+          << written << "\nfound: " << text.toStdString();
+    }
+  }
+}
+
 TEST_F(InvoicePdfTest, AnUnreadableLogoFailsAndAGoodOneIsDrawn) {
   InvoicePrintout p = printout(false);
   p.logo = std::string("not a picture");

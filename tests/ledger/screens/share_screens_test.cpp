@@ -404,6 +404,35 @@ TEST_F(ShareScreensTest, AStatementAsADocumentIsAPagedPdfToShareAndPrint) {
   delete dialog;
 }
 
+// The PDF's text reads as the statement was written: the joined forms of Pashto and Dari letters
+// and the lam-alef come back as their letters, in their order, not as look-alikes or gaps.
+TEST_F(ShareScreensTest, APashtoStatementsPdfReadsBackInItsOwnLetters) {
+  ScreenWindow window(AppLanguage::pashto);
+  RecordingChannels channels;
+  const QString business = QStringLiteral("گلپری چای ژاله پنجره");
+  const QString party = QStringLiteral("ننګرهار ټولنه ښار لړۍ ځای ګڼه لږ څلور ولاړشئ کې لاس");
+  Party person = customer("C1");
+  person.name = party.toStdString();
+  auto* content = new StatementContent(DisplayOptions{.language = AppLanguage::pashto},
+                                       BusinessSummary::device("b1", business.toStdString(), "AFN"),
+                                       person, statement(), kToday);
+  auto* dialog = new SharePreviewDialog(channels.registry, content, "Tolumbra-statement-C1.pdf",
+                                        texts::ledgerShare::statement, window.window(),
+                                        SharePreviewDialog::Format::pdf);
+  dialog->show();
+  pump();
+  tap("share.pdf", dialog);
+  ASSERT_TRUE(waitUntil([&] { return channels.calls.size() == 1 && !dialog->busy(); }));
+  const Json file = channels.calls[0].second["files"][0];
+  static const QRegularExpression blanksAndMarks(
+      QStringLiteral("[\\s\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]"));
+  const QString text =
+      pdfText(QString::fromStdString(file["path"].get<std::string>())).remove(blanksAndMarks);
+  EXPECT_TRUE(text.contains(QString(party).remove(blanksAndMarks))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString(business).remove(blanksAndMarks))) << text.toStdString();
+  delete dialog;
+}
+
 // A statement of thousands of lines: the preview paints it (a few widgets, not a row of them
 // per line), Share hands on its pages as a PDF rather than one picture, and the PDF's text holds
 // every line, from the first line's amount to the last's and the closing balance.

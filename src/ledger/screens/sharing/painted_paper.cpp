@@ -1,5 +1,8 @@
 #include "ledger/screens/sharing/painted_paper.h"
 
+#include "ui/text/pdf_text_layer.h"
+
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QIODevice>
 #include <QPageLayout>
@@ -208,7 +211,10 @@ QImage paperPicture(const PaintedPaper& paper, double ratio) {
   return image;
 }
 
-void writePagedPdf(const PaintedPaper& paper, QIODevice& device, const QString& title) {
+namespace {
+
+void paintPages(const PaintedPaper& paper, QIODevice& device, const QString& title,
+                const std::vector<QFont>& fonts) {
   QPdfWriter writer(&device);
   writer.setTitle(title);
   writer.setCreator(QStringLiteral("Tolumbra"));
@@ -223,7 +229,6 @@ void writePagedPdf(const PaintedPaper& paper, QIODevice& device, const QString& 
   const double pageUnits = area.height() / scale;
   const double total = paper.height();
   constexpr double pad = PaintedPaper::kPadding;
-  const std::vector<QFont> fonts = paper.ownFonts();
   double top = 0;
   bool first = true;
   while (top < total - 0.5) {
@@ -247,6 +252,25 @@ void writePagedPdf(const PaintedPaper& paper, QIODevice& device, const QString& 
     top = bottom;
   }
   if (!painter.end()) throw std::runtime_error("The PDF could not be finished.");
+}
+
+}  // namespace
+
+void writePagedPdf(const PaintedPaper& paper, QIODevice& device, const QString& title) {
+  const std::vector<QFont> fonts = paper.ownFonts();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  paintPages(paper, buffer, title, fonts);
+  buffer.close();
+  PdfTextLayer textLayer;
+  for (const PaintedPaper::Text& text : paper.texts()) {
+    if (!text.rule) textLayer.add(fonts[static_cast<std::size_t>(text.font)], text.text);
+  }
+  textLayer.applyTo(bytes);
+  if (device.write(bytes) != bytes.size()) {
+    throw std::runtime_error("The PDF could not be written.");
+  }
 }
 
 }  // namespace quenvar

@@ -15,9 +15,11 @@
 // paperPicture   the whole paper (padding included) at `ratio` pixels per unit, when it fits one
 //                picture (fitsOnePicture: at most kMaxPictureRows pixel rows); otherwise refused.
 // writePagedPdf  the paper on A4 pages (margins of 24 points, the paper's width filling the
-//                page's), each page cut between two bands, streamed into `device`: what a page
-//                holds is drawn and written before the next is begun. A painter or page that
-//                fails throws, so that a caller never hands on a short or blank file.
+//                page's), each page cut between two bands, drawn page by page into memory; then
+//                the text layer of its fonts is rebuilt from the paper's texts (pdf_text_layer.h:
+//                joined Pashto and Dari letters read back as written) and the file is written
+//                into `device`. A painter, page or write that fails throws, so that a caller
+//                never hands on a short or blank file.
 #pragma once
 
 #include "ui/app_export.h"

@@ -17,7 +17,7 @@
 //
 // A painted paper (PaperView content, painted_paper.h: the statement and both sides) is drawn
 // from its layout on a worker thread, the picture as well as the pages, so that the window keeps
-// answering however long it is; its pages are painted one by one into the file (writePagedPdf),
+// answering however long it is; its pages are painted one by one (writePagedPdf),
 // and a painted paper too long for one picture (fitsOnePicture) is always a document. A widget
 // content (the receipt, the day report) is captured on the UI thread and encoded on the worker.
 // Nothing is handed on unless its file was drawn and written whole: a failure leaves no file and
