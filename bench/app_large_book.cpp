@@ -18,6 +18,10 @@
 //   search (amount)      the same with an amount
 //   day report           "/dashboard/day" (today: outside the book, so empty) settled
 //   day report, busy day the busiest day of the book chosen on it, to its rows painted
+//   lists and tabs       "/customers", "/suppliers" (each to its first rows painted), the cash
+//                        accounts' list and the reports tab, each settled
+//   dashboard on return  back to "/dashboard" from another tab, settled
+//   customer page again  the busiest customer's page a second time (a repeat visit)
 //   payment form         "/customers/<busiest customer>/payment" to every open item of the
 //                        customer listed with its allocation
 //
@@ -57,12 +61,15 @@
 #include "app/screens/quenvar_app.h"
 #include "dashboard/screens/dashboard_screen.h"
 #include "dashboard/screens/day_report_screen.h"
+#include "ledger/screens/cash/cash_accounts_screen.h"
+#include "ledger/screens/parties/parties_screen.h"
 #include "database/derived_tables.h"
 #include "ledger/screens/entry_forms/payment_form_screen.h"
 #include "ledger/screens/parties/party_detail_screen.h"
 #include "ledger/screens/parties/party_row.h"
 #include "ledger/screens/transactions/search_screen.h"
 #include "ledger/screens/transactions/transactions_screen.h"
+#include "reports/screens/reports_screens.h"
 #include "platform/async.h"
 #include "platform/channels.h"
 #include "services/settings_repository.h"
@@ -210,6 +217,15 @@ class BookRun {
     if (!search("search (text \"" + std::string(kSearchWord) + "\")", kSearchWord)) return;
     if (!search("search (amount " + std::string(kSearchAmount) + ")", kSearchAmount)) return;
     if (!dayReport()) return;
+    if (!partyList("customers list, first rows", QStringLiteral("/customers"))) return;
+    if (!partyList("suppliers list, first rows", QStringLiteral("/suppliers"))) return;
+    if (!page<CashAccountsScreen>("cash accounts list",
+                                  QStringLiteral("/settings/cash-accounts"))) {
+      return;
+    }
+    if (!page<ReportsScreen>("reports tab", QStringLiteral("/reports"))) return;
+    if (!page<DashboardScreen>("dashboard on return", QStringLiteral("/dashboard"))) return;
+    if (withCustomerPage) customerPage("customer page again, first statement rows", false);
     paymentForm();
   }
 
@@ -360,8 +376,8 @@ class BookRun {
     return router() != nullptr ? router()->currentLocation().toStdString() : "(no router)";
   }
 
-  bool customerPage() {
-    const std::string step = "customer page, first statement rows";
+  bool customerPage(const std::string& step = "customer page, first statement rows",
+                    bool withList = true) {
     const QString path = QStringLiteral("/customers/") + QString::fromStdString(book_.busyCustomer);
     begin();
     router()->go(path);
@@ -378,6 +394,7 @@ class BookRun {
     if (!settled) return failed(step, "no statement rows; at " + location());
     const double ms = painted();
     row(step, ms, std::to_string(lines()->model()->rowCount() - 1) + " lines in the statement");
+    if (!withList) return true;
     // The whole statement scrolled through: its lines, however many.
     return listSteps("statement", lines(), rowsWalked > 0 ? INT_MAX : 0);
   }
@@ -478,6 +495,34 @@ class BookRun {
       return failed(step, "no results");
     }
     row(step, painted(), std::to_string(results()) + " rows");
+    return true;
+  }
+
+  // A page of type T at `path`, settled. (Not inlined: a profile can be taken of one step, e.g.
+  // callgrind --toggle-collect='bool (anonymous namespace)::BookRun::page<quenvar::DashboardScreen>*'.)
+  template <typename T>
+  __attribute__((noinline)) bool page(const std::string& step, const QString& path) {
+    begin();
+    router()->go(path);
+    if (!settle([&] { return at(path) && pageOf<T>(router()) != nullptr; })) {
+      return failed(step, "not shown; at " + location());
+    }
+    row(step, painted(), "");
+    return true;
+  }
+
+  // The customers' or suppliers' list to its first rows painted.
+  bool partyList(const std::string& step, const QString& path) {
+    begin();
+    router()->go(path);
+    const auto shown = [&] {
+      const auto* screen = pageOf<PartiesScreen>(router());
+      return at(path) && screen != nullptr && screen->rows()->recordAt(0) != nullptr &&
+             !screen->rows()->reading();
+    };
+    if (!settle(shown)) return failed(step, "no rows; at " + location());
+    row(step, painted(),
+        std::to_string(pageOf<PartiesScreen>(router())->rows()->rowCount()) + " rows in the list");
     return true;
   }
 

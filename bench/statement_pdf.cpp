@@ -159,7 +159,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "the PDF was not handed on within 5 minutes\n");
       return 2;
     }
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    // Sleeps until the next event (the ticker's, at the latest): processEvents with a time limit
+    // returns at once when nothing is pending, and a loop around it would spin, taking the one
+    // core from the worker that writes the PDF.
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
   const qint64 written = wall.elapsed();
   const double cpu = cpuSeconds() - cpuBefore;

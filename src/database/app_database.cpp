@@ -2,6 +2,7 @@
 
 #include "database/derived_tables.h"
 #include "platform/private_files.h"
+#include "platform/sqlite_setup.h"
 
 #include <sqlite3.h>
 
@@ -27,6 +28,7 @@ namespace {
 void setTemporaryFolderOnce() {
   static std::once_flag once;
   std::call_once(once, [] {
+    configureSqliteOnce();  // before sqlite3_mprintf starts SQLite
     QByteArray folder = QDir::toNativeSeparators(QDir::tempPath()).toUtf8();
     if (!folder.isEmpty() && !sqlite3_temp_directory) {
       sqlite3_temp_directory = sqlite3_mprintf("%s", folder.constData());

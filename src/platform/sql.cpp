@@ -1,11 +1,14 @@
 #include "platform/sql.h"
 
+#include "platform/sqlite_setup.h"
+
 #include <sqlite3.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <utility>
 
 namespace quenvar {
@@ -291,6 +294,15 @@ std::string_view SqlCursor::text(std::string_view column) const {
   return *value;
 }
 
+void configureSqliteOnce() {
+  // Savepoint and statement journals (the pages a savepoint or a statement changes, kept to roll
+  // it back) stay in memory up to 8 MiB, where SQLite writes them to a temporary file past
+  // 64 KiB: a row of a long import, a savepoint of its own inside one transaction, journals tens
+  // of pages, which a file took in a hundred writes a row.
+  static std::once_flag once;
+  std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 8 << 20); });
+}
+
 Sql::Sql(const std::string& path, OpenMode mode) : path_(path) {
   // A connection is used by one thread at a time (see sql.h): SQLite need not take its mutex
   // around every call, which cost a pull several per cent of its time.
@@ -306,6 +318,7 @@ Sql::Sql(const std::string& path, OpenMode mode) : path_(path) {
       flags |= SQLITE_OPEN_READONLY;
       break;
   }
+  configureSqliteOnce();
   int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = db_ ? describe(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_))

@@ -9,8 +9,8 @@ namespace quenvar {
 namespace {
 
 const PageRegistration dashboardPages([](Router& router, StateContainer& container) {
-  router.registerPage(QStringLiteral("DashboardScreen"), [&](const PageRequest&) {
-    return new DashboardScreen(container, router);
+  router.registerPage(QStringLiteral("DashboardScreen"), [&](const PageRequest& request) {
+    return new DashboardScreen(container, router, request.parent);
   });
   router.registerPage(QStringLiteral("DayReportScreen"), [&](const PageRequest& request) {
     return new DayReportScreen(container, router, request.parent);

@@ -118,11 +118,14 @@ void DashboardScreen::build(const std::optional<BusinessSummary>& business) {
   greeting_->setWordWrap(true);
   column_->addWidget(greeting_);
   refreshGreeting();
+  // The cards are made inside the column's widget: one put there afterwards is styled again,
+  // with everything under it.
+  QWidget* host = column_->parentWidget();
   if (BusinessPermissions::can(*business_, "transactions.read")) {
-    column_->addWidget(new TodayCard(container_, router_, *business_));
+    column_->addWidget(new TodayCard(container_, router_, *business_, host));
   }
   if (BusinessPermissions::can(*business_, "customers.read")) {
-    column_->addWidget(new WhoOwesCard(container_, router_, *business_));
+    column_->addWidget(new WhoOwesCard(container_, router_, *business_, host));
   }
   const bool showReports =
       BusinessPermissions::can(*business_, "reports.view") && !business_->isLocal;
@@ -156,9 +159,9 @@ void DashboardScreen::build(const std::optional<BusinessSummary>& business) {
     followFigures();
   }
   if (business_->isLocal) {
-    column_->addWidget(new DeviceDashboardFigures(container_, *business_));
+    column_->addWidget(new DeviceDashboardFigures(container_, *business_, host));
   } else {
-    column_->addWidget(new SyncCard(container_, router_, business_->id));
+    column_->addWidget(new SyncCard(container_, router_, business_->id, host));
   }
   column_->addStretch(1);
 }

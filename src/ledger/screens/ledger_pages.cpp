@@ -36,7 +36,7 @@ std::optional<std::string> queryValue(const PageRequest& request, const std::str
 
 const PageRegistration ledgerPages([](Router& router, StateContainer& container) {
   router.registerPage(QStringLiteral("PartiesScreen"), [&](const PageRequest& request) {
-    return new PartiesScreen(container, router, *request.match.route->partyKind);
+    return new PartiesScreen(container, router, *request.match.route->partyKind, request.parent);
   });
   router.registerPage(QStringLiteral("PartyFormScreen"), [&](const PageRequest& request) {
     return new PartyFormScreen(container, router, *request.match.route->partyKind,
@@ -46,19 +46,21 @@ const PageRegistration ledgerPages([](Router& router, StateContainer& container)
     return new TransactionsScreen(container, router, request.parent);
   });
   router.registerPage(QStringLiteral("TransactionDetailScreen"), [&](const PageRequest& request) {
-    return new TransactionDetailScreen(container, router, pathId(request).value_or(std::string()));
+    return new TransactionDetailScreen(container, router, pathId(request).value_or(std::string()),
+                                       request.parent);
   });
-  router.registerPage(QStringLiteral("CashAccountsScreen"), [&](const PageRequest&) {
-    return new CashAccountsScreen(container, router);
+  router.registerPage(QStringLiteral("CashAccountsScreen"), [&](const PageRequest& request) {
+    return new CashAccountsScreen(container, router, request.parent);
   });
   router.registerPage(QStringLiteral("CashLedgerScreen"), [&](const PageRequest& request) {
-    return new CashLedgerScreen(container, router, pathId(request).value_or(std::string()));
+    return new CashLedgerScreen(container, router, pathId(request).value_or(std::string()),
+                                request.parent);
   });
-  router.registerPage(QStringLiteral("CategoriesScreen"), [&](const PageRequest&) {
-    return new CategoriesScreen(container, router);
+  router.registerPage(QStringLiteral("CategoriesScreen"), [&](const PageRequest& request) {
+    return new CategoriesScreen(container, router, request.parent);
   });
-  router.registerPage(QStringLiteral("SearchScreen"), [&](const PageRequest&) {
-    return new SearchScreen(container, router);
+  router.registerPage(QStringLiteral("SearchScreen"), [&](const PageRequest& request) {
+    return new SearchScreen(container, router, request.parent);
   });
   router.registerPage(QStringLiteral("PartyDetailScreen"), [&](const PageRequest& request) {
     return new PartyDetailScreen(container, router, *request.match.route->partyKind,

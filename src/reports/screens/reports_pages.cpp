@@ -15,8 +15,8 @@ std::optional<std::string> valueOf(const Map& map, const std::string& key) {
 }
 
 const PageRegistration reportsPages([](Router& router, StateContainer& container) {
-  router.registerPage(QStringLiteral("ReportsScreen"), [&](const PageRequest&) {
-    return new ReportsScreen(container, router);
+  router.registerPage(QStringLiteral("ReportsScreen"), [&](const PageRequest& request) {
+    return new ReportsScreen(container, router, request.parent);
   });
   router.registerPage(QStringLiteral("ReportViewerScreen"), [&](const PageRequest& request) {
     const std::optional<std::string> kind = valueOf(request.match.pathParameters, "kind");

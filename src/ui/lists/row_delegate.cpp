@@ -4,14 +4,20 @@
 #include "ui/theme/quenvar_theme.h"
 
 #include <QAbstractItemView>
+#include <QCache>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHelpEvent>
+#include <QIcon>
 #include <QPainter>
 #include <QTextLayout>
 #include <QToolTip>
+#include <QTransform>
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
+#include <utility>
 
 namespace quenvar {
 
@@ -44,25 +50,84 @@ Fonts fontsOf(const QuenvarTheme& theme, bool largeTitle) {
   return fonts;
 }
 
-// Lays `text` out on one line of `width` in `font`, read in `direction` and put at the line's
-// `alignment` side.
-void layOut(QTextLayout& layout, const QString& text, const QFont& font,
-            Qt::LayoutDirection direction, Qt::Alignment alignment, int width) {
+// One text shaped on one line: drawn from x `shift` in the box it was placed in (its alignment
+// there), as QTextLayout would put a line of the box's width with that alignment.
+struct Line {
+  QTextLayout layout;
+  qreal advance = 0;
+  qreal shift = 0;
+};
+
+// Shapes `text` in `font`, read in `direction`, on one line of `line` from its left edge, and
+// gives its advance as QFontMetrics::horizontalAdvance gives it. The text is shaped once.
+int shape(Line& line, const QString& text, const QFont& font, Qt::LayoutDirection direction) {
+  QTextLayout& layout = line.layout;
   layout.setText(text);
   layout.setFont(font);
   QTextOption option;
   option.setTextDirection(direction);
   option.setWrapMode(QTextOption::NoWrap);
-  option.setAlignment(alignment | Qt::AlignAbsolute);
+  option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
   layout.setTextOption(option);
   layout.setCacheEnabled(true);
   layout.beginLayout();
-  QTextLine line = layout.createLine();
-  if (line.isValid()) {
-    line.setLineWidth(std::max(width, 0));
-    line.setPosition(QPointF(0, 0));
+  QTextLine shaped = layout.createLine();
+  line.advance = 0;
+  if (shaped.isValid()) {
+    shaped.setLineWidth(0);
+    shaped.setPosition(QPointF(0, 0));
+    line.advance = shaped.horizontalAdvance();
   }
   layout.endLayout();
+  line.shift = 0;
+  return qRound(line.advance);
+}
+
+// Puts the shaped line at the `alignment` side of a box `width` wide.
+void place(Line& line, Qt::Alignment alignment, int width) {
+  line.shift = (alignment & Qt::AlignRight) ? std::max(width, 0) - line.advance : 0;
+}
+
+// `text` shaped in `font` and put at `alignment` in a box of `width`, cut with an ellipsis at its
+// end when wider than `room`; gives the advance of what is shown (at most `room`) and whether it
+// was cut.
+std::pair<int, bool> fit(Line& line, const QString& text, const QFont& font,
+                         Qt::LayoutDirection direction, Qt::Alignment alignment, int width,
+                         int room) {
+  room = std::max(room, 0);
+  int advance = shape(line, text, font, direction);
+  bool cut = false;
+  if (advance >= room) {  // the advance is rounded: the elision decides
+    const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, room);
+    cut = shown != text;
+    if (cut) advance = shape(line, shown, font, direction);
+  }
+  place(line, alignment, width);
+  return {std::min(advance, room), cut};
+}
+
+// Draws a glyph in the square of `size` from `topLeft`. A square that starts on a whole pixel
+// takes the picture kept for the glyph's icon (drawn once per glyph, colour, size and pixel ratio,
+// as buttons' icons are) instead of drawing its antialiased outline again for every row.
+void drawGlyph(QPainter& painter, LineGlyph glyph, const QColor& color, const QPointF& topLeft,
+               int size, bool rightToLeft) {
+  const QTransform& transform = painter.transform();
+  const QPointF at = transform.map(topLeft);
+  if (transform.type() <= QTransform::TxTranslate && at == QPointF(at.toPoint()) &&
+      topLeft == QPointF(topLeft.toPoint())) {
+    lineIcon(glyph, color, size, rightToLeft)
+        .paint(&painter, QRect(topLeft.toPoint(), QSize(size, size)));
+    return;
+  }
+  painter.save();
+  painter.translate(topLeft);
+  paintLineGlyph(painter, glyph, color, size, rightToLeft);
+  painter.restore();
+}
+
+// Draws the line with its box's left edge at `left`, its top at `top`.
+void draw(QPainter* painter, const Line& line, qreal left, qreal top) {
+  line.layout.draw(painter, QPointF(left + line.shift, top));
 }
 
 // A text button's word: the body font, semi-bold.
@@ -93,7 +158,7 @@ QString PaintedRow::spokenText() const {
 }
 
 struct RowDelegate::Shaped {
-  QTextLayout title, chip, subtitle, amount, detail;
+  Line title, chip, subtitle, amount, detail;
   int titleWidth = 0;
   int chipWidth = 0;
   int figuresWidth = 0;
@@ -101,15 +166,38 @@ struct RowDelegate::Shaped {
   bool cut = false;  // the title or the subtitle was cut
 };
 
-RowDelegate::RowDelegate(Look look, QObject* parent)
-    : QStyledItemDelegate(parent), look_(look), layouts_(kLayoutsKept) {}
+RowDelegate::RowDelegate(Look look, QObject* parent) : QStyledItemDelegate(parent), look_(look) {}
 
 RowDelegate::~RowDelegate() = default;
 
 void RowDelegate::clearLayouts() {
-  layouts_.clear();
+  // The shaped rows are keyed by their texts, fonts, widths and direction: what changed is
+  // looked up under a key of its own.
   rowHeight_ = 0;
 }
+
+// The shaped rows of every list, kept across lists and visits: a row shown again (scrolling back,
+// the same page opened again) shapes nothing. The key names everything a row's shapes depend on.
+// They go when the application does, before its fonts.
+QCache<QString, RowDelegate::Shaped>& RowDelegate::shapedRows() {
+  static QCache<QString, Shaped>* rows = nullptr;
+  if (rows == nullptr) {
+    rows = new QCache<QString, Shaped>(kLayoutsKept);
+    qAddPostRoutine([] {
+      delete rows;
+      rows = nullptr;
+    });
+  }
+  return *rows;
+}
+
+int RowDelegate::layoutsKept() const { return shapedRows().size(); }
+
+namespace {
+long shapedSoFar = 0;
+}  // namespace
+
+long RowDelegate::rowsShaped() { return shapedSoFar; }
 
 int RowDelegate::rowHeight(const QWidget* widget) const {
   if (rowHeight_ > 0) return rowHeight_;
@@ -148,53 +236,57 @@ const RowDelegate::Shaped& RowDelegate::shaped(const PaintedRow& row,
                                                const QStyleOptionViewItem& option,
                                                int rowWidth) const {
   const Qt::LayoutDirection direction = option.direction;
-  const QString key = row.key + QLatin1Char('|') + QString::number(rowWidth) +
-                      QLatin1Char(direction == Qt::RightToLeft ? 'r' : 'l') +
-                      QString::number(qHash(row.title + row.subtitle + row.amount + row.detail +
-                                            row.chip + row.letter + row.action)) +
-                      QString::number(option.font.pixelSize());
-  if (Shaped* known = layouts_.object(key)) return *known;
+  const QuenvarTheme theme = themeOf(option.widget);
+  const QChar separator(0x1f);
+  const QString key =
+      QStringList{row.key, row.title, row.subtitle, row.amount, row.detail, row.chip, row.action,
+                  theme.font.key(), QString::number(theme.textScale)}
+          .join(separator) +
+      separator + QString::number(rowWidth) + QLatin1Char(direction == Qt::RightToLeft ? 'r' : 'l') +
+      QString::number(look_.sidePadding) + QLatin1Char('.') + QString::number(look_.mark) +
+      QLatin1Char(look_.largeTitle ? 'L' : 's') + QLatin1Char(row.menu ? 'm' : '-') +
+      QLatin1Char(row.actionGlyph ? 'g' : '-') + QLatin1Char(row.struckOut ? 'x' : '-');
+  QCache<QString, Shaped>& rows = shapedRows();
+  if (Shaped* known = rows.object(key)) return *known;
 
+  ++shapedSoFar;
   auto shaped = std::make_unique<Shaped>();
-  const Fonts fonts = fontsOf(themeOf(option.widget), look_.largeTitle);
+  const Fonts fonts = fontsOf(theme, look_.largeTitle);
   const bool rtl = direction == Qt::RightToLeft;
   const Qt::Alignment start = rtl ? Qt::AlignRight : Qt::AlignLeft;
   const Qt::Alignment end = rtl ? Qt::AlignLeft : Qt::AlignRight;
 
-  const QFontMetrics amountMetrics(fonts.amount);
-  const QFontMetrics detailMetrics(fonts.detail);
-  shaped->figuresWidth =
-      std::max(row.amount.isEmpty() ? 0 : amountMetrics.horizontalAdvance(row.amount),
-               row.detail.isEmpty() ? 0 : detailMetrics.horizontalAdvance(row.detail));
-  layOut(shaped->amount, row.amount, fonts.amount, Qt::LeftToRight, end, shaped->figuresWidth);
-  layOut(shaped->detail, row.detail, fonts.detail, Qt::LeftToRight, end, shaped->figuresWidth);
+  const int amountWidth = shape(shaped->amount, row.amount, fonts.amount, Qt::LeftToRight);
+  const int detailWidth = shape(shaped->detail, row.detail, fonts.detail, Qt::LeftToRight);
+  shaped->figuresWidth = std::max(row.amount.isEmpty() ? 0 : amountWidth,
+                                  row.detail.isEmpty() ? 0 : detailWidth);
+  place(shaped->amount, end, shaped->figuresWidth);
+  place(shaped->detail, end, shaped->figuresWidth);
 
   int text = rowWidth - 2 * look_.sidePadding - (look_.mark > 0 ? look_.mark + kSpacing : 0);
   if (shaped->figuresWidth > 0) text -= kSpacing + shaped->figuresWidth;
   if (row.menu) text -= kMenu;
-  if (!row.action.isEmpty())
-    text -= kSpacing + actionWidth(row, actionFont(themeOf(option.widget)));
+  if (!row.action.isEmpty()) text -= kSpacing + actionWidth(row, actionFont(theme));
   shaped->textWidth = std::max(text, 0);
 
   if (!row.chip.isEmpty()) {
-    shaped->chipWidth = QFontMetrics(fonts.chip).horizontalAdvance(row.chip);
-    layOut(shaped->chip, row.chip, fonts.chip, direction, start, shaped->chipWidth);
+    shaped->chipWidth = shape(shaped->chip, row.chip, fonts.chip, direction);
+    place(shaped->chip, start, shaped->chipWidth);
   }
-  const QFontMetrics titleMetrics(fonts.title);
   const int titleRoom =
       shaped->textWidth - (shaped->chipWidth > 0 ? shaped->chipWidth + kChipSpacing : 0);
-  const QString title = titleMetrics.elidedText(row.title, Qt::ElideRight, std::max(titleRoom, 0));
-  shaped->titleWidth = std::min(titleMetrics.horizontalAdvance(title), std::max(titleRoom, 0));
   QFont titleFont = fonts.title;
   titleFont.setStrikeOut(row.struckOut);
-  layOut(shaped->title, title, titleFont, direction, start, shaped->textWidth);
-  const QString subtitle =
-      QFontMetrics(fonts.subtitle).elidedText(row.subtitle, Qt::ElideRight, shaped->textWidth);
-  layOut(shaped->subtitle, subtitle, fonts.subtitle, direction, start, shaped->textWidth);
-  shaped->cut = title != row.title || subtitle != row.subtitle;
+  bool titleCut = false;
+  std::tie(shaped->titleWidth, titleCut) =
+      fit(shaped->title, row.title, titleFont, direction, start, shaped->textWidth, titleRoom);
+  const bool subtitleCut = fit(shaped->subtitle, row.subtitle, fonts.subtitle, direction, start,
+                               shaped->textWidth, shaped->textWidth)
+                               .second;
+  shaped->cut = titleCut || subtitleCut;
 
   Shaped& kept = *shaped;
-  layouts_.insert(key, shaped.release());
+  rows.insert(key, shaped.release());
   return kept;
 }
 
@@ -265,20 +357,16 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   if (look_.mark <= 0) {
     // No mark: the texts start at the row's reading start.
   } else if (shown.glyph && shown.plainGlyph) {
-    painter->save();
-    painter->translate(mark.center() - QPointF(kPlainGlyph / 2.0, kPlainGlyph / 2.0));
-    paintLineGlyph(*painter, *shown.glyph, shown.accent, kPlainGlyph, rtl);
-    painter->restore();
+    drawGlyph(*painter, *shown.glyph, shown.accent,
+              mark.center() - QPointF(kPlainGlyph / 2.0, kPlainGlyph / 2.0), kPlainGlyph, rtl);
   } else if (shown.glyph) {
     QColor circle = shown.accent;
     circle.setAlphaF(0.12);
     painter->setBrush(circle);
     painter->drawEllipse(mark);
-    painter->save();
-    constexpr double kGlyph = 20;
-    painter->translate(mark.center() - QPointF(kGlyph / 2, kGlyph / 2));
-    paintLineGlyph(*painter, *shown.glyph, shown.accent, kGlyph, rtl);
-    painter->restore();
+    constexpr int kGlyph = 20;
+    drawGlyph(*painter, *shown.glyph, shown.accent,
+              mark.center() - QPointF(kGlyph / 2.0, kGlyph / 2.0), kGlyph, rtl);
   } else {
     painter->setBrush(shown.accent);
     painter->drawEllipse(mark);
@@ -292,23 +380,23 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 
   // The title (and its chip) over the subtitle.
   const int textStart = look_.mark > 0 ? look_.mark + kSpacing : 0;
-  const double titleHeight = laid.title.boundingRect().height();
+  const double titleHeight = laid.title.layout.boundingRect().height();
   const double subtitleHeight =
-      shown.subtitle.isEmpty() ? 0 : laid.subtitle.boundingRect().height();
+      shown.subtitle.isEmpty() ? 0 : laid.subtitle.layout.boundingRect().height();
   const double texts = titleHeight + (subtitleHeight > 0 ? kLineGap + subtitleHeight : 0);
   const double top = row.center().y() - texts / 2.0;
   const int textX = place(textStart, laid.textWidth);
   painter->setPen(shown.titleColor.isValid() ? shown.titleColor : theme.scheme.onSurface);
-  laid.title.draw(painter, QPointF(textX, top));
+  draw(painter, laid.title, textX, top);
   if (laid.chipWidth > 0) {
     painter->setPen(shown.chipColor.isValid() ? shown.chipColor : theme.scheme.error);
     const int chipX = place(textStart + laid.titleWidth + kChipSpacing, laid.chipWidth);
-    const double chipTop = top + (titleHeight - laid.chip.boundingRect().height()) / 2;
-    laid.chip.draw(painter, QPointF(chipX, chipTop));
+    const double chipTop = top + (titleHeight - laid.chip.layout.boundingRect().height()) / 2;
+    draw(painter, laid.chip, chipX, chipTop);
   }
   if (subtitleHeight > 0) {
     painter->setPen(theme.scheme.onSurfaceVariant);
-    laid.subtitle.draw(painter, QPointF(textX, top + titleHeight + kLineGap));
+    draw(painter, laid.subtitle, textX, top + titleHeight + kLineGap);
   }
 
   // The figures at the reading end, before the menu.
@@ -316,16 +404,17 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const int menu = shown.menu ? kMenu : 0;
     const int figuresX = rtl ? row.left() + look_.sidePadding + menu
                              : row.right() + 1 - look_.sidePadding - menu - laid.figuresWidth;
-    const double amountHeight = laid.amount.boundingRect().height();
-    const double detailHeight = shown.detail.isEmpty() ? 0 : laid.detail.boundingRect().height();
+    const double amountHeight = laid.amount.layout.boundingRect().height();
+    const double detailHeight =
+        shown.detail.isEmpty() ? 0 : laid.detail.layout.boundingRect().height();
     const double figures = amountHeight + (detailHeight > 0 ? kLineGap + detailHeight : 0);
     const double figuresTop = row.center().y() - figures / 2.0;
     painter->setPen(shown.amountColor.isValid() ? shown.amountColor : theme.scheme.onSurface);
-    laid.amount.draw(painter, QPointF(figuresX, figuresTop));
+    draw(painter, laid.amount, figuresX, figuresTop);
     if (detailHeight > 0) {
       painter->setPen(shown.detailColor.isValid() ? shown.detailColor
                                                   : theme.scheme.onSurfaceVariant);
-      laid.detail.draw(painter, QPointF(figuresX, figuresTop + amountHeight + kLineGap));
+      draw(painter, laid.detail, figuresX, figuresTop + amountHeight + kLineGap);
     }
   }
   if (!shown.action.isEmpty()) {
@@ -339,10 +428,8 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     if (shown.actionGlyph) {
       const int iconX = rtl ? inner + word + kActionGap : inner;
       if (!rtl) wordX = inner + kActionIcon + kActionGap;
-      painter->save();
-      painter->translate(iconX, button.center().y() - kActionIcon / 2.0 + 0.5);
-      paintLineGlyph(*painter, *shown.actionGlyph, color, kActionIcon, rtl);
-      painter->restore();
+      drawGlyph(*painter, *shown.actionGlyph, color,
+                QPointF(iconX, button.center().y() - kActionIcon / 2.0 + 0.5), kActionIcon, rtl);
     }
     painter->setFont(font);
     painter->setPen(color);
@@ -353,11 +440,9 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   }
   if (shown.menu) {
     const QRect menu = menuRect(option.rect, option.direction);
-    painter->save();
-    constexpr double kDots = 24;
-    painter->translate(QRectF(menu).center() - QPointF(kDots / 2, kDots / 2));
-    paintLineGlyph(*painter, LineGlyph::moreVert, theme.scheme.onSurfaceVariant, kDots, rtl);
-    painter->restore();
+    constexpr int kDots = 24;
+    drawGlyph(*painter, LineGlyph::moreVert, theme.scheme.onSurfaceVariant,
+              QRectF(menu).center() - QPointF(kDots / 2.0, kDots / 2.0), kDots, rtl);
   }
   painter->restore();
 }

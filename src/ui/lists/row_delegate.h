@@ -12,8 +12,9 @@
 // Rows may stand on one card (a statement): each paints its band of the card, the first and the
 // last one its rounded ends.
 //
-// Text layouts are shaped once per row, width and presentation and kept in a bounded cache
-// (kLayoutsKept rows), so painting a row again (hover, scrolling back) shapes nothing. A cut text
+// Text layouts are shaped once per row, width, fonts and presentation and kept in a bounded cache
+// that every list shares (kLayoutsKept rows), so painting a row again (hover, scrolling back, the
+// same page opened again) shapes nothing. A cut text
 // shows whole in the row's tooltip. Hover, selection and keyboard focus are painted as a wash and
 // an outline in the theme's colours; colours come from the theme at paint time (light and dark).
 #pragma once
@@ -21,7 +22,6 @@
 #include "ui/app_export.h"
 #include "ui/theme/line_icons.h"
 
-#include <QCache>
 #include <QColor>
 #include <QMetaType>
 #include <QString>
@@ -30,6 +30,8 @@
 #include <optional>
 
 class QTextLayout;
+template <class Key, class T>
+class QCache;
 
 namespace quenvar {
 
@@ -75,7 +77,7 @@ class QUENVAR_APP_EXPORT RowDelegate final : public QStyledItemDelegate {
     bool largeTitle = false;  // body large (a statement line) instead of the body font
     bool card = false;        // the rows stand on one card (its colour, outline, round ends)
   };
-  static constexpr int kLayoutsKept = 256;
+  static constexpr int kLayoutsKept = 512;
 
   explicit RowDelegate(Look look, QObject* parent = nullptr);
   ~RowDelegate() override;
@@ -93,18 +95,21 @@ class QUENVAR_APP_EXPORT RowDelegate final : public QStyledItemDelegate {
   // `widget`'s theme; empty when the row has no action.
   QRect actionRect(const QRect& rowRect, Qt::LayoutDirection direction, const PaintedRow& row,
                    const QWidget* widget) const;
-  // Forgets every shaped text (fonts or texts changed).
+  // Forgets the row height (fonts changed); shaped texts are looked up by their fonts and texts.
   void clearLayouts();
-  int layoutsKept() const { return layouts_.size(); }
+  // Shaped rows kept, by every list together.
+  int layoutsKept() const;
+  // Rows shaped so far in this process (a row taken from those kept is not counted).
+  static long rowsShaped();
 
  private:
   struct Shaped;
+  static QCache<QString, Shaped>& shapedRows();
   const Shaped& shaped(const PaintedRow& row, const QStyleOptionViewItem& option,
                        int textWidth) const;
 
   Look look_;
   mutable int rowHeight_ = 0;
-  mutable QCache<QString, Shaped> layouts_;
 };
 
 }  // namespace quenvar

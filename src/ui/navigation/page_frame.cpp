@@ -60,17 +60,24 @@ class CentredBox final : public QWidget {
 BusySpinner::BusySpinner(int diameter, QWidget* parent)
     : QWidget(parent), diameter_(diameter), timer_(new QTimer(this)) {
   setObjectName(QStringLiteral("asyncView.progress"));
-  timer_->setInterval(33);
-  connect(timer_, &QTimer::timeout, this, [this] {
-    angle_ = (angle_ + 12) % 360;
-    update();
-  });
+  connect(timer_, &QTimer::timeout, this, &BusySpinner::tick);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 QSize BusySpinner::sizeHint() const { return {diameter_, diameter_}; }
 
+void BusySpinner::tick() {
+  if (revealed_) {
+    angle_ = (angle_ + 12) % 360;
+  } else {
+    revealed_ = true;
+    timer_->setInterval(33);
+  }
+  update();
+}
+
 void BusySpinner::paintEvent(QPaintEvent*) {
+  if (!revealed_) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const qreal stroke = std::max(3.0, diameter_ / 10.0);
@@ -81,7 +88,9 @@ void BusySpinner::paintEvent(QPaintEvent*) {
 }
 
 void BusySpinner::showEvent(QShowEvent* event) {
-  timer_->start();
+  // Each time it is shown it waits again before it paints.
+  revealed_ = false;
+  timer_->start(kRevealDelayMs);
   QWidget::showEvent(event);
 }
 

@@ -51,12 +51,18 @@ namespace quenvar {
 
 class Router;
 
-// A circular progress indicator that turns while it is shown.
+// A circular progress indicator that turns while it is shown. It paints nothing for its first
+// kRevealDelay after it is shown: a page whose data comes within that time never flashes it (and
+// spends nothing on painting it); it still counts as shown, and takes its room, from the start.
 class QUENVAR_APP_EXPORT BusySpinner final : public QWidget {
   Q_OBJECT
  public:
+  static constexpr int kRevealDelayMs = 100;
+
   explicit BusySpinner(int diameter = 36, QWidget* parent = nullptr);
   QSize sizeHint() const override;
+  // Whether it is past its delay and painting.
+  bool revealed() const { return revealed_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -64,8 +70,11 @@ class QUENVAR_APP_EXPORT BusySpinner final : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  void tick();
+
   int diameter_;
   int angle_ = 0;
+  bool revealed_ = false;
   QTimer* timer_;
 };
 

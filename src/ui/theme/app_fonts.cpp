@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontMetrics>
 
 #ifndef _WIN32
 #include <dlfcn.h>
@@ -88,5 +89,22 @@ bool loadBundledFonts(const QString& assetsDir) {
 }
 
 bool loadBundledFonts() { return loadBundledFonts(findAssetsDir()); }
+
+void warmFonts(const QList<QFont>& fonts) {
+  // Each script is an item of its own when text is shaped, with its own engines: Arabic letters
+  // (Dari's and Pashto's), the Persian and Arabic-Indic digits and separators, Latin letters and
+  // digits, the common punctuation, and the marks that isolate a left-to-right run.
+  static const QString sample = QString::fromUtf8(
+      "\u0627\u0628\u067e\u062a\u062b\u062c\u0686\u062d\u062e\u062f\u0630\u0631\u0632"
+      "\u0698\u0633\u0634\u0635\u0636\u0637\u0638\u0639\u063a\u0641\u0642\u06a9\u06af"
+      "\u0644\u0645\u0646\u0648\u0647\u06cc\u0626\u0621\u0622\u067c\u0689\u0693\u069a"
+      "\u0696\u0681\u0685\u06ab\u06bc\u06d0\u06cd\u064a \u06f0\u06f1\u06f2\u06f3\u06f4"
+      "\u06f5\u06f6\u06f7\u06f8\u06f9\u0660\u0661\u0662\u0663\u0664\u0665\u0666\u0667"
+      "\u0668\u0669\u066b\u066c\u066a\u060c\u061b\u061f "
+      "\u2066AaBbZz 0123456789 .,:;()-+/%\u2069 \u2026\u2212\u00d7\u200c\u200e\u200f");
+  for (const QFont& font : fonts) {
+    QFontMetrics(font).horizontalAdvance(sample);
+  }
+}
 
 }  // namespace quenvar

@@ -9,6 +9,8 @@
 
 #include "ui/app_export.h"
 
+#include <QFont>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -25,5 +27,11 @@ QUENVAR_APP_EXPORT QString findAssetsDir();
 QUENVAR_APP_EXPORT bool loadBundledFonts(const QString& assetsDir);
 // The same from findAssetsDir(); false when no assets folder was found.
 QUENVAR_APP_EXPORT bool loadBundledFonts();
+
+// Loads, on the calling thread, what drawing text in each of `fonts` first needs: the font
+// engines of the scripts the application writes in (Dari and Pashto letters and digits, Latin
+// letters and digits, their punctuation and direction marks) and the fallbacks fontconfig offers
+// for them. A page's first paint then finds them loaded instead of loading them itself.
+QUENVAR_APP_EXPORT void warmFonts(const QList<QFont>& fonts);
 
 }  // namespace quenvar

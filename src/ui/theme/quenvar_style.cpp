@@ -4,6 +4,7 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QHash>
 #include <QIconEngine>
 #include <QImage>
 #include <QKeyEvent>
@@ -385,6 +386,33 @@ QStyleOptionButton optionOf(const QPushButton* button) {
 // then the icon beside the label as one block in the middle. Fusion, under a style sheet, puts
 // the label against the far side in right to left and leaves the icon alone near the middle.
 // False when the button is not of that kind (no icon, no label, or a menu).
+// A label's advance in a font, and the label cut to fit a room with its advance: measured once
+// per label, font and room (a button is painted many times, always with the same few labels).
+struct FittedLabel {
+  QString shown;
+  int width = 0;
+};
+
+int labelAdvance(const QFontMetrics& metrics, const QString& fontKey, const QString& label) {
+  static QHash<QString, int> advances;
+  const QString key = fontKey + QChar(0x1f) + label;
+  if (const auto known = advances.constFind(key); known != advances.constEnd()) return *known;
+  if (advances.size() >= 512) advances.clear();
+  return *advances.insert(key, metrics.horizontalAdvance(label));
+}
+
+const FittedLabel& fittedLabel(const QFontMetrics& metrics, const QString& fontKey,
+                               const QString& label, int room) {
+  static QHash<QString, FittedLabel> fitted;
+  const QString key = fontKey + QChar(0x1f) + QString::number(room) + QChar(0x1f) + label;
+  if (const auto known = fitted.constFind(key); known != fitted.constEnd()) return *known;
+  if (fitted.size() >= 512) fitted.clear();
+  FittedLabel fit;
+  fit.shown = metrics.elidedText(label, Qt::ElideRight, room);
+  fit.width = std::min(metrics.horizontalAdvance(fit.shown), room);
+  return *fitted.insert(key, fit);
+}
+
 bool paintIconBesideLabel(QPushButton* button) {
   if (button->icon().isNull() || button->text().isEmpty() || button->menu() != nullptr) {
     return false;
@@ -400,11 +428,13 @@ bool paintIconBesideLabel(QPushButton* button) {
   QRect area = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
   const QSize icon = button->iconSize();
   const QFontMetrics metrics = button->fontMetrics();
+  const QString fontKey = button->font().key();
   QString plain = label;
   plain.remove(QLatin1Char('&'));
   // The size a button asks for counts a narrower gap between icon and label than this one: what
   // the pair lacks is taken from the padding on both sides, not from the label's last letters.
-  const int lacking = icon.width() + kGap + metrics.horizontalAdvance(plain) - area.width();
+  const int lacking =
+      icon.width() + kGap + labelAdvance(metrics, fontKey, plain) - area.width();
   if (lacking > 0) {
     constexpr int kEdge = 4;  // kept clear of the button's outline
     const int grow = std::min({(lacking + 1) / 2, std::max(0, area.left() - kEdge),
@@ -412,8 +442,9 @@ bool paintIconBesideLabel(QPushButton* button) {
     area.adjust(-grow, 0, grow, 0);
   }
   const int room = std::max(0, area.width() - icon.width() - kGap);
-  const QString shown = metrics.elidedText(plain, Qt::ElideRight, room);
-  const int textWidth = std::min(metrics.horizontalAdvance(shown), room);
+  const FittedLabel& fit = fittedLabel(metrics, fontKey, plain, room);
+  const QString shown = fit.shown;
+  const int textWidth = fit.width;
   const int total = icon.width() + kGap + textWidth;
   const int start = area.x() + std::max(0, (area.width() - total) / 2);
   const bool rtl = button->layoutDirection() == Qt::RightToLeft;

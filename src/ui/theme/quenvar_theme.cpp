@@ -1,5 +1,6 @@
 #include "ui/theme/quenvar_theme.h"
 
+#include "ui/theme/app_fonts.h"
 #include "ui/theme/keyboard_focus.h"
 #include "ui/theme/line_icons.h"
 #include "ui/theme/quenvar_style.h"
@@ -17,6 +18,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -593,6 +595,32 @@ void ensureStyle() {
   installKeyboardFocus();
 }
 
+// The fonts the theme's texts are drawn in most: each text role's size in its own weight and in
+// semi-bold (buttons, amounts in lists, emphasised labels), and the chips' 12.
+QList<QFont> themeFonts(const QuenvarTheme& theme) {
+  QList<QFont> fonts;
+  const auto add = [&](int size, int weight) {
+    QFont font = theme.font;
+    font.setPixelSize(size);
+    font.setWeight(static_cast<QFont::Weight>(weight));
+    if (!fonts.contains(font)) fonts.push_back(font);
+  };
+  for (const RoleSpec& spec : kRoles) add(theme.pixelSize(spec.role), spec.weight);
+  for (const RoleSpec& spec : kRoles) add(theme.pixelSize(spec.role), QFont::DemiBold);
+  add(12, QFont::Normal);
+  return fonts;
+}
+
+// Loads the theme's fonts on the next turn of the event loop (at start: while the book opens),
+// once for each set of families and text scale.
+void warmThemeFontsSoon(const QuenvarTheme& theme) {
+  static QString warmed;
+  const QString key = theme.font.key() + QLatin1Char('|') + QString::number(theme.textScale);
+  if (qApp == nullptr || key == warmed) return;
+  warmed = key;
+  QTimer::singleShot(0, qApp, [fonts = themeFonts(theme)] { warmFonts(fonts); });
+}
+
 }  // namespace
 
 QuenvarColors QuenvarColors::standard() {
@@ -677,10 +705,11 @@ void applyTheme(const QuenvarTheme& theme) {
   QCoreApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles, true);
   ThemeScope* scope = appScope();
   if (scope == nullptr) scope = new ThemeScope(qApp);
-  scope->setTheme(theme);
+  scope->setTheme(theme);  warmThemeFontsSoon(theme);
 }
 
 void animateTheme(const QuenvarTheme& theme, std::chrono::milliseconds duration) {
+  warmThemeFontsSoon(theme);
   ThemeScope* scope = appScope();
   if (scope == nullptr || !scope->hasTheme() || duration.count() <= 0 ||
       sameColours(scope->theme(), theme)) {

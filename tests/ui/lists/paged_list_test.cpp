@@ -330,6 +330,32 @@ TEST(PagedListView, ShapedTextsStayBoundedAndCutRowsShowTheirWholeText) {
 }
 
 
+// A list opened again (a page visited a second time) paints its rows from the texts shaped the
+// first time, in a view and delegate of its own; a larger text size shapes them anew.
+TEST(PagedListView, RowsShapedOnceServeTheSameListOpenedAgain) {
+  ScreenWindow window;
+  Listed list(200);
+  list.model.restart(readerOf(list.book));
+  ASSERT_TRUE(waitUntil([&] { return list.model.settled(); }));
+  const auto open = [&list] {
+    PagedListView view(new RowDelegate({}));
+    view.setModel(&list.model);
+    view.resize(420, 500);
+    view.show();
+    pump();
+    view.viewport()->repaint();
+  };
+  const long before = RowDelegate::rowsShaped();
+  open();
+  const long first = RowDelegate::rowsShaped();
+  EXPECT_GT(first, before);
+  open();
+  EXPECT_EQ(RowDelegate::rowsShaped(), first);
+  window.setTheme(Brightness::light, 1.3);
+  open();
+  EXPECT_GT(RowDelegate::rowsShaped(), first);
+}
+
 TEST(PagedListModel, PassesQtsModelTesterThroughReadsReloadsAndAChangingBook) {
   Listed list(120);
   list.book->newestFirst = true;

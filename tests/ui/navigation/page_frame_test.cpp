@@ -8,10 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 
+#include <chrono>
+#include <cmath>
 #include <coroutine>
+#include <cstdlib>
 #include <deque>
 #include <stdexcept>
 #include <string>
@@ -178,6 +182,52 @@ TEST(AsyncView, ErrorTextFollowsTheLanguageAndIsNeverRichText) {
   window.setLanguage(AppLanguage::english);
   pump();
   EXPECT_EQ(textOf("errorRetry.retry", view), "Retry");
+}
+
+// Pixels of the spinner's colour in a picture of it taken now (no events run in between).
+int spinnerPixels(BusySpinner* spinner) {
+  const QImage image = spinner->grab().toImage();
+  const QColor primary = themeOf(spinner).scheme.primary;
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor pixel = image.pixelColor(x, y);
+      if (std::abs(pixel.red() - primary.red()) + std::abs(pixel.green() - primary.green()) +
+              std::abs(pixel.blue() - primary.blue()) <
+          40) {
+        ++count;
+      }
+    }
+  }
+  return count;
+}
+
+// A wait shorter than the spinner's delay (a page whose data comes at once) never shows it; a
+// longer one shows it turning; each time it is shown it waits again. The spinner counts as shown
+// throughout (it takes its room and is visible to whoever asks whether the page is busy).
+TEST(BusySpinner, PaintsNothingUntilItsDelayHasPassed) {
+  ScreenWindow window;
+  auto* spinner = new BusySpinner(36);
+  spinner->hide();
+  window.setContent(spinner);
+  spinner->show();
+  EXPECT_TRUE(spinner->isVisible());
+  EXPECT_FALSE(spinner->revealed());
+  EXPECT_EQ(spinnerPixels(spinner), 0);
+
+  advanceTimers(std::chrono::milliseconds(BusySpinner::kRevealDelayMs), spinner);
+  ASSERT_TRUE(spinner->revealed());
+  const int arc = spinnerPixels(spinner);
+  EXPECT_GT(arc, 30);
+  // It turns: the next frames draw the arc elsewhere.
+  const QImage before = spinner->grab().toImage();
+  advanceTimers(std::chrono::milliseconds(100), spinner);
+  EXPECT_NE(spinner->grab().toImage(), before);
+
+  spinner->hide();
+  spinner->show();
+  EXPECT_FALSE(spinner->revealed());
+  EXPECT_EQ(spinnerPixels(spinner), 0);
 }
 
 TEST(StatusChip, SecondaryColourByDefaultAndTheGivenOneOtherwise) {

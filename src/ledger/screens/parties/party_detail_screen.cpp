@@ -59,8 +59,9 @@ namespace d = texts::partyDetail;
 
 // U+2212 MINUS SIGN: a statement's credit reads "−40.00 AFN", never with a hyphen.
 
-QPushButton* actionButton(const char* key, const char* variant, const QIcon& icon) {
-  auto* button = new QPushButton;
+QPushButton* actionButton(const char* key, const char* variant, const QIcon& icon,
+                          QWidget* parent) {
+  auto* button = new QPushButton(parent);
   button->setObjectName(QString::fromLatin1(key));
   button->setAutoDefault(false);
   setStyleRole(button, "variant", QString::fromLatin1(variant));
@@ -154,7 +155,7 @@ PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, 
   archive_->setToolTip(textFor(this, d::archive));
   page_ = new PageFrame(
       QString(), partyView_,
-      {.floatingActionButton = nullptr, .actions = {edit_, archive_}, .router = &router_});
+      {.floatingActionButton = nullptr, .actions = {edit_, archive_}, .router = &router_}, this);
   stack_->addWidget(page_);
   edit_->setVisible(false);
   archive_->setVisible(false);
@@ -192,48 +193,75 @@ void PartyDetailScreen::showParty(const Party& party) {
   rebuildHeader();
 }
 
+// The header's widgets are made inside their parents: a widget put into its parent afterwards is
+// styled again, with everything under it.
 void PartyDetailScreen::rebuildHeader() {
   clearRows(headerLayout_);
+  actionsBox_ = nullptr;
   if (!party_ || !business_) return;
   const Party& party = *party_;
-  const bool customer = kind_ == PartyKind::customer;
-  const QuenvarTheme theme = themeOf(this);
-  const QColor iconColor = theme.scheme.primary;
 
-  auto* card = new QFrame;
+  auto* card = new QFrame(header_);
   card->setObjectName(QStringLiteral("party.header"));
   setStyleRole(card, "role", QStringLiteral("card"));
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(18, 16, 18, 16);
   column->setSpacing(6);
-  column->addWidget(styled(qs(balanceLabel(l10nOf(this), kind_, party.balance)), "labelLarge"));
+  column->addWidget(
+      styled(qs(balanceLabel(l10nOf(this), kind_, party.balance)), "labelLarge", card));
   auto* balance = new MoneyText(party.balance, party.currencyCode,
                                 {.color = balanceColor(this, party.balance),
                                  .role = TextRole::headlineMedium,
-                                 .isSigned = false});
+                                 .isSigned = false},
+                                card);
   balance->setObjectName(QStringLiteral("party.balance"));
   column->addWidget(balance, 0, Qt::AlignLeading);
   QStringList contact{isolateLtr(qs(party.code))};
   if (party.phone && !party.phone->empty()) contact << isolateLtr(qs(*party.phone));
   if (party.address && !party.address->empty()) contact << qs(*party.address);
-  auto* contactLine = styled(contact.join(partSeparator(this)), "bodyMedium");
+  auto* contactLine = styled(contact.join(partSeparator(this)), "bodyMedium", card);
   setStyleRole(contactLine, "tone", QStringLiteral("muted"));
   column->addWidget(contactLine);
+  // The buttons, under the contact line (8 more than the column's spacing above them).
+  actionsBox_ = new QWidget(card);
+  auto* grid = new QGridLayout(actionsBox_);
+  grid->setContentsMargins(0, 8, 0, 0);
+  grid->setHorizontalSpacing(12);
+  grid->setVerticalSpacing(8);
+  column->addWidget(actionsBox_);
+  fillActions();
+  headerLayout_->addWidget(card);
+  if (party.linkedPartyId) {
+    headerLayout_->addWidget(new LinkedPartyCard(container_, router_, *business_, party, header_));
+  }
+  statementHeading_->setText(textFor(this, texts::ledgerShare::statement));
+}
+
+// The header's buttons, for what the person may do and whether the statement is shown.
+void PartyDetailScreen::fillActions() {
+  if (actionsBox_ == nullptr || !party_ || !business_) return;
+  auto* grid = static_cast<QGridLayout*>(actionsBox_->layout());
+  clearRows(grid);
+  const Party& party = *party_;
+  const bool customer = kind_ == PartyKind::customer;
+  const QuenvarTheme theme = themeOf(this);
+  const QColor iconColor = theme.scheme.primary;
+  QWidget* box = actionsBox_;
 
   std::vector<QPushButton*> buttons;
   const QString base = routeOf(kind_) + QStringLiteral("/") + qs(id_);
   if (can("transactions.write") && can("transactions.post")) {
     auto* charge =
         actionButton("party.charge", "tonal",
-                     lineIcon(customer ? LineGlyph::receipt : LineGlyph::cart, iconColor));
+                     lineIcon(customer ? LineGlyph::receipt : LineGlyph::cart, iconColor), box);
     charge->setText(textFor(this, customer ? d::customerTransaction : d::purchaseOnCredit));
     const QString target =
         base + (customer ? QStringLiteral("/sale") : QStringLiteral("/purchase"));
     connect(charge, &QPushButton::clicked, this, [this, target] { router_.go(target); });
     buttons.push_back(charge);
     if (customer) {
-      auto* invoice =
-          actionButton("party.invoice", "tonal", lineIcon(LineGlyph::pointOfSale, iconColor));
+      auto* invoice = actionButton("party.invoice", "tonal",
+                                   lineIcon(LineGlyph::pointOfSale, iconColor), box);
       invoice->setText(textFor(this, d::newInvoice));
       connect(invoice, &QPushButton::clicked, this,
               [this] { router_.go(QStringLiteral("/transactions/invoice?customer=") + qs(id_)); });
@@ -243,7 +271,7 @@ void PartyDetailScreen::rebuildHeader() {
   const bool deviceBook = business_ && business_->isLocal;
   if (can("reports.view") && !deviceBook) {
     auto* statement =
-        actionButton("party.statement", "outlined", lineIcon(LineGlyph::print, iconColor));
+        actionButton("party.statement", "outlined", lineIcon(LineGlyph::print, iconColor), box);
     statement->setText(textFor(this, texts::ledgerShare::statement));
     const QString target =
         QStringLiteral("/reports/") +
@@ -255,7 +283,7 @@ void PartyDetailScreen::rebuildHeader() {
     // A device book has no server report: the statement is made here, from the device book, as
     // a PDF to print or share.
     auto* statement =
-        actionButton("party.statement", "outlined", lineIcon(LineGlyph::print, iconColor));
+        actionButton("party.statement", "outlined", lineIcon(LineGlyph::print, iconColor), box);
     statement->setText(textFor(this, texts::ledgerShare::statement));
     connect(statement, &QPushButton::clicked, this, [this] {
       startDetached(ledgerLog(), "statementPdf in party detail screen", statementPdf());
@@ -263,7 +291,8 @@ void PartyDetailScreen::rebuildHeader() {
     buttons.push_back(statement);
   }
   if (!party.linkedPartyId && can("customers.write") && can("suppliers.write")) {
-    auto* link = actionButton("party.alsoOther", "outlined", lineIcon(LineGlyph::link, iconColor));
+    auto* link =
+        actionButton("party.alsoOther", "outlined", lineIcon(LineGlyph::link, iconColor), box);
     link->setText(textFor(this, customer ? d::alsoSupplier : d::alsoCustomer));
     connect(link, &QPushButton::clicked, this, [this] {
       if (!business_ || !party_) return;
@@ -274,14 +303,13 @@ void PartyDetailScreen::rebuildHeader() {
   }
   if (customer && amountOwed(party) > Decimal()) {
     auto* reminder =
-        actionButton("party.remind", "outlined", lineIcon(LineGlyph::payments, iconColor));
+        actionButton("party.remind", "outlined", lineIcon(LineGlyph::payments, iconColor), box);
     reminder->setText(textFor(this, d::sendReminder));
     connect(reminder, &QPushButton::clicked, this, [this] { remind(); });
     buttons.push_back(reminder);
   }
   if (statementShown_) {
-    auto* share =
-        actionButton("party.shareStatement", "outlined", QIcon());
+    auto* share = actionButton("party.shareStatement", "outlined", QIcon(), box);
     bindLineIcon(share, LineGlyph::share,
                  [](const QuenvarTheme& theme) { return theme.scheme.primary; },
                  share->iconSize().width());
@@ -293,35 +321,32 @@ void PartyDetailScreen::rebuildHeader() {
   }
   if (can("payments.write")) {
     auto* payment = actionButton("party.payment", "filled",
-                                 lineIcon(LineGlyph::payments, theme.scheme.onPrimary));
+                                 lineIcon(LineGlyph::payments, theme.scheme.onPrimary), box);
     payment->setText(textFor(this, customer ? d::receivePayment : d::paySupplier));
     connect(payment, &QPushButton::clicked, this,
             [this, base] { router_.go(base + QStringLiteral("/payment")); });
     buttons.push_back(payment);
   }
-  if (!buttons.empty()) {
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(8);
-    // Three to a row: four labelled buttons do not fit the page at 840 wide.
-    constexpr int kPerRow = 3;
-    for (std::size_t i = 0; i < buttons.size(); ++i) {
-      grid->addWidget(buttons[i], static_cast<int>(i) / kPerRow, static_cast<int>(i) % kPerRow);
-    }
-    column->addSpacing(8);
-    column->addLayout(grid);
+  // Three to a row: four labelled buttons do not fit the page at 840 wide.
+  constexpr int kPerRow = 3;
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    grid->addWidget(buttons[i], static_cast<int>(i) / kPerRow, static_cast<int>(i) % kPerRow);
   }
-  headerLayout_->addWidget(card);
-  if (party.linkedPartyId) {
-    headerLayout_->addWidget(new LinkedPartyCard(container_, router_, *business_, party));
-  }
-  statementHeading_->setText(textFor(this, texts::ledgerShare::statement));
+  actionsBox_->setVisible(!buttons.empty());
 }
 
 QWidget* PartyDetailScreen::buildStatement(const StatementPage& page) {
+  // The statement's own buttons join the header's once it is shown.
+  const bool firstShown = !statementShown_;
   statementShown_ = true;
   statementCurrency_ = page.currencyCode;
-  rebuildHeader();
+  // (Beside a linked party's card the header is made again whole, so that the keyboard still
+  // reaches its buttons before the card's.)
+  if (firstShown && party_ && party_->linkedPartyId) {
+    rebuildHeader();
+  } else if (firstShown) {
+    fillActions();
+  }
   // With lines, the rows under the header show them: the view keeps no height of its own then
   // (its waiting and error pages keep theirs).
   statementView_->collapseContent(!page.lines.empty());

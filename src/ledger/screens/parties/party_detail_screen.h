@@ -80,6 +80,7 @@ class QUENVAR_APP_EXPORT PartyDetailScreen final : public QWidget {
   void showBusiness(const std::optional<BusinessSummary>& business);
   void showParty(const Party& party);
   void rebuildHeader();
+  void fillActions();
   QWidget* buildStatement(const StatementPage& page);
   PaintedRow statementRow(const std::string& currencyCode, const StatementLine& line) const;
   QMenu* entryMenu(const std::string& transactionId);
@@ -111,6 +112,7 @@ class QUENVAR_APP_EXPORT PartyDetailScreen final : public QWidget {
   QWidget* content_ = nullptr;
   QWidget* header_ = nullptr;
   QVBoxLayout* headerLayout_ = nullptr;
+  QWidget* actionsBox_ = nullptr;  // the header's buttons
   QLabel* statementHeading_ = nullptr;
   AsyncView<StatementPage>* statementView_ = nullptr;
   PagedListModel* lines_ = nullptr;
