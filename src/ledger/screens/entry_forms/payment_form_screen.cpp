@@ -323,7 +323,9 @@ void PaymentFormScreen::showOpenItems() {
   model_->setItems(*openItems_, party_->currencyCode);
   list_->presentAgain();
   if (model_->rowCount() > 0) {
-    list_->setCurrentIndex(model_->index(std::min(current, model_->rowCount() - 1)));
+    // Current for the keyboard, not chosen: no row is marked before the list is used.
+    list_->selectionModel()->setCurrentIndex(
+        model_->index(std::min(current, model_->rowCount() - 1)), QItemSelectionModel::NoUpdate);
   }
   fitList();
 }
