@@ -9,6 +9,7 @@
 #include "ui/text/bidi_text.h"
 
 #include "ui/lists/paged_list_accessible.h"
+#include "ui/lists/paged_list_model.h"
 #include "ui/lists/paged_list_view.h"
 
 #include <QAbstractItemModelTester>
@@ -165,6 +166,9 @@ TEST_F(PaymentFormTest, AllocationsTypedOnALongListAreTheOnesSaved) {
   pressKey(list, Qt::Key_Return);
   QLineEdit* editor = find<QLineEdit>(key(150));
   ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->accessibleName(),
+            "Applied · " +
+                rows->index(150).data(PagedListModel::PaintedRole).value<PaintedRow>().title);
   pressKey(editor, Qt::Key_6);
   pressKey(editor, Qt::Key_Down);
   editor = find<QLineEdit>(key(151));

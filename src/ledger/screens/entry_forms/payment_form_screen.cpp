@@ -345,6 +345,9 @@ void PaymentFormScreen::editAllocation(int row, const QString& typed) {
   editRow_ = row;
   editStart_ = model_->allocation(row);
   editor_->setObjectName(PaymentOpenItems::keyOf(model_->items()[row]));
+  // A screen reader names the editor by its row.
+  editor_->setAccessibleName(textFor(this, pf::allocation) + partSeparator(this) +
+                             index.data(PagedListModel::PaintedRole).value<PaintedRow>().title);
   editor_->setText(typed.isEmpty() ? model_->allocation(row) : typed);
   if (typed.isEmpty()) {
     editor_->selectAll();

@@ -7,7 +7,7 @@
 // party's currency, "Only <code> accounts are shown"; required), "Apply the payment to" with
 // "Apply to oldest first" ("pay.oldest"), one card per open item with its allocation field
 // ("pay.alloc.<number>"; an item without a number uses its transaction id), the allocation error,
-// the description, the reference and Save ("pay.save"; Enter in a line field saves too).
+// the description, the reference and Save ("pay.save"; Enter in the amount, the description or the reference saves too).
 //
 // The open items are asked for once per form (again on the next change of the party or the
 // accounts after a failure). Every change of the amount spreads it over the items oldest first
