@@ -65,6 +65,7 @@
 #include "ledger/screens/parties/parties_screen.h"
 #include "database/derived_tables.h"
 #include "ledger/screens/entry_forms/payment_form_screen.h"
+#include "ledger/screens/entry_forms/payment_open_items.h"
 #include "ledger/screens/parties/party_detail_screen.h"
 #include "ledger/screens/parties/party_row.h"
 #include "ledger/screens/transactions/search_screen.h"
@@ -89,7 +90,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -550,8 +550,8 @@ class BookRun {
     return true;
   }
 
-  // "/customers/<busiest customer>/payment" to every open item of the customer shown with its
-  // allocation field ("Apply to oldest first" shows once they are).
+  // "/customers/<busiest customer>/payment" to its open items shown in the form's list, painted
+  // ("Apply to oldest first" shows once they are).
   bool paymentForm() {
     const std::string step = "payment form, open items shown";
     const QString path = QStringLiteral("/customers/") + QString::fromStdString(book_.busyCustomer) +
@@ -569,9 +569,8 @@ class BookRun {
     });
     if (!settled) return failed(step, "no open items shown; at " + location());
     const double ms = painted();
-    const auto fields = pageOf<PaymentFormScreen>(router())->findChildren<QLineEdit*>(
-        QRegularExpression(QStringLiteral("^pay\\.alloc\\.")));
-    row(step, ms, std::to_string(fields.size()) + " allocation fields");
+    const int items = pageOf<PaymentFormScreen>(router())->openItemsModel()->rowCount();
+    row(step, ms, std::to_string(items) + " open items");
     return true;
   }
 

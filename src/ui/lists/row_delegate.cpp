@@ -33,6 +33,8 @@ constexpr int kActionIcon = 18;
 constexpr int kActionGap = 8;  // between the action's icon and its word
 constexpr int kActionHeight = 40;
 constexpr int kPlainGlyph = 24;
+constexpr int kBoxHeight = 40;
+constexpr int kBoxPadding = 12;  // inside an input box, before its text
 
 struct Fonts {
   QFont title, chip, subtitle, amount, detail;
@@ -232,6 +234,17 @@ QRect RowDelegate::actionRect(const QRect& rowRect, Qt::LayoutDirection directio
   return {x, band.center().y() - kActionHeight / 2, width, kActionHeight};
 }
 
+QRect RowDelegate::boxRect(const QRect& rowRect, Qt::LayoutDirection direction,
+                           const PaintedRow& row) const {
+  if (row.boxWidth <= 0) return {};
+  const QRect band = rowRect.adjusted(0, 0, 0, -look_.gap);
+  const int menu = row.menu ? kMenu : 0;
+  const int x = direction == Qt::RightToLeft
+                    ? band.left() + look_.sidePadding + menu
+                    : band.right() + 1 - look_.sidePadding - menu - row.boxWidth;
+  return {x, band.center().y() - kBoxHeight / 2, row.boxWidth, kBoxHeight};
+}
+
 const RowDelegate::Shaped& RowDelegate::shaped(const PaintedRow& row,
                                                const QStyleOptionViewItem& option,
                                                int rowWidth) const {
@@ -245,7 +258,8 @@ const RowDelegate::Shaped& RowDelegate::shaped(const PaintedRow& row,
       separator + QString::number(rowWidth) + QLatin1Char(direction == Qt::RightToLeft ? 'r' : 'l') +
       QString::number(look_.sidePadding) + QLatin1Char('.') + QString::number(look_.mark) +
       QLatin1Char(look_.largeTitle ? 'L' : 's') + QLatin1Char(row.menu ? 'm' : '-') +
-      QLatin1Char(row.actionGlyph ? 'g' : '-') + QLatin1Char(row.struckOut ? 'x' : '-');
+      QLatin1Char(row.actionGlyph ? 'g' : '-') + QLatin1Char(row.struckOut ? 'x' : '-') +
+      QString::number(row.boxWidth);
   QCache<QString, Shaped>& rows = shapedRows();
   if (Shaped* known = rows.object(key)) return *known;
 
@@ -266,6 +280,7 @@ const RowDelegate::Shaped& RowDelegate::shaped(const PaintedRow& row,
   int text = rowWidth - 2 * look_.sidePadding - (look_.mark > 0 ? look_.mark + kSpacing : 0);
   if (shaped->figuresWidth > 0) text -= kSpacing + shaped->figuresWidth;
   if (row.menu) text -= kMenu;
+  if (row.boxWidth > 0) text -= kSpacing + row.boxWidth;
   if (!row.action.isEmpty()) text -= kSpacing + actionWidth(row, actionFont(theme));
   shaped->textWidth = std::max(text, 0);
 
@@ -437,6 +452,24 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     text.setTextDirection(option.direction);
     text.setWrapMode(QTextOption::NoWrap);
     painter->drawText(QRectF(wordX, button.y(), word, button.height()), shown.action, text);
+  }
+  if (shown.boxWidth > 0) {
+    // An input box: its outline (the error colour when wrong) and its text, left to right.
+    const QRect box = boxRect(option.rect, option.direction, shown);
+    painter->setPen(QPen(shown.boxError ? theme.scheme.error : theme.scheme.outline,
+                         shown.boxError ? 2 : 1));
+    painter->setBrush(theme.scheme.surface);
+    painter->drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    const QRect inner = box.adjusted(kBoxPadding, 0, -kBoxPadding, 0);
+    painter->setFont(theme.font);
+    painter->setPen(theme.scheme.onSurface);
+    QTextOption text(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
+    text.setTextDirection(Qt::LeftToRight);
+    text.setWrapMode(QTextOption::NoWrap);
+    painter->drawText(QRectF(inner),
+                      painter->fontMetrics().elidedText(shown.boxText, Qt::ElideRight,
+                                                        inner.width()),
+                      text);
   }
   if (shown.menu) {
     const QRect menu = menuRect(option.rect, option.direction);

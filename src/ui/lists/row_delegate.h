@@ -60,6 +60,12 @@ struct QUENVAR_APP_EXPORT PaintedRow {
   QString action;
   std::optional<LineGlyph> actionGlyph;
   QColor actionColor;
+  // An input box at the reading end in place of the figures and the action (a row's amount that
+  // the screen edits with one line editor over it): its width (0: none), its text (left to right)
+  // and whether it is outlined as wrong. RowDelegate::boxRect places it.
+  int boxWidth = 0;
+  QString boxText;
+  bool boxError = false;
 
   // What a screen reader says for the row: title, chip, subtitle, amount, detail and the action's
   // word (its keyboard way is the row's menu).
@@ -95,6 +101,9 @@ class QUENVAR_APP_EXPORT RowDelegate final : public QStyledItemDelegate {
   // `widget`'s theme; empty when the row has no action.
   QRect actionRect(const QRect& rowRect, Qt::LayoutDirection direction, const PaintedRow& row,
                    const QWidget* widget) const;
+  // Where the input box of `row` in `rowRect` is, in the view's direction; empty when the row has
+  // none.
+  QRect boxRect(const QRect& rowRect, Qt::LayoutDirection direction, const PaintedRow& row) const;
   // Forgets the row height (fonts changed); shaped texts are looked up by their fonts and texts.
   void clearLayouts();
   // Shaped rows kept, by every list together.

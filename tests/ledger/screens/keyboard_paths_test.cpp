@@ -4,6 +4,7 @@
 // to that row with the focus, and search's field leading into its results. Also the mouse: the
 // second click of a double click on Save goes nowhere, not onto the page the save opened.
 #include "entry_fixture.h"
+#include "payment_rows.h"
 
 #include "support/screens/list_rows.h"
 #include "support/screens/page_checks.h"
@@ -199,15 +200,46 @@ TEST_F(KeyboardPathsTest, TabGoesThroughThePaymentsAllocationsBeforeSave) {
   activate();
   const QString firstKey = "pay.alloc." + qs(first.summary.number.value_or(first.summary.id));
   const QString secondKey = "pay.alloc." + qs(second.summary.number.value_or(second.summary.id));
-  ASSERT_TRUE(waitUntil([&] { return exists(firstKey) && exists(secondKey); }));
+  ASSERT_TRUE(waitUntil([&] { return hasAllocationRow(firstKey) && hasAllocationRow(secondKey); }));
   find("pay.cash")->setFocus(Qt::TabFocusReason);
   QStringList order;
-  for (int i = 0; i < 7; ++i) {
+  for (int i = 0; i < 6; ++i) {
     order << focusKey();
     press(Qt::Key_Tab);
   }
-  EXPECT_EQ(order, QStringList({"pay.cash", "pay.oldest", firstKey, secondKey, "pay.description",
+  // The open items are one stop.
+  EXPECT_EQ(order, QStringList({"pay.cash", "pay.oldest", "pay.items", "pay.description",
                                 "pay.reference", "pay.save"}));
+
+  // On the list the arrows go from row to row; a digit opens the current row's editor with it,
+  // Down keeps it and edits the next row, Enter keeps that and goes back to the list, Esc
+  // leaves a row as it was, and Tab goes on past the list.
+  find("pay.items")->setFocus(Qt::TabFocusReason);
+  press(Qt::Key_Down);
+  press(Qt::Key_Up);
+  press(Qt::Key_7);
+  EXPECT_EQ(focusKey(), firstKey);
+  press(Qt::Key_0);
+  press(Qt::Key_Down);
+  EXPECT_EQ(focusKey(), secondKey);
+  press(Qt::Key_2);
+  press(Qt::Key_Return);
+  EXPECT_EQ(focusKey(), "pay.items");
+  EXPECT_EQ(allocationText(firstKey), "70");
+  EXPECT_EQ(allocationText(secondKey), "2");
+  press(Qt::Key_Return);
+  EXPECT_EQ(focusKey(), secondKey);
+  press(Qt::Key_9);
+  press(Qt::Key_Escape);
+  EXPECT_EQ(focusKey(), "pay.items");
+  EXPECT_EQ(allocationText(secondKey), "2");
+  EXPECT_TRUE(router()->currentLocation().endsWith("/payment"));
+  press(Qt::Key_Space);
+  EXPECT_EQ(focusKey(), secondKey);
+  press(Qt::Key_Tab);
+  EXPECT_EQ(focusKey(), "pay.description");
+  press(Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(focusKey(), "pay.items");
 }
 
 TEST_F(KeyboardPathsTest, BackFromARowGivesTheListItsFocusOnThatRow) {

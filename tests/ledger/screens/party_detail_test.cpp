@@ -3,6 +3,7 @@
 // and the whole day of a customer driven through the screens: created, sold to on credit, paid in
 // part in dollars at another rate, the sale corrected, the statement read.
 #include "entry_fixture.h"
+#include "payment_rows.h"
 
 #include "books/ledger_families.h"
 #include "database/app_database.h"
@@ -348,11 +349,11 @@ TEST_F(PartyDetailTest, TheWholeLoopThroughTheScreens) {
 
   // A partial payment of 40 dollars at today's 72, kept as an advance.
   tap("party.payment");
-  ASSERT_TRUE(waitUntil([&] { return exists("pay.amount") && exists(allocation); }));
+  ASSERT_TRUE(waitUntil([&] { return exists("pay.amount") && hasAllocationRow(allocation); }));
   EXPECT_EQ(find<QComboBox>("pay.cash")->currentText(), "Dollar box (USD)");
   typeText("pay.amount", "40");
-  EXPECT_EQ(textOf(allocation), "40");
-  find<QLineEdit>(allocation)->clear();
+  EXPECT_EQ(allocationText(allocation), "40");
+  typeAllocation(allocation, "");
   tap("pay.save");
   ASSERT_TRUE(waitUntil([&] { return standing("CustomerPayment").size() == 1; }));
 

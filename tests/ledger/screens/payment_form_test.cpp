@@ -2,13 +2,23 @@
 // open items oldest first on every keystroke, the checks of the allocation fields and of their
 // total, a party without open items, and what a saved payment settles.
 #include "entry_fixture.h"
+#include "payment_rows.h"
 
 #include "ledger/screens/ledger_widgets.h"
 #include "platform/async.h"
 #include "ui/text/bidi_text.h"
 
+#include "ui/lists/paged_list_accessible.h"
+#include "ui/lists/paged_list_model.h"
+#include "ui/lists/paged_list_view.h"
+
+#include <QAbstractItemModelTester>
+#include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+
+#include <map>
 
 namespace quenvar::testing {
 namespace {
@@ -41,10 +51,10 @@ TEST_F(PaymentFormTest, TheSpreadAmountsAreWrittenInTheInterfacesDigits) {
   const OpenSales sales = openTwoSales();
   const QString& olderKey = sales.olderKey;
   const QString& newerKey = sales.newerKey;
-  ASSERT_TRUE(waitUntil([&] { return exists(olderKey) && exists(newerKey); }));
+  ASSERT_TRUE(waitUntil([&] { return hasAllocationRow(olderKey) && hasAllocationRow(newerKey); }));
   typeText("pay.amount", QString::fromUtf8("۲۵۰"));
-  EXPECT_EQ(textOf(olderKey), QString::fromUtf8("۱۰۰"));
-  EXPECT_EQ(textOf(newerKey), QString::fromUtf8("۱۵۰"));
+  EXPECT_EQ(allocationText(olderKey), QString::fromUtf8("۱۰۰"));
+  EXPECT_EQ(allocationText(newerKey), QString::fromUtf8("۱۵۰"));
   tap("pay.save");
   ASSERT_TRUE(waitUntil([&] { return !standing("CustomerPayment").empty(); }));
   EXPECT_EQ(standing("CustomerPayment").front().amount, Decimal(250));
@@ -56,7 +66,7 @@ TEST_F(PaymentFormTest, TheAmountIsSpreadOldestFirstAndTheAllocationsAreChecked)
   const Party& customer = sales.customer;
   const QString& olderKey = sales.olderKey;
   const QString& newerKey = sales.newerKey;
-  ASSERT_TRUE(waitUntil([&] { return exists(olderKey) && exists(newerKey); }));
+  ASSERT_TRUE(waitUntil([&] { return hasAllocationRow(olderKey) && hasAllocationRow(newerKey); }));
   EXPECT_TRUE(exists("pay.oldest"));
   EXPECT_EQ(find<QComboBox>("pay.cash")->currentText(), "Cash (AFN)");
   struct Case {
@@ -68,25 +78,26 @@ TEST_F(PaymentFormTest, TheAmountIsSpreadOldestFirstAndTheAllocationsAreChecked)
                                          {"0", "", ""},
                                          {"abc", "", ""}}) {
     typeText("pay.amount", c.amount);
-    EXPECT_EQ(textOf(olderKey), c.older) << c.amount.toStdString();
-    EXPECT_EQ(textOf(newerKey), c.newer) << c.amount.toStdString();
+    EXPECT_EQ(allocationText(olderKey), c.older) << c.amount.toStdString();
+    EXPECT_EQ(allocationText(newerKey), c.newer) << c.amount.toStdString();
   }
 
   // Raised by hand above the amount: refused before anything is sent.
   typeText("pay.amount", "250");
-  typeText(newerKey, "200");
+  typeAllocation(newerKey, "200");
   tap("pay.save");
   EXPECT_TRUE(showsText("Applied amounts exceed the payment amount"));
   // Above the item's outstanding amount: the field's own check says so.
-  typeText(newerKey, "200.01");
+  typeAllocation(newerKey, "200.01");
   tap("pay.save");
-  EXPECT_TRUE(showsText("This is more than is outstanding on this item."));
+  EXPECT_EQ(allocationError(newerKey), "This is more than is outstanding on this item.");
+  EXPECT_EQ(allocationError(olderKey), "");
   EXPECT_FALSE(showsText("Enter an amount greater than zero"));
   EXPECT_TRUE(standing("CustomerPayment").empty());
 
   // "Apply to oldest first" spreads again; the save settles the older sale and part of the newer.
   tap("pay.oldest");
-  EXPECT_EQ(textOf(newerKey), "150");
+  EXPECT_EQ(allocationText(newerKey), "150");
   tap("pay.save");
   ASSERT_TRUE(waitUntil([&] {
     return router()->currentLocation() == qs("/customers/" + customer.id);
@@ -114,6 +125,91 @@ TEST_F(PaymentFormTest, APartyWithoutOpenItemsKeepsThePaymentAsAnAdvance) {
   ASSERT_TRUE(waitUntil([&] { return standing("SupplierPayment").size() == 1; }));
   EXPECT_EQ(runToCompletion(ledger()->party(businessId_, PartyKind::supplier, supplier.id)).balance,
             Decimal::parse("-30"));
+}
+
+// A customer with a few hundred open items: the list holds them all, the model keeps Qt's rules,
+// a screen reader hears each row with its allocation, and allocations typed on rows far down the
+// list by the keyboard alone are the ones the payment settles.
+TEST_F(PaymentFormTest, AllocationsTypedOnALongListAreTheOnesSaved) {
+  start();
+  constexpr int kItems = 250;
+  const Party customer = addParty(PartyKind::customer, "Karim", "C1", "0791234567");
+  for (int i = 0; i < kItems; ++i) {
+    postSale(customer.id, std::to_string((i % 9 + 2) * 10), daysAgo(kItems + 10 - i));
+  }
+  const auto before = runToCompletion(ledger()->openItems(businessId_, PartyKind::customer, customer.id));
+  ASSERT_EQ(before.size(), std::size_t(kItems));
+  go(qs("/customers/" + customer.id + "/payment"));
+  ASSERT_TRUE(waitUntil([] {
+    return allocationRows() != nullptr && allocationRows()->rowCount() == kItems;
+  }));
+  PaymentOpenItems* rows = allocationRows();
+  QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  auto* list = find<PagedListView>("pay.items");
+  ASSERT_NE(list, nullptr);
+  // Bounded: the form does not grow with the items.
+  EXPECT_LT(list->height(), 6 * list->rowDelegate()->rowHeight(list) + 40);
+  const auto key = [&](int row) { return PaymentOpenItems::keyOf(before[row]); };
+
+  // The amount spreads oldest first (20, 30, 40, then 10 of 50); the keyboard changes the first
+  // row and rows far down.
+  typeText("pay.amount", "100");
+  EXPECT_EQ(allocationText(key(3)), "10");
+  QApplication::setActiveWindow(list->window());
+  list->setFocus(Qt::TabFocusReason);
+  pressKey(list, Qt::Key_Home);
+  pressKey(list, Qt::Key_4);
+  ASSERT_NE(find<QLineEdit>(key(0)), nullptr);
+  pressKey(find<QLineEdit>(key(0)), Qt::Key_Return);
+  for (int i = 0; i < 150; ++i) pressKey(list, Qt::Key_Down);
+  EXPECT_EQ(list->currentIndex().row(), 150);
+  pressKey(list, Qt::Key_Return);
+  QLineEdit* editor = find<QLineEdit>(key(150));
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->accessibleName(),
+            "Applied · " +
+                rows->index(150).data(PagedListModel::PaintedRole).value<PaintedRow>().title);
+  pressKey(editor, Qt::Key_6);
+  pressKey(editor, Qt::Key_Down);
+  editor = find<QLineEdit>(key(151));
+  ASSERT_NE(editor, nullptr);
+  pressKey(editor, Qt::Key_8);
+  pressKey(editor, Qt::Key_Return);
+  pressKey(list, Qt::Key_End);
+  pressKey(list, Qt::Key_2);
+  ASSERT_NE(find<QLineEdit>(key(kItems - 1)), nullptr);
+  pressKey(find<QLineEdit>(key(kItems - 1)), Qt::Key_Return);
+  const std::map<int, QString> typed{{0, "4"}, {1, "30"}, {2, "40"}, {3, "10"},
+                                     {150, "6"}, {151, "8"}, {kItems - 1, "2"}};
+  for (int row = 0; row < kItems; ++row) {
+    const auto found = typed.find(row);
+    EXPECT_EQ(rows->allocation(row), found != typed.end() ? found->second : QString()) << row;
+  }
+
+  // A screen reader hears a row's title, outstanding amount and allocation.
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(list);
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_EQ(accessible->childCount(), pagedListChildOfRow(list, kItems - 1) + 1);
+  QAccessibleInterface* spoken = accessible->child(pagedListChildOfRow(list, 150));
+  ASSERT_NE(spoken, nullptr);
+  const QString name = spoken->text(QAccessible::Name);
+  EXPECT_TRUE(name.startsWith(isolateLtr(qs(before[150].number.value_or(""))))) << name.toStdString();
+  EXPECT_TRUE(name.contains("Outstanding: ")) << name.toStdString();
+  EXPECT_TRUE(name.endsWith("Applied: " + isolateLtr("6"))) << name.toStdString();
+
+  // Exactly the amount: saved, and each item settled by what its row said.
+  tap("pay.save");
+  ASSERT_TRUE(waitUntil([&] { return standing("CustomerPayment").size() == 1; }));
+  const auto after = runToCompletion(ledger()->openItems(businessId_, PartyKind::customer, customer.id));
+  std::map<std::string, Decimal> left;
+  for (const OpenItem& item : after) left[item.transactionId] = item.outstanding;
+  for (int row = 0; row < kItems; ++row) {
+    const auto found = typed.find(row);
+    const Decimal paid = found != typed.end() ? Decimal::parse(found->second.toStdString()) : Decimal();
+    const Decimal expected = before[row].outstanding - paid;
+    const auto still = left.find(before[row].transactionId);
+    EXPECT_EQ(still != left.end() ? still->second : Decimal(), expected) << row;
+  }
 }
 
 }  // namespace

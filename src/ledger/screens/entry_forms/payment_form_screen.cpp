@@ -11,6 +11,7 @@
 #include "ledger/ledger_display.h"
 #include "ledger/screens/entry_forms/entry_form_parts.h"
 #include "ledger/screens/entry_forms/ledger_field.h"
+#include "ledger/screens/entry_forms/payment_open_items.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/parties/parties_screen.h"
 #include "localization/texts/ledger_forms_texts.h"
@@ -23,7 +24,9 @@
 #include "ui/forms/form_field.h"
 #include "ui/forms/keyboard_order.h"
 #include "ui/forms/show_message.h"
-#include "ui/lists/list_rows.h"
+#include "ui/lists/paged_list_model.h"
+#include "ui/lists/paged_list_view.h"
+#include "ui/lists/row_delegate.h"
 #include "ui/navigation/page_frame.h"
 #include "ui/navigation/router.h"
 #include "ui/text/app_language.h"
@@ -33,7 +36,10 @@
 #include "ui/theme/quenvar_theme.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,8 +84,17 @@ QCoro::Task<void> recordPaymentAndFinish(PaymentSave save,
   }
 }
 
-QString itemKey(const OpenItem& item) {
-  return QStringLiteral("pay.alloc.") + qs(item.number.value_or(item.transactionId));
+// Rows the open items' list shows at most before it scrolls.
+constexpr int kRowsShown = 5;
+constexpr int kListTopPadding = 16;  // the list's own room above its first row
+
+// Whether a key typed on the list begins an allocation (a digit of any script, or a mark).
+bool beginsAmount(const QKeyEvent& key) {
+  if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  const QString text = key.text();
+  if (text.isEmpty()) return false;
+  const QChar first = text.front();
+  return first.isDigit() || first == QLatin1Char('.') || first == QChar(0x066B);
 }
 
 }  // namespace
@@ -145,11 +160,21 @@ PaymentFormScreen::PaymentFormScreen(StateContainer& container, Router& router, 
   noItems_->setWordWrap(true);
   setStyleRole(noItems_, "tone", QStringLiteral("muted"));
   column->addWidget(noItems_);
-  items_ = new QWidget(form);
-  itemsLayout_ = new QVBoxLayout(items_);
-  itemsLayout_->setContentsMargins(0, 0, 0, 0);
-  itemsLayout_->setSpacing(8);
-  column->addWidget(items_);
+  model_ = new PaymentOpenItems(this);
+  list_ = new PagedListView(
+      new RowDelegate({.gap = 0, .sidePadding = 14, .mark = 0, .card = true}), form);
+  list_->setObjectName(QStringLiteral("pay.items"));
+  list_->setModel(model_);
+  list_->setFocusPolicy(Qt::StrongFocus);
+  list_->installEventFilter(this);
+  list_->viewport()->installEventFilter(this);
+  list_->setVisible(false);
+  column->addWidget(list_);
+  editor_ = amountEdit();
+  editor_->setParent(list_->viewport());
+  editor_->setFixedWidth(PaymentOpenItems::kBoxWidth);
+  editor_->installEventFilter(this);
+  editor_->hide();
   allocationError_ = new QLabel(form);
   allocationError_->setObjectName(QStringLiteral("pay.allocError"));
   allocationError_->setWordWrap(true);
@@ -176,11 +201,17 @@ PaymentFormScreen::PaymentFormScreen(StateContainer& container, Router& router, 
     connect(edit, &QLineEdit::returnPressed, this, submit);
   }
   connect(amountEdit_, &QLineEdit::textEdited, this, [this] { autoAllocate(); });
+  connect(list_, &PagedListView::rowActivated, this,
+          [this](const QModelIndex& index) { editAllocation(index.row()); });
+  connect(editor_, &QLineEdit::textEdited, this,
+          [this](const QString& text) { model_->setAllocation(editRow_, text); });
+  connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeEditor(); });
   connect(oldest_, &QPushButton::clicked, this, [this] { autoAllocate(); });
   connect(cashBox_, &QComboBox::activated, this, [this](int index) {
     cashAccountId_ = cashBox_->itemData(index).toString().toStdString();
   });
 
+  followLayoutOrder(form);
   retranslate();
   businessSubscription_ = container_.listen(
       selectedBusinessProvider,
@@ -281,73 +312,149 @@ QCoro::Task<void> PaymentFormScreen::loadOpenItems(std::string businessId) {
 }
 
 void PaymentFormScreen::showOpenItems() {
-  std::map<std::string, QString> typed;  // kept when the cards are built again
-  for (const auto& [transactionId, edit] : allocations_) typed[transactionId] = edit->text();
-  clearRows(itemsLayout_);
-  allocations_.clear();
-  allocationFields_.clear();
   const bool loaded = openItems_.has_value();
   itemsProgress_->setVisible(!loaded);
   noItems_->setVisible(loaded && openItems_->empty());
   oldest_->setVisible(loaded && !openItems_->empty());
+  list_->setVisible(loaded && party_ && !openItems_->empty());
   if (!loaded || !party_) return;
-  for (const OpenItem& item : *openItems_) {
-    auto* card = new QFrame(items_);
-    setStyleRole(card, "role", QStringLiteral("card"));
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(14, 10, 14, 10);
-    auto* text = new QVBoxLayout;
-    auto* title = new QLabel(isolateLtr(qs(item.number.value_or(""))) + partSeparator(this) +
-                                 formatDate(this, item.date),
-                             card);
-    const std::string outstanding =
-        isolateLtr(formatMoney(this, item.outstanding, party_->currencyCode)).toStdString();
-    auto* subtitle = new QLabel(textFor(this, pf::outstanding, {{"amount", outstanding}}), card);
-    setStyleRole(subtitle, "textStyle", QStringLiteral("bodySmall"));
-    setStyleRole(subtitle, "tone", QStringLiteral("muted"));
-    text->addWidget(title);
-    text->addWidget(subtitle);
-    QLineEdit* edit = amountEdit(itemKey(item));
-    edit->setFixedWidth(130);
-    if (const auto kept = typed.find(item.transactionId); kept != typed.end()) {
-      edit->setText(kept->second);
-    }
-    auto* field = new LedgerField(pf::allocation, edit);
-    field->setFixedWidth(150);
-    connect(edit, &QLineEdit::returnPressed, this,
-            [this] { startDetached(ledgerLog(), "save in payment form screen", save()); });
-    row->addLayout(text, 1);
-    row->addWidget(field);
-    itemsLayout_->addWidget(card);
-    allocations_[item.transactionId] = edit;
-    allocationFields_[item.transactionId] = field;
+  closeEditor(true);
+  const int current = list_->currentIndex().isValid() ? list_->currentIndex().row() : 0;
+  model_->setItems(*openItems_, party_->currencyCode);
+  list_->presentAgain();
+  if (model_->rowCount() > 0) {
+    // Current for the keyboard, not chosen: no row is marked before the list is used.
+    list_->selectionModel()->setCurrentIndex(
+        model_->index(std::min(current, model_->rowCount() - 1)), QItemSelectionModel::NoUpdate);
   }
-  // The allocations come where they stand, before the description and Save.
-  followLayoutOrder(items_->parentWidget());
+  fitList();
+}
+
+void PaymentFormScreen::fitList() {
+  const int rows = std::min(model_->rowCount(), kRowsShown);
+  list_->setFixedHeight(kListTopPadding + rows * list_->rowDelegate()->rowHeight(list_) +
+                        list_->bottomRoom() + 2);
+}
+
+void PaymentFormScreen::editAllocation(int row, const QString& typed) {
+  if (row < 0 || row >= model_->rowCount()) return;
+  closeEditor(true);
+  const QModelIndex index = model_->index(row);
+  list_->setCurrentIndex(index);
+  list_->scrollTo(index);
+  editRow_ = row;
+  editStart_ = model_->allocation(row);
+  editor_->setObjectName(PaymentOpenItems::keyOf(model_->items()[row]));
+  // A screen reader names the editor by its row.
+  editor_->setAccessibleName(textFor(this, pf::allocation) + partSeparator(this) +
+                             index.data(PagedListModel::PaintedRole).value<PaintedRow>().title);
+  editor_->setText(typed.isEmpty() ? model_->allocation(row) : typed);
+  if (typed.isEmpty()) {
+    editor_->selectAll();
+  } else {
+    model_->setAllocation(row, typed);
+  }
+  placeEditor();
+  editor_->show();
+  editor_->setFocus(Qt::OtherFocusReason);
+}
+
+void PaymentFormScreen::closeEditor(bool keep) {
+  if (editRow_ < 0) return;
+  const int row = editRow_;
+  editRow_ = -1;  // first: the focus leaving the editor comes back here
+  model_->setAllocation(row, keep ? editor_->text() : editStart_);
+  editor_->setObjectName(QString());
+  const bool hadFocus = editor_->hasFocus();
+  editor_->hide();
+  if (hadFocus) list_->setFocus(Qt::OtherFocusReason);
+}
+
+void PaymentFormScreen::placeEditor() {
+  if (editRow_ < 0) return;
+  const QModelIndex index = model_->index(editRow_);
+  const PaintedRow row = index.data(PagedListModel::PaintedRole).value<PaintedRow>();
+  const QRect box =
+      list_->rowDelegate()->boxRect(list_->visualRect(index), list_->layoutDirection(), row);
+  editor_->setGeometry(box);
+}
+
+bool PaymentFormScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == list_->viewport() && event->type() == QEvent::Resize) {
+    placeEditor();
+  } else if (watched == list_ && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (beginsAmount(*key) && list_->currentIndex().isValid()) {
+      editAllocation(list_->currentIndex().row(), key->text());
+      return true;
+    }
+  } else if (watched == editor_ && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const int row = editRow_;
+    switch (key->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        closeEditor(true);
+        return true;
+      case Qt::Key_Escape:
+        closeEditor(false);
+        return true;
+      case Qt::Key_Up:
+      case Qt::Key_Down: {
+        const int next = row + (key->key() == Qt::Key_Up ? -1 : 1);
+        closeEditor(true);
+        if (next >= 0 && next < model_->rowCount()) {
+          editAllocation(next);
+        } else {
+          list_->setCurrentIndex(model_->index(row));
+        }
+        return true;
+      }
+      case Qt::Key_Tab:
+      case Qt::Key_Backtab: {
+        closeEditor(true);
+        // From the list, as a Tab pressed on it: on past it, or back before it.
+        QKeyEvent tab(QEvent::KeyPress, key->key(), key->modifiers());
+        QCoreApplication::sendEvent(list_, &tab);
+        return true;
+      }
+      default:
+        break;
+    }
+  } else if (watched == editor_ && event->type() == QEvent::ShortcutOverride) {
+    // Esc ends the edit, not the page.
+    if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+      event->accept();
+      return true;
+    }
+  } else if (watched == editor_ && event->type() == QEvent::FocusOut) {
+    closeEditor(true);
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void PaymentFormScreen::autoAllocate() {
   const std::optional<Decimal> amount = parsedOrNone(amountEdit_->text());
-  if (!amount || !openItems_) return;
+  if (!amount || !openItems_ || model_->rowCount() == 0) return;
+  closeEditor(true);
   const AllocationMap spread = allocateOldestFirst(*openItems_, *amount);
-  for (const OpenItem& item : *openItems_) {
-    const auto found = allocations_.find(item.transactionId);
-    if (found == allocations_.end()) continue;
+  std::vector<QString> texts;
+  texts.reserve(model_->items().size());
+  for (const OpenItem& item : model_->items()) {
     const Decimal* share = spread.find(item.transactionId);
-    found->second->setText(share != nullptr && *share > Decimal()
-                               ? displayDigits(this, qs(share->toString()))
-                               : QString());
+    texts.push_back(share != nullptr && *share > Decimal()
+                        ? displayDigits(this, qs(share->toString()))
+                        : QString());
   }
+  model_->setAllocations(texts);
 }
 
 AllocationMap PaymentFormScreen::currentAllocations() const {
   AllocationMap map;
-  if (!openItems_) return map;
-  for (const OpenItem& item : *openItems_) {
-    const auto found = allocations_.find(item.transactionId);
-    if (found == allocations_.end()) continue;
-    const std::optional<Decimal> value = parsedOrNone(found->second->text());
-    if (value && *value > Decimal()) map.set(item.transactionId, *value);
+  const std::vector<OpenItem>& items = model_->items();
+  for (std::size_t row = 0; row < items.size(); ++row) {
+    const std::optional<Decimal> value = parsedOrNone(model_->allocation(static_cast<int>(row)));
+    if (value && *value > Decimal()) map.set(items[row].transactionId, *value);
   }
   return map;
 }
@@ -360,22 +467,28 @@ bool PaymentFormScreen::validate() {
       amountValidator(l10n, {.latinDigits = DisplayPrefs::optionsOf(this).latinDigits})(
           amountEdit_->text().toStdString()));
   failed |= cash_->setError(validators.required(cashAccountId_.value_or("")));
-  if (openItems_) {
-    for (const OpenItem& item : *openItems_) {
-      const auto field = allocationFields_.find(item.transactionId);
-      if (field == allocationFields_.end()) continue;
-      const QString text = allocations_.at(item.transactionId)->text();
-      std::optional<std::string> error;
-      if (!text.trimmed().isEmpty()) {
-        const std::optional<Decimal> value = parsedOrNone(text);
-        if (!value || value->isNegative()) {
-          error = quenvar::tr(l10n, texts::ledger::amountAboveZero);
-        } else if (*value > item.outstanding) {
-          error = quenvar::tr(l10n, pf::aboveOutstanding);
-        }
-      }
-      failed |= field->second->setError(error);
+  closeEditor(true);
+  const std::vector<OpenItem>& items = model_->items();
+  std::vector<QString> errors(items.size());
+  for (std::size_t row = 0; row < items.size(); ++row) {
+    const QString text = model_->allocation(static_cast<int>(row));
+    if (text.trimmed().isEmpty()) continue;
+    const std::optional<Decimal> value = parsedOrNone(text);
+    if (!value || value->isNegative()) {
+      errors[row] = textFor(this, texts::ledger::amountAboveZero);
+    } else if (*value > items[row].outstanding) {
+      errors[row] = textFor(this, pf::aboveOutstanding);
     }
+  }
+  model_->setErrors(errors);
+  int firstWrong = -1;
+  for (std::size_t row = 0; row < errors.size() && firstWrong < 0; ++row) {
+    if (!errors[row].isEmpty()) firstWrong = static_cast<int>(row);
+  }
+  if (firstWrong >= 0) {
+    failed = true;
+    list_->setCurrentIndex(model_->index(firstWrong));
+    list_->scrollTo(model_->index(firstWrong));
   }
   return !failed;
 }

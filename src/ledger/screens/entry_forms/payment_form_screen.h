@@ -7,7 +7,7 @@
 // party's currency, "Only <code> accounts are shown"; required), "Apply the payment to" with
 // "Apply to oldest first" ("pay.oldest"), one card per open item with its allocation field
 // ("pay.alloc.<number>"; an item without a number uses its transaction id), the allocation error,
-// the description, the reference and Save ("pay.save"; Enter in a line field saves too).
+// the description, the reference and Save ("pay.save"; Enter in the amount, the description or the reference saves too).
 //
 // The open items are asked for once per form (again on the next change of the party or the
 // accounts after a failure). Every change of the amount spreads it over the items oldest first
@@ -33,12 +33,12 @@
 
 #include <QWidget>
 
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 class QComboBox;
+class QEvent;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -49,6 +49,8 @@ class QVBoxLayout;
 namespace quenvar {
 
 class PageFrame;
+class PagedListView;
+class PaymentOpenItems;
 class BusyActionBinding;
 class DateField;
 class LedgerField;
@@ -62,9 +64,14 @@ class QUENVAR_APP_EXPORT PaymentFormScreen final : public QWidget {
   ~PaymentFormScreen() override;
 
   const std::string& clientRequestId() const { return clientRequestId_; }
+  PagedListView* openItemsList() const { return list_; }
+  PaymentOpenItems* openItemsModel() const { return model_; }
+  // Opens the line editor on `row`'s allocation box, with `typed` in place of its text when given.
+  void editAllocation(int row, const QString& typed = {});
 
  protected:
   void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void retranslate();
@@ -73,6 +80,10 @@ class QUENVAR_APP_EXPORT PaymentFormScreen final : public QWidget {
   void ensureOpenItems();
   void showOpenItems();
   void autoAllocate();
+  // Closes the line editor, its text kept in its row or not; does nothing when it is closed.
+  void closeEditor(bool keep);
+  void placeEditor();
+  void fitList();
   AllocationMap currentAllocations() const;
   bool validate();
   QCoro::Task<void> loadCorrected(std::string businessId, std::string transactionId);
@@ -94,8 +105,6 @@ class QUENVAR_APP_EXPORT PaymentFormScreen final : public QWidget {
   bool openItemsPending_ = false;
   bool correctionAsked_ = false;
   std::optional<TransactionSummary> corrected_;
-  std::map<std::string, QLineEdit*> allocations_;
-  std::map<std::string, LedgerField*> allocationFields_;
 
   QStackedLayout* stack_ = nullptr;
   QStackedLayout* bodyStack_ = nullptr;
@@ -112,8 +121,11 @@ class QUENVAR_APP_EXPORT PaymentFormScreen final : public QWidget {
   QPushButton* oldest_ = nullptr;
   QProgressBar* itemsProgress_ = nullptr;
   QLabel* noItems_ = nullptr;
-  QWidget* items_ = nullptr;
-  QVBoxLayout* itemsLayout_ = nullptr;
+  PaymentOpenItems* model_ = nullptr;
+  PagedListView* list_ = nullptr;
+  QLineEdit* editor_ = nullptr;
+  int editRow_ = -1;   // the row the editor edits; -1 while it is closed
+  QString editStart_;  // that row's text when the editor opened (Esc puts it back)
   QLabel* allocationError_ = nullptr;
   LedgerField* description_ = nullptr;
   LedgerField* reference_ = nullptr;
