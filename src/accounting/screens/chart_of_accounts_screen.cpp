@@ -6,7 +6,6 @@
 #include "accounting/screens/new_account_dialog.h"
 #include "accounts/account_providers.h"
 #include "localization/texts/accounting_texts.h"
-#include "ui/forms/keyboard_order.h"
 #include "ui/lists/card_list.h"
 #include "ui/navigation/page_frame.h"
 #include "ui/navigation/router.h"
@@ -66,7 +65,6 @@ ChartOfAccountsScreen::ChartOfAccountsScreen(StateContainer& container, Router* 
       fab->setObjectName(QStringLiteral("accounts.new"));
       connect(fab, &QPushButton::clicked, this, [this] { openNewAccount(); });
       options.floatingActionButton = fab;
-      fab_ = fab;
     }
   }
   fillWithPage(this, t::chartTitle, body, std::move(options));
@@ -149,10 +147,6 @@ QWidget* ChartOfAccountsScreen::buildList(const std::vector<AccountInfo>& accoun
   }
   rows->addStretch(1);
   scroll->setWidget(holder);
-  // The floating button stands below the rows on the screen: Tab reaches it after them, once the
-  // view has put them in the page.
-  QMetaObject::invokeMethod(
-      this, [this] { placeLastInTabOrder(fab_, this); }, Qt::QueuedConnection);
   return scroll;
 }
 

@@ -51,7 +51,6 @@ class QUENVAR_APP_EXPORT ChartOfAccountsScreen final : public QWidget {
   std::string businessId_;
   std::string baseCurrencyCode_;
   AsyncView<std::vector<AccountInfo>>* view_ = nullptr;
-  QPointer<QWidget> fab_;  // "New account", when the user may add one
 };
 
 }  // namespace quenvar

@@ -2,6 +2,7 @@
 
 #include "core/describe_error.h"
 #include "localization/texts/administration_widgets_texts.h"
+#include "ui/forms/keyboard_order.h"
 #include "ui/lists/card_list.h"
 #include "ui/navigation/router.h"
 #include "ui/text/app_language.h"
@@ -276,6 +277,7 @@ void PageFrame::build(QWidget* body, Options options) {
     fab_->setParent(this);
     if (fab_->objectName().isEmpty()) fab_->setObjectName(QStringLiteral("page.fab"));
     fab_->raise();
+    keepFabLast();
   }
   retranslate();
 }
@@ -329,6 +331,23 @@ void PageFrame::placeFab() {
   fab_->raise();
 }
 
+void PageFrame::keepFabLast() {
+  fabOrderPending_ = false;
+  if (fab_ != nullptr) placeLastInTabOrder(fab_, this);
+}
+
+void PageFrame::keepFabLastSoon() {
+  if (fab_ == nullptr || fabOrderPending_) return;
+  fabOrderPending_ = true;
+  QMetaObject::invokeMethod(this, &PageFrame::keepFabLast, Qt::QueuedConnection);
+}
+
+bool PageFrame::focusNextPrevChild(bool next) {
+  // Rows made after the button (a list filled when its data came) stand before it on the screen.
+  keepFabLast();
+  return QWidget::focusNextPrevChild(next);
+}
+
 void PageFrame::changeEvent(QEvent* event) {
   if (isLanguageEvent(event) || event->type() == QEvent::PaletteChange) {
     retranslate();
@@ -345,6 +364,7 @@ void PageFrame::resizeEvent(QResizeEvent* event) {
 void PageFrame::showEvent(QShowEvent* event) {
   refreshBack();
   placeFab();
+  keepFabLast();
   QWidget::showEvent(event);
 }
 
@@ -409,6 +429,13 @@ void AsyncViewFrame::showContent(QWidget* content) {
   }
   stack_->setCurrentWidget(content);
   show(Shown::content);
+  // The content's rows were made after the page's floating button, if it has one.
+  for (QWidget* up = parentWidget(); up != nullptr; up = up->parentWidget()) {
+    if (auto* frame = qobject_cast<PageFrame*>(up)) {
+      frame->keepFabLastSoon();
+      break;
+    }
+  }
 }
 
 }  // namespace quenvar

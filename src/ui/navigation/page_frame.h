@@ -7,7 +7,10 @@
 //                the title, action buttons at its end), the body aligned top-centre in a box of at
 //                most 860 px (full width below that), and an optional floating action button at
 //                the bottom end (bottom left in right-to-left layouts). The page does not scroll:
-//                callers put a scrolling list into the body.
+//                callers put a scrolling list into the body. Tab reaches the floating button
+//                after every other stop of the page, also after rows that its data brought later
+//                (made after the button): the frame puts it last when it is shown, before each
+//                Tab or Shift+Tab inside it, and when an AsyncView in it shows new content.
 // AsyncView<T>   the asynchronous value of one provider as a progress view, an error view with
 //                Retry, or the caller's content. A first load shows progress; a refresh (after an
 //                invalidation or a Retry) keeps what was shown (content or error) until the new
@@ -153,8 +156,12 @@ class QUENVAR_APP_EXPORT PageFrame final : public QWidget {
   void addBarAction(QWidget* action);
   // From now on the back arrow is always shown and does `onBack` instead of popping.
   void setBackAction(std::function<void()> onBack);
+  // Puts the floating button after the page's other stops in the Tab order (placeLastInTabOrder)
+  // once the pending events have run; calls that come together do it once.
+  void keepFabLastSoon();
 
  protected:
+  bool focusNextPrevChild(bool next) override;
   void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -163,6 +170,7 @@ class QUENVAR_APP_EXPORT PageFrame final : public QWidget {
   void build(QWidget* body, Options options);
   void retranslate();
   void placeFab();
+  void keepFabLast();
   void refreshBack();
 
   const Text* titleText_ = nullptr;
@@ -175,6 +183,7 @@ class QUENVAR_APP_EXPORT PageFrame final : public QWidget {
   QWidget* body_ = nullptr;
   QWidget* bodyBox_ = nullptr;
   QWidget* fab_ = nullptr;
+  bool fabOrderPending_ = false;
 };
 
 // The part of AsyncView that does not depend on the value's type.

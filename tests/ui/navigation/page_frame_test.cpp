@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <chrono>
 #include <cmath>
@@ -280,6 +283,72 @@ TEST(PageFrame, FloatingButtonSitsAtTheBottomEndInBothDirections) {
       EXPECT_LT(geometry.right(), page->width() / 2);
     }
   }
+}
+
+// The floating button is made before the rows its page's data brings, so it stood before them in
+// the Tab order. Tab from the page's first field goes through the rows (those an AsyncView shows
+// and those added to the body later, as a list filled in place adds them) and reaches the button
+// last; Shift+Tab from the field goes round to the button. Once an AsyncView shows new content,
+// the button is the window's last stop even before any key is pressed (Shift+Tab from outside).
+TEST(PageFrame, FloatingButtonComesLastInTabOrderAfterRowsThatCameLater) {
+  ScreenWindow window(AppLanguage::dari, Brightness::light, QSize(900, 600));
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  auto* search = new QLineEdit;
+  search->setObjectName(QStringLiteral("test.search"));
+  column->addWidget(search);
+  const auto rowsOf = [](int count) {
+    auto* rows = new QWidget;
+    auto* layout = new QVBoxLayout(rows);
+    for (int i = 0; i < count; ++i) {
+      auto* row = new QPushButton(QStringLiteral("row %1").arg(i));
+      row->setObjectName(QStringLiteral("test.row.%1").arg(i));
+      layout->addWidget(row);
+    }
+    return rows;
+  };
+  auto* view = new AsyncView<int>(rowsOf, [] {});
+  column->addWidget(view);
+  auto* fab = new QPushButton(QStringLiteral("+"));
+  fab->setObjectName(QStringLiteral("test.fab"));
+  PageFrame::Options options;
+  options.floatingActionButton = fab;
+  window.setContent(new PageFrame(QStringLiteral("Title"), body, options));
+  pump();
+
+  view->show(AsyncValue<int>::data(2));
+  pump();
+  auto* later = new QPushButton(QStringLiteral("later"), body);
+  later->setObjectName(QStringLiteral("test.later"));
+  column->addWidget(later);
+  pump();
+
+  const auto focusName = [] {
+    QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr ? focus->objectName() : QStringLiteral("<none>");
+  };
+  search->setFocus(Qt::OtherFocusReason);
+  QStringList stops{focusName()};
+  for (int i = 0; i < 4; ++i) {
+    pressKey(QApplication::focusWidget(), Qt::Key_Tab);
+    stops << focusName();
+  }
+  EXPECT_EQ(stops.join(QLatin1Char(' ')).toStdString(),
+            "test.search test.row.0 test.row.1 test.later test.fab");
+  search->setFocus(Qt::OtherFocusReason);
+  pressKey(search, Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(focusName().toStdString(), "test.fab");
+
+  // New content (three rows this time) after the button had its place; nothing pressed since.
+  view->show(AsyncValue<int>::data(3));
+  pump();
+  QWidget* lastStop = nullptr;
+  QWidget* top = window.window();
+  for (QWidget* w = top->nextInFocusChain(); w != top; w = w->nextInFocusChain()) {
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(top)) lastStop = w;
+  }
+  ASSERT_NE(lastStop, nullptr);
+  EXPECT_EQ(lastStop->objectName().toStdString(), "test.fab");
 }
 
 }  // namespace
