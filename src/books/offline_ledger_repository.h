@@ -95,6 +95,11 @@ class OfflineLedgerRepository final : public LedgerApi {
                                              StatementPageQuery query) override;
   QCoro::Task<std::vector<OpenItem>> openItems(std::string businessId, PartyKind kind,
                                                std::string partyId) override;
+  // The server's open items searched for the charge; the replica's and a device business's charge
+  // read alone (LocalLedgerReader::openItem).
+  QCoro::Task<std::optional<OpenItem>> openItem(std::string businessId, PartyKind kind,
+                                                std::string partyId,
+                                                std::string transactionId) override;
   QCoro::Task<Party> saveParty(std::string businessId, PartyKind kind, PartyInput input) override;
   QCoro::Task<void> archiveParty(std::string businessId, PartyKind kind,
                                  std::string partyId) override;

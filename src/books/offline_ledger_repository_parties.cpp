@@ -78,6 +78,20 @@ QCoro::Task<std::vector<OpenItem>> OfflineLedgerRepository::openItems(std::strin
                  std::move(businessId), kind, std::move(partyId));
 }
 
+QCoro::Task<std::optional<OpenItem>> OfflineLedgerRepository::openItem(
+    std::string businessId, PartyKind kind, std::string partyId, std::string transactionId) {
+  Remote<std::optional<OpenItem>> remote = [server = parts_->server, businessId, kind, partyId,
+                                            transactionId]() mutable {
+    return server.openItem(businessId, kind, partyId, transactionId);
+  };
+  LocalJob<std::optional<OpenItem>> local = [p = parts_, businessId, kind, partyId,
+                                             transactionId](Sql& sql) {
+    return p->reader->openItem(sql, businessId, kind, partyId, transactionId);
+  };
+  return readThrough<std::optional<OpenItem>>(parts_, std::move(businessId), std::move(remote),
+                                              std::move(local));
+}
+
 QCoro::Task<Party> OfflineLedgerRepository::saveParty(std::string businessId, PartyKind kind,
                                                       PartyInput input) {
   // The party's id: the edited one, else the form's request identifier, else a new one.

@@ -104,10 +104,13 @@ QCoro::Task<InvoicePrintout> invoicePrintout(StateContainer& container, DisplayO
   InvoiceSettings settings = co_await std::move(reading);
   std::optional<std::vector<OpenItem>> openItems;
   if (printoutNeedsOpenItems(details)) {
+    // This invoice's charge alone: a customer may have thousands of open items.
     std::shared_ptr<LedgerApi> ledger = container.read(ledgerRepositoryProvider);
-    QCoro::Task<std::vector<OpenItem>> asking =
-        ledger->openItems(business.id, PartyKind::customer, *details.summary.customerId);
-    openItems = co_await std::move(asking);
+    QCoro::Task<std::optional<OpenItem>> asking = ledger->openItem(
+        business.id, PartyKind::customer, *details.summary.customerId, details.summary.id);
+    std::optional<OpenItem> charge = co_await std::move(asking);
+    openItems.emplace();
+    if (charge) openItems->push_back(std::move(*charge));
   }
   Decimal paid = printoutPaid(details, openItems);
   co_return makeInvoicePrintout(display, business.name, details, settings, paid);

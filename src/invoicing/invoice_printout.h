@@ -10,7 +10,8 @@
 //   always written left to right by the drawing.
 // - Paid: a walk-in invoice is paid in full; a reversed customer's invoice is paid 0 (no open
 //   items are asked for); any other customer's invoice is its total less the outstanding amount of
-//   its open item, or the total when it has none (settled).
+//   its open item, or the total when it has none (settled). invoicePrintout asks the ledger for
+//   that one charge (LedgerApi::openItem), never for all of the customer's open items.
 // - Supplier costs and names are never printed.
 #pragma once
 
@@ -63,8 +64,8 @@ InvoicePrintout makeInvoicePrintout(const DisplayOptions& display, const std::st
                                     const TransactionDetails& details,
                                     const InvoiceSettings& settings, const Decimal& paid);
 
-// Reads the settings (invoiceSettingsProvider) and, when needed, the open items, then builds the
-// record. Failures of either read reach the caller.
+// Reads the settings (invoiceSettingsProvider) and, when needed, the invoice's open charge, then
+// builds the record. Failures of either read reach the caller.
 QCoro::Task<InvoicePrintout> invoicePrintout(StateContainer& container, DisplayOptions display,
                                              BusinessSummary business, TransactionDetails details);
 

@@ -14,6 +14,18 @@ QCoro::Task<StatementPage> LedgerApi::partyLedgerPage(std::string businessId, Pa
   co_return pageOfStatement(whole, query);
 }
 
+QCoro::Task<std::optional<OpenItem>> LedgerApi::openItem(std::string businessId, PartyKind kind,
+                                                          std::string partyId,
+                                                          std::string transactionId) {
+  QCoro::Task<std::vector<OpenItem>> reading =
+      openItems(std::move(businessId), kind, std::move(partyId));
+  std::vector<OpenItem> items = co_await std::move(reading);
+  for (OpenItem& item : items) {
+    if (item.transactionId == transactionId) co_return std::move(item);
+  }
+  co_return std::nullopt;
+}
+
 QCoro::Task<StatementPage> LedgerApi::cashLedgerPage(std::string businessId,
                                                      std::string cashAccountId,
                                                      StatementPageQuery query) {

@@ -106,6 +106,12 @@ class LedgerApi {
   // The party's charges that are not fully paid.
   virtual QCoro::Task<std::vector<OpenItem>> openItems(std::string businessId, PartyKind kind,
                                                        std::string partyId) = 0;
+  // The one charge `transactionId` among the party's open items; none when it is not one of them
+  // (settled in full, another party's, not posted). This form reads all the party's open items
+  // and picks it; an implementation that can read one charge alone overrides it.
+  virtual QCoro::Task<std::optional<OpenItem>> openItem(std::string businessId, PartyKind kind,
+                                                        std::string partyId,
+                                                        std::string transactionId);
   // Creates the party (no `input.id`) or updates it; gives the saved record.
   virtual QCoro::Task<Party> saveParty(std::string businessId, PartyKind kind,
                                        PartyInput input) = 0;

@@ -308,6 +308,41 @@ TEST_F(OfflineLedgerRepositoryTest, BusinessWithoutReplicaGoesToTheServerAloneWi
   EXPECT_EQ(server_.count("POST", "/api/v1/businesses/server-only/sync/push"), 0u);
 }
 
+// One open charge of a party: a business without a replica asks the server's open items and
+// picks the charge (the server has no request for one charge); a "cloud" business whose server
+// cannot be reached reads the replica's charge alone.
+TEST_F(OfflineLedgerRepositoryTest, OneOpenChargeFromTheServersListOrReadAloneFromTheReplica) {
+  server_.reply("GET", "/api/v1/businesses/:id/customers/:party/open-items",
+                Reply::json(Json::parse(R"([
+    {"transactionId": "t-1", "number": "INV-000001", "date": "2024-05-01", "amount": "100",
+     "outstanding": "40"},
+    {"transactionId": "t-2", "number": null, "date": "2024-05-02", "amount": "70",
+     "outstanding": "70"}])")));
+  auto ledger = online();
+  const std::optional<OpenItem> asked =
+      runToCompletion(ledger->openItem("server-only", PartyKind::customer, "c-1", "t-1"));
+  ASSERT_TRUE(asked.has_value());
+  EXPECT_EQ(asked->outstanding, Decimal::parse("40"));
+  EXPECT_EQ(asked->number, std::optional<std::string>("INV-000001"));
+  EXPECT_FALSE(
+      runToCompletion(ledger->openItem("server-only", PartyKind::customer, "c-1", "t-9")));
+  EXPECT_EQ(server_.count("GET", "/api/v1/businesses/server-only/customers/c-1/open-items"), 2u);
+
+  const std::string shop = business("cloud");
+  const OperationBodyArgs sold = sale(shop);  // on credit: a charge of 150
+  auto away = offline();
+  const TransactionDetails posted =
+      runToCompletion(away->recordOperation(shop, OperationKind::sale, sold));
+  const std::optional<OpenItem> charge = runToCompletion(
+      away->openItem(shop, PartyKind::customer, *sold.customerId, posted.summary.id));
+  ASSERT_TRUE(charge.has_value());
+  EXPECT_EQ(charge->transactionId, posted.summary.id);
+  EXPECT_EQ(charge->outstanding, Decimal::parse("150"));
+  EXPECT_EQ(charge->date, ymd(2024, 5, 10));
+  EXPECT_FALSE(
+      runToCompletion(away->openItem(shop, PartyKind::customer, *sold.customerId, "t-1")));
+}
+
 // ---- a server business with a replica, online
 // ----------------------------------------------------
 

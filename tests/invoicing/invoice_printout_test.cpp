@@ -1,9 +1,25 @@
 // The printout record, the directional runs of printed texts, and the shared file name.
 #include "invoicing/invoice_printout.h"
+
+#include "books/ledger_providers.h"
+#include "core/app_config.h"
+#include "core/business_summary.h"
+#include "database/app_database.h"
 #include "invoicing/starter_items.h"
+#include "ledger/ledger_api.h"
+#include "ledger/local/local_posting_engine.h"
+#include "platform/async.h"
+#include "platform/clock.h"
+#include "services/shared_providers.h"
 #include "support/test_values.h"
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace quenvar {
 namespace {
@@ -51,6 +67,87 @@ TEST(InvoicePrintout, PaidAndStillOwed) {
   credit.summary.status = "Reversed";
   EXPECT_FALSE(printoutNeedsOpenItems(credit));
   EXPECT_EQ(printoutPaid(credit, std::nullopt), Decimal());
+}
+
+// The printout of a customer's invoice in a device book, where the customer owes on many
+// invoices: its Paid and Still owed are those of its own charge, whatever the others hold.
+TEST(InvoicePrintout, PaidIsThatOfTheInvoiceAmongTheCustomersManyOpenItems) {
+  using namespace std::chrono_literals;
+  QTemporaryDir dir;
+  auto db = std::make_shared<AppDatabase>(dir.filePath("quenvar.sqlite").toStdString());
+  auto clock = std::make_shared<FakeClock>(std::chrono::sys_days{year{2024} / 5 / 10} + 9h);
+  {
+    StateContainer container(std::vector<Override>{
+        databaseProvider.overrideWithValue(db),
+        configProvider.overrideWithValue(AppConfig{std::string("https://ledger.invalid")}),
+        clockProvider.overrideWithValue(std::shared_ptr<const Clock>(clock)),
+    });
+    auto engine = container.read(localPostingEngineProvider);
+    const std::string shop = runToCompletion(db->transaction(
+        [engine](Sql& sql) { return engine->createBusiness(sql, "Baran Shop", "AFN", 1); }));
+    std::shared_ptr<LedgerApi> ledger = container.read(ledgerRepositoryProvider);
+    PartyInput karim;
+    karim.name = "Karim";
+    karim.phone = "0791234567";
+    karim.currencyCode = "AFN";
+    const std::string customer =
+        runToCompletion(ledger->saveParty(shop, PartyKind::customer, karim)).id;
+    const std::string cash = runToCompletion(ledger->cashAccounts(shop)).at(0).id;
+    std::string sales;
+    for (const CategoryInfo& category : runToCompletion(ledger->categories(shop))) {
+      if (category.isIncome && sales.empty()) sales = category.id;
+    }
+
+    // 40 invoices on account, of 100, 110, ... AFN.
+    std::vector<TransactionDetails> invoices;
+    for (int i = 0; i < 40; ++i) {
+      InvoiceInput invoice{};
+      invoice.date = year{2024} / 5 / 1;
+      invoice.customerId = customer;
+      InvoiceLineInput line{};
+      line.description = "Ticket " + std::to_string(i);
+      line.quantity = dec("1");
+      line.unitPrice = Decimal::parse(std::to_string(100 + 10 * i));
+      line.categoryId = sales;
+      invoice.lines.push_back(line);
+      invoices.push_back(runToCompletion(ledger->recordInvoice(shop, invoice)));
+    }
+    // One payment settles the 4th in full and pays part of the 21st and of the 30th.
+    PaymentBodyArgs payment{};
+    payment.date = year{2024} / 5 / 9;
+    payment.amount = dec("500");
+    payment.cashAccountId = cash;
+    payment.partyId = customer;
+    payment.allocations = AllocationMap{{invoices[3].summary.id, dec("130")},
+                                        {invoices[20].summary.id, dec("120.5")},
+                                        {invoices[29].summary.id, dec("249.5")}};
+    payment.clientRequestId = "pay-1";
+    runToCompletion(ledger->recordPayment(shop, PartyKind::customer, payment));
+
+    struct Case {
+      int invoice;
+      const char* paid;
+      const char* owed;
+    };
+    const std::vector<Case> cases{
+        {20, "120.50 AFN", "179.50 AFN"},  // 300, partly paid
+        {29, "249.50 AFN", "140.50 AFN"},  // 390, partly paid
+        {3, "130.00 AFN", "0.00 AFN"},     // settled: no open item
+        {0, "0.00 AFN", "100.00 AFN"},     // nothing paid
+        {39, "0.00 AFN", "490.00 AFN"},
+    };
+    const DisplayOptions en{.language = AppLanguage::english, .calendar = AppCalendar::gregorian};
+    const BusinessSummary business = BusinessSummary::device(shop, "Baran Shop", "AFN");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.invoice);
+      const InvoicePrintout printout = runToCompletion(
+          invoicePrintout(container, en, business, invoices[c.invoice]));
+      ASSERT_GE(printout.totals.size(), 2u);
+      EXPECT_EQ(printout.totals[printout.totals.size() - 2], (PrintoutTotal{"Paid", c.paid}));
+      EXPECT_EQ(printout.totals.back(), (PrintoutTotal{"Still owed", c.owed}));
+    }
+  }
+  db->close();
 }
 
 TEST(InvoicePrintout, RecordInEnglish) {

@@ -112,6 +112,11 @@ class LocalLedgerReader {
                                   const std::string& partyId) const;
   QCoro::Task<std::vector<OpenItem>> openItems(std::string businessId, PartyKind kind,
                                                std::string partyId) const;
+  // The one charge `transactionId` among them, read alone (openCharge); none when it is no open
+  // item of the party. The party itself is not looked up.
+  std::optional<OpenItem> openItem(Sql& sql, const std::string& businessId, PartyKind kind,
+                                   const std::string& partyId,
+                                   const std::string& transactionId) const;
 
   // ---- cash and bank accounts ----
 

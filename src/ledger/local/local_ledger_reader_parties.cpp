@@ -8,6 +8,7 @@
 #include "ledger/ledger_bodies.h"
 #include "ledger/local/local_ledger_reader.h"
 #include "ledger/local/local_party_rows.h"
+#include "ledger/local/open_charge.h"
 #include "ledger/local/local_posting_engine.h"
 #include "ledger/local/minor.h"
 
@@ -169,6 +170,19 @@ std::vector<OpenItem> LocalLedgerReader::openItems(Sql& sql, const std::string& 
                                                    PartyKind kind,
                                                    const std::string& partyId) const {
   return engine_->openItemRecords(sql, businessId, kind, partyId);
+}
+
+std::optional<OpenItem> LocalLedgerReader::openItem(Sql& sql, const std::string& businessId,
+                                                    PartyKind kind, const std::string& partyId,
+                                                    const std::string& transactionId) const {
+  std::optional<LocalOpenItem> charge = openCharge(sql, businessId, kind, partyId, transactionId);
+  if (!charge) return std::nullopt;
+  OpenItem item;
+  item.transactionId = std::move(charge->transactionId);
+  if (charge->number) item.number.emplace(*charge->number);
+  item.date = storedDate(charge->date);
+  item.outstanding = Minor::toDecimal(charge->openMinor());
+  return item;
 }
 
 }  // namespace quenvar
