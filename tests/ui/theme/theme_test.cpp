@@ -385,6 +385,39 @@ TEST(ThemeTest, AButtonAtItsOwnSizeShowsItsWholeLabel) {
   }
 }
 
+// A Dari label with a zero-width non-joiner ("صورت‌حساب") is drawn with the letters on both sides
+// of it apart, as a button draws it whole (with an icon beside it or without one) and cut to a
+// narrower button when the cut comes after the non-joiner: the picture differs from the same
+// label without it, which joins them.
+TEST(ThemeTest, AButtonLabelKeepsItsZeroWidthNonJoiner) {
+  ScreenWindow window(AppLanguage::dari);
+  const QuenvarTheme theme = themeOf(window.window());
+  auto* row = window.setContent(new QWidget);
+  const QString label = QString::fromUtf8("اشتراک صورت\u200cحساب");
+  QString joined = label;
+  joined.remove(QChar(0x200c));
+  for (const bool icon : {true, false}) {
+    // Its own width, wider, and narrower by a few letters (cut after the non-joiner).
+    for (const int extra : {0, 40, -12}) {
+      SCOPED_TRACE(std::string(icon ? "icon" : "plain") + " " + std::to_string(extra));
+      QImage shots[2];
+      int width = 0;
+      for (int k = 0; k < 2; ++k) {
+        auto* button = new QPushButton(k == 0 ? label : joined, row);
+        button->setProperty("variant", QStringLiteral("outlined"));
+        if (icon) button->setIcon(lineIcon(LineGlyph::share, theme.scheme.primary));
+        if (k == 0) width = button->sizeHint().width() + extra;
+        button->setFixedSize(width, 40);
+        button->show();
+        pump();
+        shots[k] = renderToImage(button);
+        delete button;
+      }
+      EXPECT_NE(shots[0], shots[1]);
+    }
+  }
+}
+
 // Where a field's caret stands at the start of its text (empty or not), as a share of its width.
 double caretAt(QWidget* field) {
   if (auto* line = qobject_cast<QLineEdit*>(field)) line->setCursorPosition(0);
