@@ -365,7 +365,28 @@ class BookRun {
                   opened, told, told > 0 ? lastShare * 100 : 0.0,
                   static_cast<double>(longestGapNs) / 1e6, lateTurns);
     row("start-up to the dashboard", painted(), note);
+    warmFontsAsInAPause();
     return true;
+  }
+
+  // The pause of a person after the start, untimed: the turns of the event loop in which the
+  // theme's fonts are warmed (app_fonts.h) once the dashboard is painted, so that the next step
+  // finds them loaded as a person's first click would. Their CPU is told in the start's note.
+  void warmFontsAsInAPause() {
+    FontWarmer& warmer = FontWarmer::application();
+    const qint64 cpu = threadCpuNs();
+    QElapsedTimer wall;
+    wall.start();
+    QTimer wake;
+    wake.start(10);
+    while (warmer.waiting() > 0 && wall.elapsed() < 10'000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    char note[96];
+    std::snprintf(note, sizeof note, "; then fonts warmed in %.1f ms of CPU over %lld ms",
+                  static_cast<double>(threadCpuNs() - cpu) / 1e6,
+                  static_cast<long long>(wall.elapsed()));
+    rows.back().note += note;
   }
 
   // Whether the app lock covers the application (its lock screen, or its state unreadable): the

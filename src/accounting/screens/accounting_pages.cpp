@@ -23,34 +23,36 @@ namespace {
 // selected (the list may still be loading when the route opens), and made again when another one
 // (or the same one with other permissions) is selected.
 template <typename Make>
-QWidget* forSelectedBusiness(StateContainer& container, Make make) {
-  return new SelectedBusinessView(container,
-                                  [make](const BusinessSummary&) -> QWidget* { return make(); });
+QWidget* forSelectedBusiness(StateContainer& container, const PageRequest& request, Make make) {
+  return new SelectedBusinessView(
+      container, [make](const BusinessSummary&) -> QWidget* { return make(); }, request.parent);
 }
 
 const PageRegistration pages([](Router& router, StateContainer& container) {
-  router.registerPage(QStringLiteral("TrialBalanceScreen"), [&](const PageRequest&) {
-    return forSelectedBusiness(
-        container, [c = &container, r = &router] { return new TrialBalanceScreen(*c, r); });
+  router.registerPage(QStringLiteral("TrialBalanceScreen"), [&](const PageRequest& request) {
+    return forSelectedBusiness(container, request, [c = &container, r = &router] {
+      return new TrialBalanceScreen(*c, r);
+    });
   });
-  router.registerPage(QStringLiteral("ChartOfAccountsScreen"), [&](const PageRequest&) {
-    return forSelectedBusiness(
-        container, [c = &container, r = &router] { return new ChartOfAccountsScreen(*c, r); });
+  router.registerPage(QStringLiteral("ChartOfAccountsScreen"), [&](const PageRequest& request) {
+    return forSelectedBusiness(container, request, [c = &container, r = &router] {
+      return new ChartOfAccountsScreen(*c, r);
+    });
   });
   router.registerPage(QStringLiteral("GeneralLedgerScreen"), [&](const PageRequest& request) {
     const auto found = request.match.pathParameters.find("id");
     const std::string id = found != request.match.pathParameters.end() ? found->second : "";
-    return forSelectedBusiness(container, [c = &container, r = &router, id] {
+    return forSelectedBusiness(container, request, [c = &container, r = &router, id] {
       return new GeneralLedgerScreen(*c, r, id);
     });
   });
-  router.registerPage(QStringLiteral("JournalFormScreen"), [&](const PageRequest&) {
+  router.registerPage(QStringLiteral("JournalFormScreen"), [&](const PageRequest& request) {
     return forSelectedBusiness(
-        container, [c = &container, r = &router] { return new JournalFormScreen(*c, r); });
+        container, request, [c = &container, r = &router] { return new JournalFormScreen(*c, r); });
   });
-  router.registerPage(QStringLiteral("FiscalYearsScreen"), [&](const PageRequest&) {
+  router.registerPage(QStringLiteral("FiscalYearsScreen"), [&](const PageRequest& request) {
     return forSelectedBusiness(
-        container, [c = &container, r = &router] { return new FiscalYearsScreen(*c, r); });
+        container, request, [c = &container, r = &router] { return new FiscalYearsScreen(*c, r); });
   });
 });
 

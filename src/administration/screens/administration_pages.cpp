@@ -15,28 +15,32 @@ namespace quenvar {
 namespace {
 
 const PageRegistration administrationPages([](Router& router, StateContainer& container) {
-  router.registerPage(QStringLiteral("MembersScreen"), [&](const PageRequest&) -> QWidget* {
-    return new MembersScreen(container, router);
+  router.registerPage(QStringLiteral("MembersScreen"), [&](const PageRequest& request) -> QWidget* {
+    return new MembersScreen(container, router, request.parent);
   });
-  router.registerPage(QStringLiteral("RolesScreen"), [&](const PageRequest&) -> QWidget* {
-    return new RolesScreen(container, router);
+  router.registerPage(QStringLiteral("RolesScreen"), [&](const PageRequest& request) -> QWidget* {
+    return new RolesScreen(container, router, request.parent);
   });
   router.registerPage(
       QStringLiteral("RoleEditorScreen"), [&](const PageRequest& request) -> QWidget* {
-        return new RoleEditorScreen(container, router, request.match.pathParameters.at("roleId"));
+        return new RoleEditorScreen(container, router, request.match.pathParameters.at("roleId"),
+                                    request.parent);
       });
-  router.registerPage(QStringLiteral("DevicesScreen"), [&](const PageRequest&) -> QWidget* {
-    return new DevicesScreen(container, router);
+  router.registerPage(QStringLiteral("DevicesScreen"), [&](const PageRequest& request) -> QWidget* {
+    return new DevicesScreen(container, router, request.parent);
   });
-  router.registerPage(QStringLiteral("ActivityScreen"), [&](const PageRequest&) -> QWidget* {
-    return new ActivityScreen(container, router);
-  });
-  router.registerPage(QStringLiteral("CurrenciesScreen"), [&](const PageRequest&) -> QWidget* {
-    return new CurrenciesScreen(container, router);
-  });
+  router.registerPage(QStringLiteral("ActivityScreen"),
+                      [&](const PageRequest& request) -> QWidget* {
+                        return new ActivityScreen(container, router, request.parent);
+                      });
+  router.registerPage(QStringLiteral("CurrenciesScreen"),
+                      [&](const PageRequest& request) -> QWidget* {
+                        return new CurrenciesScreen(container, router, request.parent);
+                      });
   router.registerPage(
       QStringLiteral("ExchangeRatesScreen"), [&](const PageRequest& request) -> QWidget* {
-        return new ExchangeRatesScreen(container, router, request.match.pathParameters.at("code"));
+        return new ExchangeRatesScreen(container, router, request.match.pathParameters.at("code"),
+                                       request.parent);
       });
 });
 

@@ -7,9 +7,10 @@ namespace quenvar {
 namespace {
 
 const PageRegistration pages([](Router& router, StateContainer& container) {
-  router.registerPage(QStringLiteral("BusinessProfileScreen"), [&](const PageRequest&) -> QWidget* {
-    return new BusinessProfileScreen(container, router);
-  });
+  router.registerPage(QStringLiteral("BusinessProfileScreen"),
+                      [&](const PageRequest& request) -> QWidget* {
+                        return new BusinessProfileScreen(container, router, request.parent);
+                      });
 });
 
 }  // namespace

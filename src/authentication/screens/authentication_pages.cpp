@@ -12,20 +12,22 @@ namespace quenvar {
 namespace {
 
 const PageRegistration pages([](Router& router, StateContainer& container) {
-  router.registerPage(QStringLiteral("LoginScreen"), [&](const PageRequest&) -> QWidget* {
-    return new LoginScreen(container, router);
+  router.registerPage(QStringLiteral("LoginScreen"), [&](const PageRequest& request) -> QWidget* {
+    return new LoginScreen(container, router, request.parent);
   });
-  router.registerPage(QStringLiteral("RegisterScreen"), [&](const PageRequest&) -> QWidget* {
-    return new RegisterScreen(container, router);
-  });
+  router.registerPage(QStringLiteral("RegisterScreen"),
+                      [&](const PageRequest& request) -> QWidget* {
+                        return new RegisterScreen(container, router, request.parent);
+                      });
   router.registerPage(QStringLiteral("ChangePasswordScreen"),
                       [&](const PageRequest& request) -> QWidget* {
                         const bool forced = request.match.route->forced.value_or(false);
-                        return new ChangePasswordScreen(container, router, forced);
+                        return new ChangePasswordScreen(container, router, forced, request.parent);
                       });
-  router.registerPage(QStringLiteral("DeleteAccountScreen"), [&](const PageRequest&) -> QWidget* {
-    return new DeleteAccountScreen(container, router);
-  });
+  router.registerPage(QStringLiteral("DeleteAccountScreen"),
+                      [&](const PageRequest& request) -> QWidget* {
+                        return new DeleteAccountScreen(container, router, request.parent);
+                      });
 });
 
 }  // namespace

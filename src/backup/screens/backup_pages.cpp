@@ -10,14 +10,17 @@ namespace quenvar {
 namespace {
 
 const PageRegistration pages([](Router& router, StateContainer& container) {
-  router.registerPage(QStringLiteral("BackupScreen"), [&](const PageRequest&) -> QWidget* {
+  router.registerPage(QStringLiteral("BackupScreen"), [&](const PageRequest& request) -> QWidget* {
     return new BackupScreen(container, router,
-                            BackupPlatform::system(container.read(channelRegistryProvider)));
+                            BackupPlatform::system(container.read(channelRegistryProvider)),
+                            request.parent);
   });
-  router.registerPage(QStringLiteral("KelvoImportScreen"), [&](const PageRequest&) -> QWidget* {
-    return new KelvoImportScreen(container, router,
-                                 BackupPlatform::system(container.read(channelRegistryProvider)));
-  });
+  router.registerPage(
+      QStringLiteral("KelvoImportScreen"), [&](const PageRequest& request) -> QWidget* {
+        return new KelvoImportScreen(
+            container, router, BackupPlatform::system(container.read(channelRegistryProvider)),
+            request.parent);
+      });
 });
 
 }  // namespace

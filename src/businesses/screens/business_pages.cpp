@@ -10,15 +10,16 @@ namespace {
 
 const PageRegistration pages([](Router& router, StateContainer& container) {
   router.registerPage(QStringLiteral("BusinessSelectionScreen"),
-                      [&](const PageRequest&) -> QWidget* {
-                        return new BusinessSelectionScreen(container, router);
+                      [&](const PageRequest& request) -> QWidget* {
+                        return new BusinessSelectionScreen(container, router, request.parent);
                       });
-  router.registerPage(QStringLiteral("CreateBusinessScreen"), [&](const PageRequest&) -> QWidget* {
-    return new CreateBusinessScreen(container, router);
-  });
+  router.registerPage(QStringLiteral("CreateBusinessScreen"),
+                      [&](const PageRequest& request) -> QWidget* {
+                        return new CreateBusinessScreen(container, router, request.parent);
+                      });
   router.registerPage(QStringLiteral("HiddenBusinessesScreen"),
-                      [&](const PageRequest&) -> QWidget* {
-                        return new HiddenBusinessesScreen(container, router);
+                      [&](const PageRequest& request) -> QWidget* {
+                        return new HiddenBusinessesScreen(container, router, request.parent);
                       });
 });
 

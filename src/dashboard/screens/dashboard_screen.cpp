@@ -8,9 +8,9 @@
 #include "dashboard/screens/home_cards.h"
 #include "dashboard/screens/local_views.h"
 #include "dashboard/screens/sync_card.h"
+#include "ledger/screens/entry_forms/quick_entry.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/parties/party_row.h"
-#include "ledger/screens/entry_forms/quick_entry.h"
 #include "localization/texts/dashboard_texts.h"
 #include "platform/clock.h"
 #include "reports/reports_providers.h"
@@ -25,6 +25,7 @@
 #include "ui/text/display_prefs.h"
 #include "ui/text/money_text.h"
 #include "ui/text/paragraph.h"
+#include "ui/theme/app_fonts.h"
 #include "ui/theme/quenvar_theme.h"
 
 #include <QEvent>
@@ -34,6 +35,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace quenvar {
@@ -299,6 +301,14 @@ void DashboardScreen::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   for (KpiGrid* grid : findChildren<KpiGrid*>()) grid->setColumns(kpiColumns());
   placeQuickEntry();
+}
+
+void DashboardScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Queued, not inside the showing; the warmer's steps come on later turns that wait for events,
+  // after the page's paint.
+  QMetaObject::invokeMethod(
+      this, [] { FontWarmer::application().start(); }, Qt::QueuedConnection);
 }
 
 void DashboardScreen::changeEvent(QEvent* event) {

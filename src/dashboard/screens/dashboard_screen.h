@@ -19,7 +19,9 @@
 // from now) and changes nothing when either is cancelled. F5 fetches the figures again (every key
 // of the family), as Retry does. A failure of the figures shows the error view with Retry; the
 // chips and the other cards stay usable. Without a selected business only a progress indicator
-// shows and nothing is fetched. The page writes nothing.
+// shows and nothing is fetched. The page writes nothing. Once it has been shown and painted, it
+// lets the application's font warmer (app_fonts.h) load the theme's fonts in the idle turns that
+// follow, so that the next page opened finds them loaded.
 #pragma once
 
 // QCoro first: Qt's moc reads <concepts> only after it.
@@ -69,6 +71,7 @@ class QUENVAR_APP_EXPORT DashboardScreen final : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void build(const std::optional<BusinessSummary>& business);

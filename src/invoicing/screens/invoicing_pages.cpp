@@ -14,16 +14,16 @@ const PageRegistration pages([](Router& router, StateContainer& container) {
     std::optional<std::string> customer;
     auto it = request.match.queryParameters.find("customer");
     if (it != request.match.queryParameters.end() && !it->second.empty()) customer = it->second;
-    return new InvoiceFormScreen(container, router, customer);
+    return new InvoiceFormScreen(container, router, customer, request.parent);
   });
-  router.registerPage(QStringLiteral("InvoiceSettingsScreen"), [&](const PageRequest&) {
-    return new InvoiceSettingsScreen(container, router);
+  router.registerPage(QStringLiteral("InvoiceSettingsScreen"), [&](const PageRequest& request) {
+    return new InvoiceSettingsScreen(container, router, request.parent);
   });
-  router.registerPage(QStringLiteral("ItemSalesScreen"), [&](const PageRequest&) {
-    return new ItemSalesScreen(container, router);
+  router.registerPage(QStringLiteral("ItemSalesScreen"), [&](const PageRequest& request) {
+    return new ItemSalesScreen(container, router, request.parent);
   });
-  router.registerPage(QStringLiteral("ItemsScreen"), [&](const PageRequest&) {
-    return new ItemsScreen(container, router);
+  router.registerPage(QStringLiteral("ItemsScreen"), [&](const PageRequest& request) {
+    return new ItemsScreen(container, router, request.parent);
   });
 });
 

@@ -39,8 +39,8 @@ const PageRegistration ledgerPages([](Router& router, StateContainer& container)
     return new PartiesScreen(container, router, *request.match.route->partyKind, request.parent);
   });
   router.registerPage(QStringLiteral("PartyFormScreen"), [&](const PageRequest& request) {
-    return new PartyFormScreen(container, router, *request.match.route->partyKind,
-                               pathId(request));
+    return new PartyFormScreen(container, router, *request.match.route->partyKind, pathId(request),
+                               request.parent);
   });
   router.registerPage(QStringLiteral("TransactionsScreen"), [&](const PageRequest& request) {
     return new TransactionsScreen(container, router, request.parent);
@@ -71,12 +71,12 @@ const PageRegistration ledgerPages([](Router& router, StateContainer& container)
     const bool withParty = kind == OperationKind::sale || kind == OperationKind::purchase;
     return new OperationFormScreen(container, router, kind,
                                    withParty ? pathId(request) : std::nullopt,
-                                   queryValue(request, "correct"));
+                                   queryValue(request, "correct"), request.parent);
   });
   router.registerPage(QStringLiteral("PaymentFormScreen"), [&](const PageRequest& request) {
     return new PaymentFormScreen(container, router, *request.match.route->partyKind,
                                  pathId(request).value_or(std::string()),
-                                 queryValue(request, "correct"));
+                                 queryValue(request, "correct"), request.parent);
   });
 });
 

@@ -24,7 +24,7 @@ const PageRegistration reportsPages([](Router& router, StateContainer& container
         kind ? reportTypeFromSlug(*kind).value_or(ReportType::profitAndLoss)
              : ReportType::profitAndLoss;
     return new ReportViewerScreen(container, router, type,
-                                  valueOf(request.match.queryParameters, "party"));
+                                  valueOf(request.match.queryParameters, "party"), request.parent);
   });
 });
 

@@ -8,12 +8,13 @@ namespace quenvar {
 namespace {
 
 const PageRegistration serverAndLearningPages([](Router& router, StateContainer& container) {
-  router.registerPage(QStringLiteral("ServerScreen"), [&](const PageRequest&) -> QWidget* {
-    return new ServerScreen(container, router);
+  router.registerPage(QStringLiteral("ServerScreen"), [&](const PageRequest& request) -> QWidget* {
+    return new ServerScreen(container, router, request.parent);
   });
-  router.registerPage(QStringLiteral("LearningScreen"), [&](const PageRequest&) -> QWidget* {
-    return new LearningScreen(container, router);
-  });
+  router.registerPage(QStringLiteral("LearningScreen"),
+                      [&](const PageRequest& request) -> QWidget* {
+                        return new LearningScreen(container, router, request.parent);
+                      });
 });
 
 }  // namespace

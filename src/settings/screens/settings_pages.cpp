@@ -7,9 +7,10 @@ namespace quenvar {
 namespace {
 
 const PageRegistration pages([](Router& router, StateContainer& container) {
-  router.registerPage(QStringLiteral("SettingsScreen"), [&](const PageRequest&) -> QWidget* {
-    return new SettingsScreen(container, router);
-  });
+  router.registerPage(QStringLiteral("SettingsScreen"),
+                      [&](const PageRequest& request) -> QWidget* {
+                        return new SettingsScreen(container, router, request.parent);
+                      });
 });
 
 }  // namespace

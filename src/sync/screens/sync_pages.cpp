@@ -8,12 +8,14 @@ namespace quenvar {
 namespace {
 
 const PageRegistration pages([](Router& router, StateContainer& container) {
-  router.registerPage(QStringLiteral("SyncIssuesScreen"), [&](const PageRequest&) -> QWidget* {
-    return new SyncIssuesScreen(container, router);
-  });
-  router.registerPage(QStringLiteral("MigrationScreen"), [&](const PageRequest&) -> QWidget* {
-    return new MigrationScreen(container, router);
-  });
+  router.registerPage(QStringLiteral("SyncIssuesScreen"),
+                      [&](const PageRequest& request) -> QWidget* {
+                        return new SyncIssuesScreen(container, router, request.parent);
+                      });
+  router.registerPage(QStringLiteral("MigrationScreen"),
+                      [&](const PageRequest& request) -> QWidget* {
+                        return new MigrationScreen(container, router, request.parent);
+                      });
 });
 
 }  // namespace

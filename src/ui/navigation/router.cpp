@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -276,7 +277,9 @@ bool Router::shellOnTop() const { return !topStack_.empty() && topStack_.back().
 void Router::goNow(const Resolution& resolution) {
   const int branch = branchOf(resolution);
   const int from = currentBranch();
-  BuiltPage page = buildPage(resolution);
+  const bool again = canShowKeptPage(branch, resolution.location);
+  BuiltPage page;
+  if (!again) page = buildPage(resolution);
   if (branch == kNoBranch) {
     clearAll();
     pushTop(resolution.location, std::move(page), {});
@@ -298,8 +301,12 @@ void Router::goNow(const Resolution& resolution) {
       clearAll();
       installShell(std::move(shell), views);
     }
-    clearBranch(branch);
-    pushBranch(branch, resolution.location, std::move(page), {});
+    clearBranch(branch, true);
+    if (again) {
+      showKeptPage(branch);
+    } else {
+      pushBranch(branch, resolution.location, std::move(page), {});
+    }
     if (from != kNoBranch && from != branch) {
       branchStacks_[static_cast<std::size_t>(branch)].back().cameFrom = from;
     }
@@ -398,9 +405,12 @@ void Router::goBranchNow(int index, bool toRoot) {
         stack.pop_back();
         discard(entry);
       }
+    } else if (canShowKeptPage(index, root)) {
+      clearBranch(index, true);
+      showKeptPage(index);
     } else {
       BuiltPage page = buildPage(resolution);
-      clearBranch(index);
+      clearBranch(index, true);
       pushBranch(index, root, std::move(page), {});
     }
   }
@@ -424,6 +434,7 @@ void Router::installShell(std::unique_ptr<ShellHost> shell,
   shell_ = shell.release();
   branchViews_.assign(views.begin(), views.end());
   branchStacks_.assign(views.size(), {});
+  keptPages_.assign(views.size(), {});
   currentBranch_ = 0;
   shownBranch_ = kNoBranch;
   QList<QWidget*> list(views.begin(), views.end());
@@ -472,19 +483,58 @@ void Router::removeAboveShell() {
   }
 }
 
-void Router::clearBranch(int branch) {
+void Router::clearBranch(int branch, bool keepFirstPage) {
   auto& stack = branchStacks_[static_cast<std::size_t>(branch)];
   while (!stack.empty()) {
     Entry entry = std::move(stack.back());
     stack.pop_back();
-    discard(entry);
+    if (keepFirstPage && isKeptPage(branch, entry)) {
+      keep(branch, entry);
+    } else {
+      discard(entry);
+    }
   }
+}
+
+bool Router::isKeptPage(int branch, const Entry& entry) const {
+  const auto& view = branchViews_[static_cast<std::size_t>(branch)];
+  return entry.kind == PageKind::screen && entry.page && view &&
+         entry.page->parentWidget() == view.data() && entry.location == branchRoot(branch);
+}
+
+void Router::keep(int branch, Entry& entry) {
+  // Its pusher gets what any page that leaves the stack without a result gives.
+  deliver(std::move(entry.onResult), {});
+  entry.onResult = nullptr;
+  entry.cameFrom = kNoBranch;
+  Entry& kept = keptPages_[static_cast<std::size_t>(branch)];
+  if (kept.page && kept.page != entry.page) discard(kept);
+  kept = std::move(entry);
+}
+
+bool Router::canShowKeptPage(int branch, const QString& location) const {
+  if (!shell_ || branch == kNoBranch || location != branchRoot(branch)) return false;
+  const auto index = static_cast<std::size_t>(branch);
+  if (keptPages_[index].page) return true;
+  // The page at the bottom of the branch's stack, which clearing the stack keeps.
+  const auto& stack = branchStacks_[index];
+  return std::any_of(stack.begin(), stack.end(),
+                     [&](const Entry& entry) { return isKeptPage(branch, entry); });
+}
+
+void Router::showKeptPage(int branch) {
+  Entry& kept = keptPages_[static_cast<std::size_t>(branch)];
+  branchStacks_[static_cast<std::size_t>(branch)].push_back(std::move(kept));
+  kept = Entry();
+  currentBranch_ = branch;
 }
 
 void Router::removeShell() {
   for (int branch = 0; branch < static_cast<int>(branchStacks_.size()); ++branch) {
-    clearBranch(branch);
+    clearBranch(branch, false);
   }
+  for (auto& kept : keptPages_) discard(kept);
+  keptPages_.clear();
   branchStacks_.clear();
   branchViews_.clear();
   for (auto it = topStack_.begin(); it != topStack_.end(); ++it) {

@@ -5,7 +5,14 @@
 // screen name; a screen without a factory shows a plain placeholder page with its name, and a
 // location that matches no route shows a "not found" page. The router owns every page it built: a
 // page that leaves the stack (pop, go, the shell leaving) is removed and deleted later
-// (deleteLater), so a page may navigate from its own signal handlers.
+// (deleteLater), so a page may navigate from its own signal handlers. One kind is kept instead:
+// the page of a branch's first route ("/dashboard", "/customers", ...) that a go or goBranch
+// takes off its branch's stack stays, hidden in its branch's view, and a go or goBranch to that
+// location (without a query) shows the same page again, as it was left (scroll position, what it
+// had typed in, the focus), instead of making a new one; a push always makes a new page. So such
+// a page must keep showing current data while hidden (it listens to its providers, as the pages
+// of the branches not shown do). A kept page is deleted with the shell, or when another page of
+// the same location is kept in its place.
 //
 // Stacks. The top-level stack holds pages of top-level routes and, at most once, the tab shell.
 // The shell holds one stack per branch of the route table (six); all of them stay alive side by
@@ -14,7 +21,8 @@
 // with every branch stack, when it leaves the top-level stack.
 //   go(location)    replaces the stack: a top-level route leaves only its page; a branch route
 //                   keeps the shell (and the other branches' stacks), removes what lies above or
-//                   below it, makes the location's branch current and its stack [location].
+//                   below it, makes the location's branch current and its stack [location] (its
+//                   kept page when the location is the branch's first route and one is kept).
 //   push(location)  puts the page on the current stack: a top-level route on the top-level stack
 //                   (above the shell too); a branch route on its branch's stack, which becomes the
 //                   current branch (pages above the shell are removed first; without a shell a
@@ -22,8 +30,9 @@
 //   pop(result)     removes the current page: the top of the current branch, or, at a branch's
 //                   first page, the whole shell when something lies below it; at the bottom of
 //                   everything it does nothing (see canPop).
-//   goBranch(i)     shows branch i with its stack as it was (its first route when empty); with
-//                   toRoot it first brings branch i back to its first route ("/customers").
+//   goBranch(i)     shows branch i with its stack as it was (its first route when empty, its
+//                   kept page if any); with toRoot it first brings branch i back to its first
+//                   route ("/customers"), the page at the bottom of its stack or the kept one.
 //   back()          the shell's back button (canGoBack): pops a page pushed on the current
 //                   branch; else, on a branch's only page that a go brought from another branch
 //                   (a party's statement opened from the party page), shows that branch again as
@@ -224,7 +233,14 @@ class Q_DECL_EXPORT Router : public QWidget {
   void pushTop(QString location, BuiltPage page, PushCallback onResult);
   void pushBranch(int branch, QString location, BuiltPage page, PushCallback onResult);
   void removeAboveShell();
-  void clearBranch(int branch);
+  // Empties a branch's stack; with keepFirstPage its first route's page is kept (keptPages_).
+  void clearBranch(int branch, bool keepFirstPage);
+  bool isKeptPage(int branch, const Entry& entry) const;
+  void keep(int branch, Entry& entry);
+  // Whether a go to `location` shows a kept page again (one kept, or one clearing will keep).
+  bool canShowKeptPage(int branch, const QString& location) const;
+  // Puts the branch's kept page on its (empty) stack.
+  void showKeptPage(int branch);
   void removeShell();
   void clearAll();
   void discard(Entry& entry, const QVariant& result = {});
@@ -237,6 +253,9 @@ class Q_DECL_EXPORT Router : public QWidget {
   QPointer<ShellHost> shell_;
   std::vector<QPointer<QStackedWidget>> branchViews_;
   std::vector<std::vector<Entry>> branchStacks_;
+  // Per branch: its first route's page after a go or goBranch took it off the stack, hidden in
+  // the branch's view until a go or goBranch to that location shows it again.
+  std::vector<Entry> keptPages_;
   int currentBranch_ = 0;
   int shownBranch_ = kNoBranch;  // the index last given to the shell
 

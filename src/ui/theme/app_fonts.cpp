@@ -1,10 +1,14 @@
 #include "ui/theme/app_fonts.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
 
 #ifndef _WIN32
 #include <dlfcn.h>
@@ -104,6 +108,63 @@ void warmFonts(const QList<QFont>& fonts) {
       "\u2066AaBbZz 0123456789 .,:;()-+/%\u2069 \u2026\u2212\u00d7\u200c\u200e\u200f");
   for (const QFont& font : fonts) {
     QFontMetrics(font).horizontalAdvance(sample);
+  }
+}
+
+FontWarmer::FontWarmer(std::chrono::milliseconds fallback, QObject* parent)
+    : QObject(parent), fallback_(fallback) {}
+
+FontWarmer::~FontWarmer() { QObject::disconnect(idle_); }
+
+FontWarmer& FontWarmer::application() {
+  static QPointer<FontWarmer> warmer;
+  if (!warmer) warmer = new FontWarmer(std::chrono::seconds(2), QCoreApplication::instance());
+  return *warmer;
+}
+
+void FontWarmer::add(const QList<QFont>& fonts) {
+  for (const QFont& font : fonts) {
+    const QString key = font.key();
+    if (given_.contains(key)) continue;
+    given_.push_back(key);
+    pending_.push_back(font);
+  }
+  if (!fallbackSet_ && !pending_.isEmpty()) {
+    fallbackSet_ = true;
+    QTimer::singleShot(fallback_, this, [this] { start(); });
+  }
+  follow();
+}
+
+void FontWarmer::start() {
+  started_ = true;
+  follow();
+}
+
+// Listens to the turns of the event loop while there is something to warm.
+void FontWarmer::follow() {
+  const bool work = started_ && !pending_.isEmpty();
+  if (work == static_cast<bool>(idle_)) return;
+  if (!work) {
+    QObject::disconnect(idle_);
+    idle_ = {};
+    return;
+  }
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread());
+  if (dispatcher == nullptr) return;
+  idle_ = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &FontWarmer::step,
+                  Qt::DirectConnection);
+  dispatcher->wakeUp();  // a loop asleep now turns once more
+}
+
+void FontWarmer::step() {
+  if (pending_.isEmpty()) return;
+  warmFonts({pending_.takeFirst()});
+  follow();
+  if (pending_.isEmpty()) {
+    Q_EMIT warmed();
+  } else if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread())) {
+    dispatcher->wakeUp();  // the next font on the next turn, not when something else happens
   }
 }
 

@@ -18,7 +18,6 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStylePainter>
-#include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -611,14 +610,14 @@ QList<QFont> themeFonts(const QuenvarTheme& theme) {
   return fonts;
 }
 
-// Loads the theme's fonts on the next turn of the event loop (at start: while the book opens),
-// once for each set of families and text scale.
+// Gives the theme's fonts to the application's warmer (app_fonts.h), which loads them a font at a
+// time once the home page is painted; once for each set of families and text scale.
 void warmThemeFontsSoon(const QuenvarTheme& theme) {
   static QString warmed;
   const QString key = theme.font.key() + QLatin1Char('|') + QString::number(theme.textScale);
   if (qApp == nullptr || key == warmed) return;
   warmed = key;
-  QTimer::singleShot(0, qApp, [fonts = themeFonts(theme)] { warmFonts(fonts); });
+  FontWarmer::application().add(themeFonts(theme));
 }
 
 }  // namespace

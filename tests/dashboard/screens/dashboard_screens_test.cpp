@@ -5,12 +5,16 @@
 #include "administration/screens/admin_screen_fixture.h"
 
 #include "accounting/screens/screen_png.h"
+#include "books/ledger_families.h"
+#include "books/ledger_providers.h"
 #include "dashboard/screens/dashboard_screen.h"
 #include "dashboard/screens/dashboard_widgets.h"
 #include "dashboard/screens/day_report_screen.h"
 #include "dashboard/screens/sync_card.h"
+#include "ledger/ledger_api.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "platform/clock.h"
+#include "platform/uuid.h"
 #include "reports/screens/file_export.h"
 #include "reports/screens/reports_screens.h"
 #include "support/screens/list_rows.h"
@@ -24,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -229,6 +234,40 @@ TEST_F(DashboardScreensTest, DeviceBusinessShowsItsOwnFiguresAndNeverAsksTheServ
   goTo(QStringLiteral("/reports"));
   ASSERT_TRUE(waitFor(QStringLiteral("deviceReports.day")));
   ASSERT_TRUE(waitFor(QStringLiteral("device.tbDebit")));
+}
+
+TEST_F(DashboardScreensTest, TheHomePageComesBackAsItWasAndFollowedTheBookWhileAway) {
+  const std::string business = startWithDeviceBusiness(AppLanguage::english, "AFN");
+  goTo(QStringLiteral("/dashboard"));
+  ASSERT_TRUE(waitFor(QStringLiteral("device.receivable")));
+  QPointer<QWidget> home = page();
+  const auto receivable = [&] {
+    return textOf(find(QStringLiteral("device.receivable"), home.data()))
+        .remove(QChar(0x2066))
+        .remove(QChar(0x2069));
+  };
+  EXPECT_EQ(receivable(), QStringLiteral("0.00 AFN"));
+
+  // The today card's link replaces the page; a customer who owes 1,250 is saved meanwhile.
+  goTo(QStringLiteral("/dashboard/day"));
+  ASSERT_FALSE(home.isNull());
+  PartyInput customer;
+  customer.clientRequestId = uuid::v4();
+  customer.currencyCode = "AFN";
+  customer.name = "Karim";
+  customer.phone = "0791234567";
+  customer.openingBalance = Decimal::parse("1250");
+  runToCompletion(container()
+                      .read(ledgerRepositoryProvider)
+                      ->saveParty(business, PartyKind::customer, customer));
+  invalidateLedger(container(), business);  // as the party form does after its save
+  EXPECT_TRUE(waitUntil([&] { return receivable() == QStringLiteral("1,250.00 AFN"); }))
+      << "the page away follows the book: " << receivable().toStdString();
+
+  goTo(QStringLiteral("/dashboard"));
+  EXPECT_EQ(page(), home.data()) << "the same page again, not a new one";
+  EXPECT_TRUE(home->isVisible());
+  EXPECT_EQ(receivable(), QStringLiteral("1,250.00 AFN"));
 }
 
 TEST_F(DashboardScreensTest, ADariHomeAndReportsPageReadRightToLeft) {

@@ -68,12 +68,14 @@ TEST_F(DayFiguresTest, SalesAndMoneyInCountInvoicesAfterTheirDiscount) {
   InvoiceInput walkIn = invoice("300", "50");
   walkIn.cashAccountId = runToCompletion(ledger()->cashAccounts(businessId_)).at(0).id;
   runToCompletion(ledger()->recordInvoice(businessId_, walkIn));
-  // The home page was open all along: the write refreshes it, as the forms' saves do.
+  // The home page was open all along: the write refreshes it, as the forms' saves do (the same
+  // page comes back, its figures as they were until the refreshed ones arrive).
   invalidateLedger(container(), businessId_);
 
   go(QStringLiteral("/dashboard"));
-  ASSERT_TRUE(waitUntil([&] { return exists(QStringLiteral("today.sales")); }));
-  EXPECT_EQ(shownAmount(QStringLiteral("today.sales")), Decimal(6650));
+  EXPECT_TRUE(waitUntil([&] {
+    return shownAmount(QStringLiteral("today.sales")) == Decimal(6650);
+  })) << shownAmount(QStringLiteral("today.sales")).toString();
   EXPECT_EQ(shownAmount(QStringLiteral("today.in")), Decimal(250));
 
   go(QStringLiteral("/dashboard/day"));
@@ -97,8 +99,8 @@ TEST_F(DayFiguresTest, TheCashFigureCountsTheBankAndIsNamedForBoth) {
   invalidateLedger(container(), businessId_);
 
   go(QStringLiteral("/dashboard"));
-  ASSERT_TRUE(waitUntil([&] { return exists(QStringLiteral("today.cash")); }));
-  EXPECT_EQ(shownAmount(QStringLiteral("today.cash")), Decimal(5000));
+  EXPECT_TRUE(waitUntil([&] { return shownAmount(QStringLiteral("today.cash")) == Decimal(5000); }))
+      << shownAmount(QStringLiteral("today.cash")).toString();
   EXPECT_TRUE(showsText(QStringLiteral("Cash and bank")));
   EXPECT_FALSE(showsText(QStringLiteral("Cash in hand")));
 }

@@ -4,11 +4,14 @@
 #include "app/route_table.h"
 #include "localization/texts/router_texts.h"
 #include "platform/async.h"
+#include "platform/state_container.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -332,11 +335,13 @@ TEST_F(RouterTest, EachBranchKeepsItsStackAcrossSwitches) {
   EXPECT_EQ(router->currentBranch(), 5);
   router->goBranch(1);
   EXPECT_EQ(router->currentPage(), c2.data());
-  // go within the current branch replaces only that branch's stack.
+  // go within the current branch replaces only that branch's stack (its first page is kept
+  // hidden: see the next test).
   router->go("/customers/c3");
   flush();
   EXPECT_TRUE(c2.isNull());
-  EXPECT_TRUE(customers.isNull());
+  ASSERT_FALSE(customers.isNull());
+  EXPECT_FALSE(customers->isVisibleTo(router.get()));
   EXPECT_FALSE(router->canPop());
   router->goBranch(5);
   EXPECT_EQ(router->currentLocation(), "/settings/backup");
@@ -356,6 +361,7 @@ TEST_F(RouterTest, EachBranchKeepsItsStackAcrossSwitches) {
   flush();
   EXPECT_TRUE(shellAlive.isNull());
   EXPECT_TRUE(day.isNull());
+  EXPECT_TRUE(customers.isNull()) << "a kept first page goes with its shell";
   router->go("/customers");
   ASSERT_EQ(shells.size(), 2u);
   EXPECT_EQ(shells[1]->branchCalls, std::vector<int>{1});
@@ -420,6 +426,109 @@ TEST_F(RouterTest, ABranchPageIsMadeInsideItsBranchViewOnceTheShellIsThere) {
     EXPECT_TRUE(pageIsVisible());
   }
   EXPECT_EQ(moved.count, 0) << "a page made in its view is neither moved nor styled again";
+}
+
+// A page that shows a value of a real state container and follows it while it lives, with a
+// field to hold the focus.
+class FollowingPage : public QWidget {
+ public:
+  FollowingPage(StateContainer& container, const StateProvider<int>& figure, QWidget* parent)
+      : QWidget(parent), label(new QLabel(this)), field(new QLineEdit(this)) {
+    field->move(0, 40);
+    subscription_ = container.listen(
+        figure, [this](int value) { label->setText(QString::number(value)); },
+        ListenOptions{.fireImmediately = true, .onError = {}});
+  }
+  QLabel* label;
+  QLineEdit* field;
+
+ private:
+  Subscription subscription_;
+};
+
+TEST_F(RouterTest, ABranchFirstPageComesBackAsItWasLeftAndShowsWhatChangedMeanwhile) {
+  registerScreens({"DashboardScreen"});
+  StateContainer container;
+  const StateProvider<int> figure{1, "figure"};
+  int made = 0;
+  router->registerPage("DashboardScreen", [&](const PageRequest& request) -> QWidget* {
+    ++made;
+    auto* page = new FollowingPage(container, figure, request.parent);
+    page->setObjectName("DashboardScreen");
+    return page;
+  });
+  router->show();
+  QApplication::setActiveWindow(router.get());
+  router->go("/dashboard");
+  auto* first = dynamic_cast<FollowingPage*>(router->currentPage());
+  ASSERT_NE(first, nullptr);
+  QPointer<QWidget> home = first;
+  first->field->setFocus(Qt::OtherFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), first->field);
+
+  // Replaced by a go within its branch (a card's link) and from another branch; each time the
+  // figure changes while the page is away, and each go back shows the same page with the new
+  // figure and the focus where it was.
+  struct Away {
+    const char* location;
+    int branch;
+  };
+  int value = 1;
+  for (const Away& away :
+       {Away{"/dashboard/day", 0}, Away{"/transactions/t1", 3}, Away{"/dashboard/search", 0}}) {
+    SCOPED_TRACE(away.location);
+    router->go(away.location);
+    flush();
+    EXPECT_EQ(router->currentBranch(), away.branch);
+    ASSERT_FALSE(home.isNull());
+    EXPECT_FALSE(home->isVisibleTo(router.get()));
+    container.read(figure.notifier())->set(++value);
+    router->go("/dashboard");
+    flush();
+    EXPECT_EQ(router->currentPage(), home.data());
+    EXPECT_TRUE(pageIsVisible());
+    EXPECT_EQ(first->label->text(), QString::number(value));
+    EXPECT_EQ(QApplication::focusWidget(), first->field);
+    EXPECT_FALSE(router->canPop());
+    EXPECT_EQ(locations.back(), "/dashboard");
+  }
+  EXPECT_EQ(made, 1);
+
+  // The rail to the destination shown brings back the kept page, and a go to the location it
+  // is at keeps it.
+  router->go("/dashboard/day");
+  router->goBranch(0, true);
+  EXPECT_EQ(router->currentPage(), home.data());
+  router->go("/dashboard");
+  EXPECT_EQ(router->currentPage(), home.data());
+  EXPECT_EQ(made, 1);
+
+  // A pushed page above it answers its pusher as always, and a push of the first route makes a
+  // page of its own, whose pusher gets no result when a go replaces it.
+  std::vector<QVariant> results;
+  auto record = [&](const QVariant& result) { results.push_back(result); };
+  router->push("/dashboard/day", record);
+  router->pop(QVariant(7));
+  router->push("/dashboard", record);
+  QPointer<QWidget> pushed = router->currentPage();
+  EXPECT_NE(pushed.data(), home.data());
+  EXPECT_EQ(made, 2);
+  router->go("/dashboard/day");
+  flush();
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0], QVariant(7));
+  EXPECT_FALSE(results[1].isValid());
+  // Of the two pages of "/dashboard" the one at the bottom of the stack is kept; the other goes.
+  EXPECT_TRUE(pushed.isNull());
+  router->go("/dashboard");
+  EXPECT_EQ(router->currentPage(), home.data());
+  EXPECT_EQ(made, 2);
+
+  // A first route with a query is another location: made anew.
+  router->go("/dashboard/day");
+  router->go("/dashboard?x=1");
+  EXPECT_EQ(made, 3);
+  EXPECT_NE(router->currentPage(), home.data());
 }
 
 TEST_F(RouterTest, PopAtTheFirstPageOfABranchLeavesTheShell) {
