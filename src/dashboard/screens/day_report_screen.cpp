@@ -284,15 +284,17 @@ void DayReportScreen::build(const std::optional<BusinessSummary>& business) {
     const QVariant record = index.data(PagedListModel::RecordRole);
     if (record.isValid()) router_.go(transactionRoute(record.value<TransactionSummary>().id));
   });
-  view_ = new AsyncView<DaySummary>(
-      list_, [this](const DaySummary& summary) { showSummary(summary); },
+  view_ = new AsyncView<std::shared_ptr<const DaySummary>>(
+      list_, [this](const std::shared_ptr<const DaySummary>&) { showSummary(); },
       [this] { container_.invalidate(daySummaryProvider); });
   body_->addWidget(view_, 1);
   refreshDay();
   follow();
 }
 
-void DayReportScreen::showSummary(const DaySummary& summary) {
+void DayReportScreen::showSummary() {
+  if (!summary_) return;
+  const DaySummary& summary = *summary_;
   clearRows(header_);
   // Made from the outside in, each widget inside its parent: one put into a parent later takes
   // the parent's style again, with every widget under it.
@@ -302,16 +304,39 @@ void DayReportScreen::showSummary(const DaySummary& summary) {
   inner->setContentsMargins(16, 16, 16, 16);
   inner->addWidget(new DayReportContent(*business_, summary, DayReportContent::Rows::none, card));
   header_->addWidget(card);
+  // The rows are the kept summary's transactions, made records a page at a time as the list asks
+  // for them: a busy day's thousand transactions are not copied again for the list.
+  std::shared_ptr<const std::vector<TransactionSummary>> transactions(summary_,
+                                                                      &summary_->transactions);
   if (shownDay_ == day_) {
     // The same day again (a write): the place and the chosen row stay.
-    reloadHeld(*rows_, summary.transactions);
+    reloadHeld(*rows_, std::move(transactions));
     return;
   }
   // Another day starts at its card, not where the last one was left.
   shownDay_ = day_;
-  restartHeld(*rows_, summary.transactions);
+  restartHeld(*rows_, std::move(transactions));
   list_->scrollToTop();
 }
+
+namespace {
+
+// What the page follows of the day's summary: its state and where its value is. A busy day holds
+// a thousand transactions; following the summary itself would copy them for every change the
+// listener compares and keeps. The value's address is read only while the provider holds it (in
+// the listener); afterwards it is only compared.
+struct SummaryState {
+  bool loading = true;
+  std::exception_ptr error;
+  const DaySummary* value = nullptr;
+  bool operator==(const SummaryState&) const = default;
+};
+
+SummaryState summaryState(const AsyncValue<DaySummary>& value) {
+  return {value.isLoading(), value.error(), value.hasValue() ? &*value.value() : nullptr};
+}
+
+}  // namespace
 
 void DayReportScreen::follow() {
   if (!business_ || view_ == nullptr) return;
@@ -319,11 +344,18 @@ void DayReportScreen::follow() {
   summary_.reset();
   share_->hide();
   subscription_ = container_.listen(
-      daySummaryProvider(key),
-      [this](const AsyncValue<DaySummary>& value) {
-        view_->show(value);
-        if (value.hasValue()) summary_ = *value.value();
-        share_->setVisible(summary_.has_value());
+      daySummaryProvider(key).select(summaryState),
+      [this](const SummaryState& state) {
+        // A new value is copied once; while it is read again the copy kept stays shown.
+        if (state.value != nullptr && (!state.loading || !summary_)) {
+          summary_ = std::make_shared<const DaySummary>(*state.value);
+        }
+        using Shown = AsyncValue<std::shared_ptr<const DaySummary>>;
+        Shown shown = state.value != nullptr ? Shown::data(summary_) : Shown::loading();
+        if (state.error) shown = shown.withError(state.error);
+        if (state.loading) shown = shown.asLoading();
+        view_->show(shown);
+        share_->setVisible(summary_ != nullptr);
       },
       ListenOptions{.fireImmediately = true, .onError = {}});
 }

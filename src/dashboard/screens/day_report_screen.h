@@ -95,7 +95,7 @@ class QUENVAR_APP_EXPORT DayReportScreen final : public QWidget {
   void build(const std::optional<BusinessSummary>& business);
   void follow();
   void refreshDay();
-  void showSummary(const DaySummary& summary);
+  void showSummary();  // summary_
   void refreshRows();  // the language, digits or calendar changed
   QCoro::Task<void> pick();
 
@@ -106,12 +106,14 @@ class QUENVAR_APP_EXPORT DayReportScreen final : public QWidget {
   bool built_ = false;
   std::chrono::year_month_day day_;
   std::optional<std::chrono::year_month_day> shownDay_;  // the day whose rows the list holds
-  std::optional<DaySummary> summary_;
+  // The day shown, copied once from the provider: the totals, the list's rows and the share
+  // action read this one copy.
+  std::shared_ptr<const DaySummary> summary_;
   QVBoxLayout* body_ = nullptr;
   QPushButton* date_ = nullptr;
   QToolButton* next_ = nullptr;
   QToolButton* share_ = nullptr;
-  AsyncView<DaySummary>* view_ = nullptr;
+  AsyncView<std::shared_ptr<const DaySummary>>* view_ = nullptr;
   PagedListModel* rows_ = nullptr;
   PagedListView* list_ = nullptr;
   QVBoxLayout* header_ = nullptr;  // the card with the totals, over the rows

@@ -316,14 +316,24 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     // This row's band of the card: the first and the last row close it with round ends.
     const bool first = index.row() == 0;
     const bool last = index.row() == index.model()->rowCount() - 1;
-    constexpr int kRadius = 12;
-    const QRectF band =
-        QRectF(row).adjusted(0.5, first ? 0.5 : -kRadius, -0.5, last ? -0.5 : kRadius);
-    painter->setClipRect(row);
-    painter->setPen(QPen(theme.scheme.outlineVariant, 1));
-    painter->setBrush(theme.scheme.surfaceContainerLow);
-    painter->drawRoundedRect(band, kRadius, kRadius);
-    painter->setClipping(false);
+    if (!first && !last) {
+      // A band between the ends is the card's colour between its two sides, on whole pixels:
+      // the same pixels as the rounded outline's straight part, without rasterizing a path.
+      painter->fillRect(row, theme.scheme.surfaceContainerLow);
+      painter->fillRect(QRect(row.left(), row.top(), 1, row.height()),
+                        theme.scheme.outlineVariant);
+      painter->fillRect(QRect(row.right(), row.top(), 1, row.height()),
+                        theme.scheme.outlineVariant);
+    } else {
+      constexpr int kRadius = 12;
+      const QRectF band =
+          QRectF(row).adjusted(0.5, first ? 0.5 : -kRadius, -0.5, last ? -0.5 : kRadius);
+      painter->setClipRect(row);
+      painter->setPen(QPen(theme.scheme.outlineVariant, 1));
+      painter->setBrush(theme.scheme.surfaceContainerLow);
+      painter->drawRoundedRect(band, kRadius, kRadius);
+      painter->setClipping(false);
+    }
   }
 
   // Hover, selection and the keyboard's focus.

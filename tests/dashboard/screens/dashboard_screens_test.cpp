@@ -7,6 +7,7 @@
 #include "accounting/screens/screen_png.h"
 #include "books/ledger_families.h"
 #include "books/ledger_providers.h"
+#include "dashboard/dashboard_providers.h"
 #include "dashboard/screens/dashboard_screen.h"
 #include "dashboard/screens/dashboard_widgets.h"
 #include "dashboard/screens/day_report_screen.h"
@@ -38,7 +39,9 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <memory>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -441,6 +444,51 @@ TEST_F(DashboardScreensTest, DayReportPaintsTheDaysRowsUnderTheWholeDaysTotals) 
   pressKey(list, Qt::Key_Home);
   pressKey(list, Qt::Key_Return);
   EXPECT_EQ(router().currentLocation(), QStringLiteral("/transactions/d-0"));
+}
+
+// The same day read again (the books changed) keeps the list's place and shows the new totals and
+// rows; a read that fails shows the error with Retry, which reads the day again.
+TEST_F(DashboardScreensTest, DayReportReadAgainKeepsItsPlaceAndRetriesAFailure) {
+  auto count = std::make_shared<std::atomic<int>>(3 * kDayReportPageSize);
+  auto failing = std::make_shared<std::atomic<bool>>(false);
+  server_.on("GET", "/api/v1/businesses/:id/transactions",
+             [count, failing](const RecordedRequest&) {
+               if (*failing) return Reply::error(500, "server_error");
+               return Reply::json(dayOf("2026-03-02", *count));
+             });
+  start("Owner", kAllRights, AppLanguage::english, {1000, 640});
+  goTo(QStringLiteral("/dashboard/day"));
+  auto* screen = qobject_cast<DayReportScreen*>(page());
+  ASSERT_NE(screen, nullptr);
+  const auto counted = [&](int n) {
+    return exists(QStringLiteral("dayReport.count"), screen) &&
+           textOf(find(QStringLiteral("dayReport.count"), screen)) ==
+               QStringLiteral("%1 transactions").arg(n);
+  };
+  screen->setDay(2026y / March / 2d);
+  ASSERT_TRUE(waitUntil([&] { return counted(*count); }));
+  PagedListView* list = screen->list();
+  ASSERT_TRUE(scrollToRow(list, kDayReportPageSize + 5));
+  const int place = list->verticalScrollBar()->value();
+  ASSERT_GT(place, 0);
+
+  *count = *count + 1;
+  container().invalidate(daySummaryProvider);
+  ASSERT_TRUE(waitUntil([&] { return counted(*count); }));
+  EXPECT_EQ(screen->rows()->rowCount(), *count);
+  EXPECT_EQ(list->verticalScrollBar()->value(), place);
+  ASSERT_TRUE(waitUntil(
+      [&] { return rowKeysInView(list).contains(QStringLiteral("dayReport.trx.d-55")); }));
+
+  *failing = true;
+  container().invalidate(daySummaryProvider);
+  ASSERT_TRUE(waitFor(QStringLiteral("errorRetry.retry")));
+  *failing = false;
+  *count = 2;
+  tap(QStringLiteral("errorRetry.retry"));
+  ASSERT_TRUE(waitUntil([&] { return counted(2); }));
+  EXPECT_EQ(screen->rows()->rowCount(), 2);
+  EXPECT_TRUE(exists(QStringLiteral("dayReport.share"), screen));
 }
 
 class ReportScreensTest : public DashboardScreensTest {

@@ -73,5 +73,30 @@ TEST(HeldPages, AModelReadsAFarPageOfThemAndReloadsThemInPlace) {
   EXPECT_EQ(model.recordAt(230)->toInt(), 230);
 }
 
+// Records kept as they are (a screen's own vector, shared): the model cuts its pages from that
+// vector, without a copy of it, and lets it go with its reader.
+TEST(HeldPages, RecordsSharedAsTheyAreAreCutAPageAtATime) {
+  auto records = std::make_shared<std::vector<QString>>();
+  for (int i = 0; i < 120; ++i) records->push_back(QStringLiteral("r%1").arg(i));
+  std::shared_ptr<const std::vector<QString>> shared = records;
+  PagedListModel model(50);
+  model.setPresenter([](const QVariant& record) {
+    PaintedRow row;
+    row.key = record.toString();
+    return row;
+  });
+  restartHeld(model, shared);
+  EXPECT_EQ(model.rowCount(), 120);
+  EXPECT_EQ(model.recordAt(49)->toString(), QStringLiteral("r49"));
+  EXPECT_EQ(model.recordAt(50), nullptr);  // not cut before it is asked for
+  EXPECT_FALSE(model.index(119).data(PagedListModel::KeyRole).isValid());
+  ASSERT_TRUE(waitUntil([&] { return model.recordAt(119) != nullptr; }));
+  EXPECT_EQ(model.index(119).data(PagedListModel::KeyRole).toString(), QStringLiteral("r119"));
+  EXPECT_GT(shared.use_count(), 2);  // held by the model's reader, not copied
+  model.clear();
+  ASSERT_TRUE(waitUntil([&] { return shared.use_count() == 2; }));
+  EXPECT_EQ(heldPage(*records, 118, 50).rows.size(), 2U);
+}
+
 }  // namespace
 }  // namespace quenvar::testing

@@ -62,7 +62,6 @@ TransactionsScreen::TransactionsScreen(StateContainer& container, Router& router
     : QWidget(parent), container_(container), router_(router) {
   setObjectName(QStringLiteral("transactionsScreen"));
   stack_ = new QStackedLayout(this);
-  stack_->addWidget(waitingPage(this));
 
   // Each part is made inside its parent: a part put into a parent later is styled again, with
   // every widget under it.
@@ -114,18 +113,11 @@ TransactionsScreen::TransactionsScreen(StateContainer& container, Router& router
     choose(type ? std::optional<std::string>(std::string(*type)) : std::nullopt);
   });
 
+  // The list's other faces (an error, "No transactions yet", no business) are made when first
+  // shown: every widget made is styled when the page is shown, and most visits need none of them.
   listArea_ = new QStackedWidget(body);
-  errorBox_ = new QWidget(listArea_);
-  auto* errorLayout = new QVBoxLayout(errorBox_);
-  errorLayout->setContentsMargins(0, 0, 0, 0);
-  listArea_->addWidget(errorBox_);
   waiting_ = waitingPage(listArea_);
   listArea_->addWidget(waiting_);
-  empty_ = new QLabel(listArea_);
-  empty_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  empty_->setContentsMargins(0, 48, 0, 0);
-  setStyleRole(empty_, "tone", QStringLiteral("muted"));
-  listArea_->addWidget(empty_);
   rows_ = new PagedListModel(kTransactionPageSize, this);
   rows_->setPresenter([this](const QVariant& record) {
     return transactionRow(this, record.value<TransactionSummary>());
@@ -144,6 +136,7 @@ TransactionsScreen::TransactionsScreen(StateContainer& container, Router& router
   listArea_->addWidget(list_);
   listArea_->setCurrentWidget(list_);
   column->addWidget(listArea_, 1);
+  body_ = body;
   stack_->addWidget(body);
 
   fab_ = new QPushButton(this);
@@ -158,7 +151,7 @@ TransactionsScreen::TransactionsScreen(StateContainer& container, Router& router
   connect(refresh, &QShortcut::activated, this, &TransactionsScreen::reload);
 
   retranslate();
-  redraw();
+  // The list's face follows from the business (showBusiness, at once below).
   revisionSubscription_ = container_.listen(
       transactionsRevisionProvider,
       [this](int revision) {
@@ -179,7 +172,15 @@ TransactionsScreen::~TransactionsScreen() = default;
 void TransactionsScreen::showBusiness(const std::optional<BusinessSummary>& business) {
   const bool same = business_ && business && business_->id == business->id;
   business_ = business;
-  stack_->setCurrentIndex(business_ ? 1 : 0);
+  if (business_) {
+    stack_->setCurrentWidget(body_);
+  } else {
+    if (noBusiness_ == nullptr) {
+      noBusiness_ = waitingPage(this);
+      stack_->addWidget(noBusiness_);
+    }
+    stack_->setCurrentWidget(noBusiness_);
+  }
   fab_->setVisible(business_ && BusinessPermissions::can(*business_, "transactions.write") &&
                    BusinessPermissions::can(*business_, "transactions.post"));
   placeFab();
@@ -207,16 +208,31 @@ void TransactionsScreen::reload() {
 
 void TransactionsScreen::redraw() {
   if (rows_->state() == PagedListModel::State::failed) {
-    if (auto* layout = errorBox_->layout(); layout != nullptr) clearRows(layout);
+    if (errorBox_ == nullptr) {
+      errorBox_ = new QWidget(listArea_);
+      auto* errorLayout = new QVBoxLayout(errorBox_);
+      errorLayout->setContentsMargins(0, 0, 0, 0);
+      listArea_->addWidget(errorBox_);
+    }
+    clearRows(errorBox_->layout());
     errorBox_->layout()->addWidget(new ErrorRetry(rows_->error(), [this] { rows_->retry(); }));
     listArea_->setCurrentWidget(errorBox_);
     return;
   }
   if (rows_->rowCount() > 0) {
     listArea_->setCurrentWidget(list_);
+  } else if (rows_->settled() || !business_) {
+    if (empty_ == nullptr) {
+      empty_ = new QLabel(listArea_);
+      empty_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+      empty_->setContentsMargins(0, 48, 0, 0);
+      setStyleRole(empty_, "tone", QStringLiteral("muted"));
+      empty_->setText(textFor(this, transactionTexts::noTransactions));
+      listArea_->addWidget(empty_);
+    }
+    listArea_->setCurrentWidget(empty_);
   } else {
-    listArea_->setCurrentWidget(rows_->settled() || !business_ ? static_cast<QWidget*>(empty_)
-                                                               : waiting_);
+    listArea_->setCurrentWidget(waiting_);
   }
 }
 
@@ -261,7 +277,7 @@ void TransactionsScreen::retranslate() {
                                     : textFor(this, transactionTexts::all));
   }
   sizeChips();
-  empty_->setText(textFor(this, transactionTexts::noTransactions));
+  if (empty_ != nullptr) empty_->setText(textFor(this, transactionTexts::noTransactions));
   list_->presentAgain();
   fab_->setText(textFor(this, transactionTexts::newTransaction));
   fab_->setIcon(lineIcon(LineGlyph::add, themeOf(this).scheme.onPrimary));

@@ -85,6 +85,8 @@ class QUENVAR_APP_EXPORT TransactionsScreen final : public QWidget {
   QStackedLayout* stack_ = nullptr;
   QButtonGroup* chips_ = nullptr;
   QScrollArea* strip_ = nullptr;
+  QWidget* body_ = nullptr;        // the chips over the list
+  QWidget* noBusiness_ = nullptr;  // made when first shown, as the error and the empty text
   QStackedWidget* listArea_ = nullptr;
   QWidget* errorBox_ = nullptr;
   QWidget* waiting_ = nullptr;
