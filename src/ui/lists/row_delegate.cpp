@@ -317,13 +317,23 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const bool first = index.row() == 0;
     const bool last = index.row() == index.model()->rowCount() - 1;
     constexpr int kRadius = 12;
-    const QRectF band =
-        QRectF(row).adjusted(0.5, first ? 0.5 : -kRadius, -0.5, last ? -0.5 : kRadius);
-    painter->setClipRect(row);
-    painter->setPen(QPen(theme.scheme.outlineVariant, 1));
-    painter->setBrush(theme.scheme.surfaceContainerLow);
-    painter->drawRoundedRect(band, kRadius, kRadius);
-    painter->setClipping(false);
+    if (!first && !last && row.height() > 0) {
+      // A band between the ends is its colour with a one-pixel outline at both sides: filled
+      // whole pixels, as the antialiased outline below would cover them.
+      painter->fillRect(row, theme.scheme.surfaceContainerLow);
+      painter->fillRect(QRect(row.left(), row.top(), 1, row.height()),
+                        theme.scheme.outlineVariant);
+      painter->fillRect(QRect(row.right(), row.top(), 1, row.height()),
+                        theme.scheme.outlineVariant);
+    } else {
+      const QRectF band =
+          QRectF(row).adjusted(0.5, first ? 0.5 : -kRadius, -0.5, last ? -0.5 : kRadius);
+      painter->setClipRect(row);
+      painter->setPen(QPen(theme.scheme.outlineVariant, 1));
+      painter->setBrush(theme.scheme.surfaceContainerLow);
+      painter->drawRoundedRect(band, kRadius, kRadius);
+      painter->setClipping(false);
+    }
   }
 
   // Hover, selection and the keyboard's focus.
