@@ -399,25 +399,34 @@ class BookRun {
 
   bool customerPage(const std::string& step = "customer page, first statement rows",
                     bool withList = true) {
+    if (!openCustomerPage(step)) return false;
+    if (!withList) return true;
+    // The whole statement scrolled through: its lines, however many.
+    return listSteps("statement", statementList(), rowsWalked > 0 ? INT_MAX : 0);
+  }
+
+  PagedListView* statementList() const {
+    auto* screen = pageOf<PartyDetailScreen>(router());
+    return screen != nullptr ? screen->findChild<PagedListView*>(QStringLiteral("statement.list"))
+                             : nullptr;
+  }
+
+  // The customer's page to its first statement rows, painted. (Not inlined: a profile can be taken
+  // of it alone, callgrind --toggle-collect='(anonymous namespace)::BookRun::openCustomerPage*'.)
+  __attribute__((noinline)) bool openCustomerPage(const std::string& step) {
     const QString path = QStringLiteral("/customers/") + QString::fromStdString(book_.busyCustomer);
     begin();
     router()->go(path);
-    const auto lines = [this]() -> PagedListView* {
-      auto* screen = pageOf<PartyDetailScreen>(router());
-      return screen != nullptr ? screen->findChild<PagedListView*>(QStringLiteral("statement.list"))
-                               : nullptr;
-    };
     const bool settled = settle([&] {
-      PagedListView* view = lines();
+      PagedListView* view = statementList();
       auto* model = view != nullptr ? qobject_cast<PagedListModel*>(view->model()) : nullptr;
       return at(path) && model != nullptr && model->recordAt(1) != nullptr && !model->reading();
     });
     if (!settled) return failed(step, "no statement rows; at " + location());
     const double ms = painted();
-    row(step, ms, std::to_string(lines()->model()->rowCount() - 1) + " lines in the statement");
-    if (!withList) return true;
-    // The whole statement scrolled through: its lines, however many.
-    return listSteps("statement", lines(), rowsWalked > 0 ? INT_MAX : 0);
+    row(step, ms,
+        std::to_string(statementList()->model()->rowCount() - 1) + " lines in the statement");
+    return true;
   }
 
   // Brings `row` of a painted list to the top and waits for the rows in view to be read and

@@ -4,6 +4,7 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QCache>
 #include <QHash>
 #include <QIconEngine>
 #include <QImage>
@@ -19,11 +20,13 @@
 #include <QStyleOption>
 #include <QStylePainter>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextEdit>
 #include <QTextOption>
 #include <QWidget>
 
 #include <algorithm>
+#include <memory>
 
 namespace quenvar {
 
@@ -386,11 +389,14 @@ QStyleOptionButton optionOf(const QPushButton* button) {
 // then the icon beside the label as one block in the middle. Fusion, under a style sheet, puts
 // the label against the far side in right to left and leaves the icon alone near the middle.
 // False when the button is not of that kind (no icon, no label, or a menu).
-// A label's advance in a font, and the label cut to fit a room with its advance: measured once
-// per label, font and room (a button is painted many times, always with the same few labels).
+// A label's advance in a font, and the label cut to fit a room, shaped on one line with its
+// advance: measured and shaped once per label, font and room (a button is painted many times,
+// always with the same few labels), and drawn as the painter would draw it centred in a box.
 struct FittedLabel {
-  QString shown;
-  int width = 0;
+  QTextLayout layout;
+  int width = 0;     // of what is shown, at most the room
+  qreal advance = 0;  // of the shaped line
+  qreal height = 0;   // of the line, without its leading
 };
 
 int labelAdvance(const QFontMetrics& metrics, const QString& fontKey, const QString& label) {
@@ -401,16 +407,38 @@ int labelAdvance(const QFontMetrics& metrics, const QString& fontKey, const QStr
   return *advances.insert(key, metrics.horizontalAdvance(label));
 }
 
-const FittedLabel& fittedLabel(const QFontMetrics& metrics, const QString& fontKey,
-                               const QString& label, int room) {
-  static QHash<QString, FittedLabel> fitted;
-  const QString key = fontKey + QChar(0x1f) + QString::number(room) + QChar(0x1f) + label;
-  if (const auto known = fitted.constFind(key); known != fitted.constEnd()) return *known;
-  if (fitted.size() >= 512) fitted.clear();
-  FittedLabel fit;
-  fit.shown = metrics.elidedText(label, Qt::ElideRight, room);
-  fit.width = std::min(metrics.horizontalAdvance(fit.shown), room);
-  return *fitted.insert(key, fit);
+const FittedLabel& fittedLabel(const QFont& font, const QString& fontKey, const QString& label,
+                               int room, Qt::LayoutDirection direction) {
+  static QCache<QString, FittedLabel> fitted(512);
+  const QString key = fontKey + QChar(0x1f) + QString::number(room) +
+                      QLatin1Char(direction == Qt::RightToLeft ? 'r' : 'l') + label;
+  if (const FittedLabel* known = fitted.object(key)) return *known;
+  auto fit = std::make_unique<FittedLabel>();
+  const QFontMetrics metrics(font);
+  const QString shown = metrics.elidedText(label, Qt::ElideRight, room);
+  fit->width = std::min(metrics.horizontalAdvance(shown), room);
+  // As QPainter::drawText lays out a one-line text: the text's direction, its line at the left
+  // of the box and the alignment done by placing the line.
+  QTextOption option(Qt::AlignLeft);
+  option.setTextDirection(direction);
+  option.setWrapMode(QTextOption::NoWrap);
+  option.setFlags(QTextOption::IncludeTrailingSpaces);
+  fit->layout.setText(shown);
+  fit->layout.setFont(font);
+  fit->layout.setTextOption(option);
+  fit->layout.setCacheEnabled(true);
+  fit->layout.beginLayout();
+  QTextLine line = fit->layout.createLine();
+  if (line.isValid()) {
+    line.setLineWidth(0x01000000);
+    line.setPosition(QPointF(0, 0));
+    fit->advance = line.horizontalAdvance();
+    fit->height = line.ascent() + line.descent();
+  }
+  fit->layout.endLayout();
+  FittedLabel& kept = *fit;
+  fitted.insert(key, fit.release());
+  return kept;
 }
 
 bool paintIconBesideLabel(QPushButton* button) {
@@ -442,8 +470,8 @@ bool paintIconBesideLabel(QPushButton* button) {
     area.adjust(-grow, 0, grow, 0);
   }
   const int room = std::max(0, area.width() - icon.width() - kGap);
-  const FittedLabel& fit = fittedLabel(metrics, fontKey, plain, room);
-  const QString shown = fit.shown;
+  const FittedLabel& fit =
+      fittedLabel(button->font(), fontKey, plain, room, button->layoutDirection());
   const int textWidth = fit.width;
   const int total = icon.width() + kGap + textWidth;
   const int start = area.x() + std::max(0, (area.width() - total) / 2);
@@ -457,10 +485,9 @@ bool paintIconBesideLabel(QPushButton* button) {
                        button->isChecked() ? QIcon::On : QIcon::Off);
   painter.setPen(button->palette().color(enabled ? QPalette::Active : QPalette::Disabled,
                                          QPalette::ButtonText));
-  QTextOption text(Qt::AlignCenter);
-  text.setTextDirection(button->layoutDirection());
-  text.setWrapMode(QTextOption::NoWrap);
-  painter.drawText(QRectF(textX, area.y(), textWidth, area.height()), shown, text);
+  // Centred in the label's box, as drawText with a centred option puts it.
+  fit.layout.draw(&painter, QPointF(textX + (textWidth - fit.advance) / 2,
+                                    area.y() + (area.height() - fit.height) / 2));
   return true;
 }
 

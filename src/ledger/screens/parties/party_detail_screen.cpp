@@ -198,6 +198,8 @@ void PartyDetailScreen::showParty(const Party& party) {
 void PartyDetailScreen::rebuildHeader() {
   clearRows(headerLayout_);
   actionsBox_ = nullptr;
+  actions_.clear();
+  statementActions_.clear();
   if (!party_ || !business_) return;
   const Party& party = *party_;
 
@@ -237,19 +239,29 @@ void PartyDetailScreen::rebuildHeader() {
   statementHeading_->setText(textFor(this, texts::ledgerShare::statement));
 }
 
-// The header's buttons, for what the person may do and whether the statement is shown.
+// The header's buttons, for what the person may do. Those that need the statement (its PDF in a
+// device book, its sharing) are made with the others, in their place in the keyboard's order,
+// and stay hidden until it is shown: its arrival shows them instead of making every button again.
 void PartyDetailScreen::fillActions() {
   if (actionsBox_ == nullptr || !party_ || !business_) return;
-  auto* grid = static_cast<QGridLayout*>(actionsBox_->layout());
-  clearRows(grid);
+  for (QPushButton* button : actions_) {
+    button->hide();
+    button->deleteLater();
+  }
+  actions_.clear();
+  statementActions_.clear();
   const Party& party = *party_;
   const bool customer = kind_ == PartyKind::customer;
   const QuenvarTheme theme = themeOf(this);
   const QColor iconColor = theme.scheme.primary;
   QWidget* box = actionsBox_;
 
-  std::vector<QPushButton*> buttons;
   const QString base = routeOf(kind_) + QStringLiteral("/") + qs(id_);
+  // A button that waits for the statement.
+  const auto withStatement = [this](QPushButton* button) {
+    statementActions_.push_back(button);
+    button->setVisible(statementShown_);
+  };
   if (can("transactions.write") && can("transactions.post")) {
     auto* charge =
         actionButton("party.charge", "tonal",
@@ -258,14 +270,14 @@ void PartyDetailScreen::fillActions() {
     const QString target =
         base + (customer ? QStringLiteral("/sale") : QStringLiteral("/purchase"));
     connect(charge, &QPushButton::clicked, this, [this, target] { router_.go(target); });
-    buttons.push_back(charge);
+    actions_.push_back(charge);
     if (customer) {
       auto* invoice = actionButton("party.invoice", "tonal",
                                    lineIcon(LineGlyph::pointOfSale, iconColor), box);
       invoice->setText(textFor(this, d::newInvoice));
       connect(invoice, &QPushButton::clicked, this,
               [this] { router_.go(QStringLiteral("/transactions/invoice?customer=") + qs(id_)); });
-      buttons.push_back(invoice);
+      actions_.push_back(invoice);
     }
   }
   const bool deviceBook = business_ && business_->isLocal;
@@ -278,8 +290,8 @@ void PartyDetailScreen::fillActions() {
         (customer ? QStringLiteral("CustomerLedger") : QStringLiteral("SupplierLedger")) +
         QStringLiteral("?party=") + qs(id_);
     connect(statement, &QPushButton::clicked, this, [this, target] { router_.go(target); });
-    buttons.push_back(statement);
-  } else if (can("reports.view") && statementShown_) {
+    actions_.push_back(statement);
+  } else if (can("reports.view")) {
     // A device book has no server report: the statement is made here, from the device book, as
     // a PDF to print or share.
     auto* statement =
@@ -288,7 +300,8 @@ void PartyDetailScreen::fillActions() {
     connect(statement, &QPushButton::clicked, this, [this] {
       startDetached(ledgerLog(), "statementPdf in party detail screen", statementPdf());
     });
-    buttons.push_back(statement);
+    withStatement(statement);
+    actions_.push_back(statement);
   }
   if (!party.linkedPartyId && can("customers.write") && can("suppliers.write")) {
     auto* link =
@@ -299,16 +312,16 @@ void PartyDetailScreen::fillActions() {
       startDetached(ledgerLog(), "linkOtherRecord in party detail screen",
                     linkOtherRecord(this, container_, router_, *business_, *party_));
     });
-    buttons.push_back(link);
+    actions_.push_back(link);
   }
   if (customer && amountOwed(party) > Decimal()) {
     auto* reminder =
         actionButton("party.remind", "outlined", lineIcon(LineGlyph::payments, iconColor), box);
     reminder->setText(textFor(this, d::sendReminder));
     connect(reminder, &QPushButton::clicked, this, [this] { remind(); });
-    buttons.push_back(reminder);
+    actions_.push_back(reminder);
   }
-  if (statementShown_) {
+  {
     auto* share = actionButton("party.shareStatement", "outlined", QIcon(), box);
     bindLineIcon(share, LineGlyph::share,
                  [](const QuenvarTheme& theme) { return theme.scheme.primary; },
@@ -317,7 +330,8 @@ void PartyDetailScreen::fillActions() {
     connect(share, &QPushButton::clicked, this, [this] {
       startDetached(ledgerLog(), "shareStatement in party detail screen", shareStatement());
     });
-    buttons.push_back(share);
+    withStatement(share);
+    actions_.push_back(share);
   }
   if (can("payments.write")) {
     auto* payment = actionButton("party.payment", "filled",
@@ -325,14 +339,24 @@ void PartyDetailScreen::fillActions() {
     payment->setText(textFor(this, customer ? d::receivePayment : d::paySupplier));
     connect(payment, &QPushButton::clicked, this,
             [this, base] { router_.go(base + QStringLiteral("/payment")); });
-    buttons.push_back(payment);
+    actions_.push_back(payment);
   }
-  // Three to a row: four labelled buttons do not fit the page at 840 wide.
+  placeActions();
+}
+
+// The buttons shown, three to a row: four labelled buttons do not fit the page at 840 wide.
+void PartyDetailScreen::placeActions() {
+  if (actionsBox_ == nullptr) return;
+  auto* grid = static_cast<QGridLayout*>(actionsBox_->layout());
+  for (QPushButton* button : actions_) grid->removeWidget(button);
   constexpr int kPerRow = 3;
-  for (std::size_t i = 0; i < buttons.size(); ++i) {
-    grid->addWidget(buttons[i], static_cast<int>(i) / kPerRow, static_cast<int>(i) % kPerRow);
+  int placed = 0;
+  for (QPushButton* button : actions_) {
+    if (button->isHidden()) continue;
+    grid->addWidget(button, placed / kPerRow, placed % kPerRow);
+    ++placed;
   }
-  actionsBox_->setVisible(!buttons.empty());
+  actionsBox_->setVisible(placed > 0);
 }
 
 QWidget* PartyDetailScreen::buildStatement(const StatementPage& page) {
@@ -345,7 +369,8 @@ QWidget* PartyDetailScreen::buildStatement(const StatementPage& page) {
   if (firstShown && party_ && party_->linkedPartyId) {
     rebuildHeader();
   } else if (firstShown) {
-    fillActions();
+    for (QPushButton* button : statementActions_) button->setVisible(true);
+    placeActions();
   }
   // With lines, the rows under the header show them: the view keeps no height of its own then
   // (its waiting and error pages keep theirs).

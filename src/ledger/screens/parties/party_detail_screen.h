@@ -46,9 +46,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QMenu;
+class QPushButton;
 class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
@@ -81,6 +83,7 @@ class QUENVAR_APP_EXPORT PartyDetailScreen final : public QWidget {
   void showParty(const Party& party);
   void rebuildHeader();
   void fillActions();
+  void placeActions();
   QWidget* buildStatement(const StatementPage& page);
   PaintedRow statementRow(const std::string& currencyCode, const StatementLine& line) const;
   QMenu* entryMenu(const std::string& transactionId);
@@ -113,6 +116,8 @@ class QUENVAR_APP_EXPORT PartyDetailScreen final : public QWidget {
   QWidget* header_ = nullptr;
   QVBoxLayout* headerLayout_ = nullptr;
   QWidget* actionsBox_ = nullptr;  // the header's buttons
+  std::vector<QPushButton*> actions_;           // in their order, shown or not
+  std::vector<QPushButton*> statementActions_;  // shown once the statement is
   QLabel* statementHeading_ = nullptr;
   AsyncView<StatementPage>* statementView_ = nullptr;
   PagedListModel* lines_ = nullptr;
