@@ -43,7 +43,16 @@ class LockScreenTest : public ::testing::Test {
       : storage(InMemorySecureStorage::install(channels)),
         store(std::make_shared<PlatformSecureStore>(channels)),
         service(std::make_shared<AppLockService>(store, clock, 1000, [this] { return steady; })),
-        controller(service, nullptr, clock) {}
+        controller(service, nullptr, clock) {
+    settledHolders = service.use_count() + store.use_count();
+  }
+  // A lock task still running when a test ends (an unlock answered after the test looked) holds
+  // the service and its store, whose worker calls into this test's channels: let it end while
+  // they are still here, so that it cannot run on into the next test's.
+  ~LockScreenTest() override {
+    waitUntil([this] { return service.use_count() + store.use_count() <= settledHolders; },
+              std::chrono::seconds(5));
+  }
 
   void typePin(const QString& digits) {
     for (QChar d : digits) tap(find<QPushButton>("pin." + QString(d)));
@@ -99,6 +108,7 @@ class LockScreenTest : public ::testing::Test {
   std::shared_ptr<PlatformSecureStore> store;
   std::shared_ptr<AppLockService> service;
   AppLockController controller;
+  long settledHolders = 0;  // the fixture's own holders of the service and the store
 };
 
 TEST_F(LockScreenTest, PadStaysLeftToRightInDariAndSendsAsciiDigits) {
