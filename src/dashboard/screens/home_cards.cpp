@@ -92,7 +92,6 @@ TodayCard::TodayCard(StateContainer& container, Router& router, BusinessSummary 
     : QFrame(parent), container_(container), business_(std::move(business)) {
   setObjectName(QStringLiteral("home.today"));
   setStyleRole(this, "role", QStringLiteral("card"));
-  today_ = container.read(clockProvider)->today();
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(16, 12, 16, 12);
   layout->setSpacing(8);
@@ -114,11 +113,23 @@ TodayCard::TodayCard(StateContainer& container, Router& router, BusinessSummary 
   bodyLayout_ = new QVBoxLayout(body_);
   bodyLayout_->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(body_);
+  followToday();
+}
+
+void TodayCard::followToday() {
+  const std::chrono::year_month_day today = container_.read(clockProvider)->today();
+  if (subscription_.active() && today == today_) return;
+  today_ = today;
   refreshTitle();
-  subscription_ = container.listen(
+  subscription_ = container_.listen(
       daySummaryProvider(DaySummaryKey{business_.id, business_.baseCurrencyCode, today_}),
       [this](const AsyncValue<DaySummary>& value) { show(value); },
       ListenOptions{.fireImmediately = true, .onError = {}});
+}
+
+void TodayCard::showEvent(QShowEvent* event) {
+  QFrame::showEvent(event);
+  followToday();
 }
 
 int TodayCard::figureColumns() const { return body_->width() >= 640 ? 4 : 2; }

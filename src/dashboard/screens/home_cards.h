@@ -55,10 +55,14 @@ class QUENVAR_APP_EXPORT TodayCard final : public QFrame {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void show(const AsyncValue<DaySummary>& value);
   void refreshTitle();
+  // Follows the clock's day: a card kept while the day turned (its page hidden behind another
+  // tab overnight) shows the new day's title and figures when it is shown again.
+  void followToday();
 
   StateContainer& container_;
   BusinessSummary business_;

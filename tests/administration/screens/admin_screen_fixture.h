@@ -13,7 +13,9 @@
 #include "database/app_database.h"
 #include "platform/async.h"
 #include "platform/channels.h"
+#include "platform/clock.h"
 #include "services/settings_repository.h"
+#include "services/shared_providers.h"
 #include "support/fake_accounts_server.h"
 #include "support/fake_admin_server.h"
 #include "support/in_memory_secure_storage.h"
@@ -117,6 +119,8 @@ class AdminScreenTest : public ::testing::Test {
   }
 
   QTemporaryDir dir_;
+  // When set before the start, the application's clock.
+  std::shared_ptr<FakeClock> clock_;
   std::shared_ptr<ChannelRegistry> channels_;
   std::shared_ptr<InMemorySecureStorage> storage_;
   TestServer server_;
@@ -138,6 +142,10 @@ class AdminScreenTest : public ::testing::Test {
     options.databasePath = path();
     options.channels = channels_;
     options.extraOverrides.push_back(withoutAutomaticBackup());
+    if (clock_) {
+      options.extraOverrides.push_back(
+          clockProvider.overrideWithValue(std::shared_ptr<const Clock>(clock_)));
+    }
     root_ = makeAppRoot(std::move(startup), std::move(options));
     window_ = std::make_unique<ScreenWindow>(stored.language(), Brightness::light, size);
     view_ = window_->setContent(new AppRootView(*root_));

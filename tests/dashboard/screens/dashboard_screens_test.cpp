@@ -273,6 +273,24 @@ TEST_F(DashboardScreensTest, TheHomePageComesBackAsItWasAndFollowedTheBookWhileA
   EXPECT_EQ(receivable(), QStringLiteral("1,250.00 AFN"));
 }
 
+TEST_F(DashboardScreensTest, AHomePageKeptOvernightShowsTheNewDayWhenItComesBack) {
+  using namespace std::chrono;
+  clock_ = std::make_shared<FakeClock>(sys_days{year{2026} / 3 / 20} + 23h);
+  startWithDeviceBusiness(AppLanguage::english, "AFN");
+  goTo(QStringLiteral("/dashboard"));
+  ASSERT_TRUE(waitFor(QStringLiteral("today.sales")));
+  QPointer<QWidget> home = page();
+  const auto title = [&] { return textOf(find(QStringLiteral("home.todayTitle"), home.data())); };
+  const QString evening = title();
+
+  goTo(QStringLiteral("/customers"));
+  clock_->advance(2h);  // past midnight while the home page is away
+  goTo(QStringLiteral("/dashboard"));
+  ASSERT_EQ(page(), home.data()) << "the kept page";
+  EXPECT_NE(title(), evening) << "still the day before: " << title().toStdString();
+  EXPECT_TRUE(waitFor(QStringLiteral("today.sales"), home.data())) << "the new day's figures";
+}
+
 TEST_F(DashboardScreensTest, ADariHomeAndReportsPageReadRightToLeft) {
   startWithDeviceBusiness(AppLanguage::dari, "AFN");
   goTo(QStringLiteral("/dashboard"));
