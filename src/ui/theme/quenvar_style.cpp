@@ -385,10 +385,6 @@ QStyleOptionButton optionOf(const QPushButton* button) {
   return option;
 }
 
-// Paints a push button with an icon and a label: the button's own frame (its style sheet's),
-// then the icon beside the label as one block in the middle. Fusion, under a style sheet, puts
-// the label against the far side in right to left and leaves the icon alone near the middle.
-// False when the button is not of that kind (no icon, no label, or a menu).
 // A label's advance in a font, and the label cut to fit a room, shaped on one line with its
 // advance: measured and shaped once per label, font and room (a button is painted many times,
 // always with the same few labels), and drawn as the painter would draw it centred in a box.
@@ -441,6 +437,10 @@ const FittedLabel& fittedLabel(const QFont& font, const QString& fontKey, const 
   return kept;
 }
 
+// Paints a push button with an icon and a label: the button's own frame (its style sheet's),
+// then the icon beside the label as one block in the middle. Fusion, under a style sheet, puts
+// the label against the far side in right to left and leaves the icon alone near the middle.
+// False when the button is not of that kind (no icon, no label, or a menu).
 bool paintIconBesideLabel(QPushButton* button) {
   if (button->icon().isNull() || button->text().isEmpty() || button->menu() != nullptr) {
     return false;

@@ -704,7 +704,8 @@ void applyTheme(const QuenvarTheme& theme) {
   QCoreApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles, true);
   ThemeScope* scope = appScope();
   if (scope == nullptr) scope = new ThemeScope(qApp);
-  scope->setTheme(theme);  warmThemeFontsSoon(theme);
+  scope->setTheme(theme);
+  warmThemeFontsSoon(theme);
 }
 
 void animateTheme(const QuenvarTheme& theme, std::chrono::milliseconds duration) {
