@@ -9,9 +9,13 @@ bool PrivateBus::available() {
 }
 
 PrivateBus::PrivateBus() {
-  daemon_.start(
-      QStringLiteral("dbus-daemon"),
-      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+  // The socket is made in a folder of the bus's own, which goes with it: a daemon that is killed
+  // cannot remove a socket it made in the shared temporary folder.
+  if (!socketFolder_.isValid()) return;
+  daemon_.start(QStringLiteral("dbus-daemon"),
+                {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                 QStringLiteral("--address=unix:dir=") + socketFolder_.path(),
+                 QStringLiteral("--print-address")});
   if (!daemon_.waitForStarted(10000)) return;
   while (!daemon_.canReadLine()) {
     if (!daemon_.waitForReadyRead(10000)) return;

@@ -8,6 +8,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
 namespace quenvar::testing {
 
@@ -27,6 +28,7 @@ class PrivateBus {
   const QString& address() const { return address_; }
 
  private:
+  QTemporaryDir socketFolder_;
   QProcess daemon_;
   QString address_;
 };

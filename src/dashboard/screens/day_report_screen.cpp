@@ -262,8 +262,6 @@ void DayReportScreen::build(const std::optional<BusinessSummary>& business) {
   dayRowWidget->setLayout(dayRow);
   body_->addWidget(dayRowWidget);
 
-  body_->addWidget(dayRowWidget);
-
   // The totals on their card over the day's rows, which the view paints: the card scrolls with
   // them.
   auto* header = new QWidget;
