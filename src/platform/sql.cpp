@@ -296,11 +296,14 @@ std::string_view SqlCursor::text(std::string_view column) const {
 
 void configureSqliteOnce() {
   // Savepoint and statement journals (the pages a savepoint or a statement changes, kept to roll
-  // it back) stay in memory up to 8 MiB, where SQLite writes them to a temporary file past
+  // it back) stay in memory up to 1 MiB, where SQLite writes them to a temporary file past
   // 64 KiB: a row of a long import, a savepoint of its own inside one transaction, journals tens
-  // of pages, which a file took in a hundred writes a row.
+  // of pages, which a file took in a hundred writes a row. SQLite takes the journal's memory in
+  // one block of this size at the statement's first changed page, and every statement with a
+  // trigger in a transaction has one: 8 MiB made each of them map and clear a block of its own
+  // under AddressSanitizer (two thirds of the time of the posting tests).
   static std::once_flag once;
-  std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 8 << 20); });
+  std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 1 << 20); });
 }
 
 Sql::Sql(const std::string& path, OpenMode mode) : path_(path) {

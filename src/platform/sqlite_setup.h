@@ -4,7 +4,7 @@
 namespace quenvar {
 
 // Makes SQLite's process-wide settings, once: savepoint and statement journals stay in memory up
-// to 8 MiB. The first connection calls it, and so must any other first use of SQLite's functions
+// to 1 MiB. The first connection calls it, and so must any other first use of SQLite's functions
 // (SQLite started before it keeps its defaults).
 void configureSqliteOnce();
 
