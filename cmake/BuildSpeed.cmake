@@ -1,6 +1,6 @@
-# Build speed: how much debug information the compiler writes, how hard a Release build
-# optimizes, which linker links, and the precompiled headers of the core library and the test
-# programs.
+# Build speed: how much debug information the compiler writes, which linker links, and the
+# precompiled headers of the core library and the test programs (how hard a Release build
+# optimizes is set in the top CMakeLists.txt, before the compiler is found).
 #
 # Keeps: every target, sanitizer and test as it is; only how fast they are built changes.
 # Refuses: project headers in a precompiled header (an edit of one would rebuild every unit of
@@ -28,17 +28,6 @@ if(QUENVAR_DEBUG_INFO STREQUAL "lines")
 elseif(NOT QUENVAR_DEBUG_INFO STREQUAL "full")
   message(FATAL_ERROR "QUENVAR_DEBUG_INFO must be lines or full, not '${QUENVAR_DEBUG_INFO}'")
 endif()
-
-# ---- optimization -------------------------------------------------------------------------------
-# Release builds at -O2, as Debian builds its packages and Qt itself, instead of CMake's -O3 for
-# GCC: the largest batch of the tests compiles in 61 s instead of 76 s, and the application spends
-# its time in Qt, SQLite and the disk, which -O3 does not make faster. A value of one's own for
-# CMAKE_<LANG>_FLAGS_RELEASE is kept.
-foreach(_lang C CXX)
-  if(CMAKE_${_lang}_COMPILER_ID STREQUAL "GNU" AND CMAKE_${_lang}_FLAGS_RELEASE STREQUAL "-O3 -DNDEBUG")
-    set(CMAKE_${_lang}_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Flags of Release builds" FORCE)
-  endif()
-endforeach()
 
 # ---- linker ------------------------------------------------------------------------------------
 # lld (Debian's `lld`, installed by scripts/install-deps.sh) links the sanitizer test programs
