@@ -12,6 +12,7 @@
 #include "ui/forms/show_message.h"
 #include "ui/text/app_language.h"
 #include "ui/text/bidi_text.h"
+#include "ui/text/elided_text.h"
 #include "ui/theme/line_icons.h"
 #include "ui/theme/quenvar_brand.h"
 #include "ui/theme/quenvar_style.h"
@@ -119,7 +120,7 @@ class SelectorButton final : public QuenvarToolButton {
         .paint(&p, visual(moreRect));
     p.setPen(theme.scheme.onSurface);
     p.setFont(font());
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width());
+    const QString shown = elidedText(fontMetrics(), text(), textRect.width());
     p.drawText(visual(textRect), Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, shown);
   }
 

@@ -6,6 +6,7 @@
 #include "ui/text/app_language.h"
 #include "ui/text/bidi_text.h"
 #include "ui/text/display_prefs.h"
+#include "ui/text/elided_text.h"
 #include "ui/theme/line_icons.h"
 #include "ui/theme/quenvar_theme.h"
 
@@ -121,7 +122,7 @@ void TransactionTile::refresh() {
   badge_->setPixmap(lineIcon(*row.glyph, row.accent, 20).pixmap(20, 20));
   static_cast<RoundBadge*>(badge_)->setWash(wash);
   title_->setText(
-      title_->fontMetrics().elidedText(row.title, Qt::ElideRight, std::max(40, title_->width())));
+      elidedText(title_->fontMetrics(), row.title, std::max(40, title_->width())));
   title_->setToolTip(row.title);
   reversed_->setVisible(!row.chip.isEmpty());
   if (!row.chip.isEmpty()) {

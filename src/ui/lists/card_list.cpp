@@ -1,5 +1,6 @@
 #include "ui/lists/card_list.h"
 
+#include "ui/text/elided_text.h"
 #include "ui/text/wrapped_label.h"
 #include "ui/theme/quenvar_theme.h"
 
@@ -61,7 +62,7 @@ ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, pa
 bool ElidedLabel::event(QEvent* event) {
   // The tooltip follows a text set since the label was last drawn or resized.
   if (event->type() == QEvent::ToolTip) {
-    refreshTip(fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
+    refreshTip(elidedText(fontMetrics(), text(), contentsRect().width()));
   }
   return QLabel::event(event);
 }
@@ -80,13 +81,13 @@ void ElidedLabel::refreshTip(const QString& shown) {
 
 void ElidedLabel::resizeEvent(QResizeEvent* event) {
   QLabel::resizeEvent(event);
-  refreshTip(fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
+  refreshTip(elidedText(fontMetrics(), text(), contentsRect().width()));
 }
 
 void ElidedLabel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRect area = contentsRect();
-  const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+  const QString shown = elidedText(fontMetrics(), text(), area.width());
   refreshTip(shown);
   painter.setPen(palette().color(foregroundRole()));
   // The paragraph reads in the label's direction, whatever the text's first letter.

@@ -1,6 +1,7 @@
 #include "ui/lists/row_delegate.h"
 
 #include "ui/lists/paged_list_model.h"
+#include "ui/text/elided_text.h"
 #include "ui/theme/quenvar_theme.h"
 
 #include <QAbstractItemView>
@@ -100,7 +101,7 @@ std::pair<int, bool> fit(Line& line, const QString& text, const QFont& font,
   int advance = shape(line, text, font, direction);
   bool cut = false;
   if (advance >= room) {  // the advance is rounded: the elision decides
-    const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, room);
+    const QString shown = elidedText(QFontMetrics(font), text, room);
     cut = shown != text;
     if (cut) advance = shape(line, shown, font, direction);
   }
@@ -477,8 +478,7 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     text.setTextDirection(Qt::LeftToRight);
     text.setWrapMode(QTextOption::NoWrap);
     painter->drawText(QRectF(inner),
-                      painter->fontMetrics().elidedText(shown.boxText, Qt::ElideRight,
-                                                        inner.width()),
+                      elidedText(painter->fontMetrics(), shown.boxText, inner.width()),
                       text);
   }
   if (shown.menu) {

@@ -1,5 +1,7 @@
 #include "ui/theme/quenvar_style.h"
 
+#include "ui/text/elided_text.h"
+
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -411,7 +413,7 @@ const FittedLabel& fittedLabel(const QFont& font, const QString& fontKey, const 
   if (const FittedLabel* known = fitted.object(key)) return *known;
   auto fit = std::make_unique<FittedLabel>();
   const QFontMetrics metrics(font);
-  const QString shown = metrics.elidedText(label, Qt::ElideRight, room);
+  const QString shown = elidedText(metrics, label, room);
   fit->width = std::min(metrics.horizontalAdvance(shown), room);
   // As QPainter::drawText lays out a one-line text: the text's direction, its line at the left
   // of the box and the alignment done by placing the line.
