@@ -535,8 +535,9 @@ TEST_F(BackupFilesTest, ARestoreIsBoundByTheFreeSpaceAndAKelvoFileByItsSize) {
     EXPECT_NE(dari.find(toLocalDigits(std::to_string(e.missingMegabytes()))), std::string::npos);
   }
   // Beyond the old bound of 1 GiB, but within the free space: no refusal.
-  if (free > (qint64{3} << 30))
+  if (free > (qint64{3} << 30)) {
     EXPECT_NO_THROW(checkRoomForRestore(qint64{3} << 30, db.toStdString()));
+  }
   EXPECT_TRUE(tempFiles().isEmpty());
 
   // A Kelvo book is read into memory: above its bound it is refused before it is copied.

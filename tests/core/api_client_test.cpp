@@ -510,7 +510,9 @@ TEST(ApiClientRedirects, RefreshRedirectedElsewhereNeverTakesTheOtherServersToke
 
   EXPECT_EQ(apiFailure(client.get("/a")).status(), 401);
   EXPECT_TRUE(other.requests().empty());
-  if (tokens->session) EXPECT_NE(tokens->session->access, other.tokens().access);
+  if (tokens->session) {
+    EXPECT_NE(tokens->session->access, other.tokens().access);
+  }
 }
 
 // ---- what an answer may hold --------------------------------------------------------------------

@@ -150,7 +150,7 @@ TEST_F(FallbackSecureStoreTest, RecordsKeptWithoutAKeyringMoveIntoTheKeyringWhen
 TEST_F(FallbackSecureStoreTest, AnUnreadableFileFailsRatherThanReadingAsNoPin) {
   storage->failWith = secure_storage::kUnavailable;
   ASSERT_TRUE(QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath()));
-  for (const QByteArray bytes :
+  for (const QByteArray& bytes :
        {QByteArray("{not json"), QByteArray(R"({"values":{"lock.pin":1}})"), QByteArray(R"([1,2])"),
         // Well-formed but nested past the bound every reader of outside JSON keeps.
         QByteArray(R"({"values":{},"x":)") + QByteArray(300, '[') + QByteArray(300, ']') + "}"}) {

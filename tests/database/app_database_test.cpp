@@ -385,8 +385,9 @@ TEST_F(AppDatabaseTest, ABookThatAnEarlierBuildMadeReadableBecomesTheUsersAloneO
       QFile copy(path);
       ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
     }
-    if (::geteuid() == 0)
+    if (::geteuid() == 0) {
       ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+    }
   }
   ASSERT_EQ(modeOf(book), 0644);
   ASSERT_EQ(modeOf(folder), 0755);
@@ -401,9 +402,13 @@ TEST_F(AppDatabaseTest, ABookThatAnEarlierBuildMadeReadableBecomesTheUsersAloneO
   for (const char* suffix : {"-wal", "-shm"}) {
     // Open in write-ahead-log mode: the log and index are there, and private.
     const int mode = modeOf(book + suffix);
-    if (mode != -1) EXPECT_EQ(mode, 0600) << suffix;
+    if (mode != -1) {
+      EXPECT_EQ(mode, 0600) << suffix;
+    }
   }
-  if (::geteuid() == 0) EXPECT_EQ(modeOf(theirs), 0644);  // another user's: left, and logged
+  if (::geteuid() == 0) {  // another user's: left, and logged
+    EXPECT_EQ(modeOf(theirs), 0644);
+  }
 }
 
 TEST_F(AppDatabaseTest, AClosedDatabaseFailsNewJobsWithAClearError) {

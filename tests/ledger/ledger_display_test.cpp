@@ -74,7 +74,9 @@ TEST(AmountValidator, RefusesWhatIsNoAmountAboveZeroUnlessTheRuleAllowsIt) {
     const auto message = amountValidator(
         en, c.rule)(c.text ? std::optional<std::string_view>(*c.text) : std::nullopt);
     EXPECT_EQ(!message.has_value(), c.ok) << c.text.value_or("<none>");
-    if (message) EXPECT_EQ(*message, refused);
+    if (message) {
+      EXPECT_EQ(*message, refused);
+    }
   }
   EXPECT_NE(*amountValidator(fa)("x"), refused);  // in the validator's language
 }

@@ -242,7 +242,9 @@ TEST_F(AppLockTest, StoredLockOutReadsUtcAndLocalWallTime) {
               c.lockedFor)
         << c.stored;
     // A record that is over, or unreadable, is left as it is.
-    if (!c.lockedFor) EXPECT_EQ(value(AppLockService::kLockedUntilKey), c.stored);
+    if (!c.lockedFor) {
+      EXPECT_EQ(value(AppLockService::kLockedUntilKey), c.stored);
+    }
   }
 
   // A lock-out read from the local form refuses the right PIN until it ends, then lets it in.

@@ -54,9 +54,9 @@ QFocusFrame* ring() {
 bool drawsItsOwnFocus(const QWidget* widget) {
   return qobject_cast<const QLineEdit*>(widget) != nullptr ||
          qobject_cast<const QComboBox*>(widget) != nullptr ||
-         qobject_cast<const QAbstractButton*>(widget) != nullptr &&
-             (qobject_cast<const QCheckBox*>(widget) != nullptr ||
-              qobject_cast<const QRadioButton*>(widget) != nullptr) ||
+         (qobject_cast<const QAbstractButton*>(widget) != nullptr &&
+          (qobject_cast<const QCheckBox*>(widget) != nullptr ||
+           qobject_cast<const QRadioButton*>(widget) != nullptr)) ||
          qobject_cast<const QAbstractItemView*>(widget) != nullptr;
 }
 
@@ -171,7 +171,9 @@ TEST_F(AccountingKeyboardTest, EveryPageByTabEnterAndEscape) {
       ASSERT_TRUE(waitFor(w.ready));
       // Some stops come with data of their own (the revaluation with the business's currencies).
       for (const QString& stop : w.stops) {
-        if (!stop.contains(QLatin1Char('/'))) ASSERT_TRUE(waitFor(stop));
+        if (!stop.contains(QLatin1Char('/'))) {
+          ASSERT_TRUE(waitFor(stop));
+        }
       }
       if (*w.first != '\0') {
         EXPECT_EQ(nameOf(focused()), w.first) << "a form starts in its first field";

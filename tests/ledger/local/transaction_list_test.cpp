@@ -194,7 +194,9 @@ class TransactionListTest : public EngineTest {
           expected.push_back(all[i]);
         }
         ASSERT_EQ(got, expected) << "page " << query.page;
-        if (query.page == 1) EXPECT_EQ(page.totalCount, static_cast<std::int64_t>(all.size()));
+        if (query.page == 1) {
+          EXPECT_EQ(page.totalCount, static_cast<std::int64_t>(all.size()));
+        }
         EXPECT_EQ(page.hasNextPage(), start + got.size() < all.size()) << "page " << query.page;
         walked.insert(walked.end(), got.begin(), got.end());
         if (!page.hasNextPage()) break;

@@ -422,7 +422,9 @@ TEST_F(RouterTest, ABranchPageIsMadeInsideItsBranchViewOnceTheShellIsThere) {
     ASSERT_EQ(router->currentLocation(), step.location);
     QWidget* expected = step.view < 0 ? nullptr : views.at(step.view);
     EXPECT_EQ(requests.back().parent, expected);
-    if (expected != nullptr) EXPECT_EQ(router->currentPage()->parentWidget(), expected);
+    if (expected != nullptr) {
+      EXPECT_EQ(router->currentPage()->parentWidget(), expected);
+    }
     EXPECT_TRUE(pageIsVisible());
   }
   EXPECT_EQ(moved.count, 0) << "a page made in its view is neither moved nor styled again";
