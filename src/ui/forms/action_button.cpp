@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quenvar {
 
@@ -156,15 +157,22 @@ QSize ActionButton::sizeHint() const {
     return hint_;
   }
   // As a push button measures its contents: the icon with a margin of 4, the label with its
-  // mnemonic shown (an empty label measures "XXXX").
+  // mnemonic shown (an empty label measures "XXXX"); the label shaped once for its size and its
+  // paints.
   int width = 0;
   int height = 0;
   if (icon.isValid()) {
     width += icon.width() + 4;
     height = icon.height();
   }
-  const QSize label =
-      fontMetrics().size(Qt::TextShowMnemonic, text.isEmpty() ? QStringLiteral("XXXX") : text);
+  QSize label;
+  if (text.isEmpty()) {
+    label = fontMetrics().size(Qt::TextShowMnemonic, QStringLiteral("XXXX"));
+  } else {
+    const ShapedLabel& whole = shapedLabel(std::numeric_limits<int>::max());
+    label = QSize(static_cast<int>(std::ceil(whole.wholeNatural)),
+                  static_cast<int>(std::ceil(whole.height)));
+  }
   if (!text.isEmpty() || width == 0) width += label.width();
   if (!text.isEmpty() || height == 0) height = std::max(height, label.height());
   const int frame = border();
@@ -214,8 +222,7 @@ const ActionButton::ShapedLabel& ActionButton::shapedLabel(int room) const {
   ShapedLabel& shaped = label_;
   const bool sameLabel = shaped.room >= 0 && shaped.text == text && shaped.fontKey == fontKey &&
                          shaped.direction == direction;
-  if (sameLabel &&
-      (shaped.room == room || (shaped.width == shaped.wholeWidth && shaped.wholeWidth <= room))) {
+  if (sameLabel && (shaped.room == room || (!shaped.cut && shaped.wholeWidth <= room))) {
     shaped.room = room;
     return shaped;
   }
@@ -246,12 +253,15 @@ const ActionButton::ShapedLabel& ActionButton::shapedLabel(int room) const {
   if (!sameLabel) {
     layOut(text);
     shaped.wholeWidth = static_cast<int>(std::lround(shaped.advance));
+    shaped.wholeNatural =
+        shaped.layout.lineCount() > 0 ? shaped.layout.lineAt(0).naturalTextWidth() : 0;
   }
   shaped.text = text;
   shaped.fontKey = fontKey;
   shaped.direction = direction;
   shaped.room = room;
-  if (shaped.wholeWidth <= room) {
+  shaped.cut = shaped.wholeWidth > room;
+  if (!shaped.cut) {
     if (shaped.layout.text() != text) layOut(text);
     shaped.width = shaped.wholeWidth;
   } else {

@@ -52,10 +52,12 @@ class QUENVAR_APP_EXPORT ActionButton final : public QAbstractButton {
     int room = -1;
     Qt::LayoutDirection direction = Qt::LeftToRight;
     QTextLayout layout;
-    int wholeWidth = 0;  // of the whole label
-    int width = 0;       // of what is shown, at most the room
-    qreal advance = 0;   // of the shaped line
-    qreal height = 0;    // of the line, without its leading
+    qreal wholeNatural = 0;  // of the whole label, as the label's size counts it
+    int wholeWidth = 0;      // of the whole label, as its placing counts it
+    bool cut = false;        // the label's end cut for the room
+    int width = 0;           // of what is shown, at most the room
+    qreal advance = 0;       // of the shaped line
+    qreal height = 0;        // of the line, without its leading
   };
   const ShapedLabel& shapedLabel(int room) const;
   int border() const { return variant_ == Variant::outlined ? 1 : 0; }

@@ -85,29 +85,6 @@ PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, 
   stack_ = new QStackedLayout(this);
   stack_->addWidget(waitingPage(this));
 
-  content_ = new QWidget;
-  auto* column = new QVBoxLayout(content_);
-  column->setContentsMargins(0, 0, 0, 12);
-  column->setSpacing(12);
-  header_ = new QWidget(content_);
-  headerLayout_ = new QVBoxLayout(header_);
-  headerLayout_->setContentsMargins(0, 0, 0, 0);
-  headerLayout_->setSpacing(12);
-  column->addWidget(header_);
-  column->addSpacing(4);
-  statementHeading_ = styled(QString(), "titleMedium", content_);
-  column->addWidget(statementHeading_);
-  statementView_ = new AsyncView<StatementPage>(
-      [this](const StatementPage& page) { return buildStatement(page); },
-      [this] {
-        if (business_) {
-          container_.invalidate(
-              partyLedgerPageProvider({.businessId = business_->id, .id = id_, .kind = kind_}));
-        }
-      },
-      content_);
-  column->addWidget(statementView_);
-
   // The statement's lines are painted rows under the header, which scrolls with them.
   lines_ = new PagedListModel(kStatementPageSize, this);
   lines_->setPresenter([this](const QVariant& record) {
@@ -117,7 +94,6 @@ PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, 
       new RowDelegate({.gap = 0, .sidePadding = 12, .mark = 0, .largeTitle = true, .card = true}));
   list_->setObjectName(QStringLiteral("statement.list"));
   list_->setModel(lines_);
-  list_->setHeader(content_);
   connect(list_, &PagedListView::rowActivated, this, [this](const QModelIndex& index) {
     const QVariant line = index.data(PagedListModel::RecordRole);
     if (line.isValid()) router_.go(transactionRoute(line.value<StatementLine>().transactionId));
@@ -158,6 +134,33 @@ PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, 
   stack_->addWidget(page_);
   edit_->setVisible(false);
   archive_->setVisible(false);
+
+  // The header above the lines, made once the list is in its page: a widget put into a parent
+  // afterwards is styled again with everything under it.
+  content_ = new QWidget;
+  auto* column = new QVBoxLayout(content_);
+  column->setContentsMargins(0, 0, 0, 12);
+  column->setSpacing(12);
+  header_ = new QWidget(content_);
+  headerLayout_ = new QVBoxLayout(header_);
+  headerLayout_->setContentsMargins(0, 0, 0, 0);
+  headerLayout_->setSpacing(12);
+  column->addWidget(header_);
+  column->addSpacing(4);
+  statementHeading_ = styled(QString(), "titleMedium", content_);
+  column->addWidget(statementHeading_);
+  statementView_ = new AsyncView<StatementPage>(
+      [this](const StatementPage& page) { return buildStatement(page); },
+      [this] {
+        if (business_) {
+          container_.invalidate(
+              partyLedgerPageProvider({.businessId = business_->id, .id = id_, .kind = kind_}));
+        }
+      },
+      content_);
+  column->addWidget(statementView_);
+
+  list_->setHeader(content_);
 
   businessSubscription_ = container_.listen(
       selectedBusinessProvider,
