@@ -5,6 +5,7 @@
 #include "ui/theme/quenvar_theme.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -170,8 +171,8 @@ QSize ActionButton::sizeHint() const {
     label = fontMetrics().size(Qt::TextShowMnemonic, QStringLiteral("XXXX"));
   } else {
     const ShapedLabel& whole = shapedLabel(std::numeric_limits<int>::max());
-    label = QSize(static_cast<int>(std::ceil(whole.wholeNatural)),
-                  static_cast<int>(std::ceil(whole.height)));
+    label = QSize(static_cast<int>(std::ceil(whole.whole->natural)),
+                  static_cast<int>(std::ceil(whole.whole->height)));
   }
   if (!text.isEmpty() || width == 0) width += label.width();
   if (!text.isEmpty() || height == 0) height = std::max(height, label.height());
@@ -214,62 +215,71 @@ void ActionButton::keyPressEvent(QKeyEvent* event) {
   QAbstractButton::keyPressEvent(event);
 }
 
+std::shared_ptr<const ActionButton::Line> ActionButton::layOut(const QString& text,
+                                                               const QFont& font,
+                                                               Qt::LayoutDirection direction) {
+  auto line = std::make_shared<Line>();
+  // The text's direction, the line at the left of its box; the alignment is done by placing it.
+  QTextOption option(Qt::AlignLeft);
+  option.setTextDirection(direction);
+  option.setWrapMode(QTextOption::NoWrap);
+  option.setFlags(QTextOption::IncludeTrailingSpaces);
+  line->layout.setText(text);
+  line->layout.setFont(font);
+  line->layout.setTextOption(option);
+  line->layout.setCacheEnabled(true);
+  line->layout.beginLayout();
+  QTextLine shaped = line->layout.createLine();
+  if (shaped.isValid()) {
+    shaped.setLineWidth(0x01000000);
+    shaped.setPosition(QPointF(0, 0));
+    line->advance = shaped.horizontalAdvance();
+    line->natural = shaped.naturalTextWidth();
+    line->height = shaped.ascent() + shaped.descent();
+  }
+  line->layout.endLayout();
+  return line;
+}
+
 const ActionButton::ShapedLabel& ActionButton::shapedLabel(int room) const {
   QString text = this->text();
   text.remove(QLatin1Char('&'));
-  const QString fontKey = font().key();
+  const QFont font = this->font();
+  const QString fontKey = font.key();
   const Qt::LayoutDirection direction = layoutDirection();
   ShapedLabel& shaped = label_;
-  const bool sameLabel = shaped.room >= 0 && shaped.text == text && shaped.fontKey == fontKey &&
-                         shaped.direction == direction;
-  if (sameLabel && (shaped.room == room || (!shaped.cut && shaped.wholeWidth <= room))) {
+  const bool sameLabel = shaped.whole != nullptr && shaped.text == text &&
+                         shaped.fontKey == fontKey && shaped.direction == direction;
+  const bool whole = sameLabel && shaped.shown == shaped.whole;
+  if (sameLabel && (shaped.room == room || (whole && shaped.wholeWidth <= room))) {
     shaped.room = room;
     return shaped;
   }
-  // Laid out as QPainter::drawText lays out one line: the text's direction, the line at the left
-  // of its box, the alignment done by placing the line.
-  const auto layOut = [&](const QString& shown) {
-    QTextOption option(Qt::AlignLeft);
-    option.setTextDirection(direction);
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setFlags(QTextOption::IncludeTrailingSpaces);
-    shaped.layout.clearLayout();
-    shaped.layout.setText(shown);
-    shaped.layout.setFont(font());
-    shaped.layout.setTextOption(option);
-    shaped.layout.setCacheEnabled(true);
-    shaped.layout.beginLayout();
-    QTextLine line = shaped.layout.createLine();
-    shaped.advance = 0;
-    shaped.height = 0;
-    if (line.isValid()) {
-      line.setLineWidth(0x01000000);
-      line.setPosition(QPointF(0, 0));
-      shaped.advance = line.horizontalAdvance();
-      shaped.height = line.ascent() + line.descent();
-    }
-    shaped.layout.endLayout();
-  };
   if (!sameLabel) {
-    layOut(text);
-    shaped.wholeWidth = static_cast<int>(std::lround(shaped.advance));
-    shaped.wholeNatural =
-        shaped.layout.lineCount() > 0 ? shaped.layout.lineAt(0).naturalTextWidth() : 0;
+    static QHash<QString, std::shared_ptr<const Line>> shared;
+    const QString key =
+        fontKey + QChar(0x1f) + QLatin1Char(direction == Qt::RightToLeft ? 'r' : 'l') + text;
+    auto known = shared.constFind(key);
+    if (known == shared.constEnd()) {
+      if (shared.size() >= 256) shared.clear();
+      known = shared.insert(key, layOut(text, font, direction));
+    }
+    shaped.whole = *known;
+    shaped.wholeWidth = static_cast<int>(std::lround(shaped.whole->advance));
+    shaped.text = text;
+    shaped.fontKey = fontKey;
+    shaped.direction = direction;
   }
-  shaped.text = text;
-  shaped.fontKey = fontKey;
-  shaped.direction = direction;
   shaped.room = room;
-  shaped.cut = shaped.wholeWidth > room;
-  if (!shaped.cut) {
-    if (shaped.layout.text() != text) layOut(text);
+  if (shaped.wholeWidth <= room) {
+    shaped.shown = shaped.whole;
     shaped.width = shaped.wholeWidth;
   } else {
     // Too narrow: the label's end is cut.
-    const QFontMetrics metrics(font());
-    const QString shown = metrics.elidedText(text, Qt::ElideRight, room);
-    layOut(shown);
-    shaped.width = std::min(metrics.horizontalAdvance(shown), room);
+    const QFontMetrics metrics(font);
+    const QString cut = metrics.elidedText(text, Qt::ElideRight, room);
+    shaped.shown = layOut(cut, font, direction);
+    shaped.width = std::min(metrics.horizontalAdvance(cut), room);
   }
   return shaped;
 }
@@ -332,8 +342,8 @@ void ActionButton::paintEvent(QPaintEvent* /*event*/) {
                        Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled, QIcon::Off);
   }
   painter.setPen(look.label);
-  label.layout.draw(&painter, QPointF(textX + (label.width - label.advance) / 2,
-                                      area.y() + (area.height() - label.height) / 2));
+  label.shown->layout.draw(&painter, QPointF(textX + (label.width - label.shown->advance) / 2,
+                                             area.y() + (area.height() - label.shown->height) / 2));
 }
 
 }  // namespace quenvar

@@ -24,6 +24,8 @@
 #include <QAbstractButton>
 #include <QTextLayout>
 
+#include <memory>
+
 namespace quenvar {
 
 class QUENVAR_APP_EXPORT ActionButton final : public QAbstractButton {
@@ -44,22 +46,29 @@ class QUENVAR_APP_EXPORT ActionButton final : public QAbstractButton {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  // The label shaped on one line for `room` (cut when it does not fit), kept while the label,
-  // font, room and direction stay: a button is painted many times with the same label.
+  // A label shaped on one line, as QPainter::drawText lays out one line.
+  struct Line {
+    QTextLayout layout;
+    qreal advance = 0;  // of the shaped line
+    qreal natural = 0;  // its natural width, as a label's size counts it
+    qreal height = 0;   // without its leading
+  };
+  // The label shaped for `room`: the whole label (shaped once per label, font and direction for
+  // every button of the application, so a page made again shapes none), or its end cut when it
+  // does not fit. Kept while the label, font, direction and room stay.
   struct ShapedLabel {
     QString text;
     QString fontKey;
-    int room = -1;
     Qt::LayoutDirection direction = Qt::LeftToRight;
-    QTextLayout layout;
-    qreal wholeNatural = 0;  // of the whole label, as the label's size counts it
-    int wholeWidth = 0;      // of the whole label, as its placing counts it
-    bool cut = false;        // the label's end cut for the room
-    int width = 0;           // of what is shown, at most the room
-    qreal advance = 0;       // of the shaped line
-    qreal height = 0;        // of the line, without its leading
+    int room = -1;
+    std::shared_ptr<const Line> whole;
+    std::shared_ptr<const Line> shown;  // the whole label or its cut
+    int wholeWidth = 0;                 // of the whole label, as its placing counts it
+    int width = 0;                      // of what is shown, at most the room
   };
   const ShapedLabel& shapedLabel(int room) const;
+  static std::shared_ptr<const Line> layOut(const QString& text, const QFont& font,
+                                            Qt::LayoutDirection direction);
   int border() const { return variant_ == Variant::outlined ? 1 : 0; }
 
   Variant variant_;
