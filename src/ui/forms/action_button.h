@@ -16,7 +16,9 @@
 // takes Enter for itself, see keyboard_focus.h); it takes the keyboard's focus by Tab and by
 // click, and the application's focus ring goes round it; screen readers see a button ("button"
 // role) named by its label. Its size, asked and smallest, is the styled push button's, so it
-// takes a push button's place in a layout unchanged. Not checkable, no menu.
+// takes a push button's place in a layout unchanged. Not checkable, no menu. Made for a label with
+// an icon: a label alone is drawn in the middle too, but not to the pixel where a styled push
+// button draws it.
 #pragma once
 
 #include "ui/app_export.h"
