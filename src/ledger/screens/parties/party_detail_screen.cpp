@@ -12,9 +12,9 @@
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/parties/linked_party_card.h"
 #include "ledger/screens/parties/parties_screen.h"
+#include "ledger/screens/parties/statement_rows.h"
 #include "ledger/screens/sharing/receipts.h"
 #include "ledger/screens/sharing/share_preview.h"
-#include "ledger/screens/parties/statement_rows.h"
 #include "ledger/share_rules.h"
 #include "localization/texts/ledger_forms_texts.h"
 #include "localization/texts/ledger_share_texts.h"
@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/detached_task.h"
 #include "services/shared_providers.h"
+#include "ui/forms/action_button.h"
 #include "ui/forms/confirm_action.h"
 #include "ui/forms/show_message.h"
 #include "ui/lists/card_list.h"
@@ -43,7 +44,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QToolButton>
@@ -56,15 +56,14 @@ namespace quenvar {
 namespace {
 
 namespace d = texts::partyDetail;
+using Variant = ActionButton::Variant;
 
 // U+2212 MINUS SIGN: a statement's credit reads "−40.00 AFN", never with a hyphen.
 
-QPushButton* actionButton(const char* key, const char* variant, const QIcon& icon,
-                          QWidget* parent) {
-  auto* button = new QPushButton(parent);
+// The header's buttons paint themselves (no style sheet rule matched or drawn per button).
+ActionButton* actionButton(const char* key, Variant variant, const QIcon& icon, QWidget* parent) {
+  auto* button = new ActionButton(variant, parent);
   button->setObjectName(QString::fromLatin1(key));
-  button->setAutoDefault(false);
-  setStyleRole(button, "variant", QString::fromLatin1(variant));
   button->setIcon(icon);
   return button;
 }
@@ -86,29 +85,6 @@ PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, 
   stack_ = new QStackedLayout(this);
   stack_->addWidget(waitingPage(this));
 
-  content_ = new QWidget;
-  auto* column = new QVBoxLayout(content_);
-  column->setContentsMargins(0, 0, 0, 12);
-  column->setSpacing(12);
-  header_ = new QWidget(content_);
-  headerLayout_ = new QVBoxLayout(header_);
-  headerLayout_->setContentsMargins(0, 0, 0, 0);
-  headerLayout_->setSpacing(12);
-  column->addWidget(header_);
-  column->addSpacing(4);
-  statementHeading_ = styled(QString(), "titleMedium", content_);
-  column->addWidget(statementHeading_);
-  statementView_ = new AsyncView<StatementPage>(
-      [this](const StatementPage& page) { return buildStatement(page); },
-      [this] {
-        if (business_) {
-          container_.invalidate(
-              partyLedgerPageProvider({.businessId = business_->id, .id = id_, .kind = kind_}));
-        }
-      },
-      content_);
-  column->addWidget(statementView_);
-
   // The statement's lines are painted rows under the header, which scrolls with them.
   lines_ = new PagedListModel(kStatementPageSize, this);
   lines_->setPresenter([this](const QVariant& record) {
@@ -118,7 +94,6 @@ PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, 
       new RowDelegate({.gap = 0, .sidePadding = 12, .mark = 0, .largeTitle = true, .card = true}));
   list_->setObjectName(QStringLiteral("statement.list"));
   list_->setModel(lines_);
-  list_->setHeader(content_);
   connect(list_, &PagedListView::rowActivated, this, [this](const QModelIndex& index) {
     const QVariant line = index.data(PagedListModel::RecordRole);
     if (line.isValid()) router_.go(transactionRoute(line.value<StatementLine>().transactionId));
@@ -159,6 +134,33 @@ PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, 
   stack_->addWidget(page_);
   edit_->setVisible(false);
   archive_->setVisible(false);
+
+  // The header above the lines, made once the list is in its page: a widget put into a parent
+  // afterwards is styled again with everything under it.
+  content_ = new QWidget;
+  auto* column = new QVBoxLayout(content_);
+  column->setContentsMargins(0, 0, 0, 12);
+  column->setSpacing(12);
+  header_ = new QWidget(content_);
+  headerLayout_ = new QVBoxLayout(header_);
+  headerLayout_->setContentsMargins(0, 0, 0, 0);
+  headerLayout_->setSpacing(12);
+  column->addWidget(header_);
+  column->addSpacing(4);
+  statementHeading_ = styled(QString(), "titleMedium", content_);
+  column->addWidget(statementHeading_);
+  statementView_ = new AsyncView<StatementPage>(
+      [this](const StatementPage& page) { return buildStatement(page); },
+      [this] {
+        if (business_) {
+          container_.invalidate(
+              partyLedgerPageProvider({.businessId = business_->id, .id = id_, .kind = kind_}));
+        }
+      },
+      content_);
+  column->addWidget(statementView_);
+
+  list_->setHeader(content_);
 
   businessSubscription_ = container_.listen(
       selectedBusinessProvider,
@@ -244,7 +246,7 @@ void PartyDetailScreen::rebuildHeader() {
 // and stay hidden until it is shown: its arrival shows them instead of making every button again.
 void PartyDetailScreen::fillActions() {
   if (actionsBox_ == nullptr || !party_ || !business_) return;
-  for (QPushButton* button : actions_) {
+  for (ActionButton* button : actions_) {
     button->hide();
     button->deleteLater();
   }
@@ -258,56 +260,56 @@ void PartyDetailScreen::fillActions() {
 
   const QString base = routeOf(kind_) + QStringLiteral("/") + qs(id_);
   // A button that waits for the statement.
-  const auto withStatement = [this](QPushButton* button) {
+  const auto withStatement = [this](ActionButton* button) {
     statementActions_.push_back(button);
     button->setVisible(statementShown_);
   };
   if (can("transactions.write") && can("transactions.post")) {
     auto* charge =
-        actionButton("party.charge", "tonal",
+        actionButton("party.charge", Variant::tonal,
                      lineIcon(customer ? LineGlyph::receipt : LineGlyph::cart, iconColor), box);
     charge->setText(textFor(this, customer ? d::customerTransaction : d::purchaseOnCredit));
     const QString target =
         base + (customer ? QStringLiteral("/sale") : QStringLiteral("/purchase"));
-    connect(charge, &QPushButton::clicked, this, [this, target] { router_.go(target); });
+    connect(charge, &ActionButton::clicked, this, [this, target] { router_.go(target); });
     actions_.push_back(charge);
     if (customer) {
-      auto* invoice = actionButton("party.invoice", "tonal",
+      auto* invoice = actionButton("party.invoice", Variant::tonal,
                                    lineIcon(LineGlyph::pointOfSale, iconColor), box);
       invoice->setText(textFor(this, d::newInvoice));
-      connect(invoice, &QPushButton::clicked, this,
+      connect(invoice, &ActionButton::clicked, this,
               [this] { router_.go(QStringLiteral("/transactions/invoice?customer=") + qs(id_)); });
       actions_.push_back(invoice);
     }
   }
   const bool deviceBook = business_ && business_->isLocal;
   if (can("reports.view") && !deviceBook) {
-    auto* statement =
-        actionButton("party.statement", "outlined", lineIcon(LineGlyph::print, iconColor), box);
+    auto* statement = actionButton("party.statement", Variant::outlined,
+                                   lineIcon(LineGlyph::print, iconColor), box);
     statement->setText(textFor(this, texts::ledgerShare::statement));
     const QString target =
         QStringLiteral("/reports/") +
         (customer ? QStringLiteral("CustomerLedger") : QStringLiteral("SupplierLedger")) +
         QStringLiteral("?party=") + qs(id_);
-    connect(statement, &QPushButton::clicked, this, [this, target] { router_.go(target); });
+    connect(statement, &ActionButton::clicked, this, [this, target] { router_.go(target); });
     actions_.push_back(statement);
   } else if (can("reports.view")) {
     // A device book has no server report: the statement is made here, from the device book, as
     // a PDF to print or share.
-    auto* statement =
-        actionButton("party.statement", "outlined", lineIcon(LineGlyph::print, iconColor), box);
+    auto* statement = actionButton("party.statement", Variant::outlined,
+                                   lineIcon(LineGlyph::print, iconColor), box);
     statement->setText(textFor(this, texts::ledgerShare::statement));
-    connect(statement, &QPushButton::clicked, this, [this] {
+    connect(statement, &ActionButton::clicked, this, [this] {
       startDetached(ledgerLog(), "statementPdf in party detail screen", statementPdf());
     });
     withStatement(statement);
     actions_.push_back(statement);
   }
   if (!party.linkedPartyId && can("customers.write") && can("suppliers.write")) {
-    auto* link =
-        actionButton("party.alsoOther", "outlined", lineIcon(LineGlyph::link, iconColor), box);
+    auto* link = actionButton("party.alsoOther", Variant::outlined,
+                              lineIcon(LineGlyph::link, iconColor), box);
     link->setText(textFor(this, customer ? d::alsoSupplier : d::alsoCustomer));
-    connect(link, &QPushButton::clicked, this, [this] {
+    connect(link, &ActionButton::clicked, this, [this] {
       if (!business_ || !party_) return;
       startDetached(ledgerLog(), "linkOtherRecord in party detail screen",
                     linkOtherRecord(this, container_, router_, *business_, *party_));
@@ -315,29 +317,29 @@ void PartyDetailScreen::fillActions() {
     actions_.push_back(link);
   }
   if (customer && amountOwed(party) > Decimal()) {
-    auto* reminder =
-        actionButton("party.remind", "outlined", lineIcon(LineGlyph::payments, iconColor), box);
+    auto* reminder = actionButton("party.remind", Variant::outlined,
+                                  lineIcon(LineGlyph::payments, iconColor), box);
     reminder->setText(textFor(this, d::sendReminder));
-    connect(reminder, &QPushButton::clicked, this, [this] { remind(); });
+    connect(reminder, &ActionButton::clicked, this, [this] { remind(); });
     actions_.push_back(reminder);
   }
   {
-    auto* share = actionButton("party.shareStatement", "outlined", QIcon(), box);
-    bindLineIcon(share, LineGlyph::share,
-                 [](const QuenvarTheme& theme) { return theme.scheme.primary; },
-                 share->iconSize().width());
+    auto* share = actionButton("party.shareStatement", Variant::outlined, QIcon(), box);
+    bindLineIcon(
+        share, LineGlyph::share, [](const QuenvarTheme& theme) { return theme.scheme.primary; },
+        share->iconSize().width());
     share->setText(textFor(this, d::shareStatement));
-    connect(share, &QPushButton::clicked, this, [this] {
+    connect(share, &ActionButton::clicked, this, [this] {
       startDetached(ledgerLog(), "shareStatement in party detail screen", shareStatement());
     });
     withStatement(share);
     actions_.push_back(share);
   }
   if (can("payments.write")) {
-    auto* payment = actionButton("party.payment", "filled",
+    auto* payment = actionButton("party.payment", Variant::filled,
                                  lineIcon(LineGlyph::payments, theme.scheme.onPrimary), box);
     payment->setText(textFor(this, customer ? d::receivePayment : d::paySupplier));
-    connect(payment, &QPushButton::clicked, this,
+    connect(payment, &ActionButton::clicked, this,
             [this, base] { router_.go(base + QStringLiteral("/payment")); });
     actions_.push_back(payment);
   }
@@ -348,10 +350,10 @@ void PartyDetailScreen::fillActions() {
 void PartyDetailScreen::placeActions() {
   if (actionsBox_ == nullptr) return;
   auto* grid = static_cast<QGridLayout*>(actionsBox_->layout());
-  for (QPushButton* button : actions_) grid->removeWidget(button);
+  for (ActionButton* button : actions_) grid->removeWidget(button);
   constexpr int kPerRow = 3;
   int placed = 0;
-  for (QPushButton* button : actions_) {
+  for (ActionButton* button : actions_) {
     if (button->isHidden()) continue;
     grid->addWidget(button, placed / kPerRow, placed % kPerRow);
     ++placed;
@@ -369,7 +371,7 @@ QWidget* PartyDetailScreen::buildStatement(const StatementPage& page) {
   if (firstShown && party_ && party_->linkedPartyId) {
     rebuildHeader();
   } else if (firstShown) {
-    for (QPushButton* button : statementActions_) button->setVisible(true);
+    for (ActionButton* button : statementActions_) button->setVisible(true);
     placeActions();
   }
   // With lines, the rows under the header show them: the view keeps no height of its own then
@@ -507,9 +509,8 @@ QCoro::Task<void> PartyDetailScreen::openStatement(bool asPdf) {
   if (!self) co_return;
   // Laid out off the UI thread: a statement may have thousands of lines.
   const DisplayOptions options = DisplayPrefs::optionsOf(self);
-  QCoro::Task<std::shared_ptr<const PaintedPaper>> laying =
-      layOutStatementPaper(options, PaperFonts::of(options.language), business, party,
-                           std::move(statement), today);
+  QCoro::Task<std::shared_ptr<const PaintedPaper>> laying = layOutStatementPaper(
+      options, PaperFonts::of(options.language), business, party, std::move(statement), today);
   std::shared_ptr<const PaintedPaper> paper = co_await std::move(laying);
   if (!self) co_return;
   self->sharing_ = false;

@@ -50,7 +50,6 @@
 
 class QLabel;
 class QMenu;
-class QPushButton;
 class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
@@ -63,6 +62,7 @@ class PagedListView;
 class Router;
 template <typename T>
 class AsyncView;
+class ActionButton;
 
 // The amount a customer is reminded of: the net of linked records in one currency, else the
 // balance.
@@ -115,9 +115,9 @@ class QUENVAR_APP_EXPORT PartyDetailScreen final : public QWidget {
   QWidget* content_ = nullptr;
   QWidget* header_ = nullptr;
   QVBoxLayout* headerLayout_ = nullptr;
-  QWidget* actionsBox_ = nullptr;  // the header's buttons
-  std::vector<QPushButton*> actions_;           // in their order, shown or not
-  std::vector<QPushButton*> statementActions_;  // shown once the statement is
+  QWidget* actionsBox_ = nullptr;                // the header's buttons
+  std::vector<ActionButton*> actions_;           // in their order, shown or not
+  std::vector<ActionButton*> statementActions_;  // shown once the statement is
   QLabel* statementHeading_ = nullptr;
   AsyncView<StatementPage>* statementView_ = nullptr;
   PagedListModel* lines_ = nullptr;
