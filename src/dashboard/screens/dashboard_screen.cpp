@@ -19,6 +19,7 @@
 #include "ui/forms/started_action.h"
 #include "ui/forms/text_binding.h"
 #include "ui/lists/list_rows.h"
+#include "ui/lists/row_delegate.h"
 #include "ui/navigation/page_frame.h"
 #include "ui/navigation/router.h"
 #include "ui/text/app_language.h"
@@ -306,9 +307,18 @@ void DashboardScreen::resizeEvent(QResizeEvent* event) {
 void DashboardScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // Queued, not inside the showing; the warmer's steps come on later turns that wait for events,
-  // after the page's paint.
+  // after the page's paint. Besides the theme's fonts, the glyphs that the lists' rows and the
+  // pages' titles paint first, which the first paint of each page rasterized before.
   QMetaObject::invokeMethod(
-      this, [] { FontWarmer::application().start(); }, Qt::QueuedConnection);
+      this,
+      [this] {
+        const QuenvarTheme theme = themeOf(this);
+        FontWarmer& warmer = FontWarmer::application();
+        warmer.addGlyphs(RowDelegate::paintedFonts(theme) << PageFrame::titleFont(theme.font),
+                         rowGlyphSample(theme.language));
+        warmer.start();
+      },
+      Qt::QueuedConnection);
 }
 
 void DashboardScreen::changeEvent(QEvent* event) {

@@ -20,8 +20,9 @@
 // of the family), as Retry does. A failure of the figures shows the error view with Retry; the
 // chips and the other cards stay usable. Without a selected business only a progress indicator
 // shows and nothing is fetched. The page writes nothing. Once it has been shown and painted, it
-// lets the application's font warmer (app_fonts.h) load the theme's fonts in the idle turns that
-// follow, so that the next page opened finds them loaded.
+// lets the application's font warmer (app_fonts.h) load the theme's fonts and draw the glyphs of
+// the list rows' and page titles' fonts in the idle turns that follow, so that the next page
+// opened finds them loaded and rasterized.
 #pragma once
 
 // QCoro first: Qt's moc reads <concepts> only after it.

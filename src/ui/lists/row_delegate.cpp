@@ -140,6 +140,14 @@ QFont actionFont(const QuenvarTheme& theme) {
   return font;
 }
 
+// A leading mark's letter: semi-bold, two fifths of the mark.
+QFont letterFont(const QuenvarTheme& theme, int mark) {
+  QFont font = theme.font;
+  font.setPixelSize(mark * 2 / 5);
+  font.setWeight(QFont::DemiBold);
+  return font;
+}
+
 int actionWidth(const PaintedRow& row, const QFont& font) {
   if (row.action.isEmpty()) return 0;
   return 2 * kActionPadding + (row.actionGlyph ? kActionIcon + kActionGap : 0) +
@@ -201,6 +209,22 @@ long shapedSoFar = 0;
 }  // namespace
 
 long RowDelegate::rowsShaped() { return shapedSoFar; }
+
+QList<QFont> RowDelegate::paintedFonts(const QuenvarTheme& theme) {
+  QList<QFont> fonts;
+  const auto add = [&fonts](const QFont& font) {
+    if (!fonts.contains(font)) fonts.push_back(font);
+  };
+  for (const bool largeTitle : {false, true}) {
+    const Fonts look = fontsOf(theme, largeTitle);
+    for (const QFont& font : {look.title, look.chip, look.subtitle, look.amount, look.detail}) {
+      add(font);
+    }
+  }
+  add(actionFont(theme));
+  add(letterFont(theme, Look{}.mark));
+  return fonts;
+}
 
 int RowDelegate::rowHeight(const QWidget* widget) const {
   if (rowHeight_ > 0) return rowHeight_;
@@ -396,10 +420,7 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   } else {
     painter->setBrush(shown.accent);
     painter->drawEllipse(mark);
-    QFont letter = theme.font;
-    letter.setPixelSize(look_.mark * 2 / 5);
-    letter.setWeight(QFont::DemiBold);
-    painter->setFont(letter);
+    painter->setFont(letterFont(theme, look_.mark));
     painter->setPen(shown.letterColor.isValid() ? shown.letterColor : QColor(Qt::white));
     painter->drawText(mark, Qt::AlignCenter, shown.letter);
   }

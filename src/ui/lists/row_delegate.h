@@ -23,6 +23,8 @@
 #include "ui/theme/line_icons.h"
 
 #include <QColor>
+#include <QFont>
+#include <QList>
 #include <QMetaType>
 #include <QString>
 #include <QStyledItemDelegate>
@@ -34,6 +36,8 @@ template <class Key, class T>
 class QCache;
 
 namespace quenvar {
+
+struct QuenvarTheme;
 
 struct QUENVAR_APP_EXPORT PaintedRow {
   QString key;                     // the row's key, as a tile's objectName ("trx.<id>")
@@ -110,6 +114,9 @@ class QUENVAR_APP_EXPORT RowDelegate final : public QStyledItemDelegate {
   int layoutsKept() const;
   // Rows shaped so far in this process (a row taken from those kept is not counted).
   static long rowsShaped();
+  // The fonts of `theme` that rows paint their texts in, in either look (for warming their glyphs
+  // before a first list is painted; app_fonts.h).
+  static QList<QFont> paintedFonts(const QuenvarTheme& theme);
 
  private:
   struct Shaped;

@@ -248,14 +248,7 @@ void PageFrame::build(QWidget* body, Options options) {
   title_ = new ElidedLabel(QString(), bar);
   title_->setObjectName(QStringLiteral("page.title"));
   title_->setTextFormat(Qt::PlainText);
-  QFont titleFont = title_->font();
-  if (titleFont.pixelSize() > 0) {
-    titleFont.setPixelSize(titleFont.pixelSize() * 13 / 10);
-  } else {
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
-  }
-  titleFont.setWeight(QFont::DemiBold);
-  title_->setFont(titleFont);
+  title_->setFont(titleFont(title_->font()));
   title_->setMinimumHeight(40);
   actions_ = new QWidget(bar);
   auto* actionRow = new QHBoxLayout(actions_);
@@ -285,6 +278,16 @@ void PageFrame::build(QWidget* body, Options options) {
 void PageFrame::addBarAction(QWidget* action) {
   if (action == nullptr) return;
   actions_->layout()->addWidget(action);
+}
+
+QFont PageFrame::titleFont(QFont base) {
+  if (base.pixelSize() > 0) {
+    base.setPixelSize(base.pixelSize() * 13 / 10);
+  } else {
+    base.setPointSizeF(base.pointSizeF() * 1.3);
+  }
+  base.setWeight(QFont::DemiBold);
+  return base;
 }
 
 void PageFrame::setTitle(const Text& title) {

@@ -147,6 +147,10 @@ class QUENVAR_APP_EXPORT PageFrame final : public QWidget {
   // A title given as it is shown (a party's name).
   PageFrame(QString title, QWidget* body, Options options = {}, QWidget* parent = nullptr);
 
+  // The top bar's title font made from `base` (the page's own font): 1.3 times its size,
+  // semi-bold.
+  static QFont titleFont(QFont base);
+
   void setTitle(const Text& title);
   void setTitle(const QString& title);
   QString title() const;

@@ -7,9 +7,11 @@
 // "assets" folder with a "fonts" folder found going up from the application library's folder.
 #pragma once
 
+#include "localization/language.h"
 #include "ui/app_export.h"
 
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -37,12 +39,34 @@ QUENVAR_APP_EXPORT bool loadBundledFonts();
 // for them. A page's first paint then finds them loaded instead of loading them itself.
 QUENVAR_APP_EXPORT void warmFonts(const QList<QFont>& fonts);
 
-// Warms fonts (as warmFonts) in small steps when the program has time for them: one font on each
-// turn of the event loop that waits for events, from start() on, so that warming neither holds up
-// the start (the book opening, the first page being made and settling) nor a page that is being
-// made. The application's warmer gets the theme's fonts when a theme is applied and is started
-// by the home page after its first paint; were it never started, it starts by itself `fallback`
-// after it was first given fonts. A font given again (the same key) is not warmed twice.
+// Draws `text` in `font` into a small opaque image at the screens' pixel ratio, with the raster
+// paint engine that also paints the windows (their backing stores are images, on xcb as
+// offscreen). Qt keeps the glyphs it rasterizes in a cache of the font's engine that every raster
+// painting of that engine shares, so a page's first paint of these glyphs blits them instead of
+// rasterizing them. The text is drawn at four quarter-pixel offsets: glyphs are kept per
+// quarter-pixel position where the font is hinted lightly (fontconfig's default), and a row's
+// text lands on any of them.
+QUENVAR_APP_EXPORT void warmGlyphs(const QFont& font, const QString& text);
+
+// What list rows and page titles paint first in `language`, for warmGlyphs: the digits
+// (Persian, Arabic-Indic and Latin), the separators and signs of amounts, dates and numbers, the
+// Latin letters (currency codes, references, names typed in Latin), and for Dari and Pashto the
+// language's letters in each of their joining forms. Words are separated by spaces.
+QUENVAR_APP_EXPORT QString rowGlyphSample(AppLanguage language);
+
+// Warms fonts (as warmFonts) and then glyphs (as warmGlyphs) in small steps when the program has
+// time for them: one font, or one piece of a glyph text in one font, on each turn of the event
+// loop that waits for events, from start() on, so that warming neither holds up the start (the
+// book opening, the first page being made and settling) nor a page that is being made. An event
+// that arrives meanwhile waits for one step at most (a few milliseconds). The application's
+// warmer gets the theme's fonts when a theme is applied, and the glyphs of the rows' fonts and the
+// page title's from the home page, which starts it after its first paint; were it never started,
+// it starts by itself `fallback` after it was first given fonts. A font given again (the same
+// key), or the same glyph text in the same font, is not warmed twice.
+//
+// The warmer keeps every font it warmed: Qt's font cache drops the engines that no font refers to
+// when its timer finds it past its bound, and their rasterized glyphs with them; kept, they are
+// there when the page that needs them comes, however long the home page was looked at first.
 class QUENVAR_APP_EXPORT FontWarmer final : public QObject {
   Q_OBJECT
  public:
@@ -53,16 +77,24 @@ class QUENVAR_APP_EXPORT FontWarmer final : public QObject {
   static FontWarmer& application();
 
   void add(const QList<QFont>& fonts);
+  // `fonts` given to add(), then `text` drawn in each of them (warmGlyphs), a few words per step,
+  // after every font that waits.
+  void addGlyphs(const QList<QFont>& fonts, const QString& text);
   void start();
   bool started() const { return started_; }
-  // The fonts given and not warmed yet.
-  int waiting() const { return static_cast<int>(pending_.size()); }
+  // The steps given and not taken yet: fonts to load and pieces of glyph texts to draw.
+  int waiting() const { return static_cast<int>(pending_.size() + glyphs_.size()); }
 
  Q_SIGNALS:
-  // Every font given so far is warmed.
+  // Every font and glyph text given so far is warmed.
   void warmed();
 
  private:
+  struct GlyphPiece {
+    QFont font;
+    QString text;
+  };
+
   void follow();
   void step();
 
@@ -70,7 +102,9 @@ class QUENVAR_APP_EXPORT FontWarmer final : public QObject {
   bool started_ = false;
   bool fallbackSet_ = false;
   QList<QFont> pending_;
+  QList<GlyphPiece> glyphs_;
   QStringList given_;
+  QHash<QString, QFont> kept_;
   QMetaObject::Connection idle_;
 };
 

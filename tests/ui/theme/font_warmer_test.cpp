@@ -1,12 +1,19 @@
 // The font warmer: nothing before it is started, then one font per turn of the event loop that
-// waits for events, each key once, going on by itself until every font given is warmed.
+// waits for events, each key once, going on by itself until every font given is warmed; glyph
+// texts after the fonts, a piece per turn, with the events of a window shown meanwhile served
+// between two pieces.
 #include "ui/theme/app_fonts.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <chrono>
 
@@ -64,6 +71,92 @@ TEST(FontWarmer, WarmsAFontPerWaitingTurnOnceStartedAndEachKeyOnce) {
   // A font warmed before is not taken again.
   warmer.add({sans, arabic});
   EXPECT_EQ(warmer.waiting(), 0);
+}
+
+// Counts the paint events of a widget.
+class PaintCounter final : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+TEST(FontWarmer, DrawsGlyphTextsAPiecePerWaitingTurnWhileAWindowShownMeanwhileWorks) {
+  const QFont small = font(QStringLiteral("Noto Sans Arabic"), 12);
+  const QFont amount = font(QStringLiteral("Noto Sans Arabic"), 16, QFont::DemiBold);
+  const QString sample = rowGlyphSample(AppLanguage::dari);
+  FontWarmer warmer(std::chrono::hours(1));
+  int warmedSignals = 0;
+  QObject::connect(&warmer, &FontWarmer::warmed, [&] { ++warmedSignals; });
+  warmer.addGlyphs({small, amount}, sample);
+  // The two fonts' engines, then each font's pieces of the text.
+  const int steps = warmer.waiting();
+  ASSERT_GT(steps, 6);
+  warmer.addGlyphs({amount}, sample);
+  EXPECT_EQ(warmer.waiting(), steps) << "the same text in the same font is drawn once";
+
+  warmer.start();
+  for (int turn = 0; turn < 100 && warmer.waiting() == steps; ++turn) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  ASSERT_EQ(warmer.waiting(), steps - 1) << "one step per waiting turn";
+
+  // A window shown while the rest waits: typing reaches its field and it paints, each within a
+  // turn or two of the loop, with most of the pieces still to come.
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* field = new QLineEdit(&window);
+  layout->addWidget(field);
+  PaintCounter painted;
+  field->installEventFilter(&painted);
+  window.show();
+  field->setFocus();
+  const int before = warmer.waiting();
+  QCoreApplication::postEvent(
+      field, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+  for (int turn = 0; turn < 100 && (field->text().isEmpty() || painted.paints == 0); ++turn) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  EXPECT_EQ(field->text(), QStringLiteral("a"));
+  EXPECT_GT(painted.paints, 0);
+  EXPECT_GE(warmer.waiting(), before - 5) << "the window's events came between the pieces";
+  EXPECT_GT(warmer.waiting(), 0);
+
+  // The rest goes on by itself to its end, the window still answering afterwards.
+  ASSERT_TRUE(waitUntilWarmed(warmer));
+  EXPECT_EQ(warmedSignals, 1);
+  QCoreApplication::postEvent(
+      field, new QKeyEvent(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b")));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(field->text(), QStringLiteral("ab"));
+}
+
+TEST(FontWarmer, RowGlyphSamplesHoldTheDigitsAndTheLanguagesLetters) {
+  const QString dari = rowGlyphSample(AppLanguage::dari);
+  const QString pashto = rowGlyphSample(AppLanguage::pashto);
+  const QString english = rowGlyphSample(AppLanguage::english);
+  for (const QString& sample : {dari, pashto, english}) {
+    // Latin and Persian digits, the Arabic decimal and thousands separators, currency codes.
+    for (const char16_t c : {u'0', u'9', u'\u06f0', u'\u06f9', u'\u066b', u'\u066c', u'A', u'Z'}) {
+      EXPECT_TRUE(sample.contains(QChar(c))) << static_cast<int>(c);
+    }
+  }
+  // Pashto's own letters (ټ, ښ, ګ) in its sample only, Dari's gaf (گ) in Dari's only, keh (ک)
+  // in both, and no Arabic letter in English's.
+  for (const char16_t c : {u'\u067c', u'\u069a', u'\u06ab'}) {
+    EXPECT_TRUE(pashto.contains(QChar(c)));
+    EXPECT_FALSE(dari.contains(QChar(c)));
+  }
+  EXPECT_TRUE(dari.contains(QChar(0x06af)));
+  EXPECT_FALSE(pashto.contains(QChar(0x06af)));
+  EXPECT_TRUE(dari.contains(QChar(0x06a9)) && pashto.contains(QChar(0x06a9)));
+  for (const QChar c : english) EXPECT_FALSE(c.script() == QChar::Script_Arabic && c.isLetter());
+  // Each letter in its joined forms: between two tatweels (medial) somewhere.
+  EXPECT_TRUE(dari.contains(QString::fromUtf8("\u0640\u0628\u0640")));
 }
 
 TEST(FontWarmer, StartsByItselfWhenNothingStartsIt) {
