@@ -399,7 +399,7 @@ class BookRun {
 
   bool customerPage(const std::string& step = "customer page, first statement rows",
                     bool withList = true) {
-    if (!openCustomerPage(step)) return false;
+    if (!(withList ? openCustomerPage<false>(step) : openCustomerPage<true>(step))) return false;
     if (!withList) return true;
     // The whole statement scrolled through: its lines, however many.
     return listSteps("statement", statementList(), rowsWalked > 0 ? INT_MAX : 0);
@@ -411,8 +411,10 @@ class BookRun {
                              : nullptr;
   }
 
-  // The customer's page to its first statement rows, painted. (Not inlined: a profile can be taken
-  // of it alone, callgrind --toggle-collect='(anonymous namespace)::BookRun::openCustomerPage*'.)
+  // The customer's page to its first statement rows, painted; Again is the repeat visit. (Not
+  // inlined, and one function per visit: a profile can be taken of either alone, callgrind
+  // --toggle-collect='bool (anonymous namespace)::BookRun::openCustomerPage<false>*' for the first.)
+  template <bool Again>
   __attribute__((noinline)) bool openCustomerPage(const std::string& step) {
     const QString path = QStringLiteral("/customers/") + QString::fromStdString(book_.busyCustomer);
     begin();
@@ -479,6 +481,12 @@ class BookRun {
   }
 
   bool transactions() {
+    if (!openTransactions()) return false;
+    return listSteps("transactions", pageOf<TransactionsScreen>(router())->list(), rowsWalked);
+  }
+
+  // "/transactions" to its first page of rows, painted. (Not inlined, for a profile of it alone.)
+  __attribute__((noinline)) bool openTransactions() {
     begin();
     router()->go(QStringLiteral("/transactions"));
     const auto shown = [this] {
@@ -493,7 +501,7 @@ class BookRun {
     }
     row("transactions, first page", painted(),
         std::to_string(screen->rows()->rowCount()) + " rows in the list");
-    return listSteps("transactions", screen->list(), rowsWalked);
+    return true;
   }
 
   bool search(const std::string& step, const char* text) {
@@ -566,6 +574,12 @@ class BookRun {
       return failed("day report (today)", "not shown; at " + location());
     }
     row("day report (today)", painted(), "");
+    return busyDay();
+  }
+
+  // The day report moved to the busiest day, to its rows painted. (Not inlined, for a profile of
+  // it alone.)
+  __attribute__((noinline)) bool busyDay() {
     auto* screen = pageOf<DayReportScreen>(router());
     begin();
     screen->setDay(bench::kBusyDay);

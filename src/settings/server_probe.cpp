@@ -12,7 +12,15 @@ namespace quenvar {
 
 namespace {
 constexpr qint64 kMaxBody = 64 * 1024;
-}
+
+// The call goes on from inside the reply's finished signal: the reply and its network manager are
+// deleted once the event loop has left that signal, never inside it.
+struct DeleteLater {
+  void operator()(QObject* object) const {
+    if (object != nullptr) object->deleteLater();
+  }
+};
+}  // namespace
 
 QCoro::Task<bool> ServerProbe::isReachable(std::string serverUrl) const {
   const QUrl base(QString::fromStdString(serverUrl));
@@ -25,13 +33,13 @@ QCoro::Task<bool> ServerProbe::isReachable(std::string serverUrl) const {
   const QUrl health(address + QStringLiteral("/health"));
 
   // A client of its own for this one call; it goes with the call, whatever happens.
-  auto network = std::make_unique<QNetworkAccessManager>();
+  std::unique_ptr<QNetworkAccessManager, DeleteLater> network(new QNetworkAccessManager);
   QNetworkRequest request(health);
   request.setTransferTimeout(static_cast<int>(timeout_.count()));
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                        QNetworkRequest::ManualRedirectPolicy);
   request.setRawHeader("Accept", "text/plain");
-  std::unique_ptr<QNetworkReply> reply(network->get(request));
+  std::unique_ptr<QNetworkReply, DeleteLater> reply(network->get(request));
   reply->setReadBufferSize(kMaxBody);
   co_await reply.get();
   if (reply->error() != QNetworkReply::NoError) co_return false;

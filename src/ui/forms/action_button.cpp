@@ -1,5 +1,6 @@
 #include "ui/forms/action_button.h"
 
+#include "ui/text/elided_text.h"
 #include "ui/theme/keyboard_focus.h"
 #include "ui/theme/quenvar_style.h"
 #include "ui/theme/quenvar_theme.h"
@@ -277,7 +278,7 @@ const ActionButton::ShapedLabel& ActionButton::shapedLabel(int room) const {
   } else {
     // Too narrow: the label's end is cut.
     const QFontMetrics metrics(font);
-    const QString cut = metrics.elidedText(text, Qt::ElideRight, room);
+    const QString cut = elidedText(metrics, text, room);
     shaped.shown = layOut(cut, font, direction);
     shaped.width = std::min(metrics.horizontalAdvance(cut), room);
   }
