@@ -17,6 +17,9 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <string_view>
 
 namespace quenvar {
 
@@ -70,16 +73,7 @@ class LineIconEngine final : public QIconEngine {
         mode != QIcon::Normal && qobject_cast<QApplication*>(QCoreApplication::instance())
             ? QApplication::palette().cacheKey()
             : 0;
-    const QString key = QStringLiteral("quenvar.lineIcon/%1/%2/%3/%4/%5x%6/%7/%8/%9")
-                            .arg(static_cast<int>(glyph_))
-                            .arg(color_.rgba64().toArgb32(), 8, 16, QLatin1Char('0'))
-                            .arg(int(rightToLeft_))
-                            .arg(static_cast<int>(fill_))
-                            .arg(pixels.width())
-                            .arg(pixels.height())
-                            .arg(ratio)
-                            .arg(static_cast<int>(mode))
-                            .arg(palette);
+    const QString key = cacheKey(pixels, ratio, mode, palette);
     QPixmap pixmap;
     if (!QPixmapCache::find(key, &pixmap)) {
       pixmap = draw(pixels, ratio, mode);
@@ -90,6 +84,26 @@ class LineIconEngine final : public QIconEngine {
     cachedMode_ = mode;
     cached_ = pixmap;
     return pixmap;
+  }
+
+  // The picture's key in the pixmap cache: a prefix, then each field's bits in 16-bit units. A
+  // list row looks its mark up on every paint, and the fields written out as text cost more than
+  // drawing the kept picture.
+  QString cacheKey(const QSize& pixels, qreal ratio, QIcon::Mode mode, qint64 palette) const {
+    static constexpr std::u16string_view kPrefix = u"quenvar.lineIcon/";
+    std::array<char16_t, kPrefix.size() + 2 + 2 + 1 + 2 + 2 + 4 + 4> units{};
+    std::size_t at = std::copy(kPrefix.begin(), kPrefix.end(), units.begin()) - units.begin();
+    const auto put = [&](quint64 bits, int count) {
+      for (int i = 0; i < count; ++i, bits >>= 16) units[at++] = static_cast<char16_t>(bits);
+    };
+    put(static_cast<quint32>(glyph_), 2);
+    put(color_.rgba64().toArgb32(), 2);
+    put(quint64(rightToLeft_) | quint64(fill_) << 1 | quint64(mode) << 4, 1);
+    put(static_cast<quint32>(pixels.width()), 2);
+    put(static_cast<quint32>(pixels.height()), 2);
+    put(std::bit_cast<quint64>(static_cast<double>(ratio)), 4);
+    put(static_cast<quint64>(palette), 4);
+    return QString(reinterpret_cast<const QChar*>(units.data()), static_cast<qsizetype>(at));
   }
 
   QPixmap draw(const QSize& pixels, qreal ratio, QIcon::Mode mode) const {

@@ -111,6 +111,45 @@ TEST(LineIconsTest, OnlyTheGlyphsAlongTheReadingDirectionMirror) {
             4);
 }
 
+TEST(LineIconsTest, IconsAlikeShareOnePictureAndAnyDifferenceGetsItsOwn) {
+  struct Look {
+    const char* name;
+    LineGlyph glyph = LineGlyph::chevronForward;
+    QColor colour = Qt::black;
+    int size = 24;
+    qreal ratio = 1;
+    bool rightToLeft = false;
+    GlyphFill fill = GlyphFill::outline;
+    QIcon::Mode mode = QIcon::Normal;
+  };
+  const auto pixmapOf = [](const Look& look) {
+    return lineIcon(look.glyph, look.colour, look.size, look.rightToLeft, look.fill)
+        .pixmap(QSize(look.size, look.size), look.ratio, look.mode);
+  };
+  const Look first{.name = "first"};
+  const QPixmap kept = pixmapOf(first);
+  // Another icon of the same look takes the picture the first one drew.
+  EXPECT_EQ(pixmapOf(first).cacheKey(), kept.cacheKey());
+  const Look others[] = {
+      {.name = "glyph", .glyph = LineGlyph::chevronBack},
+      {.name = "colour", .colour = QColor(0x1E, 0x88, 0xE5)},
+      {.name = "colour's alpha", .colour = QColor(0, 0, 0, 128)},
+      {.name = "size", .size = 20},
+      {.name = "ratio", .ratio = 2},
+      {.name = "direction", .rightToLeft = true},
+      {.name = "fill", .glyph = LineGlyph::receipt, .fill = GlyphFill::solid},
+      {.name = "mode", .mode = QIcon::Disabled},
+  };
+  const QImage keptImage = kept.toImage();
+  for (const Look& look : others) {
+    const QPixmap pixmap = pixmapOf(look);
+    EXPECT_NE(pixmap.cacheKey(), kept.cacheKey()) << look.name;
+    EXPECT_NE(pixmap.toImage(), keptImage) << look.name;
+    // Kept for that look: another icon of it finds the same picture.
+    EXPECT_EQ(pixmapOf(look).cacheKey(), pixmap.cacheKey()) << look.name;
+  }
+}
+
 TEST(LineIconsTest, ASolidGlyphIsFilledWithItsInnerLinesCutOut) {
   // Points on the 24-unit square: inside a shape, and on an inner line or in a hole.
   struct Case {

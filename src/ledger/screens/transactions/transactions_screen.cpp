@@ -276,7 +276,8 @@ void TransactionsScreen::retranslate() {
     chips_->button(i)->setText(type ? qs(transactionTypeLabel(l10nOf(this), *type))
                                     : textFor(this, transactionTexts::all));
   }
-  sizeChips();
+  // A hidden page's chips are sized when it is shown, in the font the theme gives them then.
+  if (isVisible()) sizeChips();
   if (empty_ != nullptr) empty_->setText(textFor(this, transactionTexts::noTransactions));
   list_->presentAgain();
   fab_->setText(textFor(this, transactionTexts::newTransaction));
