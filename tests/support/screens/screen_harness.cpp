@@ -300,6 +300,9 @@ void pump() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+  // What the last turn posted is delivered too: a text set by an answer that came in that turn
+  // has its layout request still waiting, and a check of sizes made now would find the old size.
+  QCoreApplication::sendPostedEvents();
 }
 
 int advanceTimers(std::chrono::milliseconds by, QObject* scope) {
