@@ -241,8 +241,7 @@ void DeviceReportsView::show(const AsyncValue<std::vector<TrialBalanceRow>>& val
                         QStringLiteral(".code"));
     auto* name = new WrappedLabel(QString::fromStdString(row.name));
     setStyleRole(name, "textStyle", QStringLiteral("bodyMedium"));
-    line(code, name,
-         plainMoney(row.debitMinor, currency, QStringLiteral("debit")),
+    line(code, name, plainMoney(row.debitMinor, currency, QStringLiteral("debit")),
          plainMoney(row.creditMinor, currency, QStringLiteral("credit")),
          QStringLiteral("tb.") + QString::fromStdString(row.code));
   }
