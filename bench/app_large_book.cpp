@@ -596,7 +596,7 @@ class BookRun {
 
   // "/customers/<busiest customer>/payment" to its open items shown in the form's list, painted
   // ("Apply to oldest first" shows once they are).
-  bool paymentForm() {
+  __attribute__((noinline)) bool paymentForm() {
     const std::string step = "payment form, open items shown";
     const QString path = QStringLiteral("/customers/") + QString::fromStdString(book_.busyCustomer) +
                          QStringLiteral("/payment");

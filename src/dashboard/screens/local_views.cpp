@@ -14,6 +14,7 @@
 #include "ui/text/display_prefs.h"
 #include "ui/text/money_text.h"
 #include "ui/text/paragraph.h"
+#include "ui/text/wrapped_label.h"
 #include "ui/theme/line_icons.h"
 #include "ui/theme/quenvar_theme.h"
 
@@ -141,8 +142,11 @@ DeviceReportsView::DeviceReportsView(StateContainer& container, Router& router,
     QLabel* title = styledLabel(QString(), "titleSmall");
     bindText(title, *link.title);
     texts->addWidget(title);
-    QLabel* hint = styledLabel(QString(), "bodySmall", QStringLiteral("muted"));
-    hint->setWordWrap(true);
+    // Word-wrapped text is a WrappedLabel here and below: the page's layouts ask its height at
+    // a width many times while the tab is first shown, and it answers without shaping again.
+    auto* hint = new WrappedLabel;
+    setStyleRole(hint, "textStyle", QStringLiteral("bodySmall"));
+    setStyleRole(hint, "tone", QStringLiteral("muted"));
     bindText(hint, *link.hint);
     texts->addWidget(hint);
     layout->addLayout(texts, 1);
@@ -235,13 +239,16 @@ void DeviceReportsView::show(const AsyncValue<std::vector<TrialBalanceRow>>& val
     auto* code = new QLabel(isolateLtr(displayDigits(this, QString::fromStdString(row.code))));
     code->setObjectName(QStringLiteral("tb.") + QString::fromStdString(row.code) +
                         QStringLiteral(".code"));
-    line(code, styledLabel(QString::fromStdString(row.name), "bodyMedium"),
-         plainMoney(row.debitMinor, currency, QStringLiteral("debit")),
+    auto* name = new WrappedLabel(QString::fromStdString(row.name));
+    setStyleRole(name, "textStyle", QStringLiteral("bodyMedium"));
+    line(code, name, plainMoney(row.debitMinor, currency, QStringLiteral("debit")),
          plainMoney(row.creditMinor, currency, QStringLiteral("credit")),
          QStringLiteral("tb.") + QString::fromStdString(row.code));
   }
   grid->addWidget(divider(), at++, 0, 1, 4);
-  QLabel* total = styledLabel(QString(), "bodyMedium", {}, QStringLiteral("600"));
+  auto* total = new WrappedLabel;
+  setStyleRole(total, "textStyle", QStringLiteral("bodyMedium"));
+  setStyleRole(total, "weight", QStringLiteral("600"));
   bindText(total, t::total);
   line(nullptr, total, plainMoney(debits, currency, QStringLiteral("device.tbDebit")),
        plainMoney(credits, currency, QStringLiteral("device.tbCredit")),
@@ -250,6 +257,11 @@ void DeviceReportsView::show(const AsyncValue<std::vector<TrialBalanceRow>>& val
   // table standing at the reading start of its card.
   table->setMaximumWidth(kTrialBalanceWidth);
   balance_->addWidget(table);
+  // The amounts stand on their marks before the table is first laid out: measured in the fonts
+  // the style gives them now, not moved (every line laid out and painted again) once it is shown.
+  table->ensurePolished();
+  debitColumn->align();
+  creditColumn->align();
 }
 
 }  // namespace quenvar

@@ -287,7 +287,7 @@ void ReportsScreen::build(const std::optional<BusinessSummary>& business) {
   business_ = business;
   clearRows(layout());
   if (local) {
-    layout()->addWidget(new DeviceReportsView(container_, router_, *business));
+    layout()->addWidget(new DeviceReportsView(container_, router_, *business, this));
     return;
   }
   auto* body = new QWidget;

@@ -33,6 +33,7 @@
 #include "ui/text/bidi_text.h"
 #include "ui/text/display_prefs.h"
 #include "ui/text/money_text.h"
+#include "ui/text/wrapped_label.h"
 #include "ui/theme/quenvar_theme.h"
 
 #include <QComboBox>
@@ -107,16 +108,27 @@ PaymentFormScreen::PaymentFormScreen(StateContainer& container, Router& router, 
       router_(router),
       kind_(kind),
       id_(std::move(id)),
-      correct_(std::move(correct)),
-      clientRequestId_(uuid::v4()) {
+      correct_(std::move(correct)) {
+  // The page's frame, its body and the scrolling form are in their places before the form's
+  // fields are made: a widget put into a parent afterwards takes the parent's style again with
+  // every widget under it (half of what opening the form cost, when the form was made first and
+  // put into them). The form is the current page of both stacks from the start (the waiting
+  // pages go in before it, hidden): a stack that switches pages while the screen is not shown
+  // yet polishes and lays out the page it shows, which the screen's first showing does again.
   stack_ = new QStackedLayout(this);
-  stack_->addWidget(waitingPage(this));
-
+  QWidget* waiting = waitingPage(this);
   auto* body = new QWidget;
   bodyStack_ = new QStackedLayout(body);
-  bodyStack_->addWidget(waitingPage(body));
+  page_ = new PageFrame(QString(), body,
+                        {.floatingActionButton = nullptr, .actions = {}, .router = &router_});
+  stack_->addWidget(page_);
+  stack_->insertWidget(0, waiting);
+  QWidget* bodyWaiting = waitingPage(body);
+  QScrollArea* scroll = scrollingForm(new QWidget);
+  bodyStack_->addWidget(scroll);
+  bodyStack_->insertWidget(0, bodyWaiting);
 
-  auto* form = new QWidget;
+  QWidget* form = scroll->widget();
   auto* column = new QVBoxLayout(form);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(14);
@@ -132,8 +144,9 @@ PaymentFormScreen::PaymentFormScreen(StateContainer& container, Router& router, 
   amountEdit_ = start.amountEdit;
   cashBox_ = new QComboBox;
   cashBox_->setObjectName(QStringLiteral("pay.cash"));
-  cash_ = new LedgerField(o::cashAccount, cashBox_);
-  cashNote_ = new QLabel(cash_);
+  cash_ = new LedgerField(o::cashAccount, cashBox_, nullptr, {}, form);
+  // Word-wrapped labels are asked their height at many widths while the form is laid out.
+  cashNote_ = new WrappedLabel(QString(), cash_);
   cashNote_->setWordWrap(true);
   setStyleRole(cashNote_, "textStyle", QStringLiteral("bodySmall"));
   setStyleRole(cashNote_, "tone", QStringLiteral("muted"));
@@ -156,7 +169,7 @@ PaymentFormScreen::PaymentFormScreen(StateContainer& container, Router& router, 
   itemsProgress_->setTextVisible(false);
   itemsProgress_->setMaximumHeight(4);
   column->addWidget(itemsProgress_);
-  noItems_ = new QLabel(form);
+  noItems_ = new WrappedLabel(QString(), form);
   noItems_->setWordWrap(true);
   setStyleRole(noItems_, "tone", QStringLiteral("muted"));
   column->addWidget(noItems_);
@@ -175,7 +188,7 @@ PaymentFormScreen::PaymentFormScreen(StateContainer& container, Router& router, 
   editor_->setFixedWidth(PaymentOpenItems::kBoxWidth);
   editor_->installEventFilter(this);
   editor_->hide();
-  allocationError_ = new QLabel(form);
+  allocationError_ = new WrappedLabel(QString(), form);
   allocationError_->setObjectName(QStringLiteral("pay.allocError"));
   allocationError_->setWordWrap(true);
   setStyleRole(allocationError_, "tone", QStringLiteral("error"));
@@ -186,11 +199,6 @@ PaymentFormScreen::PaymentFormScreen(StateContainer& container, Router& router, 
   description_ = end.description;
   reference_ = end.reference;
   save_ = end.save;
-  QScrollArea* scroll = scrollingForm(form);
-  bodyStack_->addWidget(scroll);
-  page_ = new PageFrame(QString(), body,
-                        {.floatingActionButton = nullptr, .actions = {}, .router = &router_});
-  stack_->addWidget(page_);
 
   busy_ = new BusyActionBinding(this);
   busy_->bindButton(save_);
@@ -220,6 +228,13 @@ PaymentFormScreen::PaymentFormScreen(StateContainer& container, Router& router, 
 }
 
 PaymentFormScreen::~PaymentFormScreen() = default;
+
+const std::string& PaymentFormScreen::clientRequestId() const {
+  // Made when first needed: the first secure random bytes of a process cost milliseconds, which
+  // opening the form need not pay.
+  if (clientRequestId_.empty()) clientRequestId_ = uuid::v4();
+  return clientRequestId_;
+}
 
 void PaymentFormScreen::showBusiness(const std::optional<BusinessSummary>& business) {
   if (business_ && business && business_->id == business->id) return;
@@ -262,9 +277,9 @@ void PaymentFormScreen::refresh() {
     bodyStack_->setCurrentIndex(0);
     return;
   }
-  const bool hadForm = bodyStack_->currentIndex() == 1;
   bodyStack_->setCurrentIndex(1);
-  if (!hadForm) {
+  if (!formShown_) {
+    formShown_ = true;
     amountEdit_->setFocus();
     showOpenItems();
   }
@@ -273,7 +288,9 @@ void PaymentFormScreen::refresh() {
   balance_->setText(qs(balanceWord) + QStringLiteral(": ") +
                     isolateLtr(formatMoney(this, party_->balance, party_->currencyCode)));
   const auto color = balanceColor(this, party_->balance);
-  balance_->setStyleSheet(color ? QStringLiteral("color: %1;").arg(color->name()) : QString());
+  const QString balanceStyle = color ? QStringLiteral("color: %1;").arg(color->name()) : QString();
+  // A style sheet set again, even the same, restyles the label.
+  if (balance_->styleSheet() != balanceStyle) balance_->setStyleSheet(balanceStyle);
   setSuffix(amountEdit_, qs(party_->currencyCode));
   const std::string currency = party_->currencyCode;
   cashNote_->setText(textFor(this, pf::onlyCurrency, {{"currency", currency}}));
@@ -289,7 +306,7 @@ void PaymentFormScreen::refresh() {
 }
 
 void PaymentFormScreen::ensureOpenItems() {
-  if (openItems_ || openItemsPending_ || !business_) return;
+  if (openItemsLoaded_ || openItemsPending_ || !business_) return;
   openItemsPending_ = true;
   startDetached(ledgerLog(), "loadOpenItems in payment form screen", loadOpenItems(business_->id));
 }
@@ -307,20 +324,25 @@ QCoro::Task<void> PaymentFormScreen::loadOpenItems(std::string businessId) {
   if (!self) co_return;
   self->openItemsPending_ = false;
   if (!items) co_return;
-  self->openItems_ = std::move(items);
+  self->openItemsLoaded_ = true;
+  // The list's model keeps the items (the form no copy of its own); what it shows is formatted
+  // for the rows in view when they are painted.
+  self->model_->setItems(std::move(*items),
+                         self->party_ ? self->party_->currencyCode : std::string());
   self->showOpenItems();
 }
 
 void PaymentFormScreen::showOpenItems() {
-  const bool loaded = openItems_.has_value();
+  const bool loaded = openItemsLoaded_;
+  const bool any = model_->rowCount() > 0;
   itemsProgress_->setVisible(!loaded);
-  noItems_->setVisible(loaded && openItems_->empty());
-  oldest_->setVisible(loaded && !openItems_->empty());
-  list_->setVisible(loaded && party_ && !openItems_->empty());
+  noItems_->setVisible(loaded && !any);
+  oldest_->setVisible(loaded && any);
+  list_->setVisible(loaded && party_ && any);
   if (!loaded || !party_) return;
   closeEditor(true);
   const int current = list_->currentIndex().isValid() ? list_->currentIndex().row() : 0;
-  model_->setItems(*openItems_, party_->currencyCode);
+  model_->presentAgain(party_->currencyCode);
   list_->presentAgain();
   if (model_->rowCount() > 0) {
     // Current for the keyboard, not chosen: no row is marked before the list is used.
@@ -435,9 +457,9 @@ bool PaymentFormScreen::eventFilter(QObject* watched, QEvent* event) {
 
 void PaymentFormScreen::autoAllocate() {
   const std::optional<Decimal> amount = parsedOrNone(amountEdit_->text());
-  if (!amount || !openItems_ || model_->rowCount() == 0) return;
+  if (!amount || model_->rowCount() == 0) return;
   closeEditor(true);
-  const AllocationMap spread = allocateOldestFirst(*openItems_, *amount);
+  const AllocationMap spread = allocateOldestFirst(model_->items(), *amount);
   std::vector<QString> texts;
   texts.reserve(model_->items().size());
   for (const OpenItem& item : model_->items()) {
@@ -540,7 +562,7 @@ QCoro::Task<void> PaymentFormScreen::save() {
   request.body.description = qobject_cast<QLineEdit*>(description_->input())->text().toStdString();
   request.body.reference = qobject_cast<QLineEdit*>(reference_->input())->text().toStdString();
   request.body.allocations = allocations;
-  request.body.clientRequestId = clientRequestId_;
+  request.body.clientRequestId = clientRequestId();
 
   auto warning = std::make_shared<std::optional<std::string>>();
   QCoro::Task<bool> running =

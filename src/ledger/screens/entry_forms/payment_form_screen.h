@@ -63,7 +63,7 @@ class QUENVAR_APP_EXPORT PaymentFormScreen final : public QWidget {
                     std::optional<std::string> correct = std::nullopt, QWidget* parent = nullptr);
   ~PaymentFormScreen() override;
 
-  const std::string& clientRequestId() const { return clientRequestId_; }
+  const std::string& clientRequestId() const;
   PagedListView* openItemsList() const { return list_; }
   PaymentOpenItems* openItemsModel() const { return model_; }
   // Opens the line editor on `row`'s allocation box, with `typed` in place of its text when given.
@@ -95,15 +95,16 @@ class QUENVAR_APP_EXPORT PaymentFormScreen final : public QWidget {
   PartyKind kind_;
   std::string id_;
   std::optional<std::string> correct_;
-  std::string clientRequestId_;
+  mutable std::string clientRequestId_;  // made on first use
 
   std::optional<BusinessSummary> business_;
   std::optional<Party> party_;
   std::vector<CashAccountInfo> cashAccounts_;
   std::optional<std::string> cashAccountId_;
-  std::optional<std::vector<OpenItem>> openItems_;
+  bool openItemsLoaded_ = false;  // the items are in model_
   bool openItemsPending_ = false;
   bool correctionAsked_ = false;
+  bool formShown_ = false;  // the form has been shown (its party known) at least once
   std::optional<TransactionSummary> corrected_;
 
   QStackedLayout* stack_ = nullptr;

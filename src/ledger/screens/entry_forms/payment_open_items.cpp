@@ -22,53 +22,54 @@ QString PaymentOpenItems::keyOf(const OpenItem& item) {
   return QStringLiteral("pay.alloc.") + qs(item.number.value_or(item.transactionId));
 }
 
-void PaymentOpenItems::setItems(const std::vector<OpenItem>& items, std::string currency) {
+void PaymentOpenItems::setItems(std::vector<OpenItem> items, std::string currency) {
   std::map<std::string, QString> typed;
   for (std::size_t row = 0; row < items_.size(); ++row) {
-    typed[items_[row].transactionId] = rows_[row].allocation;
+    if (!allocations_[row].isEmpty()) typed[items_[row].transactionId] = allocations_[row];
   }
   beginResetModel();
-  items_ = items;
+  items_ = std::move(items);
   currency_ = std::move(currency);
-  rows_.assign(items_.size(), Row{});
-  for (std::size_t row = 0; row < items_.size(); ++row) {
+  allocations_.assign(items_.size(), QString());
+  errors_.assign(items_.size(), QString());
+  presented_.clear();
+  for (std::size_t row = 0; row < items_.size() && !typed.empty(); ++row) {
     if (const auto kept = typed.find(items_[row].transactionId); kept != typed.end()) {
-      rows_[row].allocation = kept->second;
+      allocations_[row] = kept->second;
     }
   }
   endResetModel();
 }
 
 QString PaymentOpenItems::allocation(int row) const {
-  return row >= 0 && row < rowCount() ? rows_[row].allocation : QString();
+  return row >= 0 && row < rowCount() ? allocations_[row] : QString();
 }
 
 QString PaymentOpenItems::error(int row) const {
-  return row >= 0 && row < rowCount() ? rows_[row].error : QString();
+  return row >= 0 && row < rowCount() ? errors_[row] : QString();
 }
 
 void PaymentOpenItems::setAllocation(int row, const QString& text) {
   if (row < 0 || row >= rowCount()) return;
-  Row& shown = rows_[row];
-  if (shown.allocation == text && shown.error.isEmpty()) return;
-  shown.allocation = text;
-  shown.error.clear();
+  if (allocations_[row] == text && errors_[row].isEmpty()) return;
+  allocations_[row] = text;
+  errors_[row].clear();
   Q_EMIT dataChanged(index(row), index(row));
 }
 
 void PaymentOpenItems::setAllocations(const std::vector<QString>& texts) {
-  if (rows_.empty()) return;
-  for (std::size_t row = 0; row < rows_.size() && row < texts.size(); ++row) {
-    rows_[row].allocation = texts[row];
-    rows_[row].error.clear();
+  if (items_.empty()) return;
+  for (std::size_t row = 0; row < items_.size() && row < texts.size(); ++row) {
+    allocations_[row] = texts[row];
+    errors_[row].clear();
   }
   Q_EMIT dataChanged(index(0), index(rowCount() - 1));
 }
 
 void PaymentOpenItems::setErrors(const std::vector<QString>& errors) {
-  if (rows_.empty()) return;
-  for (std::size_t row = 0; row < rows_.size(); ++row) {
-    rows_[row].error = row < errors.size() ? errors[row] : QString();
+  if (items_.empty()) return;
+  for (std::size_t row = 0; row < items_.size(); ++row) {
+    errors_[row] = row < errors.size() ? errors[row] : QString();
   }
   Q_EMIT dataChanged(index(0), index(rowCount() - 1));
 }
@@ -80,9 +81,10 @@ int PaymentOpenItems::rowOfKey(const QString& key) const {
   return -1;
 }
 
-void PaymentOpenItems::presentAgain() {
-  for (Row& row : rows_) row.presented.reset();
-  if (!rows_.empty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+void PaymentOpenItems::presentAgain(std::string currency) {
+  currency_ = std::move(currency);
+  presented_.clear();
+  if (!items_.empty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
 }
 
 int PaymentOpenItems::rowCount(const QModelIndex& parent) const {
@@ -90,8 +92,8 @@ int PaymentOpenItems::rowCount(const QModelIndex& parent) const {
 }
 
 const PaintedRow& PaymentOpenItems::presented(int row) const {
-  std::optional<PaintedRow>& kept = rows_[row].presented;
-  if (kept) return *kept;
+  if (const auto kept = presented_.find(row); kept != presented_.end()) return kept->second;
+  if (presented_.size() >= kPresentedKept) presented_.clear();
   const OpenItem& item = items_[row];
   const QWidget* context = context_.data();
   PaintedRow painted;
@@ -102,8 +104,7 @@ const PaintedRow& PaymentOpenItems::presented(int row) const {
       isolateLtr(formatMoney(context, item.outstanding, currency_)).toStdString();
   painted.subtitle = textFor(context, pf::outstanding, {{"amount", outstanding}});
   painted.boxWidth = kBoxWidth;
-  kept = std::move(painted);
-  return *kept;
+  return presented_.emplace(row, std::move(painted)).first->second;
 }
 
 QVariant PaymentOpenItems::data(const QModelIndex& index, int role) const {
@@ -112,23 +113,23 @@ QVariant PaymentOpenItems::data(const QModelIndex& index, int role) const {
   switch (role) {
     case PagedListModel::PaintedRole: {
       PaintedRow painted = presented(row);
-      painted.boxText = isolateLtr(rows_[row].allocation);
-      painted.chip = rows_[row].error;
-      painted.boxError = !rows_[row].error.isEmpty();
+      painted.boxText = isolateLtr(allocations_[row]);
+      painted.chip = errors_[row];
+      painted.boxError = !errors_[row].isEmpty();
       return QVariant::fromValue(painted);
     }
     case PagedListModel::KeyRole:
-      return presented(row).key;
+      return keyOf(items_[row]);
     case Qt::EditRole:
-      return rows_[row].allocation;
+      return allocations_[row];
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole: {
       const PaintedRow& painted = presented(row);
       QStringList parts{painted.title, painted.subtitle};
-      const QString& allocation = rows_[row].allocation;
+      const QString& allocation = allocations_[row];
       parts << textFor(context_, pf::allocation) + QStringLiteral(": ") +
                    (allocation.isEmpty() ? QString() : isolateLtr(allocation));
-      if (!rows_[row].error.isEmpty()) parts << rows_[row].error;
+      if (!errors_[row].isEmpty()) parts << errors_[row];
       return parts.join(QStringLiteral(", "));
     }
     default:

@@ -10,8 +10,9 @@
 // Qt::DisplayRole and Qt::AccessibleTextRole what a screen reader says: the title, the
 // outstanding amount, the allocation with its label and the message.
 //
-// Texts are formatted for the widget given (its language, digits and calendar), once per row
-// until presentAgain.
+// Texts are formatted for the widget given (its language, digits and calendar) when a row is first
+// asked for, and kept for the last rows asked (kPresentedKept) until presentAgain: what setting
+// the items and painting the rows in view cost does not grow with the number of items.
 #pragma once
 
 #include "ledger/ledger_records.h"
@@ -21,8 +22,8 @@
 #include <QAbstractListModel>
 #include <QPointer>
 
-#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class QWidget;
@@ -33,13 +34,15 @@ class QUENVAR_APP_EXPORT PaymentOpenItems final : public QAbstractListModel {
   Q_OBJECT
  public:
   static constexpr int kBoxWidth = 130;
+  // Rows whose texts are kept formatted (many times the rows a screen shows).
+  static constexpr std::size_t kPresentedKept = 256;
 
   explicit PaymentOpenItems(QWidget* context);
 
   static QString keyOf(const OpenItem& item);
 
   // Shows `items` with amounts in `currency`; an item shown before keeps its allocation's text.
-  void setItems(const std::vector<OpenItem>& items, std::string currency);
+  void setItems(std::vector<OpenItem> items, std::string currency);
   const std::vector<OpenItem>& items() const { return items_; }
   QString allocation(int row) const;
   // Sets one row's allocation text; its message goes.
@@ -50,8 +53,9 @@ class QUENVAR_APP_EXPORT PaymentOpenItems final : public QAbstractListModel {
   void setErrors(const std::vector<QString>& errors);
   QString error(int row) const;
   int rowOfKey(const QString& key) const;
-  // Formats every row again (the language, digits or calendar changed).
-  void presentAgain();
+  // Formats every row again (the language, digits or calendar changed), with amounts in
+  // `currency`.
+  void presentAgain(std::string currency);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -59,17 +63,15 @@ class QUENVAR_APP_EXPORT PaymentOpenItems final : public QAbstractListModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  private:
-  struct Row {
-    QString allocation;
-    QString error;
-    std::optional<PaintedRow> presented;  // the title and subtitle, made when first asked
-  };
+  // The key, title and subtitle of `row`, made when first asked and kept a while.
   const PaintedRow& presented(int row) const;
 
   QPointer<QWidget> context_;
   std::vector<OpenItem> items_;
   std::string currency_;
-  mutable std::vector<Row> rows_;
+  std::vector<QString> allocations_;  // one per item
+  std::vector<QString> errors_;       // one per item; empty: none
+  mutable std::unordered_map<int, PaintedRow> presented_;
 };
 
 }  // namespace quenvar

@@ -115,9 +115,11 @@ PartiesScreen::PartiesScreen(StateContainer& container, Router& router, PartyKin
   fab_->setObjectName(word_ + QStringLiteral(".new"));
   connect(fab_, &QPushButton::clicked, this,
           [this] { router_.go(routeOf(kind_) + QStringLiteral("/new")); });
+  // The frame is made inside the screen (which the router makes inside the window), so that its
+  // widgets take the style as they join it rather than all again when the finished frame is added.
   page_ = new PageFrame(
       kind == PartyKind::customer ? texts::parties::customers : texts::parties::suppliers, body,
-      {.floatingActionButton = fab_, .actions = {}, .router = nullptr});
+      {.floatingActionButton = fab_, .actions = {}, .router = nullptr}, this);
   stack_->addWidget(page_);
 
   connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& text) {
