@@ -28,6 +28,17 @@ const ApiException& ApiException::noServer() {
   return instance;
 }
 
+bool ApiException::isNoServer(const std::exception_ptr& failure) {
+  if (!failure) return false;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const ApiException& e) {
+    return e.code() == "no_server";
+  } catch (...) {
+    return false;
+  }
+}
+
 ApiException ApiException::fromResponse(int status, const std::string& body) {
   // Read with the depth limit of every answer: a body that is not JSON, or nested too deep,
   // gives the plain status code.

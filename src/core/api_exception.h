@@ -6,6 +6,7 @@
 // (describeError words the code instead).
 #pragma once
 
+#include <exception>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -50,6 +51,10 @@ class ApiException : public std::exception {
   // own ApiException cause unchanged; "network" for a time-out, a connection error or no answer;
   // otherwise fromResponse of the answer's status and body.
   static ApiException fromTransportError(const TransportFailure& failure);
+
+  // Whether `failure` is an ApiException "no_server": what was asked needs a server, and this
+  // device has none (it keeps its books alone), so asking again cannot help.
+  static bool isNoServer(const std::exception_ptr& failure);
 
  private:
   std::string code_;

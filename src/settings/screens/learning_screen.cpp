@@ -59,18 +59,6 @@ QPushButton* linkRow(const QString& key, LineGlyph glyph, std::function<QString(
   return row;
 }
 
-// The information could not load because this device has no server ("no_server").
-bool isNoServer(const std::exception_ptr& failure) {
-  if (!failure) return false;
-  try {
-    std::rethrow_exception(failure);
-  } catch (const ApiException& e) {
-    return e.code() == "no_server";
-  } catch (...) {
-    return false;
-  }
-}
-
 }  // namespace
 
 LearningScreen::LearningScreen(StateContainer& container, Router& router, QWidget* parent)
@@ -135,7 +123,8 @@ void LearningScreen::show(const AsyncValue<AppInfo>& value) {
     column_->addStretch();
     return;
   }
-  if (value.hasError() && !(value.isLoading() && value.hasValue()) && isNoServer(value.error())) {
+  if (value.hasError() && !(value.isLoading() && value.hasValue()) &&
+      ApiException::isNoServer(value.error())) {
     // Nothing to retry and no connection to make: the device has no server.
     auto* icon = new QLabel;
     icon->setAlignment(Qt::AlignCenter);

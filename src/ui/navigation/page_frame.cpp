@@ -1,5 +1,6 @@
 #include "ui/navigation/page_frame.h"
 
+#include "core/api_exception.h"
 #include "core/describe_error.h"
 #include "localization/texts/administration_widgets_texts.h"
 #include "ui/forms/keyboard_order.h"
@@ -271,8 +272,20 @@ void PageFrame::build(QWidget* body, Options options) {
     if (fab_->objectName().isEmpty()) fab_->setObjectName(QStringLiteral("page.fab"));
     fab_->raise();
     keepFabLast();
+    // A body that failed before the page was made.
+    if (auto* view = qobject_cast<AsyncViewFrame*>(body_)) {
+      followBodyNeedsServer(view->showsNoServer());
+    }
   }
   retranslate();
+}
+
+void PageFrame::followBodyNeedsServer(bool needsServer) {
+  if (fab_ == nullptr || needsServer == fabHiddenForServer_) return;
+  // Only what it hid itself is shown again: a page may hide its button for reasons of its own.
+  if (needsServer && fab_->isHidden()) return;
+  fabHiddenForServer_ = needsServer;
+  fab_->setVisible(!needsServer);
 }
 
 void PageFrame::addBarAction(QWidget* action) {
@@ -401,6 +414,13 @@ void AsyncViewFrame::collapseContent(bool collapsed) {
 void AsyncViewFrame::show(Shown shown) {
   shown_ = shown;
   setMaximumHeight(shown == Shown::content && contentCollapsed_ ? 0 : QWIDGETSIZE_MAX);
+  // The page whose body this is hides its floating button while this device has no server.
+  for (QWidget* up = parentWidget(); up != nullptr; up = up->parentWidget()) {
+    if (auto* frame = qobject_cast<PageFrame*>(up)) {
+      if (frame->body() == this) frame->followBodyNeedsServer(showsNoServer());
+      break;
+    }
+  }
 }
 
 void AsyncViewFrame::showProgress() {
@@ -409,6 +429,7 @@ void AsyncViewFrame::showProgress() {
 }
 
 void AsyncViewFrame::showError(std::exception_ptr error) {
+  noServer_ = ApiException::isNoServer(error);
   auto* view = new ErrorRetry(std::move(error), onRetry_, this);
   stack_->addWidget(view);
   stack_->setCurrentWidget(view);

@@ -163,6 +163,10 @@ class QUENVAR_APP_EXPORT PageFrame final : public QWidget {
   // Puts the floating button after the page's other stops in the Tab order (placeLastInTabOrder)
   // once the pending events have run; calls that come together do it once.
   void keepFabLastSoon();
+  // Called by the page's body (an AsyncView) as what it shows changes: while it says that this
+  // device has no server, the floating button is hidden, since what it makes would need the
+  // server too; it comes back when the body shows anything else.
+  void followBodyNeedsServer(bool needsServer);
 
  protected:
   bool focusNextPrevChild(bool next) override;
@@ -188,6 +192,7 @@ class QUENVAR_APP_EXPORT PageFrame final : public QWidget {
   QWidget* bodyBox_ = nullptr;
   QWidget* fab_ = nullptr;
   bool fabOrderPending_ = false;
+  bool fabHiddenForServer_ = false;
 };
 
 // The part of AsyncView that does not depend on the value's type.
@@ -200,6 +205,8 @@ class QUENVAR_APP_EXPORT AsyncViewFrame : public QWidget {
   QWidget* content() const { return content_; }
   // The error view, or null unless it is shown.
   ErrorRetry* errorView() const;
+  // Whether it shows the failure of a device without a server ("no_server").
+  bool showsNoServer() const { return shown_ == Shown::error && noServer_; }
   // While `collapsed`, the view takes no height when it shows its content (a list under it shows
   // the value); its waiting and error views keep theirs, so a refresh that fails is seen.
   void collapseContent(bool collapsed);
@@ -218,6 +225,7 @@ class QUENVAR_APP_EXPORT AsyncViewFrame : public QWidget {
   QPointer<ErrorRetry> error_;
   QPointer<QWidget> content_;
   Shown shown_ = Shown::progress;
+  bool noServer_ = false;
   bool contentCollapsed_ = false;
 
   void show(Shown shown);

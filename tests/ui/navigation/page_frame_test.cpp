@@ -285,6 +285,61 @@ TEST(PageFrame, FloatingButtonSitsAtTheBottomEndInBothDirections) {
   }
 }
 
+// A page whose data needs a server offers nothing to make on a device without one: its floating
+// button is hidden while its body says so (also when the body said so before the page was made),
+// and comes back with anything else the body shows, a network failure included (a server business
+// offline still queues what is made). A button the page hid itself stays hidden.
+TEST(PageFrame, FloatingButtonIsHiddenWhileTheBodySaysThisDeviceHasNoServer) {
+  const auto failure = [](const char* code) {
+    return AsyncValue<int>::failure(std::make_exception_ptr(ApiException(code)));
+  };
+  const auto rowsOf = [](int) { return new QWidget; };
+  ScreenWindow window(AppLanguage::pashto, Brightness::light, QSize(900, 600));
+  auto* view = new AsyncView<int>(rowsOf, [] {});
+  auto* fab = new QPushButton(QStringLiteral("+"));
+  PageFrame::Options options;
+  options.floatingActionButton = fab;
+  window.setContent(new PageFrame(QStringLiteral("Title"), view, options));
+  pump();
+  ASSERT_TRUE(fab->isVisible());
+
+  const struct {
+    const char* shows;
+    AsyncValue<int> value;
+    bool fabShown;
+  } steps[] = {
+      {"no server", failure("no_server"), false},
+      {"a value", AsyncValue<int>::data(1), true},
+      {"no server again", failure("no_server"), false},
+      {"a network failure", failure("network"), true},
+      {"loading", AsyncValue<int>::loading(), true},
+  };
+  for (const auto& step : steps) {
+    view->show(step.value);
+    pump();
+    EXPECT_EQ(fab->isVisible(), step.fabShown) << step.shows;
+  }
+
+  // Failed before the page was made.
+  auto* early = new AsyncView<int>(rowsOf, [] {});
+  early->show(failure("no_server"));
+  auto* earlyFab = new QPushButton(QStringLiteral("+"));
+  options.floatingActionButton = earlyFab;
+  window.setContent(new PageFrame(QStringLiteral("Title"), early, options));
+  pump();
+  EXPECT_FALSE(earlyFab->isVisible());
+  early->show(AsyncValue<int>::data(1));
+  pump();
+  EXPECT_TRUE(earlyFab->isVisible());
+
+  // Hidden by its page: neither the failure nor the value after it shows it.
+  earlyFab->hide();
+  early->show(failure("no_server"));
+  early->show(AsyncValue<int>::data(2));
+  pump();
+  EXPECT_FALSE(earlyFab->isVisible());
+}
+
 // The floating button is made before the rows its page's data brings, so it stood before them in
 // the Tab order. Tab from the page's first field goes through the rows (those an AsyncView shows
 // and those added to the body later, as a list filled in place adds them) and reaches the button
