@@ -19,6 +19,7 @@
 #include <exception>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -35,28 +36,41 @@ template <>
 struct Outcome<void> {
   std::exception_ptr error;
 };
+
+// A job's outcome goes to its awaiter in a holder the two share: written on the job's thread
+// before the job's future of no value finishes, and moved out on the awaiter's thread once it
+// has. A future of the value would be copied out (QFuture::result), and a value such as a page of
+// rows or every open item of a party, copied and freed again on the UI thread, cost as much as
+// making it. (Taking the result out of the future instead resets its state, and a QPromise ended
+// after that reports the end a second time to the coroutine already resumed.)
+template <typename R>
+R moveOut(Outcome<R>& outcome) {
+  if (outcome.error) std::rethrow_exception(outcome.error);
+  if constexpr (!std::is_void_v<R>) {
+    if (!outcome.value) throw std::runtime_error("a background job ended without running");
+    return std::move(*outcome.value);
+  }
+}
 }  // namespace detail
 
 // On `pool`: a pool of one thread runs its jobs one at a time, in the order given.
 template <typename F>
 QCoro::Task<std::invoke_result_t<F&>> runInBackground(QThreadPool& pool, F job) {
   using R = std::invoke_result_t<F&>;
-  auto future = QtConcurrent::run(&pool, [job = std::move(job)]() mutable {
-    detail::Outcome<R> outcome;
+  auto outcome = std::make_shared<detail::Outcome<R>>();
+  QFuture<void> future = QtConcurrent::run(&pool, [job = std::move(job), outcome]() mutable {
     try {
       if constexpr (std::is_void_v<R>) {
         job();
       } else {
-        outcome.value.emplace(job());
+        outcome->value.emplace(job());
       }
     } catch (...) {
-      outcome.error = std::current_exception();
+      outcome->error = std::current_exception();
     }
-    return outcome;
   });
-  detail::Outcome<R> outcome = co_await future;
-  if (outcome.error) std::rethrow_exception(outcome.error);
-  if constexpr (!std::is_void_v<R>) co_return std::move(*outcome.value);
+  co_await future;
+  co_return detail::moveOut(*outcome);
 }
 
 template <typename F>

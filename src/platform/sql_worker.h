@@ -2,7 +2,7 @@
 //
 // - Jobs are synchronous functions `(Sql&) -> T`; they run on the worker thread one at a time, in
 //   the order they were given. `co_await worker.run(job)` resumes the awaiting coroutine on its
-//   own thread with a copy of the job's value, or rethrows the job's exception there.
+//   own thread with the job's value (moved, not copied), or rethrows the job's exception there.
 // - `transaction(job)` is run() with the job inside Sql::transaction: all of it commits or none.
 // - The connection is opened lazily by the opener, on the worker thread, before the first job. An
 //   opener that throws fails that job, and every later job with the same error.
@@ -52,7 +52,7 @@ namespace quenvar {
 
 using TableSet = std::set<std::string>;
 
-// What a job `(Sql&) -> T` hands back to its awaiter: a copy of T.
+// What a job `(Sql&) -> T` hands back to its awaiter: a value of T, never a reference.
 template <typename F>
 using JobResult = std::decay_t<std::invoke_result_t<F&, Sql&>>;
 
@@ -234,19 +234,19 @@ template <typename F>
 QCoro::Task<JobResult<F>> SqlWorker::run(F job) {
   using R = JobResult<F>;
   using Outcome = sqljob::Outcome<R>;
-  auto promise = std::make_shared<QPromise<Outcome>>();
-  QFuture<Outcome> future = promise->future();
+  // The value comes back in a holder, not as the future's result (see detail::moveOut).
+  auto outcome = std::make_shared<Outcome>();
+  auto promise = std::make_shared<QPromise<void>>();
+  QFuture<void> future = promise->future();
   promise->start();
   post(sqljob::RawJob(
-      [this, promise, job = std::move(job)](Sql* sql, std::exception_ptr failure) mutable {
-        Outcome outcome = sqljob::invoke<R>(job, sql, failure);
+      [this, promise, outcome, job = std::move(job)](Sql* sql, std::exception_ptr failure) mutable {
+        *outcome = sqljob::invoke<R>(job, sql, failure);
         if (sql) flushChanges(*sql);
-        promise->addResult(std::move(outcome));
         promise->finish();
       }));
-  Outcome outcome = co_await future;
-  if (outcome.error) std::rethrow_exception(outcome.error);
-  if constexpr (!std::is_void_v<R>) co_return std::move(*outcome.value);
+  co_await future;
+  co_return detail::moveOut(*outcome);
 }
 
 template <typename F>
