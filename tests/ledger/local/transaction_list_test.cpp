@@ -201,7 +201,9 @@ class TransactionListTest : public EngineTest {
         walked.insert(walked.end(), got.begin(), got.end());
         if (!page.hasNextPage()) break;
       }
-      if (!between) EXPECT_EQ(walked, reference(query)) << "the whole list, once";
+      if (!between) {
+        EXPECT_EQ(walked, reference(query)) << "the whole list, once";
+      }
     }
   }
 

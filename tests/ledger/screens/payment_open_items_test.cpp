@@ -102,7 +102,9 @@ TEST(PaymentOpenItemsTest, RowsAreFormattedWhenAskedAndKeepWhatWasTyped) {
   EXPECT_EQ(rows.allocation(moved), QStringLiteral("650"));
   EXPECT_EQ(rows.error(moved), QString());
   for (int row = 0; row < rows.rowCount(); ++row) {
-    if (row != moved) ASSERT_EQ(rows.allocation(row), QString()) << row;
+    if (row != moved) {
+      ASSERT_EQ(rows.allocation(row), QString()) << row;
+    }
     ASSERT_EQ(painted(rows, row).key, PaymentOpenItems::keyOf(reversed[row])) << row;
   }
 }
