@@ -180,7 +180,9 @@ TestServer::TestServer() : server_(std::make_unique<httplib::Server>()) {
   }
 }
 
-TestServer::~TestServer() {
+TestServer::~TestServer() { stop(); }
+
+void TestServer::stop() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;

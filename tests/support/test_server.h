@@ -122,6 +122,10 @@ class TestServer {
   TestServer();
   ~TestServer();
   TestServer(const TestServer&) = delete;
+  // Stops answering and waits for the requests being answered to end: after it no handler runs,
+  // so the fakes whose handlers it calls may go (a fixture's fakes are destroyed before the server
+  // it declared first). The destructor does it too.
+  void stop();
   TestServer& operator=(const TestServer&) = delete;
 
   int port() const { return port_; }

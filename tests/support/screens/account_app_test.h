@@ -36,6 +36,9 @@ class AccountAppTest : public ::testing::Test {
   void TearDown() override {
     app_.window.reset();
     app_.root.reset();
+    // A request the application sent before it ended may still be answered; the fakes of a
+    // fixture made on this one are destroyed before the server, so it stops first.
+    server_.stop();
   }
 
   std::string path() const { return dir_.filePath("quenvar.sqlite").toStdString(); }
