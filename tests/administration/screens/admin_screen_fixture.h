@@ -59,6 +59,13 @@ class AdminScreenTest : public ::testing::Test {
     server_.enableBearerTokens("access-1", "refresh-1");
   }
   ~AdminScreenTest() override { stop(); }
+  // Before any destructor: the fakes of a fixture made on this one are destroyed before this
+  // one's destructor runs, while the application could still ask them, and a request it sent may
+  // still be answered. So the application ends, then the server stops answering.
+  void TearDown() override {
+    stop();
+    server_.stop();
+  }
 
   void stop() {
     window_.reset();
