@@ -1,6 +1,7 @@
 #include "ui/forms/action_button.h"
 
 #include "ui/text/elided_text.h"
+#include "ui/text/single_line.h"
 #include "ui/theme/keyboard_focus.h"
 #include "ui/theme/quenvar_style.h"
 #include "ui/theme/quenvar_theme.h"
@@ -220,25 +221,12 @@ std::shared_ptr<const ActionButton::Line> ActionButton::layOut(const QString& te
                                                                const QFont& font,
                                                                Qt::LayoutDirection direction) {
   auto line = std::make_shared<Line>();
-  // The text's direction, the line at the left of its box; the alignment is done by placing it.
-  QTextOption option(Qt::AlignLeft);
-  option.setTextDirection(direction);
-  option.setWrapMode(QTextOption::NoWrap);
-  option.setFlags(QTextOption::IncludeTrailingSpaces);
-  line->layout.setText(text);
-  line->layout.setFont(font);
-  line->layout.setTextOption(option);
-  line->layout.setCacheEnabled(true);
-  line->layout.beginLayout();
-  QTextLine shaped = line->layout.createLine();
+  const QTextLine shaped = layOutSingleLine(line->layout, text, font, direction);
   if (shaped.isValid()) {
-    shaped.setLineWidth(0x01000000);
-    shaped.setPosition(QPointF(0, 0));
     line->advance = shaped.horizontalAdvance();
     line->natural = shaped.naturalTextWidth();
     line->height = shaped.ascent() + shaped.descent();
   }
-  line->layout.endLayout();
   return line;
 }
 

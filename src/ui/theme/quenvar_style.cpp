@@ -1,6 +1,7 @@
 #include "ui/theme/quenvar_style.h"
 
 #include "ui/text/elided_text.h"
+#include "ui/text/single_line.h"
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -415,25 +416,11 @@ const FittedLabel& fittedLabel(const QFont& font, const QString& fontKey, const 
   const QFontMetrics metrics(font);
   const QString shown = elidedText(metrics, label, room);
   fit->width = std::min(metrics.horizontalAdvance(shown), room);
-  // As QPainter::drawText lays out a one-line text: the text's direction, its line at the left
-  // of the box and the alignment done by placing the line.
-  QTextOption option(Qt::AlignLeft);
-  option.setTextDirection(direction);
-  option.setWrapMode(QTextOption::NoWrap);
-  option.setFlags(QTextOption::IncludeTrailingSpaces);
-  fit->layout.setText(shown);
-  fit->layout.setFont(font);
-  fit->layout.setTextOption(option);
-  fit->layout.setCacheEnabled(true);
-  fit->layout.beginLayout();
-  QTextLine line = fit->layout.createLine();
+  const QTextLine line = layOutSingleLine(fit->layout, shown, font, direction);
   if (line.isValid()) {
-    line.setLineWidth(0x01000000);
-    line.setPosition(QPointF(0, 0));
     fit->advance = line.horizontalAdvance();
     fit->height = line.ascent() + line.descent();
   }
-  fit->layout.endLayout();
   FittedLabel& kept = *fit;
   fitted.insert(key, fit.release());
   return kept;

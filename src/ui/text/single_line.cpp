@@ -1,0 +1,28 @@
+#include "ui/text/single_line.h"
+
+#include <QPointF>
+#include <QTextOption>
+
+namespace quenvar {
+
+QTextLine layOutSingleLine(QTextLayout& layout, const QString& text, const QFont& font,
+                           Qt::LayoutDirection direction) {
+  QTextOption option(Qt::AlignLeft);
+  option.setTextDirection(direction);
+  option.setWrapMode(QTextOption::NoWrap);
+  option.setFlags(QTextOption::IncludeTrailingSpaces);
+  layout.setText(text);
+  layout.setFont(font);
+  layout.setTextOption(option);
+  layout.setCacheEnabled(true);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (line.isValid()) {
+    line.setLineWidth(0x01000000);
+    line.setPosition(QPointF(0, 0));
+  }
+  layout.endLayout();
+  return line;
+}
+
+}  // namespace quenvar
