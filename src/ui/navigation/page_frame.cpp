@@ -135,6 +135,8 @@ ErrorRetry::ErrorRetry(std::exception_ptr error, std::function<void()> onRetry, 
   outer->addSpacing(16);
   outer->addWidget(retry_, 0, Qt::AlignHCenter);
   outer->addStretch(1);
+  // Asking again cannot help a device that has no server: the answer would be the same.
+  retry_->setVisible(!ApiException::isNoServer(error_));
   retranslate();
 }
 

@@ -318,6 +318,12 @@ TEST(PageFrame, FloatingButtonIsHiddenWhileTheBodySaysThisDeviceHasNoServer) {
     view->show(step.value);
     pump();
     EXPECT_EQ(fab->isVisible(), step.fabShown) << step.shows;
+    // Retry is offered for a failure that asking again could mend, not for "no server".
+    if (auto* error = view->errorView()) {
+      auto* retry = error->findChild<QPushButton*>(QStringLiteral("errorRetry.retry"));
+      ASSERT_NE(retry, nullptr) << step.shows;
+      EXPECT_EQ(retry->isVisible(), step.fabShown) << step.shows;
+    }
   }
 
   // Failed before the page was made.
