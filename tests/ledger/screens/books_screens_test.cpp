@@ -218,9 +218,9 @@ TEST_F(BooksScreenTest, TheCashLedgerReadsItsLinesAPageAtATimeUnderTheBalance) {
   start();
   const CashAccountInfo empty = cashBox();
   go("/settings/cash-accounts/" + qs(empty.id));
-  ASSERT_TRUE(waitUntil([] { return exists("cash.empty"); }));
+  // The empty list and the balance card come from two reads, in either order.
+  ASSERT_TRUE(waitUntil([] { return exists("cash.empty") && exists("cash.correct"); }));
   EXPECT_EQ(textOf("cash.empty"), "No transactions yet");
-  EXPECT_TRUE(exists("cash.correct"));
 
   move("Deposit", "10", 95);
   move("Withdrawal", "3");
