@@ -434,7 +434,15 @@ void AppShell::setCurrentBranch(int index) {
     bottomButtons_[i]->setToolButtonStyle(i == index ? Qt::ToolButtonTextUnderIcon
                                                      : Qt::ToolButtonIconOnly);
   }
-  refreshIcons();
+  // Only the icons of the destination left and of the one selected change. A button given an
+  // icon is repainted and its bar laid out again, even when the icon is the same: redrawing
+  // every icon of the shell would repaint the whole rail and top bar on each switch.
+  if (selectedIcons_ != index) {
+    const QuenvarTheme theme = themeOf(this);
+    if (selectedIcons_ >= 0 && selectedIcons_ < 6) refreshTabIcons(selectedIcons_, theme);
+    selectedIcons_ = index;
+    if (index >= 0 && index < 6) refreshTabIcons(index, theme);
+  }
   refreshBack();
 }
 
@@ -526,17 +534,21 @@ void AppShell::select(std::optional<std::string> id) {
                 storeSelection(this, businesses_.select(std::move(id))));
 }
 
+void AppShell::refreshTabIcons(int index, const QuenvarTheme& theme) {
+  const bool selected = index == current_;
+  const GlyphFill fill = selected ? GlyphFill::solid : GlyphFill::outline;
+  railButtons_[index]->setIcon(lineIcon(tabGlyph(index),
+                                        selected ? theme.railSelected : theme.railForeground,
+                                        kIconSize, false, fill));
+  bottomButtons_[index]->setIcon(lineIcon(
+      tabGlyph(index), selected ? theme.scheme.onSecondaryContainer : theme.scheme.onSurfaceVariant,
+      kIconSize, false, fill));
+}
+
 void AppShell::refreshIcons() {
   const QuenvarTheme theme = themeOf(this);
-  for (int i = 0; i < 6; ++i) {
-    const bool selected = i == current_;
-    const GlyphFill fill = selected ? GlyphFill::solid : GlyphFill::outline;
-    railButtons_[i]->setIcon(lineIcon(
-        tabGlyph(i), selected ? theme.railSelected : theme.railForeground, kIconSize, false, fill));
-    bottomButtons_[i]->setIcon(lineIcon(
-        tabGlyph(i), selected ? theme.scheme.onSecondaryContainer : theme.scheme.onSurfaceVariant,
-        kIconSize, false, fill));
-  }
+  for (int i = 0; i < 6; ++i) refreshTabIcons(i, theme);
+  selectedIcons_ = current_;
   search_->setIcon(lineIcon(LineGlyph::search, theme.scheme.onSurfaceVariant));
   back_->setIcon(lineIcon(LineGlyph::arrowBack, theme.scheme.onSurface, kIconSize,
                           layoutDirection() == Qt::RightToLeft));

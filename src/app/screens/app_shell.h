@@ -63,6 +63,7 @@ class QToolButton;
 namespace quenvar {
 
 class QuenvarLogo;
+struct QuenvarTheme;
 
 // Where the shell's business selector gets its data.
 struct ShellBusinessSource {
@@ -123,7 +124,10 @@ class QUENVAR_APP_EXPORT AppShell final : public ShellHost {
   void labelChip();
   void refreshBusinesses();
   void refreshBack();
+  // Every icon of the shell, in the current theme and direction.
   void refreshIcons();
+  // The rail's and the bottom bar's icons of destination `index`.
+  void refreshTabIcons(int index, const QuenvarTheme& theme);
   void styleRail();
   void scheduleSelectionCheck();
   void checkSelection();
@@ -150,6 +154,8 @@ class QUENVAR_APP_EXPORT AppShell final : public ShellHost {
   std::vector<QToolButton*> bottomButtons_;
 
   int current_ = 0;
+  // The destination whose icons are drawn selected (filled).
+  int selectedIcons_ = -1;
   bool wide_ = false;
   bool extended_ = false;
   bool online_ = true;

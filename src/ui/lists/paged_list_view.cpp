@@ -363,7 +363,17 @@ void PagedListView::keepBottomRoom() {
   const int range = static_cast<int>(
       std::min<qint64>(std::max<qint64>(0, contentHeight() - viewport()->height()), INT_MAX));
   QScrollBar* bar = verticalScrollBar();
-  if (bar->maximum() != range || bar->minimum() != 0) bar->setRange(0, range);
+  if (bar->maximum() != range || bar->minimum() != 0) {
+    const bool wanted = range > 0;
+    const bool had = bar->maximum() > 0;
+    bar->setRange(0, range);
+    // The scroll area shows or hides its bar on a queued call, which may come after the next
+    // paint (the paint and a second layout and paint of everything at the other width). Setting
+    // the policy again lays the bar and the viewport out now.
+    if (wanted != had && isVisible() && verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded) {
+      setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
+  }
   bar->setPageStep(std::max(1, viewport()->height()));
   bar->setSingleStep(std::max(1, delegate_->rowHeight(this) / 3));
 }
@@ -390,6 +400,16 @@ void PagedListView::setModel(QAbstractItemModel* model) {
   connect(model, &QAbstractItemModel::rowsInserted, this, forget);
   connect(model, &QAbstractItemModel::rowsRemoved, this, forget);
   connect(model, &QAbstractItemModel::layoutChanged, this, forget);
+  // Rows that come or go change the scroll bar's range and may show or hide it, which narrows
+  // the rows and the header. Qt's list lays itself out on a timer, after the next paint: that
+  // paint would show the page without its scroll bar and the next one everything again, the
+  // rows shaped a second time at the narrower width. Laid out now, both land in one paint.
+  const auto layOutNow = [this] {
+    if (isVisible()) executeDelayedItemsLayout();
+  };
+  connect(model, &QAbstractItemModel::modelReset, this, layOutNow);
+  connect(model, &QAbstractItemModel::rowsInserted, this, layOutNow);
+  connect(model, &QAbstractItemModel::rowsRemoved, this, layOutNow);
   connect(model, &QAbstractItemModel::modelReset, this, [this] {
     keptKey_.clear();
     showPageRetry();

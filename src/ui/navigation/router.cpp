@@ -571,6 +571,10 @@ void Router::discard(Entry& entry, const QVariant& result) {
       stack->removeWidget(page);
     }
     page->hide();
+    // Out of its view's area before it goes: a widget repaints its parent where it stood when it
+    // is deleted, and that view may show the page that takes its place by then, which would be
+    // painted a second time for nothing.
+    page->move(-page->width() - 1, -page->height() - 1);
     page->deleteLater();
   }
   entry.page = nullptr;

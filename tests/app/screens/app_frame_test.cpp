@@ -21,13 +21,17 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace quenvar {
 namespace {
@@ -198,6 +202,75 @@ TEST_F(AppFrameTest, TabsKeepTheirStacksAndTheCurrentTabGoesBackToItsFirstPage) 
 
   tap("shell.search");
   EXPECT_EQ(r->currentLocation(), "/dashboard/search");
+}
+
+// Counts the paint events a widget receives while it is watched.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
+  ~PaintCounter() override {
+    if (widget_) widget_->removeEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return QObject::eventFilter(watched, event);
+  }
+  int count = 0;
+
+ private:
+  QPointer<QWidget> widget_;
+};
+
+QImage iconImage(const QToolButton* button) {
+  return button->icon().pixmap(button->iconSize()).toImage();
+}
+
+TEST_F(AppFrameTest, ATabSwitchRedrawsTheTwoDestinationsThatChangedAndNothingElseOfTheBars) {
+  AppRootView* view = start(deviceOwner(), {1200, 700});
+  Router* r = router(view);
+  r->go("/dashboard");
+  pump();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_->window()));
+  pump();
+  const QStringList tabs = {"dashboard",    "customers", "suppliers",
+                            "transactions", "reports",   "settings"};
+  auto railTab = [&](const QString& name) {
+    for (QToolButton* tab : findAll<QToolButton>("shell.tab." + name)) {
+      if (tab->property("shellArea").toString() == "rail") return tab;
+    }
+    return static_cast<QToolButton*>(nullptr);
+  };
+  // The icons as the start draws them: the dashboard selected, every other one not.
+  std::vector<QImage> atStart;
+  for (const QString& name : tabs) {
+    ASSERT_NE(railTab(name), nullptr) << name.toStdString();
+    atStart.push_back(iconImage(railTab(name)));
+  }
+
+  for (const auto& [from, to] : {std::pair{0, 4}, std::pair{4, 1}}) {
+    SCOPED_TRACE(tabs[to].toStdString());
+    std::vector<std::unique_ptr<PaintCounter>> painted;
+    for (const QString& name : tabs)
+      painted.push_back(std::make_unique<PaintCounter>(railTab(name)));
+    PaintCounter search(find("shell.search"));
+    PaintCounter chip(find("shell.connectivity"));
+    PaintCounter selector(find("shell.businessSelector"));
+    r->go("/" + tabs[to]);
+    pump();
+    pump();
+    for (int i = 0; i < static_cast<int>(tabs.size()); ++i) {
+      SCOPED_TRACE(tabs[i].toStdString());
+      EXPECT_EQ(railTab(tabs[i])->isChecked(), i == to);
+      EXPECT_EQ(painted[i]->count > 0, i == from || i == to);
+    }
+    EXPECT_EQ(search.count + chip.count + selector.count, 0);
+  }
+  // Each icon shows whether its destination is the selected one (customers now).
+  for (int i = 0; i < static_cast<int>(tabs.size()); ++i) {
+    SCOPED_TRACE(tabs[i].toStdString());
+    const bool drawnAsAtStart = iconImage(railTab(tabs[i])) == atStart[i];
+    EXPECT_EQ(drawnAsAtStart, i != 0 && i != 1);
+  }
 }
 
 TEST_F(AppFrameTest, DariAndPashtoLayOutRightToLeft) {

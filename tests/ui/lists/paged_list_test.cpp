@@ -233,6 +233,11 @@ class CountingRows final : public QAbstractListModel {
     rows_ = rows;
     endInsertRows();
   }
+  void shrink(int rows) {
+    beginRemoveRows({}, rows, rows_ - 1);
+    rows_ = rows;
+    endRemoveRows();
+  }
   mutable long asked = 0;
 
  private:
@@ -300,6 +305,36 @@ TEST(PagedListView, PlacesRowsByArithmeticWithoutWalkingThem) {
     QTest::keyClick(&view, Qt::Key_End);
     EXPECT_EQ(view.currentIndex().row(), 999'999);
   }
+}
+
+TEST(PagedListView, RowsThatComeOrGoLayOutTheScrollBarAndTheHeaderAtOnce) {
+  // Before the next paint: Qt's list lays itself out on a timer and shows its bar on a queued
+  // call, so a paint in between would show the rows and the header at the width without the bar,
+  // and the next one everything again at the other width.
+  CountingRows rows(2);
+  PagedListView view(new RowDelegate({}));
+  view.setModel(&rows);
+  auto* header = new QWidget;
+  header->setMinimumHeight(120);
+  view.setHeader(header);
+  view.resize(420, 500);
+  view.show();
+  pump();
+  QScrollBar* bar = view.verticalScrollBar();
+  ASSERT_FALSE(bar->isVisible());
+  const int fullWidth = view.viewport()->width();
+
+  rows.grow(400);  // no turn of the event loop after it
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_LT(view.viewport()->width(), fullWidth);
+  EXPECT_EQ(header->width(), view.viewport()->width());
+  EXPECT_EQ(bar->maximum(), view.headerHeight() + 400 * view.rowDelegate()->rowHeight(&view) -
+                                view.viewport()->height());
+
+  rows.shrink(2);
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_EQ(view.viewport()->width(), fullWidth);
+  EXPECT_EQ(header->width(), fullWidth);
 }
 
 TEST(PagedListView, ShapedTextsStayBoundedAndCutRowsShowTheirWholeText) {

@@ -15,8 +15,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -428,6 +430,58 @@ TEST_F(RouterTest, ABranchPageIsMadeInsideItsBranchViewOnceTheShellIsThere) {
     EXPECT_TRUE(pageIsVisible());
   }
   EXPECT_EQ(moved.count, 0) << "a page made in its view is neither moved nor styled again";
+}
+
+TEST_F(RouterTest, APageThatLeavesIsNotPaintedOverThePageShownInItsPlace) {
+  // A page taken off the stack is deleted from the event loop; by then the page shown in its
+  // place (in the same branch view) has had its first paint, and must not get a second one.
+  registerScreens();
+  const auto settled = [](std::function<void()> step) {
+    return [step] {
+      step();
+      flush();
+    };
+  };
+  Router& r = *router;
+  const struct {
+    const char* name;
+    std::function<void()> away;  // from the dashboard, settled
+    std::function<void()> back;  // to the dashboard again
+  } cases[] = {
+      {"pop", settled([&] { r.push("/dashboard/day"); }), [&] { r.pop(); }},
+      {"go to the kept first page", settled([&] { r.go("/dashboard/day"); }),
+       [&] { r.go("/dashboard"); }},
+      {"tab switch", settled([&] {
+         r.go("/dashboard/day");
+         flush();
+         r.go("/customers");
+       }),
+       [&] { r.go("/dashboard"); }},
+  };
+  router->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(router.get()));
+  router->go("/dashboard");
+  // The fake shell does not lay out its pages' stack: it is given the whole shell.
+  auto* pages = shells.at(0)->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(pages, nullptr);
+  pages->setGeometry(shells.at(0)->rect());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    router->go("/dashboard");
+    flush();
+    QPointer<QWidget> dashboard = router->currentPage();
+    c.away();
+    ASSERT_TRUE(dashboard);
+    ASSERT_NE(router->currentPage(), dashboard.data());
+    EventCounter paints({QEvent::Paint});
+    dashboard->installEventFilter(&paints);
+    c.back();
+    flush();
+    flush();
+    ASSERT_EQ(router->currentPage(), dashboard.data());
+    EXPECT_EQ(paints.count, 1);
+    dashboard->removeEventFilter(&paints);
+  }
 }
 
 // A page that shows a value of a real state container and follows it while it lives, with a

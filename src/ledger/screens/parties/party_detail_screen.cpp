@@ -38,6 +38,7 @@
 #include "ui/theme/line_icons.h"
 #include "ui/theme/quenvar_theme.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -85,29 +86,15 @@ PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, 
   stack_ = new QStackedLayout(this);
   stack_->addWidget(waitingPage(this));
 
-  // The statement's lines are painted rows under the header, which scrolls with them.
-  lines_ = new PagedListModel(kStatementPageSize, this);
-  lines_->setPresenter([this](const QVariant& record) {
-    return statementRow(statementCurrency_, record.value<StatementLine>());
-  });
-  list_ = new PagedListView(
-      new RowDelegate({.gap = 0, .sidePadding = 12, .mark = 0, .largeTitle = true, .card = true}));
-  list_->setObjectName(QStringLiteral("statement.list"));
-  list_->setModel(lines_);
-  connect(list_, &PagedListView::rowActivated, this, [this](const QModelIndex& index) {
-    const QVariant line = index.data(PagedListModel::RecordRole);
-    if (line.isValid()) router_.go(transactionRoute(line.value<StatementLine>().transactionId));
-  });
-  connect(list_, &PagedListView::menuRequested, this,
-          [this](const QModelIndex& index, const QPoint& at) {
-            const QVariant line = index.data(PagedListModel::RecordRole);
-            if (!line.isValid()) return;
-            QMenu* menu = entryMenu(line.value<StatementLine>().transactionId);
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            menu->popup(at);
-          });
+  // The page first, its body a box for the list, and the list made in that box: a widget with a
+  // style sheet of its own, as the list has, is polished again with everything under it each
+  // time it or a widget above it is put into another parent.
+  auto* listBox = new QWidget;
+  auto* boxLayout = new QVBoxLayout(listBox);
+  boxLayout->setContentsMargins(0, 0, 0, 0);
+  boxLayout->setSpacing(0);
   partyView_ = new AsyncView<Party>(
-      list_, [this](const Party& party) { showParty(party); },
+      listBox, [this](const Party& party) { showParty(party); },
       [this] {
         if (business_) {
           container_.invalidate(
@@ -134,6 +121,30 @@ PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, 
   stack_->addWidget(page_);
   edit_->setVisible(false);
   archive_->setVisible(false);
+
+  // The statement's lines are painted rows under the header, which scrolls with them.
+  lines_ = new PagedListModel(kStatementPageSize, this);
+  lines_->setPresenter([this](const QVariant& record) {
+    return statementRow(statementCurrency_, record.value<StatementLine>());
+  });
+  list_ = new PagedListView(
+      new RowDelegate({.gap = 0, .sidePadding = 12, .mark = 0, .largeTitle = true, .card = true}),
+      listBox);
+  boxLayout->addWidget(list_);
+  list_->setObjectName(QStringLiteral("statement.list"));
+  list_->setModel(lines_);
+  connect(list_, &PagedListView::rowActivated, this, [this](const QModelIndex& index) {
+    const QVariant line = index.data(PagedListModel::RecordRole);
+    if (line.isValid()) router_.go(transactionRoute(line.value<StatementLine>().transactionId));
+  });
+  connect(list_, &PagedListView::menuRequested, this,
+          [this](const QModelIndex& index, const QPoint& at) {
+            const QVariant line = index.data(PagedListModel::RecordRole);
+            if (!line.isValid()) return;
+            QMenu* menu = entryMenu(line.value<StatementLine>().transactionId);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(at);
+          });
 
   // The header above the lines, made once the list is in its page: a widget put into a parent
   // afterwards is styled again with everything under it.
@@ -184,6 +195,26 @@ void PartyDetailScreen::showBusiness(const std::optional<BusinessSummary>& busin
   const PartyKey key{.businessId = business_->id, .id = id_, .kind = kind_};
   partyView_->follow(container_, partyProvider(key));
   statementView_->follow(container_, partyLedgerPageProvider(key));
+  // Listened to after the views, so called once they have shown what came.
+  partyLaidOut_ =
+      container_.listen(partyProvider(key), [this](const AsyncValue<Party>&) { layOutNow(); });
+  statementLaidOut_ = container_.listen(partyLedgerPageProvider(key),
+                                        [this](const AsyncValue<StatementPage>&) { layOutNow(); });
+}
+
+// What came changes the header's height (its buttons, the statement's place). Its layouts ask
+// for their turn one parent at a time, each request a posted event: an answer that comes in the
+// same turn of the event loop as a pending paint would have that paint show the page half laid
+// out, and the next turns lay it out and paint it again, the rows and the buttons with it. Laid
+// out here, from the buttons up to the list's header, it lands in one paint.
+void PartyDetailScreen::layOutNow() {
+  if (!isVisible()) return;
+  QWidget* card = actionsBox_ != nullptr ? actionsBox_->parentWidget() : nullptr;
+  for (QWidget* widget : {actionsBox_, card, header_, content_}) {
+    if (widget != nullptr && widget->layout() != nullptr) widget->layout()->activate();
+  }
+  // The list fits its header to its height on the header's request.
+  QCoreApplication::sendPostedEvents(content_, QEvent::LayoutRequest);
 }
 
 void PartyDetailScreen::showParty(const Party& party) {

@@ -81,6 +81,7 @@ class QUENVAR_APP_EXPORT PartyDetailScreen final : public QWidget {
  private:
   void showBusiness(const std::optional<BusinessSummary>& business);
   void showParty(const Party& party);
+  void layOutNow();
   void rebuildHeader();
   void fillActions();
   void placeActions();
@@ -123,6 +124,8 @@ class QUENVAR_APP_EXPORT PartyDetailScreen final : public QWidget {
   PagedListModel* lines_ = nullptr;
   PagedListView* list_ = nullptr;
   Subscription businessSubscription_;
+  Subscription partyLaidOut_;
+  Subscription statementLaidOut_;
 };
 
 }  // namespace quenvar
