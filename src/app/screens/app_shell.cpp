@@ -452,6 +452,12 @@ void AppShell::refreshBack() {
 
 void AppShell::selectDestination(int index) {
   router_.goBranch(index, index == router_.currentBranch());
+  // A click toggles a checkable button: the selected destination's buttons stay checked (a click
+  // on it again), and the others unchecked (a switch the router did not make).
+  for (int i = 0; i < 6; ++i) {
+    railButtons_[i]->setChecked(i == current_);
+    bottomButtons_[i]->setChecked(i == current_);
+  }
 }
 
 void AppShell::setOnline(bool online) {

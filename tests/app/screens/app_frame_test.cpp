@@ -199,6 +199,14 @@ TEST_F(AppFrameTest, TabsKeepTheirStacksAndTheCurrentTabGoesBackToItsFirstPage) 
   EXPECT_EQ(r->currentLocation(), "/customers/p-1/payment");
   tap("shell.tab.customers");
   EXPECT_EQ(r->currentLocation(), "/customers");
+  // A click on the selected destination leaves it selected, as often as it is clicked.
+  for (int click = 0; click < 2; ++click) {
+    EXPECT_TRUE(find<QToolButton>("shell.tab.customers")->isChecked()) << click;
+    EXPECT_FALSE(find<QToolButton>("shell.tab.reports")->isChecked()) << click;
+    tap("shell.tab.customers");
+    EXPECT_EQ(r->currentLocation(), "/customers");
+  }
+  EXPECT_TRUE(find<QToolButton>("shell.tab.customers")->isChecked());
 
   tap("shell.search");
   EXPECT_EQ(r->currentLocation(), "/dashboard/search");
