@@ -6,6 +6,7 @@
 #include "ui/lists/transparent_scroll_area.h"
 #include "ui/text/app_language.h"
 #include "ui/text/display_prefs.h"
+#include "ui/text/wrapped_label.h"
 #include "ui/theme/quenvar_theme.h"
 
 #include <QAction>
@@ -44,33 +45,41 @@ FormField::FormField(QWidget* input, const Text& label, Look look, QWidget* pare
   // The account look takes its input before making its label; the compact one after (the layout
   // adopts it), so the label is the field's first child there, as those forms are read.
   if (look == Look::account) input_->setParent(this);
-  edit_ = qobject_cast<QLineEdit*>(input_);
   build(look);
 }
 
-void FormField::build(Look look) {
+FormField::FormField(const Text& label, const MakeInput& make, Look look, QWidget* parent)
+    : QWidget(parent), labelText_(&label) {
+  build(look, make);
+}
+
+void FormField::build(Look look, const MakeInput& make) {
   look_ = look;
   const bool account = look == Look::account;
+  // The account look has its input before its label, the compact one after it (see above).
+  if (make && account) input_ = make(this);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(account ? 6 : 4);
-  label_ = new QLabel(this);
+  // The field's texts wrap, and a form's layouts ask a wrapped label its height at a width many
+  // times while they lay it out: each keeps its answers (WrappedLabel) instead of shaping its
+  // text again for every question.
+  label_ = new WrappedLabel(QString(), this);
   label_->setProperty("textStyle",
                       account ? QStringLiteral("labelLarge") : QStringLiteral("bodySmall"));
   if (account) label_->setProperty("tone", QStringLiteral("muted"));
-  label_->setWordWrap(true);
-  label_->setBuddy(input_);
   bindLabel();
   column->addWidget(label_);
+  if (make && !account) input_ = make(this);
+  edit_ = qobject_cast<QLineEdit*>(input_);
+  label_->setBuddy(input_);
   column->addWidget(input_);
-  error_ = new QLabel(this);
+  error_ = new WrappedLabel(QString(), this);
   if (!input_->objectName().isEmpty()) {
     error_->setObjectName(input_->objectName() + QStringLiteral(".error"));
   }
   error_->setProperty("textStyle", QStringLiteral("bodySmall"));
   error_->setProperty("tone", QStringLiteral("error"));
-  error_->setTextFormat(Qt::PlainText);
-  error_->setWordWrap(true);
   if (account) error_->setContentsMargins(12, 0, 12, 0);
   error_->hide();
   column->addWidget(error_);
@@ -155,10 +164,9 @@ void FormField::checkWith(Rule rule) {
 
 void FormField::setHint(const Text& hint) {
   if (hint_ == nullptr) {
-    hint_ = new QLabel(this);
+    hint_ = new WrappedLabel(QString(), this);
     hint_->setProperty("textStyle", QStringLiteral("bodySmall"));
     hint_->setProperty("tone", QStringLiteral("muted"));
-    hint_->setWordWrap(true);
     if (look_ == Look::account) hint_->setContentsMargins(12, 0, 12, 0);
     auto* column = static_cast<QVBoxLayout*>(layout());
     column->insertWidget(column->indexOf(input_) + 1, hint_);

@@ -9,13 +9,20 @@
 //             in the widget's language and runs again when that language changes while it shows;
 //             setError shows a message found elsewhere.
 //             Typing or choosing in the input hides its error again (a changed value is not
-//             the value the check refused; the next check runs on save).
+//             the value the check refused; the next check runs on save). The label, the hint
+//             and the error line are WrappedLabels (a form's layouts ask their heights at many
+//             widths; each answer is kept).
 //             Two looks: `account` (the account and business forms: a muted large label, 6 apart,
 //             hint and error set in by 12) and `compact` (the ledger and invoicing forms and
 //             dialogs - LedgerField: a small label, 4 apart, hint and error flush with the input).
 //               auto* name = new FormField("login.username", texts::auth::userName, card);
 //               name->checkWith(&Validators::required);
 //               if (!name->validate()) return;
+//             An input can also be made by the field, inside it (MakeInput): nothing is moved into
+//             the field then. A widget moved into another parent takes its style again with all
+//             its children, and a combo box makes its whole popup list on it.
+//               auto* cash = new FormField(label, [](QWidget* field) { return new QComboBox(field); },
+//                                          FormField::Look::compact, form);
 // BusyButton  a push button that, while busy, is disabled and shows a small turning ring followed
 //             by its busy text (or the ring alone).
 // failureText the sentence of a caught failure for the screen's language.
@@ -60,12 +67,16 @@ class QUENVAR_APP_EXPORT FormField : public QWidget {
   // The message to show, or none when the input is acceptable.
   using Check = std::function<std::optional<std::string>(AppLanguage language)>;
   using Rule = Validators::Message (Validators::*)(Validators::Text) const;
+  // Makes the field's input inside `field` (its parent), carrying its own key.
+  using MakeInput = std::function<QWidget*(QWidget* field)>;
 
   // A text field; its line edit carries `key`.
   FormField(const QString& key, const Text& label, QWidget* parent = nullptr);
   // Another input (a combo box), which carries its own key.
   FormField(QWidget* input, const Text& label, QWidget* parent = nullptr);
   FormField(QWidget* input, const Text& label, Look look, QWidget* parent = nullptr);
+  // An input that `make` makes inside the field.
+  FormField(const Text& label, const MakeInput& make, Look look, QWidget* parent = nullptr);
 
   QWidget* input() const { return input_; }
   QLineEdit* edit() const { return edit_; }
@@ -103,7 +114,7 @@ class QUENVAR_APP_EXPORT FormField : public QWidget {
   void changeEvent(QEvent* event) override;
 
  private:
-  void build(Look look);
+  void build(Look look, const MakeInput& make = {});
   void bindLabel();
   void refreshIcons();
   void placeIcons();

@@ -2,7 +2,7 @@
 // with its suffix after it, its error line is found by the input's key, shows a message as plain
 // text, keeps a message it was given across a change of language, is read whether or not the form
 // is on screen, and goes when set to none or when the user types; the account look keeps its own
-// label.
+// label; an input the field makes itself stands inside it after its label, bound as a given one.
 #include "ledger/screens/entry_forms/ledger_field.h"
 #include "localization/texts/authentication_texts.h"
 #include "localization/texts/ledger_forms_texts.h"
@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -80,6 +81,63 @@ TEST(LedgerFieldTest, TheAccountLookKeepsItsLabelAndClearsItsErrorOnTyping) {
   EXPECT_FALSE(field->errorText().isEmpty());
   typeText(field->edit(), "a");
   EXPECT_TRUE(field->errorText().isEmpty());
+}
+
+// Made inside the field, after its label (a screen reader reads the label first), never moved:
+// named, labelled, noted and checked as an input given to the field is.
+TEST(LedgerFieldTest, AnInputTheFieldMakesStandsInsideItAfterItsLabel) {
+  ScreenWindow window(AppLanguage::english);
+  auto* form = window.setContent(new QWidget);
+  auto* column = new QVBoxLayout(form);
+  QWidget* madeIn = nullptr;
+  bool labelFirst = false;
+  auto* field = new LedgerField(
+      o::cashAccount,
+      [&](QWidget* parent) {
+        madeIn = parent;
+        labelFirst = parent->findChild<QLabel*>() != nullptr;
+        auto* box = new QComboBox(parent);
+        box->setObjectName(QStringLiteral("test.cash"));
+        box->addItems({QStringLiteral("Till (AFN)"), QStringLiteral("Bank (AFN)")});
+        return box;
+      },
+      &o::supplierShareNote, QStringLiteral(" *"), form);
+  column->addWidget(field);
+  pump();
+  auto* box = qobject_cast<QComboBox*>(field->input());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(madeIn, field);
+  EXPECT_TRUE(labelFirst);
+  const QList<QWidget*> parts = field->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  ASSERT_GE(parts.size(), 2);
+  EXPECT_EQ(parts[0], field->label());
+  EXPECT_EQ(parts[1], box);
+  EXPECT_EQ(field->layout()->indexOf(box), 1);  // the note under it
+  EXPECT_EQ(field->label()->text(), QStringLiteral("Cash or bank account *"));
+  EXPECT_EQ(field->label()->buddy(), box);
+  EXPECT_EQ(field->focusProxy(), box);
+  EXPECT_EQ(field->edit(), nullptr);
+
+  EXPECT_TRUE(field->setError(std::string("Choose an account")));
+  ASSERT_NE(find<QLabel>("test.cash.error"), nullptr);
+  EXPECT_TRUE(box->property("error").toBool());
+  // Choosing answers the error.
+  Q_EMIT box->activated(1);
+  EXPECT_EQ(field->errorText(), QString());
+
+  // A made line edit is the field's edit.
+  auto* amount = new LedgerField(
+      o::amount,
+      [](QWidget* parent) {
+        auto* edit = new QLineEdit(parent);
+        edit->setObjectName(QStringLiteral("test.amount"));
+        return edit;
+      },
+      nullptr, {}, form);
+  column->addWidget(amount);
+  ASSERT_NE(amount->edit(), nullptr);
+  typeText(amount->edit(), "12");
+  EXPECT_EQ(amount->text(), "12");
 }
 
 }  // namespace

@@ -109,6 +109,39 @@ TEST_F(PaymentFormTest, TheAmountIsSpreadOldestFirstAndTheAllocationsAreChecked)
   EXPECT_EQ(open[0].outstanding, Decimal::parse("50"));
 }
 
+// The form first shows with its open items already listed (it waits a moment for them behind
+// its waiting page), so it is laid out once, not without its list and again with it.
+TEST_F(PaymentFormTest, TheFormFirstShowsWithItsOpenItemsListed) {
+  start();
+  // What the form held when its amount field was first shown.
+  class FirstShow final : public QObject {
+   public:
+    bool seen = false;
+    bool listShown = false;
+    int rows = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (!seen && event->type() == QEvent::Show &&
+          watched->objectName() == QStringLiteral("pay.amount")) {
+        seen = true;
+        const QWidget* form = static_cast<QWidget*>(watched)->window();
+        if (const auto* list = form->findChild<PagedListView*>(QStringLiteral("pay.items"))) {
+          listShown = list->isVisibleTo(list->parentWidget());
+          rows = list->model()->rowCount();
+        }
+      }
+      return false;
+    }
+  } firstShow;
+  qApp->installEventFilter(&firstShow);
+  const OpenSales sales = openTwoSales();
+  ASSERT_TRUE(waitUntil([&] { return hasAllocationRow(sales.olderKey); }));
+  qApp->removeEventFilter(&firstShow);
+  EXPECT_TRUE(firstShow.seen);
+  EXPECT_TRUE(firstShow.listShown);
+  EXPECT_EQ(firstShow.rows, 2);
+  EXPECT_EQ(QApplication::focusWidget(), find<QLineEdit>("pay.amount"));
+}
+
 TEST_F(PaymentFormTest, APartyWithoutOpenItemsKeepsThePaymentAsAnAdvance) {
   start();
   const Party supplier = addParty(PartyKind::supplier, "Wali", "S1");

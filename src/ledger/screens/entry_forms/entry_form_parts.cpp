@@ -25,15 +25,28 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 
 namespace quenvar {
 
-QLineEdit* amountEdit(const QString& key, const QString& text) {
-  auto* edit = new QLineEdit(text);
+QLineEdit* amountEdit(const QString& key, const QString& text, QWidget* parent) {
+  auto* edit = new QLineEdit(text, parent);
   if (!key.isEmpty()) edit->setObjectName(key);
   edit->setLayoutDirection(Qt::LeftToRight);
   edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   return edit;
+}
+
+std::function<QWidget*(QWidget*)> amountEditNamed(const QString& key) {
+  return [key](QWidget* field) { return amountEdit(key, {}, field); };
+}
+
+std::function<QWidget*(QWidget*)> comboBoxNamed(const QString& key) {
+  return [key](QWidget* field) {
+    auto* box = new QComboBox(field);
+    box->setObjectName(key);
+    return box;
+  };
 }
 
 void setSuffix(QLineEdit* edit, const QString& suffix) {
@@ -66,8 +79,8 @@ std::optional<std::string> textOrNone(const QString& text) {
   return text.toStdString();
 }
 
-QScrollArea* scrollingForm(QWidget* form) {
-  auto* scroll = new QScrollArea;
+QScrollArea* scrollingForm(QWidget* form, QWidget* parent) {
+  auto* scroll = new QScrollArea(parent);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidget(form);
@@ -76,46 +89,72 @@ QScrollArea* scrollingForm(QWidget* form) {
 
 void fillCashBox(QComboBox* box, const std::vector<CashAccountInfo>& accounts,
                  const std::optional<std::string>& chosen) {
-  box->clear();
+  std::vector<std::pair<QString, QString>> entries;  // text, id
+  entries.reserve(accounts.size());
   int current = -1;
   for (const CashAccountInfo& account : accounts) {
-    if (chosen && account.id == *chosen) current = box->count();
-    box->addItem(qs(account.name) + QStringLiteral(" (") + qs(account.currencyCode) +
-                     QStringLiteral(")"),
-                 qs(account.id));
+    if (chosen && account.id == *chosen) current = static_cast<int>(entries.size());
+    entries.emplace_back(qs(account.name) + QStringLiteral(" (") + qs(account.currencyCode) +
+                             QStringLiteral(")"),
+                         qs(account.id));
+  }
+  // The same entries again (a form refreshes as each of its reads comes in) are left as they
+  // are: filled again, the box would ask its form to be laid out anew.
+  bool same = box->count() == static_cast<int>(entries.size());
+  for (int i = 0; same && i < box->count(); ++i) {
+    same = box->itemText(i) == entries[i].first && box->itemData(i).toString() == entries[i].second;
+  }
+  if (!same) {
+    box->clear();
+    for (const auto& [text, id] : entries) box->addItem(text, id);
   }
   box->setCurrentIndex(current);
 }
 
 EntryFormStart addEntryFormStart(QVBoxLayout* column, std::chrono::year_month_day today,
                                  const QString& prefix) {
+  // Each part is made inside the form, each input inside its field: a widget made alone and then
+  // put into a parent takes the parent's style again with everything under it.
+  QWidget* form = column->parentWidget();
   EntryFormStart start;
-  start.bannerSlot = new QWidget;
+  start.bannerSlot = new QWidget(form);
   auto* bannerLayout = new QVBoxLayout(start.bannerSlot);
   bannerLayout->setContentsMargins(0, 0, 0, 0);
   start.bannerSlot->setVisible(false);
   column->addWidget(start.bannerSlot);
-  start.date = new DateField(today, texts::operationForm::date);
+  start.date = new DateField(today, texts::operationForm::date, form);
   column->addWidget(start.date);
-  start.amountEdit = amountEdit(prefix + QStringLiteral(".amount"));
-  start.amount = new LedgerField(texts::operationForm::amount, start.amountEdit);
+  start.amount = new LedgerField(
+      texts::operationForm::amount,
+      amountEditNamed(prefix + QStringLiteral(".amount")),
+      nullptr, {}, form);
+  start.amountEdit = start.amount->edit();
   column->addWidget(start.amount);
   return start;
 }
 
 EntryFormEnd addEntryFormEnd(QVBoxLayout* column, const QString& prefix) {
+  QWidget* form = column->parentWidget();
   EntryFormEnd end;
-  end.descriptionEdit = new QLineEdit;
-  end.descriptionEdit->setObjectName(prefix + QStringLiteral(".description"));
-  end.description = new LedgerField(texts::operationForm::description, end.descriptionEdit);
-  end.referenceEdit = new QLineEdit;
-  end.referenceEdit->setObjectName(prefix + QStringLiteral(".reference"));
+  const auto lineEdit = [](const QString& key) {
+    return [key](QWidget* field) {
+      auto* edit = new QLineEdit(field);
+      edit->setObjectName(key);
+      return edit;
+    };
+  };
+  end.description =
+      new LedgerField(texts::operationForm::description,
+                      lineEdit(prefix + QStringLiteral(".description")), nullptr, {}, form);
+  end.descriptionEdit = end.description->edit();
+  end.reference = new LedgerField(texts::operationForm::reference,
+                                  lineEdit(prefix + QStringLiteral(".reference")), nullptr, {}, form);
+  end.referenceEdit = end.reference->edit();
   end.referenceEdit->setLayoutDirection(Qt::LeftToRight);
-  end.reference = new LedgerField(texts::operationForm::reference, end.referenceEdit);
   column->addWidget(end.description);
   column->addWidget(end.reference);
   column->addSpacing(8);
-  end.save = new QPushButton;
+  end.save = new QPushButton(form);
   end.save->setObjectName(prefix + QStringLiteral(".save"));
   column->addWidget(end.save);
   column->addStretch(1);

@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,15 +35,16 @@ class DateField;
 class LedgerField;
 class Router;
 
-// The form in a frameless scroll area that resizes it.
-QUENVAR_APP_EXPORT QScrollArea* scrollingForm(QWidget* form);
+// The form in a frameless scroll area that resizes it, made inside `parent` when one is given.
+QUENVAR_APP_EXPORT QScrollArea* scrollingForm(QWidget* form, QWidget* parent = nullptr);
 
 // "<name> (<code>)" per account, the item data its id; `chosen` is selected (none when absent).
 QUENVAR_APP_EXPORT void fillCashBox(QComboBox* box, const std::vector<CashAccountInfo>& accounts,
                                     const std::optional<std::string>& chosen);
 
-// The first fields of an entry form, added to `column`: a hidden slot for the correction banner,
-// the date ("Date", starting at `today`) and the amount ("Amount", "<prefix>.amount").
+// The first fields of an entry form, made inside `column`'s widget and added to it: a hidden slot
+// for the correction banner, the date ("Date", starting at `today`) and the amount ("Amount",
+// "<prefix>.amount").
 struct EntryFormStart {
   QWidget* bannerSlot = nullptr;
   DateField* date = nullptr;
@@ -53,9 +55,9 @@ QUENVAR_APP_EXPORT EntryFormStart addEntryFormStart(QVBoxLayout* column,
                                                     std::chrono::year_month_day today,
                                                     const QString& prefix);
 
-// The last fields of an entry form, added to `column`: "Description (optional)"
-// ("<prefix>.description"), "Reference (optional)" ("<prefix>.reference", left to right) and the
-// Save button ("<prefix>.save") below a gap.
+// The last fields of an entry form, made inside `column`'s widget and added to it: "Description
+// (optional)" ("<prefix>.description"), "Reference (optional)" ("<prefix>.reference", left to
+// right) and the Save button ("<prefix>.save") below a gap.
 struct EntryFormEnd {
   LedgerField* description = nullptr;
   LedgerField* reference = nullptr;
@@ -73,8 +75,12 @@ QUENVAR_APP_EXPORT QCoro::Task<std::optional<TransactionSummary>> loadCorrectedE
     std::string transactionId);
 
 // A left-to-right line edit for an amount, with `key` as its object name (none when empty), holding
-// `text`.
-QUENVAR_APP_EXPORT QLineEdit* amountEdit(const QString& key = {}, const QString& text = {});
+// `text`, made inside `parent` when one is given.
+QUENVAR_APP_EXPORT QLineEdit* amountEdit(const QString& key = {}, const QString& text = {},
+                                         QWidget* parent = nullptr);
+// A field's input (FormField::MakeInput): an amount edit, or a combo box, named `key`.
+QUENVAR_APP_EXPORT std::function<QWidget*(QWidget*)> amountEditNamed(const QString& key);
+QUENVAR_APP_EXPORT std::function<QWidget*(QWidget*)> comboBoxNamed(const QString& key);
 // Shows `suffix` (a currency code) inside the edit at its end; empty hides it.
 QUENVAR_APP_EXPORT void setSuffix(QLineEdit* edit, const QString& suffix);
 // The text parsed as a typed amount (any digits), or zero when empty or not a number.

@@ -7,6 +7,16 @@ namespace quenvar {
 LedgerField::LedgerField(const Text& label, QWidget* input, const Text* note, const QString& suffix,
                          QWidget* parent)
     : FormField(input, label, Look::compact, parent) {
+  finish(note, suffix);
+}
+
+LedgerField::LedgerField(const Text& label, const MakeInput& make, const Text* note,
+                         const QString& suffix, QWidget* parent)
+    : FormField(label, make, Look::compact, parent) {
+  finish(note, suffix);
+}
+
+void LedgerField::finish(const Text* note, const QString& suffix) {
   if (note != nullptr) setHint(*note);
   if (!suffix.isEmpty()) setLabelSuffix(suffix);
 }

@@ -6,6 +6,10 @@
 //
 //   auto* name = new LedgerField(texts::parties::name, new QLineEdit);
 //   name->setError(validators.required(name->text()));   // none clears it
+//   // A form's own fields make their inputs inside them (FormField::MakeInput):
+//   auto* cash = new LedgerField(
+//       texts::operationForm::cashAccount,
+//       [](QWidget* field) { return new QComboBox(field); }, nullptr, {}, form);
 #pragma once
 
 #include "ui/forms/form_field.h"
@@ -19,9 +23,14 @@ class QUENVAR_APP_EXPORT LedgerField final : public FormField {
  public:
   LedgerField(const Text& label, QWidget* input, const Text* note = nullptr,
               const QString& suffix = {}, QWidget* parent = nullptr);
+  LedgerField(const Text& label, const MakeInput& make, const Text* note = nullptr,
+              const QString& suffix = {}, QWidget* parent = nullptr);
 
   // The text of a line-edit input (empty otherwise), UTF-8.
   std::string text() const;
+
+ private:
+  void finish(const Text* note, const QString& suffix);
 };
 
 }  // namespace quenvar

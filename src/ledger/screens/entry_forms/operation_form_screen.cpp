@@ -32,6 +32,7 @@
 #include "ui/text/bidi_text.h"
 #include "ui/text/display_prefs.h"
 #include "ui/text/money_text.h"
+#include "ui/text/wrapped_label.h"
 #include "ui/theme/line_icons.h"
 #include "ui/theme/quenvar_theme.h"
 
@@ -71,10 +72,10 @@ QLabel* heading(QWidget* parent) {
   return label;
 }
 
-QLabel* smallLine(const char* key) {
-  auto* label = new QLabel;
+// A word-wrapped line under a field, asked its height at many widths while the form is laid out.
+QLabel* smallLine(const char* key, QWidget* form) {
+  auto* label = new WrappedLabel(QString(), form);
   label->setObjectName(QString::fromLatin1(key));
-  label->setWordWrap(true);
   setStyleRole(label, "textStyle", QStringLiteral("bodySmall"));
   return label;
 }
@@ -145,12 +146,21 @@ OperationFormScreen::OperationFormScreen(StateContainer& container, Router& rout
       kind_(kind),
       id_(std::move(id)),
       correct_(std::move(correct)),
-      clientRequestId_(uuid::v4()),
       saleKind_(sale_kind::goods) {
+  // The page's frame and the scrolling form are in their places before the form's fields are
+  // made, and each field is made inside the form: a widget put into a parent afterwards takes the
+  // parent's style again with every widget under it. The form's page is the stack's current page
+  // from the start (the waiting page goes in before it, hidden), as switching pages before the
+  // screen is shown lays out the page it shows, which the first showing does again.
   stack_ = new QStackedLayout(this);
-  stack_->addWidget(waitingPage(this));
+  QWidget* waiting = waitingPage(this);
+  QScrollArea* scroll = scrollingForm(new QWidget);
+  page_ = new PageFrame(QString(), scroll,
+                        {.floatingActionButton = nullptr, .actions = {}, .router = &router_}, this);
+  stack_->addWidget(page_);
+  stack_->insertWidget(0, waiting);
 
-  auto* form = new QWidget;
+  QWidget* form = scroll->widget();
   auto* column = new QVBoxLayout(form);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(14);
@@ -184,9 +194,9 @@ OperationFormScreen::OperationFormScreen(StateContainer& container, Router& rout
   amount_ = start.amount;
   amountEdit_ = start.amountEdit;
   // 5. category
-  categoryBox_ = new QComboBox;
-  categoryBox_->setObjectName(QStringLiteral("op.category"));
-  category_ = new LedgerField(o::category, categoryBox_);
+  category_ =
+      new LedgerField(o::category, comboBoxNamed(QStringLiteral("op.category")), nullptr, {}, form);
+  categoryBox_ = static_cast<QComboBox*>(category_->input());
   column->addWidget(category_);
 
   // 9. where a transfer's money comes from
@@ -260,34 +270,36 @@ OperationFormScreen::OperationFormScreen(StateContainer& container, Router& rout
   column->addWidget(supplierTile_);
 
   // 7. the supplier's share, 8. the profit line
-  shareEdit_ = amountEdit(QStringLiteral("op.share"));
-  share_ = new LedgerField(o::supplierShare, shareEdit_, &o::supplierShareNote);
+  share_ = new LedgerField(o::supplierShare, amountEditNamed(QStringLiteral("op.share")),
+                           &o::supplierShareNote, {}, form);
+  shareEdit_ = share_->edit();
   column->addWidget(share_);
-  profit_ = smallLine("op.profit");
+  profit_ = smallLine("op.profit", form);
   column->addWidget(profit_);
 
   // 11. the cash account, 11'. none in the customer's currency
-  cashBox_ = new QComboBox;
-  cashBox_->setObjectName(QStringLiteral("op.cash"));
-  cash_ = new LedgerField(o::cashAccount, cashBox_);
+  cash_ = new LedgerField(o::cashAccount, comboBoxNamed(QStringLiteral("op.cash")), nullptr, {},
+                          form);
+  cashBox_ = static_cast<QComboBox*>(cash_->input());
   column->addWidget(cash_);
-  noCash_ = smallLine("op.noCash");
+  noCash_ = smallLine("op.noCash", form);
   setStyleRole(noCash_, "tone", QStringLiteral("error"));
   column->addWidget(noCash_);
 
   // 12. the fee, 13. the sent line and the low-balance warning
-  feeEdit_ = amountEdit(QStringLiteral("op.fee"));
-  fee_ = new LedgerField(o::fee, feeEdit_);
+  fee_ = new LedgerField(o::fee, amountEditNamed(QStringLiteral("op.fee")), nullptr, {}, form);
+  feeEdit_ = fee_->edit();
   column->addWidget(fee_);
-  sent_ = smallLine("op.sent");
-  lowBalance_ = smallLine("op.lowBalance");
+  sent_ = smallLine("op.sent", form);
+  lowBalance_ = smallLine("op.lowBalance", form);
   setStyleRole(lowBalance_, "tone", QStringLiteral("warning"));
   column->addWidget(sent_);
   column->addWidget(lowBalance_);
 
   // 14. the exchange rate
-  rateEdit_ = amountEdit(QStringLiteral("op.rate"));
-  rate_ = new LedgerField(o::exchangeRate, rateEdit_);
+  rate_ = new LedgerField(o::exchangeRate, amountEditNamed(QStringLiteral("op.rate")), nullptr, {},
+                          form);
+  rateEdit_ = rate_->edit();
   // The interface's direction, as under every other field: the rate is a left-to-right run
   // inside it (rateQuestion), so its first digit never stands at the label's edge.
   rateNote_ = new QLabel(rate_);
@@ -301,10 +313,6 @@ OperationFormScreen::OperationFormScreen(StateContainer& container, Router& rout
   description_ = end.description;
   reference_ = end.reference;
   save_ = end.save;
-  QScrollArea* scroll = scrollingForm(form);
-  page_ = new PageFrame(QString(), scroll,
-                        {.floatingActionButton = nullptr, .actions = {}, .router = &router_});
-  stack_->addWidget(page_);
 
   busy_ = new BusyActionBinding(this);
   busy_->bindButton(save_);
@@ -334,6 +342,13 @@ OperationFormScreen::OperationFormScreen(StateContainer& container, Router& rout
 }
 
 OperationFormScreen::~OperationFormScreen() = default;
+
+const std::string& OperationFormScreen::clientRequestId() const {
+  // Made when first needed: the first secure random bytes of a process cost milliseconds, which
+  // opening the form need not pay.
+  if (clientRequestId_.empty()) clientRequestId_ = uuid::v4();
+  return clientRequestId_;
+}
 
 bool OperationFormScreen::isCashFlow() const {
   return kind_ == OperationKind::income || kind_ == OperationKind::expense;
@@ -717,7 +732,7 @@ QCoro::Task<void> OperationFormScreen::save() {
   OperationBodyArgs& body = request.body;
   body.amount = parsedOrZero(amountEdit_->text());
   if (usesCashAccount()) body.cashAccountId = cashAccountId_;
-  body.clientRequestId = clientRequestId_;
+  body.clientRequestId = clientRequestId();
   body.date = date_->date();
   body.description = qobject_cast<QLineEdit*>(description_->input())->text().toStdString();
   body.reference = qobject_cast<QLineEdit*>(reference_->input())->text().toStdString();

@@ -78,7 +78,7 @@ class QUENVAR_APP_EXPORT OperationFormScreen final : public QWidget {
                       QWidget* parent = nullptr);
   ~OperationFormScreen() override;
 
-  const std::string& clientRequestId() const { return clientRequestId_; }
+  const std::string& clientRequestId() const;
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -117,7 +117,7 @@ class QUENVAR_APP_EXPORT OperationFormScreen final : public QWidget {
   OperationKind kind_;
   std::optional<std::string> id_;
   std::optional<std::string> correct_;
-  std::string clientRequestId_;
+  mutable std::string clientRequestId_;  // made on first use
 
   std::optional<BusinessSummary> business_;
   std::optional<Party> party_;

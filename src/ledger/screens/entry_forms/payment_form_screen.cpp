@@ -49,6 +49,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -115,16 +116,18 @@ PaymentFormScreen::PaymentFormScreen(StateContainer& container, Router& router, 
   // put into them). The form is the current page of both stacks from the start (the waiting
   // pages go in before it, hidden): a stack that switches pages while the screen is not shown
   // yet polishes and lays out the page it shows, which the screen's first showing does again.
+  // (The body's stack switches to its small waiting page while the open items are on their way:
+  // see showFormWhenReady.)
   stack_ = new QStackedLayout(this);
   QWidget* waiting = waitingPage(this);
   auto* body = new QWidget;
   bodyStack_ = new QStackedLayout(body);
   page_ = new PageFrame(QString(), body,
-                        {.floatingActionButton = nullptr, .actions = {}, .router = &router_});
+                        {.floatingActionButton = nullptr, .actions = {}, .router = &router_}, this);
   stack_->addWidget(page_);
   stack_->insertWidget(0, waiting);
   QWidget* bodyWaiting = waitingPage(body);
-  QScrollArea* scroll = scrollingForm(new QWidget);
+  QScrollArea* scroll = scrollingForm(new QWidget, body);
   bodyStack_->addWidget(scroll);
   bodyStack_->insertWidget(0, bodyWaiting);
 
@@ -142,9 +145,9 @@ PaymentFormScreen::PaymentFormScreen(StateContainer& container, Router& router, 
   date_ = start.date;
   amount_ = start.amount;
   amountEdit_ = start.amountEdit;
-  cashBox_ = new QComboBox;
-  cashBox_->setObjectName(QStringLiteral("pay.cash"));
-  cash_ = new LedgerField(o::cashAccount, cashBox_, nullptr, {}, form);
+  cash_ = new LedgerField(o::cashAccount, comboBoxNamed(QStringLiteral("pay.cash")), nullptr, {},
+                          form);
+  cashBox_ = static_cast<QComboBox*>(cash_->input());
   // Word-wrapped labels are asked their height at many widths while the form is laid out.
   cashNote_ = new WrappedLabel(QString(), cash_);
   cashNote_->setWordWrap(true);
@@ -183,8 +186,7 @@ PaymentFormScreen::PaymentFormScreen(StateContainer& container, Router& router, 
   list_->viewport()->installEventFilter(this);
   list_->setVisible(false);
   column->addWidget(list_);
-  editor_ = amountEdit();
-  editor_->setParent(list_->viewport());
+  editor_ = amountEdit({}, {}, list_->viewport());
   editor_->setFixedWidth(PaymentOpenItems::kBoxWidth);
   editor_->installEventFilter(this);
   editor_->hide();
@@ -277,12 +279,7 @@ void PaymentFormScreen::refresh() {
     bodyStack_->setCurrentIndex(0);
     return;
   }
-  bodyStack_->setCurrentIndex(1);
-  if (!formShown_) {
-    formShown_ = true;
-    amountEdit_->setFocus();
-    showOpenItems();
-  }
+  showFormWhenReady();
 
   const std::string balanceWord = balanceLabel(l10nOf(this), kind_, party_->balance);
   balance_->setText(qs(balanceWord) + QStringLiteral(": ") +
@@ -305,6 +302,31 @@ void PaymentFormScreen::refresh() {
   fillCashBox(cashBox_, choices, cashAccountId_);
 }
 
+void PaymentFormScreen::showFormWhenReady() {
+  if (!formShown_ && openItemsPending_ && openItemsWait_ != OpenItemsWait::over) {
+    // A read on its way is waited for a moment, from when the form could first show.
+    bodyStack_->setCurrentIndex(0);
+    if (openItemsWait_ == OpenItemsWait::none) {
+      openItemsWait_ = OpenItemsWait::waiting;
+      QTimer::singleShot(kOpenItemsGrace, this, [this] {
+        openItemsWait_ = OpenItemsWait::over;
+        if (party_) showFormWhenReady();
+      });
+    }
+    return;
+  }
+  if (!formShown_) {
+    formShown_ = true;
+    // The list and its neighbours are set while the form is still hidden, so that it is laid out
+    // once, as it shows.
+    showOpenItems();
+    bodyStack_->setCurrentIndex(1);
+    amountEdit_->setFocus();
+    return;
+  }
+  bodyStack_->setCurrentIndex(1);
+}
+
 void PaymentFormScreen::ensureOpenItems() {
   if (openItemsLoaded_ || openItemsPending_ || !business_) return;
   openItemsPending_ = true;
@@ -323,13 +345,19 @@ QCoro::Task<void> PaymentFormScreen::loadOpenItems(std::string businessId) {
   }
   if (!self) co_return;
   self->openItemsPending_ = false;
-  if (!items) co_return;
-  self->openItemsLoaded_ = true;
-  // The list's model keeps the items (the form no copy of its own); what it shows is formatted
-  // for the rows in view when they are painted.
-  self->model_->setItems(std::move(*items),
-                         self->party_ ? self->party_->currencyCode : std::string());
-  self->showOpenItems();
+  if (items) {
+    self->openItemsLoaded_ = true;
+    // The list's model keeps the items (the form no copy of its own); what it shows is formatted
+    // for the rows in view when they are painted.
+    self->model_->setItems(std::move(*items),
+                           self->party_ ? self->party_->currencyCode : std::string());
+  }
+  if (!self->formShown_) {
+    // The form waited for them (or for this failure): it shows now, with its list laid out once.
+    if (self->party_) self->showFormWhenReady();
+  } else if (items) {
+    self->showOpenItems();
+  }
 }
 
 void PaymentFormScreen::showOpenItems() {

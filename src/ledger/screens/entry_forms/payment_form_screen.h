@@ -10,7 +10,10 @@
 // the description, the reference and Save ("pay.save"; Enter in the amount, the description or the reference saves too).
 //
 // The open items are asked for once per form (again on the next change of the party or the
-// accounts after a failure). Every change of the amount spreads it over the items oldest first
+// accounts after a failure). The form first shows once they are in, or once its party is known
+// and the read failed or has taken kOpenItemsGrace (the waiting page until then; the list's
+// progress bar after it): laid out and painted once with its list, rather than without it first
+// and again when it comes a moment later. Every change of the amount spreads it over the items oldest first
 // (allocateOldestFirst), overwriting the fields; a text that is not a number changes nothing. An
 // allocation field is empty, or a number from zero to the item's outstanding amount. Allocations
 // above the amount stop the save with "Applied amounts exceed the payment amount"; what is not
@@ -59,6 +62,9 @@ class Router;
 class QUENVAR_APP_EXPORT PaymentFormScreen final : public QWidget {
   Q_OBJECT
  public:
+  // How long the form waits for its open items before it shows without them.
+  static constexpr int kOpenItemsGrace = 100;  // milliseconds
+
   PaymentFormScreen(StateContainer& container, Router& router, PartyKind kind, std::string id,
                     std::optional<std::string> correct = std::nullopt, QWidget* parent = nullptr);
   ~PaymentFormScreen() override;
@@ -77,6 +83,8 @@ class QUENVAR_APP_EXPORT PaymentFormScreen final : public QWidget {
   void retranslate();
   void showBusiness(const std::optional<BusinessSummary>& business);
   void refresh();
+  // Shows the form, or keeps the waiting page while the open items are on their way (see above).
+  void showFormWhenReady();
   void ensureOpenItems();
   void showOpenItems();
   void autoAllocate();
@@ -105,6 +113,9 @@ class QUENVAR_APP_EXPORT PaymentFormScreen final : public QWidget {
   bool openItemsPending_ = false;
   bool correctionAsked_ = false;
   bool formShown_ = false;  // the form has been shown (its party known) at least once
+  // The form's wait for its open items before it first shows (see showFormWhenReady).
+  enum class OpenItemsWait { none, waiting, over };
+  OpenItemsWait openItemsWait_ = OpenItemsWait::none;
   std::optional<TransactionSummary> corrected_;
 
   QStackedLayout* stack_ = nullptr;
