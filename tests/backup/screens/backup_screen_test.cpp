@@ -274,7 +274,9 @@ TEST_F(BackupScreenTest, ABackupOfAnotherServerShowsTheAddressAndKeepsThisOneUnl
     ++generation;
     ASSERT_TRUE(
         waitUntil([&] { return root_->generation() == generation; }, std::chrono::seconds(60)));
-    pump();
+    // The restored books start afresh, and their lock hides every other window until it has read
+    // its state: the next round's window would be hidden under it.
+    waitForAppLock(appWindow_->window());
     EXPECT_EQ(storedServer(), c.after);
   }
 }
