@@ -6,6 +6,7 @@
 #include "ui/text/display_prefs.h"
 
 #include <QEvent>
+#include <QStyle>
 
 namespace quenvar {
 
@@ -62,6 +63,43 @@ void MoneyText::refresh() {
       style_.color ? QStringLiteral("color: %1;").arg(cssColor(*style_.color)) : QString();
   if (styleSheet() != sheet) setStyleSheet(sheet);
   setText(isolateLtr(formatMoney(this, amount_, currencyCode_, style_.isSigned)));
+}
+
+std::optional<QSize> MoneyText::oneLineSize() const {
+  // Only the plain case: a frame, a margin or an indent adds room the way QLabel alone knows.
+  if (wordWrap() || textFormat() != Qt::PlainText || margin() != 0 || indent() > 0 ||
+      frameWidth() != 0 || buddy() != nullptr) {
+    return std::nullopt;
+  }
+  ensurePolished();
+  const QString shown = text();
+  const QFont shownFont = font();
+  const QMargins contents = contentsMargins();
+  const Qt::Alignment align = alignment();
+  if (measured_ && measured_->text == shown && measured_->font == shownFont &&
+      measured_->contents == contents && measured_->alignment == align) {
+    return measured_->size;
+  }
+  // As QLabel: its text's bounding box in a box 2000 wide (the width does not matter to a line
+  // that does not wrap), centring dropped (it could only round), the contents margins around it.
+  const int horizontal = contents.left() + contents.right();
+  const int vertical = contents.top() + contents.bottom();
+  const int flags = static_cast<int>(QStyle::visualAlignment(layoutDirection(), align) &
+                                     ~(Qt::AlignVCenter | Qt::AlignHCenter));
+  const QRect box = fontMetrics().boundingRect(0, 0, 2000 - horizontal, 2000, flags, shown);
+  const QSize size(box.width() + horizontal, box.height() + vertical);
+  measured_ = Measured{shown, shownFont, contents, align, size};
+  return size;
+}
+
+QSize MoneyText::sizeHint() const {
+  const std::optional<QSize> size = oneLineSize();
+  return size ? *size : QLabel::sizeHint();
+}
+
+QSize MoneyText::minimumSizeHint() const {
+  const std::optional<QSize> size = oneLineSize();
+  return size ? *size : QLabel::minimumSizeHint();
 }
 
 void MoneyText::changeEvent(QEvent* event) {

@@ -14,6 +14,9 @@
 #include "ui/theme/quenvar_theme.h"
 
 #include <QColor>
+#include <QFont>
+#include <QMargins>
+#include <QSize>
 #include <QLabel>
 #include <QString>
 
@@ -56,16 +59,31 @@ class QUENVAR_APP_EXPORT MoneyText final : public QLabel {
   void setAmount(Decimal amount, std::string currencyCode);
   void setColor(std::optional<QColor> color);
 
+  // The same sizes QLabel gives a line of plain text that does not wrap, its text measured once:
+  // QLabel measures it three times for its two hints, and a table of amounts asks them all while
+  // it is first laid out.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
  protected:
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
   void refresh();
+  struct Measured {
+    QString text;
+    QFont font;
+    QMargins contents;
+    Qt::Alignment alignment;
+    QSize size;
+  };
+  std::optional<QSize> oneLineSize() const;
   Decimal amount_;
   std::string currencyCode_;
   Style style_;
   bool subscribed_ = false;
+  mutable std::optional<Measured> measured_;
 };
 
 }  // namespace quenvar
