@@ -37,15 +37,23 @@ QLineEdit* amountEdit(const QString& key, const QString& text, QWidget* parent) 
   return edit;
 }
 
-std::function<QWidget*(QWidget*)> amountEditNamed(const QString& key) {
+FormField::MakeInput amountEditNamed(const QString& key) {
   return [key](QWidget* field) { return amountEdit(key, {}, field); };
 }
 
-std::function<QWidget*(QWidget*)> comboBoxNamed(const QString& key) {
+FormField::MakeInput comboBoxNamed(const QString& key) {
   return [key](QWidget* field) {
     auto* box = new QComboBox(field);
     box->setObjectName(key);
     return box;
+  };
+}
+
+FormField::MakeInput lineEditNamed(const QString& key) {
+  return [key](QWidget* field) {
+    auto* edit = new QLineEdit(field);
+    edit->setObjectName(key);
+    return edit;
   };
 }
 
@@ -136,19 +144,13 @@ EntryFormStart addEntryFormStart(QVBoxLayout* column, std::chrono::year_month_da
 EntryFormEnd addEntryFormEnd(QVBoxLayout* column, const QString& prefix) {
   QWidget* form = column->parentWidget();
   EntryFormEnd end;
-  const auto lineEdit = [](const QString& key) {
-    return [key](QWidget* field) {
-      auto* edit = new QLineEdit(field);
-      edit->setObjectName(key);
-      return edit;
-    };
-  };
   end.description =
       new LedgerField(texts::operationForm::description,
-                      lineEdit(prefix + QStringLiteral(".description")), nullptr, {}, form);
+                      lineEditNamed(prefix + QStringLiteral(".description")), nullptr, {}, form);
   end.descriptionEdit = end.description->edit();
-  end.reference = new LedgerField(texts::operationForm::reference,
-                                  lineEdit(prefix + QStringLiteral(".reference")), nullptr, {}, form);
+  end.reference =
+      new LedgerField(texts::operationForm::reference,
+                      lineEditNamed(prefix + QStringLiteral(".reference")), nullptr, {}, form);
   end.referenceEdit = end.reference->edit();
   end.referenceEdit->setLayoutDirection(Qt::LeftToRight);
   column->addWidget(end.description);

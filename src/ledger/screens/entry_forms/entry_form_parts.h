@@ -13,11 +13,11 @@
 #include "platform/decimal.h"
 #include "platform/state_container.h"
 #include "ui/app_export.h"
+#include "ui/forms/form_field.h"
 
 #include <QString>
 
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,9 +78,10 @@ QUENVAR_APP_EXPORT QCoro::Task<std::optional<TransactionSummary>> loadCorrectedE
 // `text`, made inside `parent` when one is given.
 QUENVAR_APP_EXPORT QLineEdit* amountEdit(const QString& key = {}, const QString& text = {},
                                          QWidget* parent = nullptr);
-// A field's input (FormField::MakeInput): an amount edit, or a combo box, named `key`.
-QUENVAR_APP_EXPORT std::function<QWidget*(QWidget*)> amountEditNamed(const QString& key);
-QUENVAR_APP_EXPORT std::function<QWidget*(QWidget*)> comboBoxNamed(const QString& key);
+// A field's input, made inside the field: an amount edit, a combo box or a line edit, named `key`.
+QUENVAR_APP_EXPORT FormField::MakeInput amountEditNamed(const QString& key);
+QUENVAR_APP_EXPORT FormField::MakeInput comboBoxNamed(const QString& key);
+QUENVAR_APP_EXPORT FormField::MakeInput lineEditNamed(const QString& key);
 // Shows `suffix` (a currency code) inside the edit at its end; empty hides it.
 QUENVAR_APP_EXPORT void setSuffix(QLineEdit* edit, const QString& suffix);
 // The text parsed as a typed amount (any digits), or zero when empty or not a number.
