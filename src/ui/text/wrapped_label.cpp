@@ -1,6 +1,18 @@
 #include "ui/text/wrapped_label.h"
 
+#include <QFontMetrics>
+#include <QStyle>
+
+#include <algorithm>
+
 namespace quenvar {
+
+namespace {
+
+// Wide enough for any line a label shows; QFontMetrics lays a text out in a box this wide.
+constexpr int kUnbounded = 100000;
+
+}  // namespace
 
 WrappedLabel::WrappedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
   setTextFormat(Qt::PlainText);
@@ -8,25 +20,118 @@ WrappedLabel::WrappedLabel(const QString& text, QWidget* parent) : QLabel(text, 
 }
 
 WrappedLabel::Key WrappedLabel::keyNow() const {
-  return Key{text(),   font(),      contentsMargins(), margin(),
-             indent(), alignment(), textFormat(),      wordWrap()};
+  return Key{text(),
+             font(),
+             contentsMargins(),
+             margin(),
+             indent(),
+             alignment(),
+             textFormat(),
+             wordWrap(),
+             minimumWidth(),
+             minimumHeight(),
+             maximumWidth(),
+             frameWidth(),
+             textInteractionFlags()};
+}
+
+void WrappedLabel::refreshKey() const {
+  Key now = keyNow();
+  if (now == key_) return;
+  key_ = std::move(now);
+  answers_.fill(Answer{});
+  next_ = 0;
+  sizeHint_.reset();
+  minimumSizeHint_.reset();
+  oneLine_.reset();
+}
+
+std::optional<int> WrappedLabel::oneLineHeight(int width) const {
+  if (!oneLine_) {
+    // Only where QLabel adds nothing around the text but the contents margins.
+    if (!wordWrap() || textFormat() != Qt::PlainText || margin() != 0 || indent() > 0 ||
+        frameWidth() != 0 || buddy() != nullptr || text().isEmpty() || !pixmap().isNull() ||
+        (textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard))) {
+      oneLine_.emplace(std::nullopt);
+    } else {
+      // As QLabel measures a wrapped plain text (its direction the text's own), in a box too wide
+      // for any line to break.
+      const QString shown = text();
+      const Qt::LayoutDirection direction =
+          shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+      const int flags = static_cast<int>((QStyle::visualAlignment(direction, alignment()) &
+                                          ~(Qt::AlignVCenter | Qt::AlignHCenter)) |
+                                         Qt::TextWordWrap);
+      const QFontMetrics metrics = fontMetrics();
+      const QRect box = metrics.boundingRect(0, 0, kUnbounded, 2000, flags, shown);
+      const QMargins contents = contentsMargins();
+      // The line breaks where its last glyph reaches past the width; a line height of room is
+      // more than any glyph's overhang.
+      const int spare = metrics.height();
+      oneLine_.emplace(
+          OneLine{box.width() + spare + contents.left() + contents.right(),
+                  std::max(box.height() + contents.top() + contents.bottom(), minimumHeight()),
+                  box.size(), flags, spare});
+    }
+  }
+  const std::optional<OneLine>& line = *oneLine_;
+  if (!line || std::max(width, minimumWidth()) < line->width) return std::nullopt;
+  return line->height;
 }
 
 int WrappedLabel::heightForWidth(int width) const {
-  Key now = keyNow();
-  if (!(now == key_)) {
-    key_ = std::move(now);
-    answers_.fill(Answer{});
-    next_ = 0;
-  } else {
-    for (const Answer& answer : answers_) {
-      if (answer.width == width) return answer.height;
-    }
+  refreshKey();
+  if (const std::optional<int> height = oneLineHeight(width)) return *height;
+  for (const Answer& answer : answers_) {
+    if (answer.width == width) return answer.height;
   }
   const int height = QLabel::heightForWidth(width);
   answers_[static_cast<std::size_t>(next_)] = Answer{width, height};
   next_ = (next_ + 1) % kKept;
   return height;
+}
+
+void WrappedLabel::measureHints() const {
+  // QLabel polishes first (a style sheet may give another font); so the key is taken after it.
+  ensurePolished();
+  refreshKey();
+  if (sizeHint_ && minimumSizeHint_) return;
+  (void)oneLineHeight(0);
+  const std::optional<OneLine>& line = *oneLine_;
+  // (A minimum width makes QLabel measure its hint at that width instead.)
+  if (line && minimumWidth() <= 0) {
+    // QLabel's hints of a wrapped text, from its line where that line gives them: the size hint is
+    // the text at about 80 characters' width, where a short text stands on one line (and is not
+    // tried narrower: that is for a line over half that width); the minimum is as wide as the text
+    // at no width (its longest word) and as tall as its line.
+    const QFontMetrics metrics = fontMetrics();
+    const QMargins contents = contentsMargins();
+    const QSize around(contents.left() + contents.right(), contents.top() + contents.bottom());
+    const int tried = std::min(metrics.averageCharWidth() * 80, maximumWidth()) - around.width();
+    if (line->box.width() + line->spare <= tried && line->box.width() <= tried / 4) {
+      const QSize hint = (line->box + around).expandedTo(minimumSize());
+      const int narrowest = std::max(0, minimumWidth()) - around.width();
+      const QRect shortest = metrics.boundingRect(0, 0, narrowest, 2000, line->flags, text());
+      QSize minimum =
+          (QSize(shortest.width(), line->box.height()) + around).expandedTo(minimumSize());
+      minimum.setHeight(std::min(minimum.height(), hint.height()));
+      sizeHint_ = hint;
+      minimumSizeHint_ = minimum;
+      return;
+    }
+  }
+  sizeHint_ = QLabel::sizeHint();
+  minimumSizeHint_ = QLabel::minimumSizeHint();
+}
+
+QSize WrappedLabel::sizeHint() const {
+  measureHints();
+  return *sizeHint_;
+}
+
+QSize WrappedLabel::minimumSizeHint() const {
+  measureHints();
+  return *minimumSizeHint_;
 }
 
 }  // namespace quenvar

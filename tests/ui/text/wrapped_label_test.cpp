@@ -1,11 +1,13 @@
-// The word-wrapped label that remembers its heights: after every change its height depends on
-// (the text, the font, the margins, the indent, the wrapping) it answers what a plain QLabel in
-// the same state answers, at every width, asked in any order and again.
+// The word-wrapped label that remembers its measurements: after every change its measurements
+// depend on (the text, the font, the margins, the indent, the wrapping, the alignment, the minimum
+// width) it answers what a plain QLabel in the same state answers - its height at every width,
+// asked in any order and again, and its two size hints.
 #include "ui/text/wrapped_label.h"
 
 #include <gtest/gtest.h>
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 
 #include <functional>
@@ -16,20 +18,28 @@ namespace quenvar {
 namespace {
 
 constexpr const char* kLong =
-    "فروش · مشتری با نامی بسیار دراز که در یک سطر جا نمی‌شود · دسته‌ای "
+    "فروش · مشتری با نامی بسیار دراز که در یک سطر جا نمی‌شود · "
+    "دسته‌ای "
     "با "
     "نامی "
     "دراز";
+
+struct Step {
+  std::string what;
+  std::function<void(QLabel&)> change;
+};
+
+void expectSameSizeHints(const WrappedLabel& wrapped, const QLabel& plain,
+                         const std::string& what) {
+  EXPECT_EQ(wrapped.sizeHint(), plain.sizeHint()) << what;
+  EXPECT_EQ(wrapped.minimumSizeHint(), plain.minimumSizeHint()) << what;
+}
 
 TEST(WrappedLabel, AnswersAsQLabelAfterEveryChange) {
   WrappedLabel wrapped(QString::fromUtf8(kLong));
   QLabel plain(QString::fromUtf8(kLong));
   plain.setTextFormat(Qt::PlainText);
   plain.setWordWrap(true);
-  struct Step {
-    std::string what;
-    std::function<void(QLabel&)> change;
-  };
   const std::vector<Step> steps = {
       {"as made", [](QLabel&) {}},
       {"another text", [](QLabel& l) { l.setText(QStringLiteral("Sale · Walk-in")); }},
@@ -45,6 +55,8 @@ TEST(WrappedLabel, AnswersAsQLabelAfterEveryChange) {
       {"an indent", [](QLabel& l) { l.setIndent(40); }},
       {"no wrapping", [](QLabel& l) { l.setWordWrap(false); }},
       {"wrapping again", [](QLabel& l) { l.setWordWrap(true); }},
+      {"a minimum width", [](QLabel& l) { l.setMinimumWidth(150); }},
+      {"a frame", [](QLabel& l) { l.setFrameStyle(QFrame::Box | QFrame::Plain); }},
   };
   // More widths than the label keeps answers for, asked twice, so that both a remembered answer
   // and one asked anew after another was dropped are compared.
@@ -58,9 +70,52 @@ TEST(WrappedLabel, AnswersAsQLabelAfterEveryChange) {
         EXPECT_EQ(wrapped.heightForWidth(width), plain.heightForWidth(width))
             << step.what << ", width " << width;
       }
+      expectSameSizeHints(wrapped, plain, step.what);
     }
   }
   EXPECT_GT(wrapped.heightForWidth(60), wrapped.heightForWidth(900)) << "the text wraps";
+}
+
+// Around the width where a text stops wrapping (where the label answers from its one line without
+// shaping again), every width from where it wraps to well past its line: texts of each script and
+// direction, with isolates, a line break of their own and trailing spaces, in regular and bold,
+// aligned either way, with contents margins.
+TEST(WrappedLabel, AnswersAsQLabelAtEveryWidthAroundItsOneLine) {
+  const std::vector<QString> texts = {
+      QStringLiteral("Accounts receivable"),
+      QString::fromUtf8("حساب‌های دریافتنی"),
+      QString::fromUtf8("\u2066۱۲٬۳۴۵٫۶۷ AFN\u2069 فروش نقدی"),
+      QStringLiteral("Owner's capital   "),
+      QString::fromUtf8("بیلانس آزمایشی\nمجموع"),
+      QStringLiteral("W"),
+  };
+  for (const QString& text : texts) {
+    for (const bool bold : {false, true}) {
+      for (const Qt::Alignment alignment :
+           {Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignTop}) {
+        WrappedLabel wrapped(text);
+        QLabel plain(text);
+        plain.setTextFormat(Qt::PlainText);
+        plain.setWordWrap(true);
+        for (QLabel* label : {static_cast<QLabel*>(&wrapped), &plain}) {
+          QFont font = label->font();
+          font.setBold(bold);
+          label->setFont(font);
+          label->setAlignment(alignment);
+          label->setContentsMargins(3, 1, 7, 2);
+        }
+        const std::string what = text.toStdString() + (bold ? ", bold" : ", regular") + ", " +
+                                 std::to_string(static_cast<int>(alignment));
+        const int line = QFontMetrics(plain.font()).horizontalAdvance(text);
+        // Down from past the line first, the order in which a layout that grows asks.
+        for (int width = line + 80; width >= std::max(1, line / 3); --width) {
+          ASSERT_EQ(wrapped.heightForWidth(width), plain.heightForWidth(width))
+              << what << ", width " << width;
+        }
+        expectSameSizeHints(wrapped, plain, what);
+      }
+    }
+  }
 }
 
 }  // namespace
