@@ -6,7 +6,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 bash "$ROOT/scripts/install-deps.sh"
 BUILD="$ROOT/build/bench"
-configure "$BUILD" -DCMAKE_BUILD_TYPE=Release -DQUENVAR_TESTS=OFF -DQUENVAR_BENCH=ON
+configure "$BUILD" -DCMAKE_BUILD_TYPE=Release -DQUENVAR_TESTS=OFF -DQUENVAR_BENCH=ON -DQUENVAR_SHARED_CORE=ON
 cmake --build "$BUILD" -j "$JOBS"
 for b in "$BUILD"/bench/bench_*; do
   [ -f "$b" ] && [ -x "$b" ] || continue

@@ -83,8 +83,9 @@ QCoro::Task<DaySummary> loadDaySummary(std::shared_ptr<LedgerApi> ledger, std::s
   pager.restart({.businessId = businessId, .from = date, .to = date, .pageSize = kDayPageSize});
   while (std::optional<TransactionPager::Request> request = pager.next()) {
     Paged<TransactionSummary> read = co_await ledger->transactions(businessId, request->args());
-    pager.accept(request->generation, read);
-    if (read.items.empty()) break;
+    const bool empty = read.items.empty();
+    pager.accept(request->generation, std::move(read));
+    if (empty) break;
   }
   std::vector<CashAccountInfo> accounts = co_await ledger->cashAccounts(businessId);
   co_return DaySummary::from(date, std::move(currency), pager.takeItems(), accounts);

@@ -34,12 +34,12 @@ std::optional<TransactionPager::Request> TransactionPager::next() {
   return request;
 }
 
-bool TransactionPager::accept(int generation, const Paged<TransactionSummary>& page) {
+bool TransactionPager::accept(int generation, Paged<TransactionSummary> page) {
   if (generation != generation_) return false;
   // A transaction posted between two pages moves every later row down by one, so a page can
   // begin with the row that ended the one before: each transaction is listed once.
-  for (const TransactionSummary& item : page.items) {
-    if (ids_.insert(item.id).second) items_.push_back(item);
+  for (TransactionSummary& item : page.items) {
+    if (ids_.insert(item.id).second) items_.push_back(std::move(item));
   }
   loadedPage_ = static_cast<int>(page.page);
   more_ = page.hasNextPage();

@@ -62,7 +62,7 @@ class TransactionPager {
   // The next page's request (and marks it running), or none.
   std::optional<Request> next();
   // Appends an answer of the current generation; false (nothing changes) for an older one.
-  bool accept(int generation, const Paged<TransactionSummary>& page);
+  bool accept(int generation, Paged<TransactionSummary> page);
   // Keeps a failure of the current generation; false for an older one.
   bool fail(int generation, std::exception_ptr error);
 
