@@ -95,7 +95,7 @@ class QUENVAR_APP_EXPORT FontWarmer final : public QObject {
   }
 
  Q_SIGNALS:
-  // Every font and glyph text given so far is warmed.
+  // Every font, work and glyph text given so far is done.
   void warmed();
 
  private:

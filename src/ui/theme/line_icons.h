@@ -50,8 +50,6 @@ QUENVAR_APP_EXPORT void paintLineGlyph(QPainter& painter, LineGlyph glyph, const
 // at the size and pixel ratio each use asks for.
 QUENVAR_APP_EXPORT QIcon lineIcon(LineGlyph glyph, const QColor& color, int size = 24,
                                   bool rightToLeft = false, GlyphFill fill = GlyphFill::outline);
-// A label of `size` showing the glyph in the theme's on-surface-variant colour, mirrored when
-// `parent` (or the application) reads right to left.
 // A line icon as one use paints it: `size` logical pixels square, normal (enabled) mode.
 struct LineIconPicture {
   LineGlyph glyph;
@@ -62,6 +60,8 @@ struct LineIconPicture {
 };
 // Gives the picture kept (the one that such a paint takes).
 QUENVAR_APP_EXPORT QPixmap drawLineIconAhead(const LineIconPicture& picture, qreal ratio);
+// A label of `size` showing the glyph in the theme's on-surface-variant colour, mirrored when
+// `parent` (or the application) reads right to left.
 QUENVAR_APP_EXPORT QLabel* lineIconLabel(LineGlyph glyph, QWidget* parent = nullptr, int size = 24);
 
 struct QuenvarTheme;
