@@ -316,9 +316,17 @@ void DashboardScreen::showEvent(QShowEvent* event) {
       this,
       [this] {
         const QuenvarTheme theme = themeOf(this);
+        const qreal ratio = devicePixelRatioF();
+        // Given once per theme and pixel ratio: a return to this page has nothing new to give.
+        const QString given = QStringLiteral("%1/%2/%3/%4")
+                                  .arg(static_cast<int>(theme.language))
+                                  .arg(static_cast<int>(theme.brightness))
+                                  .arg(theme.font.key())
+                                  .arg(ratio);
+        if (given == warmUpGiven_) return;
+        warmUpGiven_ = given;
         FontWarmer& warmer = FontWarmer::application();
         const QList<LineIconPicture> icons = PartyDetailScreen::iconsPaintedFirst(theme);
-        const qreal ratio = devicePixelRatioF();
         QString key = QStringLiteral("partyPageIcons/%1/").arg(ratio);
         for (const LineIconPicture& icon : icons) {
           key += QStringLiteral("%1:%2:%3:%4 ")
