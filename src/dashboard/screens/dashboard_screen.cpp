@@ -10,6 +10,7 @@
 #include "dashboard/screens/sync_card.h"
 #include "ledger/screens/entry_forms/quick_entry.h"
 #include "ledger/screens/ledger_widgets.h"
+#include "ledger/screens/parties/party_detail_screen.h"
 #include "ledger/screens/parties/party_row.h"
 #include "localization/texts/dashboard_texts.h"
 #include "platform/clock.h"
@@ -308,14 +309,40 @@ void DashboardScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // Queued, not inside the showing; the warmer's steps come on later turns that wait for events,
   // after the page's paint. Besides the theme's fonts, the glyphs that the lists' rows and the
-  // pages' titles paint first, which the first paint of each page rasterized before.
+  // pages' titles paint first, which the first paint of each page rasterized before, and the
+  // icons and the header's glyphs of a party's page (the page most often opened from here),
+  // which its first paint drew.
   QMetaObject::invokeMethod(
       this,
       [this] {
         const QuenvarTheme theme = themeOf(this);
+        const qreal ratio = devicePixelRatioF();
+        // Given once per theme and pixel ratio: a return to this page has nothing new to give.
+        const QString given = QStringLiteral("%1/%2/%3/%4")
+                                  .arg(static_cast<int>(theme.language))
+                                  .arg(static_cast<int>(theme.brightness))
+                                  .arg(theme.font.key())
+                                  .arg(ratio);
+        if (given == warmUpGiven_) return;
+        warmUpGiven_ = given;
         FontWarmer& warmer = FontWarmer::application();
+        const QList<LineIconPicture> icons = PartyDetailScreen::iconsPaintedFirst(theme);
+        QString key = QStringLiteral("partyPageIcons/%1/").arg(ratio);
+        for (const LineIconPicture& icon : icons) {
+          key += QStringLiteral("%1:%2:%3:%4 ")
+                     .arg(static_cast<int>(icon.glyph))
+                     .arg(icon.color.rgba(), 0, 16)
+                     .arg(icon.size)
+                     .arg(icon.rightToLeft);
+        }
+        warmer.addWork(key, [icons, ratio] {
+          for (const LineIconPicture& icon : icons) drawLineIconAhead(icon, ratio);
+        });
         warmer.addGlyphs(RowDelegate::paintedFonts(theme) << PageFrame::titleFont(theme.font),
                          rowGlyphSample(theme.language));
+        for (const auto& [font, text] : PartyDetailScreen::glyphsPaintedFirst(theme)) {
+          warmer.addGlyphs({font}, text);
+        }
         warmer.start();
       },
       Qt::QueuedConnection);

@@ -98,6 +98,7 @@ class QUENVAR_APP_EXPORT DashboardScreen final : public QWidget {
   Subscription revisionSubscription_;
   Subscription sessionSubscription_;
   Subscription figuresSubscription_;
+  QString warmUpGiven_;  // the theme and pixel ratio whose idle warm-up was given to the warmer
 };
 
 }  // namespace quenvar

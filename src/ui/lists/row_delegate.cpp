@@ -226,6 +226,14 @@ QList<QFont> RowDelegate::paintedFonts(const QuenvarTheme& theme) {
   return fonts;
 }
 
+LineIconPicture RowDelegate::menuPicture(const QuenvarTheme& theme,
+                                         Qt::LayoutDirection direction) {
+  return {.glyph = LineGlyph::moreVert,
+          .color = theme.scheme.onSurfaceVariant,
+          .size = 24,
+          .rightToLeft = direction == Qt::RightToLeft};
+}
+
 int RowDelegate::rowHeight(const QWidget* widget) const {
   if (rowHeight_ > 0) return rowHeight_;
   const Fonts fonts = fontsOf(themeOf(widget), look_.largeTitle);
@@ -504,9 +512,10 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   }
   if (shown.menu) {
     const QRect menu = menuRect(option.rect, option.direction);
-    constexpr int kDots = 24;
-    drawGlyph(*painter, LineGlyph::moreVert, theme.scheme.onSurfaceVariant,
-              QRectF(menu).center() - QPointF(kDots / 2.0, kDots / 2.0), kDots, rtl);
+    const LineIconPicture dots = menuPicture(theme, option.direction);
+    drawGlyph(*painter, dots.glyph, dots.color,
+              QRectF(menu).center() - QPointF(dots.size / 2.0, dots.size / 2.0), dots.size,
+              dots.rightToLeft);
   }
   painter->restore();
 }

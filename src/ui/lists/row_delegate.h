@@ -117,6 +117,9 @@ class QUENVAR_APP_EXPORT RowDelegate final : public QStyledItemDelegate {
   // The fonts of `theme` that rows paint their texts in, in either look (for warming their glyphs
   // before a first list is painted; app_fonts.h).
   static QList<QFont> paintedFonts(const QuenvarTheme& theme);
+  // The picture of a row's three-dot menu in `theme` and `direction`, as the rows paint it (for
+  // drawing it ahead; line_icons.h).
+  static LineIconPicture menuPicture(const QuenvarTheme& theme, Qt::LayoutDirection direction);
 
  private:
   struct Shaped;

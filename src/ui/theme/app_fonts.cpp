@@ -229,6 +229,14 @@ void FontWarmer::addGlyphs(const QList<QFont>& fonts, const QString& text) {
   follow();
 }
 
+void FontWarmer::addWork(const QString& key, std::function<void()> work) {
+  const QString given = QStringLiteral("work:") + key;
+  if (!work || given_.contains(given)) return;
+  given_.push_back(given);
+  work_.push_back(std::move(work));
+  follow();
+}
+
 void FontWarmer::start() {
   started_ = true;
   follow();
@@ -256,6 +264,11 @@ void FontWarmer::step() {
   if (!pending_.isEmpty()) {
     font = pending_.takeFirst();
     warmFonts({font});
+  } else if (!work_.isEmpty()) {
+    const std::function<void()> work = work_.takeFirst();
+    work();
+    finishStep();
+    return;
   } else {
     const GlyphPiece piece = glyphs_.takeFirst();
     font = piece.font;
@@ -263,6 +276,10 @@ void FontWarmer::step() {
   }
   // Kept with the engines it loaded (see the class's comment).
   kept_.insert(font.key(), font);
+  finishStep();
+}
+
+void FontWarmer::finishStep() {
   follow();
   if (waiting() == 0) {
     Q_EMIT warmed();

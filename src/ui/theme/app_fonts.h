@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 
 namespace quenvar {
 
@@ -64,6 +65,10 @@ QUENVAR_APP_EXPORT QString rowGlyphSample(AppLanguage language);
 // it starts by itself `fallback` after it was first given fonts. A font given again (the same
 // key), or the same glyph text in the same font, is not warmed twice.
 //
+// Other first-time work that a page's first paint would do (pictures drawn into a cache) is given
+// to the same warmer as a step of its own (addWork), done after the fonts and before the glyph
+// texts, once per key.
+//
 // The warmer keeps every font it warmed: Qt's font cache drops the engines that no font refers to
 // when its timer finds it past its bound, and their rasterized glyphs with them; kept, they are
 // there when the page that needs them comes, however long the home page was looked at first.
@@ -80,13 +85,17 @@ class QUENVAR_APP_EXPORT FontWarmer final : public QObject {
   // `fonts` given to add(), then `text` drawn in each of them (warmGlyphs), a few words per step,
   // after every font that waits.
   void addGlyphs(const QList<QFont>& fonts, const QString& text);
+  // `work` done on a turn of its own, unless work of the same key was given before.
+  void addWork(const QString& key, std::function<void()> work);
   void start();
   bool started() const { return started_; }
-  // The steps given and not taken yet: fonts to load and pieces of glyph texts to draw.
-  int waiting() const { return static_cast<int>(pending_.size() + glyphs_.size()); }
+  // The steps given and not taken yet: fonts to load, work, and pieces of glyph texts to draw.
+  int waiting() const {
+    return static_cast<int>(pending_.size() + work_.size() + glyphs_.size());
+  }
 
  Q_SIGNALS:
-  // Every font and glyph text given so far is warmed.
+  // Every font, work and glyph text given so far is done.
   void warmed();
 
  private:
@@ -97,12 +106,14 @@ class QUENVAR_APP_EXPORT FontWarmer final : public QObject {
 
   void follow();
   void step();
+  void finishStep();
 
   std::chrono::milliseconds fallback_;
   bool started_ = false;
   bool fallbackSet_ = false;
   QList<QFont> pending_;
   QList<GlyphPiece> glyphs_;
+  QList<std::function<void()>> work_;
   QStringList given_;
   QHash<QString, QFont> kept_;
   QMetaObject::Connection idle_;

@@ -62,7 +62,7 @@ class LineIconEngine final : public QIconEngine {
     return render(size, scale, mode);
   }
 
- private:
+  // The picture of `pixels` device pixels at `ratio`, from the pixmap cache or drawn into it.
   QPixmap render(const QSize& pixels, qreal ratio, QIcon::Mode mode) {
     if (pixels.isEmpty()) return {};
     if (pixels == cachedPixels_ && ratio == cachedRatio_ && mode == cachedMode_) return cached_;
@@ -86,6 +86,7 @@ class LineIconEngine final : public QIconEngine {
     return pixmap;
   }
 
+ private:
   // The picture's key in the pixmap cache: a prefix, then each field's bits in 16-bit units. A
   // list row looks its mark up on every paint, and the fields written out as text cost more than
   // drawing the kept picture.
@@ -159,6 +160,13 @@ void paintLineGlyph(QPainter& p, LineGlyph glyph, const QColor& color, double si
 
 QIcon lineIcon(LineGlyph glyph, const QColor& color, int size, bool rightToLeft, GlyphFill fill) {
   return QIcon(new LineIconEngine(glyph, color, size, rightToLeft, fill));
+}
+
+QPixmap drawLineIconAhead(const LineIconPicture& picture, qreal ratio) {
+  // The key and the drawing of a paint (LineIconEngine::paint) of that size at that ratio.
+  LineIconEngine engine(picture.glyph, picture.color, picture.size, picture.rightToLeft,
+                        picture.fill);
+  return engine.render(QSize(picture.size, picture.size) * ratio, ratio, QIcon::Normal);
 }
 
 QLabel* lineIconLabel(LineGlyph glyph, QWidget* parent, int size) {

@@ -12,6 +12,11 @@
 // `rightToLeft` is set; the others never are. The solid fill is for a selected tab: the shapes
 // are filled and their inner lines cut out.
 //
+// drawLineIconAhead puts a picture that a page will paint into the application's pixmap cache
+// beforehand (in an idle turn), so that the page's first paint blits it instead of drawing it:
+// the same glyph, colour, size, direction and fill, at the same device pixel ratio, as the widget
+// paints it (a button's icon at its icon size, a row's glyph at its size).
+//
 // bindLineIcon gives a button (its icon) or a label (its picture) a glyph in a colour of the
 // theme, drawn again whenever the theme or the layout direction of the widget changes.
 //   bindLineIcon(device, LineGlyph::phoneLock,
@@ -45,6 +50,16 @@ QUENVAR_APP_EXPORT void paintLineGlyph(QPainter& painter, LineGlyph glyph, const
 // at the size and pixel ratio each use asks for.
 QUENVAR_APP_EXPORT QIcon lineIcon(LineGlyph glyph, const QColor& color, int size = 24,
                                   bool rightToLeft = false, GlyphFill fill = GlyphFill::outline);
+// A line icon as one use paints it: `size` logical pixels square, normal (enabled) mode.
+struct LineIconPicture {
+  LineGlyph glyph;
+  QColor color;
+  int size = 24;
+  bool rightToLeft = false;
+  GlyphFill fill = GlyphFill::outline;
+};
+// Gives the picture kept (the one that such a paint takes).
+QUENVAR_APP_EXPORT QPixmap drawLineIconAhead(const LineIconPicture& picture, qreal ratio);
 // A label of `size` showing the glyph in the theme's on-surface-variant colour, mirrored when
 // `parent` (or the application) reads right to left.
 QUENVAR_APP_EXPORT QLabel* lineIconLabel(LineGlyph glyph, QWidget* parent = nullptr, int size = 24);

@@ -20,7 +20,10 @@
 #include "support/screens/list_rows.h"
 #include "ui/text/bidi_text.h"
 #include "ui/text/money_text.h"
+#include "ui/theme/line_icons.h"
+#include "ui/theme/quenvar_theme.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -141,6 +144,50 @@ TEST_F(PartyDetailTest, ActionsFollowTheKindAndTheStatementShowsSignsAndMenus) {
   tap("party.archive");
   tap("confirmAction.confirm");
   ASSERT_TRUE(waitUntil([&] { return router()->currentLocation() == "/suppliers"; }));
+}
+
+// The pictures of the page's icons are drawn ahead while the home page waits
+// (PartyDetailScreen::iconsPaintedFirst): every icon the page shows, a customer's or a supplier's,
+// at the size and direction it is painted in, is one of them, so the page's first paint draws none.
+TEST_F(PartyDetailTest, EveryIconThePageShowsIsAPictureDrawnAhead) {
+  start();
+  const Party customer = addParty(PartyKind::customer, "Karim", "C 1/2", "0791234567");
+  const Party supplier = addParty(PartyKind::supplier, "Wali", "S1");
+  postSale(customer.id, "100", daysAgo(2));  // owes: the reminder shows too
+  struct Case {
+    std::string path;
+    QStringList shown;
+  };
+  const Case cases[] = {
+      {"/customers/" + customer.id,
+       {"party.charge", "party.invoice", "party.statement", "party.alsoOther", "party.remind",
+        "party.shareStatement", "party.payment", "party.edit", "party.archive"}},
+      {"/suppliers/" + supplier.id,
+       {"party.charge", "party.statement", "party.alsoOther", "party.shareStatement",
+        "party.payment", "party.edit", "party.archive"}},
+  };
+  for (const Case& c : cases) {
+    go(qs(c.path));
+    ASSERT_TRUE(waitUntil([&] {
+      return router()->currentLocation() == qs(c.path) && exists("party.shareStatement");
+    })) << c.path;
+    QWidget* page = router()->currentPage();
+    ASSERT_NE(page, nullptr);
+    const qreal ratio = page->devicePixelRatioF();
+    QSet<qint64> ahead;
+    for (const LineIconPicture& icon : PartyDetailScreen::iconsPaintedFirst(themeOf(page))) {
+      ahead.insert(drawLineIconAhead(icon, ratio).cacheKey());
+    }
+    QStringList checked;
+    for (QAbstractButton* button : page->findChildren<QAbstractButton*>()) {
+      if (!button->isVisibleTo(page) || button->icon().isNull()) continue;
+      checked << button->objectName();
+      EXPECT_TRUE(
+          ahead.contains(button->icon().pixmap(button->iconSize(), ratio).cacheKey()))
+          << c.path << ": " << button->objectName().toStdString();
+    }
+    for (const QString& key : c.shown) EXPECT_TRUE(checked.contains(key)) << key.toStdString();
+  }
 }
 
 // A device book has no server report: "Statement" makes the statement here, as a PDF to print or

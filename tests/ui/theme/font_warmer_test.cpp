@@ -1,7 +1,7 @@
 // The font warmer: nothing before it is started, then one font per turn of the event loop that
 // waits for events, each key once, going on by itself until every font given is warmed; glyph
 // texts after the fonts, a piece per turn, with the events of a window shown meanwhile served
-// between two pieces.
+// between two pieces; work given by key done once, a step each, between the fonts and the glyphs.
 #include "ui/theme/app_fonts.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +71,39 @@ TEST(FontWarmer, WarmsAFontPerWaitingTurnOnceStartedAndEachKeyOnce) {
   // A font warmed before is not taken again.
   warmer.add({sans, arabic});
   EXPECT_EQ(warmer.waiting(), 0);
+}
+
+TEST(FontWarmer, DoesWorkOnceByKeyAStepEachAfterTheFontsAndBeforeTheGlyphs) {
+  FontWarmer warmer(std::chrono::hours(1));
+  QStringList done;
+  const auto note = [&done](const QString& what) { return [&done, what] { done << what; }; };
+  warmer.addGlyphs({font(QStringLiteral("Noto Sans"), 15)}, QStringLiteral("ab cd"));
+  const int glyphSteps = warmer.waiting();  // the font, then its one piece
+  warmer.addWork(QStringLiteral("icons"), note(QStringLiteral("icons")));
+  warmer.addWork(QStringLiteral("icons"), note(QStringLiteral("icons again")));
+  warmer.addWork(QStringLiteral("pictures"), note(QStringLiteral("pictures")));
+  warmer.addWork(QStringLiteral("nothing"), {});
+  EXPECT_EQ(warmer.waiting(), glyphSteps + 2) << "a key given twice and empty work are dropped";
+
+  warmer.start();
+  // One step per waiting turn: the font first, then the work in its order, the glyphs last.
+  const auto turn = [&warmer] {
+    const int before = warmer.waiting();
+    for (int i = 0; i < 100 && warmer.waiting() == before; ++i) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return before - warmer.waiting();
+  };
+  EXPECT_EQ(turn(), 1);
+  EXPECT_TRUE(done.isEmpty());
+  EXPECT_EQ(turn(), 1);
+  EXPECT_EQ(done, QStringList{QStringLiteral("icons")});
+  EXPECT_EQ(turn(), 1);
+  EXPECT_EQ(done, QStringList({QStringLiteral("icons"), QStringLiteral("pictures")}));
+  ASSERT_TRUE(waitUntilWarmed(warmer));
+  EXPECT_EQ(done.size(), 2);
+  warmer.addWork(QStringLiteral("pictures"), note(QStringLiteral("pictures again")));
+  EXPECT_EQ(warmer.waiting(), 0) << "work done before is not taken again";
 }
 
 // Counts the paint events of a widget.

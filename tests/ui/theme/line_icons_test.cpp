@@ -1,6 +1,6 @@
 // The line icons: every glyph draws a picture of its own inside its square, in its colour, at the
 // size and pixel ratio it is asked for; only the glyphs along the reading direction mirror; the
-// solid fill cuts the inner lines out.
+// solid fill cuts the inner lines out; a picture drawn ahead is the one a later icon takes.
 #include "ui/theme/line_icons.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 
 #include <string>
 
@@ -147,6 +148,30 @@ TEST(LineIconsTest, IconsAlikeShareOnePictureAndAnyDifferenceGetsItsOwn) {
     EXPECT_NE(pixmap.toImage(), keptImage) << look.name;
     // Kept for that look: another icon of it finds the same picture.
     EXPECT_EQ(pixmapOf(look).cacheKey(), pixmap.cacheKey()) << look.name;
+  }
+}
+
+TEST(LineIconsTest, APictureDrawnAheadIsTheOneAnIconOfItsLookTakesLater) {
+  QPixmapCache::clear();
+  const LineIconPicture looks[] = {
+      {.glyph = LineGlyph::print, .color = QColor(0x0b, 0x1f, 0x3a), .size = 16},
+      {.glyph = LineGlyph::share, .color = Qt::black, .size = 16, .rightToLeft = true},
+      {.glyph = LineGlyph::arrowBack, .color = Qt::black, .size = 24, .rightToLeft = true},
+      {.glyph = LineGlyph::group, .color = Qt::green, .size = 24, .fill = GlyphFill::solid},
+  };
+  for (const qreal ratio : {1.0, 2.0}) {
+    for (const LineIconPicture& look : looks) {
+      const QPixmap ahead = drawLineIconAhead(look, ratio);
+      EXPECT_EQ(ahead.size(), QSize(look.size, look.size) * ratio);
+      EXPECT_DOUBLE_EQ(ahead.devicePixelRatio(), ratio);
+      // An icon made afterwards (a page's button) finds the picture instead of drawing it, at the
+      // size it is painted (the size the icon offers does not count).
+      const QPixmap taken = lineIcon(look.glyph, look.color, 24, look.rightToLeft, look.fill)
+                                .pixmap(QSize(look.size, look.size), ratio);
+      EXPECT_EQ(taken.cacheKey(), ahead.cacheKey()) << int(look.glyph) << " at " << ratio;
+      // Drawn ahead again: the picture kept, not a new one.
+      EXPECT_EQ(drawLineIconAhead(look, ratio).cacheKey(), ahead.cacheKey());
+    }
   }
 }
 

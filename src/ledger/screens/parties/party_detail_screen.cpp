@@ -35,6 +35,7 @@
 #include "ui/text/bidi_text.h"
 #include "ui/text/display_prefs.h"
 #include "ui/text/money_text.h"
+#include "ui/theme/app_fonts.h"
 #include "ui/theme/line_icons.h"
 #include "ui/theme/quenvar_theme.h"
 
@@ -66,6 +67,7 @@ ActionButton* actionButton(const char* key, Variant variant, const QIcon& icon, 
   auto* button = new ActionButton(variant, parent);
   button->setObjectName(QString::fromLatin1(key));
   button->setIcon(icon);
+  button->setIconSize(QSize(PartyDetailScreen::kButtonIcon, PartyDetailScreen::kButtonIcon));
   return button;
 }
 
@@ -115,6 +117,9 @@ PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, 
           [this] { startDetached(ledgerLog(), "archive in party detail screen", archive()); });
   edit_->setToolTip(textFor(this, texts::parties::edit));
   archive_->setToolTip(textFor(this, d::archive));
+  for (QToolButton* button : {edit_, archive_}) {
+    button->setIconSize(QSize(kButtonIcon, kButtonIcon));
+  }
   page_ = new PageFrame(
       QString(), partyView_,
       {.floatingActionButton = nullptr, .actions = {edit_, archive_}, .router = &router_}, this);
@@ -180,6 +185,57 @@ PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, 
 }
 
 PartyDetailScreen::~PartyDetailScreen() = default;
+
+QList<std::pair<QFont, QString>> PartyDetailScreen::glyphsPaintedFirst(const QuenvarTheme& theme) {
+  const AppLanguage language = theme.language;
+  const auto joined = [language](std::initializer_list<const Text*> list) {
+    QStringList words;
+    for (const Text* text : list) words << textFor(language, *text);
+    return words.join(QLatin1Char(' '));
+  };
+  // An amount's figures: the digits, their separators and signs, the currency codes' letters.
+  const QString figures = QString::fromUtf8(
+      "0123456789 \u06f0\u06f1\u06f2\u06f3\u06f4\u06f5\u06f6\u06f7\u06f8\u06f9 "
+      "\u066b\u066c.,-+\u2212 ABCDEFGHIJKLM NOPQRSTUVWXYZ");
+  // The buttons' font (ActionButton: semi-bold) and the balance's (MoneyText: semi-bold).
+  QFont button = theme.font;
+  button.setWeight(QFont::DemiBold);
+  QFont balance = theme.textStyle(TextRole::headlineMedium);
+  balance.setWeight(QFont::DemiBold);
+  return {
+      {button, joined({&d::customerTransaction, &d::purchaseOnCredit, &d::newInvoice,
+                      &texts::ledgerShare::statement, &d::alsoSupplier, &d::alsoCustomer,
+                      &d::sendReminder, &d::shareStatement, &d::receivePayment,
+                      &d::paySupplier})},
+      {theme.textStyle(TextRole::labelLarge),
+       joined({&texts::ledger::receivable, &texts::ledger::payable, &texts::ledger::advance,
+              &texts::ledger::settled})},
+      {balance, figures},
+      {theme.textStyle(TextRole::bodyMedium), rowGlyphSample(language)},
+      {theme.textStyle(TextRole::titleMedium), joined({&texts::ledgerShare::statement})},
+  };
+}
+
+QList<LineIconPicture> PartyDetailScreen::iconsPaintedFirst(const QuenvarTheme& theme) {
+  const bool rtl = theme.layoutDirection() == Qt::RightToLeft;
+  const ColorScheme& s = theme.scheme;
+  // The page frame's back arrow (page_frame.cpp).
+  QList<LineIconPicture> icons{
+      {.glyph = LineGlyph::arrowBack, .color = s.onSurface, .size = 24, .rightToLeft = rtl}};
+  for (const LineGlyph glyph : {LineGlyph::editNote, LineGlyph::unarchive}) {
+    icons.push_back({.glyph = glyph, .color = s.onSurfaceVariant, .size = kButtonIcon});
+  }
+  // fillActions' buttons; the shared statement's icon follows the direction (bindLineIcon).
+  for (const LineGlyph glyph : {LineGlyph::receipt, LineGlyph::cart, LineGlyph::pointOfSale,
+                                LineGlyph::print, LineGlyph::link, LineGlyph::payments}) {
+    icons.push_back({.glyph = glyph, .color = s.primary, .size = kButtonIcon});
+  }
+  icons.push_back(
+      {.glyph = LineGlyph::share, .color = s.primary, .size = kButtonIcon, .rightToLeft = rtl});
+  icons.push_back({.glyph = LineGlyph::payments, .color = s.onPrimary, .size = kButtonIcon});
+  icons.push_back(RowDelegate::menuPicture(theme, theme.layoutDirection()));
+  return icons;
+}
 
 bool PartyDetailScreen::can(const char* permission) const {
   return business_ && BusinessPermissions::can(*business_, permission);

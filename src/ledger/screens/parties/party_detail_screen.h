@@ -39,13 +39,16 @@
 #include "platform/state_container.h"
 #include "ui/app_export.h"
 #include "ui/lists/row_delegate.h"
+#include "ui/theme/line_icons.h"
 
+#include <QFont>
 #include <QFrame>
 #include <QPointer>
 #include <QWidget>
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -74,6 +77,17 @@ class QUENVAR_APP_EXPORT PartyDetailScreen final : public QWidget {
   PartyDetailScreen(StateContainer& container, Router& router, PartyKind kind, std::string id,
                     QWidget* parent = nullptr);
   ~PartyDetailScreen() override;
+
+  // The size of the header's button icons and of the bar's edit and archive icons.
+  static constexpr int kButtonIcon = 16;
+  // The line icons the page paints when it is first shown, as it paints them in `theme` (for
+  // drawing them ahead while the home page waits; line_icons.h): the bar's back, edit and archive,
+  // each header button that the rights may show, and the statement rows' menu.
+  static QList<LineIconPicture> iconsPaintedFirst(const QuenvarTheme& theme);
+  // The header's fonts in `theme` with the texts they paint first (for warmGlyphs; app_fonts.h):
+  // the buttons' labels, the balance's words and figures, the contact line's letters and digits,
+  // and the statement's heading.
+  static QList<std::pair<QFont, QString>> glyphsPaintedFirst(const QuenvarTheme& theme);
 
  protected:
   void changeEvent(QEvent* event) override;
