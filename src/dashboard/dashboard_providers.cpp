@@ -67,12 +67,14 @@ class QueueSyncCardSource final : public SyncCardSource {
 
 namespace dashboard_builders {
 
-QCoro::Task<DaySummary> daySummary(Ref ref, DaySummaryKey key) {
+QCoro::Task<std::shared_ptr<const DaySummary>> daySummary(Ref ref, DaySummaryKey key) {
   ref.watch(transactionsRevisionProvider);
   std::shared_ptr<LedgerApi> ledger = ref.watch(ledgerRepositoryProvider);
   QCoro::Task<DaySummary> pending =
       loadDaySummary(ledger, std::move(key.businessId), std::move(key.currency), key.date);
-  co_return co_await std::move(pending);
+  // Held by pointer: a busy day's thousand transactions are shared by the today card and the day
+  // report as they are read, never copied, and a new read is not compared with the last one.
+  co_return std::make_shared<const DaySummary>(co_await std::move(pending));
 }
 
 QCoro::Task<std::vector<Party>> customersWhoOwe(Ref ref, std::string businessId) {

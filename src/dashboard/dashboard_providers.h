@@ -65,13 +65,13 @@ class SyncCardSource {
 };
 
 namespace dashboard_builders {
-QCoro::Task<DaySummary> daySummary(Ref ref, DaySummaryKey key);
+QCoro::Task<std::shared_ptr<const DaySummary>> daySummary(Ref ref, DaySummaryKey key);
 QCoro::Task<std::vector<Party>> customersWhoOwe(Ref ref, std::string businessId);
 QCoro::Task<std::vector<TrialBalanceRow>> localTrialBalance(Ref ref, std::string businessId);
 std::shared_ptr<SyncCardSource> syncCardSource(Ref& ref);
 }  // namespace dashboard_builders
 
-inline const FutureProviderFamily<DaySummary, DaySummaryKey> daySummaryProvider{
+inline const FutureProviderFamily<std::shared_ptr<const DaySummary>, DaySummaryKey> daySummaryProvider{
     dashboard_builders::daySummary, "daySummary"};
 inline const FutureProviderFamily<std::vector<Party>, std::string> customersWhoOweProvider{
     dashboard_builders::customersWhoOwe, "customersWhoOwe"};

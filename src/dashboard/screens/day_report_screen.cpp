@@ -319,19 +319,17 @@ void DayReportScreen::showSummary() {
 
 namespace {
 
-// What the page follows of the day's summary: its state and where its value is. A busy day holds
-// a thousand transactions; following the summary itself would copy them for every change the
-// listener compares and keeps. The value's address is read only while the provider holds it (in
-// the listener); afterwards it is only compared.
+// What the page follows of the day's summary: its state and the value the provider shares (a
+// busy day holds a thousand transactions; they are kept, not copied, and compared by address).
 struct SummaryState {
   bool loading = true;
   std::exception_ptr error;
-  const DaySummary* value = nullptr;
+  std::shared_ptr<const DaySummary> value;
   bool operator==(const SummaryState&) const = default;
 };
 
-SummaryState summaryState(const AsyncValue<DaySummary>& value) {
-  return {value.isLoading(), value.error(), value.hasValue() ? &*value.value() : nullptr};
+SummaryState summaryState(const AsyncValue<std::shared_ptr<const DaySummary>>& value) {
+  return {value.isLoading(), value.error(), value.hasValue() ? *value.value() : nullptr};
 }
 
 }  // namespace
@@ -344,10 +342,8 @@ void DayReportScreen::follow() {
   subscription_ = container_.listen(
       daySummaryProvider(key).select(summaryState),
       [this](const SummaryState& state) {
-        // A new value is copied once; while it is read again the copy kept stays shown.
-        if (state.value != nullptr && (!state.loading || !summary_)) {
-          summary_ = std::make_shared<const DaySummary>(*state.value);
-        }
+        // While the day is read again the summary kept stays shown.
+        if (state.value != nullptr && (!state.loading || !summary_)) summary_ = state.value;
         using Shown = AsyncValue<std::shared_ptr<const DaySummary>>;
         Shown shown = state.value != nullptr ? Shown::data(summary_) : Shown::loading();
         if (state.error) shown = shown.withError(state.error);

@@ -123,7 +123,7 @@ void TodayCard::followToday() {
   refreshTitle();
   subscription_ = container_.listen(
       daySummaryProvider(DaySummaryKey{business_.id, business_.baseCurrencyCode, today_}),
-      [this](const AsyncValue<DaySummary>& value) { show(value); },
+      [this](const AsyncValue<std::shared_ptr<const DaySummary>>& value) { show(value); },
       ListenOptions{.fireImmediately = true, .onError = {}});
 }
 
@@ -138,7 +138,7 @@ void TodayCard::refreshTitle() {
   title_->setText(textFor(this, t::today) + partSeparator(this) + formatDate(this, today_));
 }
 
-void TodayCard::show(const AsyncValue<DaySummary>& value) {
+void TodayCard::show(const AsyncValue<std::shared_ptr<const DaySummary>>& value) {
   if (value.isLoading() && !value.hasValue()) {
     clearRows(bodyLayout_);
     figures_ = nullptr;
@@ -152,7 +152,7 @@ void TodayCard::show(const AsyncValue<DaySummary>& value) {
     bodyLayout_->addWidget(errorLine(this, value.error()));
     return;
   }
-  const DaySummary& summary = *value.value();
+  const DaySummary& summary = **value.value();
   auto* holder = new QWidget;
   figures_ = new FlowLayout(holder, 8, figureColumns());
   figures_->addWidget(figureTile(t::sales, summary.sales, summary.currency,

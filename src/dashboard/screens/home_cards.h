@@ -30,6 +30,7 @@
 
 #include <chrono>
 #include <exception>
+#include <memory>
 
 class QLabel;
 class QProgressBar;
@@ -58,7 +59,7 @@ class QUENVAR_APP_EXPORT TodayCard final : public QFrame {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void show(const AsyncValue<DaySummary>& value);
+  void show(const AsyncValue<std::shared_ptr<const DaySummary>>& value);
   void refreshTitle();
   // Follows the clock's day: a card kept while the day turned (its page hidden behind another
   // tab overnight) shows the new day's title and figures when it is shown again.
