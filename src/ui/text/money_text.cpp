@@ -4,9 +4,9 @@
 #include "ui/text/app_language.h"
 #include "ui/text/bidi_text.h"
 #include "ui/text/display_prefs.h"
+#include "ui/text/single_line.h"
 
 #include <QEvent>
-#include <QStyle>
 
 namespace quenvar {
 
@@ -67,10 +67,7 @@ void MoneyText::refresh() {
 
 std::optional<QSize> MoneyText::oneLineSize() const {
   // Only the plain case: a frame, a margin or an indent adds room the way QLabel alone knows.
-  if (wordWrap() || textFormat() != Qt::PlainText || margin() != 0 || indent() > 0 ||
-      frameWidth() != 0 || buddy() != nullptr) {
-    return std::nullopt;
-  }
+  if (wordWrap() || !labelAddsOnlyContentsMargins(*this)) return std::nullopt;
   ensurePolished();
   const QString shown = text();
   const QFont shownFont = font();
@@ -84,8 +81,7 @@ std::optional<QSize> MoneyText::oneLineSize() const {
   // that does not wrap), centring dropped (it could only round), the contents margins around it.
   const int horizontal = contents.left() + contents.right();
   const int vertical = contents.top() + contents.bottom();
-  const int flags = static_cast<int>(QStyle::visualAlignment(layoutDirection(), align) &
-                                     ~(Qt::AlignVCenter | Qt::AlignHCenter));
+  const int flags = labelTextFlags(layoutDirection(), align);
   const QRect box = fontMetrics().boundingRect(0, 0, 2000 - horizontal, 2000, flags, shown);
   const QSize size(box.width() + horizontal, box.height() + vertical);
   measured_ = Measured{shown, shownFont, contents, align, size};

@@ -1,6 +1,8 @@
 #include "ui/text/single_line.h"
 
+#include <QLabel>
 #include <QPointF>
+#include <QStyle>
 #include <QTextOption>
 
 namespace quenvar {
@@ -23,6 +25,16 @@ QTextLine layOutSingleLine(QTextLayout& layout, const QString& text, const QFont
   }
   layout.endLayout();
   return line;
+}
+
+bool labelAddsOnlyContentsMargins(const QLabel& label) {
+  return label.textFormat() == Qt::PlainText && label.margin() == 0 && label.indent() <= 0 &&
+         label.frameWidth() == 0 && label.buddy() == nullptr;
+}
+
+int labelTextFlags(Qt::LayoutDirection direction, Qt::Alignment alignment) {
+  return static_cast<int>(QStyle::visualAlignment(direction, alignment) &
+                          ~(Qt::AlignVCenter | Qt::AlignHCenter));
 }
 
 }  // namespace quenvar

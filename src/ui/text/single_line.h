@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTextLayout>
 
+class QLabel;
+
 namespace quenvar {
 
 // Lays out `text` in `layout` as one line: the text's own direction given by `direction`, the line
@@ -16,5 +18,13 @@ namespace quenvar {
 // measured (horizontalAdvance, naturalTextWidth, ascent + descent) while `layout` lives.
 QUENVAR_APP_EXPORT QTextLine layOutSingleLine(QTextLayout& layout, const QString& text,
                                               const QFont& font, Qt::LayoutDirection direction);
+
+// For a label that measures its own plain text the way QLabel does: whether QLabel adds nothing
+// around that text but the contents margins (plain text, no margin, indent, frame or buddy), the
+// only case a label may measure outside QLabel.
+QUENVAR_APP_EXPORT bool labelAddsOnlyContentsMargins(const QLabel& label);
+// The flags QLabel lays its text out with for QFontMetrics::boundingRect: `alignment` made visual
+// for `direction`, centring dropped (in a box as wide as the text it could only round).
+QUENVAR_APP_EXPORT int labelTextFlags(Qt::LayoutDirection direction, Qt::Alignment alignment);
 
 }  // namespace quenvar

@@ -1,7 +1,8 @@
 #include "ui/text/wrapped_label.h"
 
+#include "ui/text/single_line.h"
+
 #include <QFontMetrics>
-#include <QStyle>
 
 #include <algorithm>
 
@@ -49,8 +50,8 @@ void WrappedLabel::refreshKey() const {
 std::optional<int> WrappedLabel::oneLineHeight(int width) const {
   if (!oneLine_) {
     // Only where QLabel adds nothing around the text but the contents margins.
-    if (!wordWrap() || textFormat() != Qt::PlainText || margin() != 0 || indent() > 0 ||
-        frameWidth() != 0 || buddy() != nullptr || text().isEmpty() || !pixmap().isNull() ||
+    if (!wordWrap() || !labelAddsOnlyContentsMargins(*this) || text().isEmpty() ||
+        !pixmap().isNull() ||
         (textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard))) {
       oneLine_.emplace(std::nullopt);
     } else {
@@ -59,9 +60,7 @@ std::optional<int> WrappedLabel::oneLineHeight(int width) const {
       const QString shown = text();
       const Qt::LayoutDirection direction =
           shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
-      const int flags = static_cast<int>((QStyle::visualAlignment(direction, alignment()) &
-                                          ~(Qt::AlignVCenter | Qt::AlignHCenter)) |
-                                         Qt::TextWordWrap);
+      const int flags = labelTextFlags(direction, alignment()) | Qt::TextWordWrap;
       const QFontMetrics metrics = fontMetrics();
       const QRect box = metrics.boundingRect(0, 0, kUnbounded, 2000, flags, shown);
       const QMargins contents = contentsMargins();
