@@ -6,7 +6,7 @@
 #include "core/describe_error.h"
 #include "core/log_categories.h"
 #include "dashboard/screens/dashboard_widgets.h"
-#include "dashboard/screens/local_views.h"
+#include "reports/screens/device_reports_view.h"
 #include "ledger/ledger_display.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/sharing/share_preview.h"

@@ -1,20 +1,22 @@
 // Columns of amounts stand on their decimal marks in every language: the Reports tab's trial
 // balance over the demo book (amounts of two and three decimals, some wide, the totals), in Dari,
-// Pashto and English.
+// Pashto and English, read through the table's accessible cells and the places it draws them.
 #include "app/screens/page_readiness.h"
 #include "app/screens/quenvar_app.h"
 #include "database/app_database.h"
 #include "platform/async.h"
+#include "reports/screens/trial_balance_table.h"
 #include "services/app_settings.h"
 #include "services/shared_providers.h"
 #include "support/screens/screen_harness.h"
 #include "support/screens/started_app.h"
 #include "tools/demo_book.h"
+#include "ui/lists/decimal_column.h"
 #include "ui/navigation/router.h"
 
 #include <gtest/gtest.h>
 
-#include <QLabel>
+#include <QAccessible>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -45,49 +47,78 @@ class AmountColumns : public ::testing::TestWithParam<AppLanguage> {
     app_.root.reset();
   }
 
-  // The labels of the page keyed `key` (shown, holding a digit), each column's total included.
-  QList<QLabel*> column(QWidget* scope, const QString& key, const QString& total) {
-    QList<QLabel*> labels;
-    for (auto* label : scope->findChildren<QLabel*>()) {
-      if (!label->isVisible()) continue;
-      if (label->objectName() != key && label->objectName() != total) continue;
-      const QString text = label->text();
-      if (std::none_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); })) {
-        continue;
-      }
-      labels << label;
-    }
-    return labels;
-  }
-
-  void expectLinedUp(const QList<QLabel*>& labels, QWidget* scope) {
-    ASSERT_GE(labels.size(), 3);
-    const int first = decimalMarkX(labels.front(), scope);
-    QSet<QString> texts;
-    for (QLabel* label : labels) {
-      texts << label->text();
-      EXPECT_NEAR(decimalMarkX(label, scope), first, 1) << label->text().toStdString();
-    }
-    EXPECT_GE(texts.size(), 3);  // amounts of other lengths, not one repeated
-  }
-
   QTemporaryDir dir_;
   demo_book::DemoBook book_;
   StartedApp app_;
 };
 
+// An amount's value in ten-thousandths, read in any digit system (the grouping dropped).
+qint64 minorOf(const QString& text) {
+  const int mark = DecimalColumn::markIndex(text);
+  qint64 value = 0;
+  int decimals = -1;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (i == mark) decimals = 0;
+    if (!text[i].isDigit()) continue;
+    value = value * 10 + text[i].digitValue();
+    if (decimals >= 0) ++decimals;
+  }
+  for (decimals = std::max(decimals, 0); decimals < 4; ++decimals) value *= 10;
+  return value;
+}
+
 TEST_P(AmountColumns, TheReportsTabsTrialBalanceLinesUpOnTheDecimalMark) {
   Router* router = app_.view->app()->router();
-  QWidget* window = app_.window->window();
   router->go(QStringLiteral("/reports"));
   ASSERT_TRUE(waitForPageData(20s));
   ASSERT_TRUE(waitUntil([] { return exists(QStringLiteral("deviceReports.tbTable")); }));
   pump();
-  QWidget* table = find(QStringLiteral("deviceReports.tbTable"));
-  for (const auto& [key, total] :
-       {std::pair{"debit", "device.tbDebit"}, std::pair{"credit", "device.tbCredit"}}) {
-    SCOPED_TRACE(std::string("reports tab, ") + key);
-    expectLinedUp(column(table, QLatin1String(key), QLatin1String(total)), window);
+  auto* table = find<TrialBalanceTable>(QStringLiteral("deviceReports.tbTable"));
+  ASSERT_NE(table, nullptr);
+  ASSERT_TRUE(table->isVisible());
+  // Read as a screen reader reads it: the account lines, then the total line.
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(table);
+  ASSERT_NE(accessible, nullptr);
+  QAccessibleTableInterface* cells = accessible->tableInterface();
+  ASSERT_NE(cells, nullptr);
+  const int rows = cells->rowCount();
+  ASSERT_GE(rows, 4);  // three accounts at least and the total
+  const QRect tableBox(table->mapToGlobal(QPoint()), table->size());
+  for (const int column :
+       {int(TrialBalanceTable::debitColumn), int(TrialBalanceTable::creditColumn)}) {
+    SCOPED_TRACE(std::string("reports tab, column ") + std::to_string(column));
+    QSet<QString> texts;
+    int first = -1;
+    int rightmost = -1;
+    qint64 sum = 0;
+    for (int row = 0; row < rows; ++row) {
+      QAccessibleInterface* cell = cells->cellAt(row, column);
+      ASSERT_NE(cell, nullptr);
+      const QString text = cell->text(QAccessible::Name);
+      SCOPED_TRACE(text.toStdString());
+      // Every amount is one left-to-right run, whatever the page's direction.
+      ASSERT_TRUE(text.startsWith(QChar(0x2066)) && text.endsWith(QChar(0x2069)));
+      ASSERT_TRUE(std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }));
+      texts << text;
+      // Drawn whole inside its cell, the cell inside the table.
+      const QRectF drawn = table->textRect(row + 1, column);
+      const QRect box = cell->rect();
+      EXPECT_TRUE(tableBox.contains(box));
+      EXPECT_TRUE(QRectF(box)
+                      .adjusted(-0.5, -0.5, 0.5, 0.5)
+                      .contains(drawn.translated(table->mapToGlobal(QPoint()))));
+      const int at = qRound(drawn.left() + decimalMarkOffset(text, table->cellFont(row + 1, column),
+                                                             table->layoutDirection()));
+      if (first < 0) first = at;
+      EXPECT_NEAR(at, first, 1);
+      rightmost = std::max(rightmost, qRound(drawn.right()));
+      if (row < rows - 1) sum += minorOf(text);
+      if (row == rows - 1) EXPECT_EQ(minorOf(text), sum) << "the total adds up its lines";
+    }
+    // The amounts stand at their column's edge: the widest tail touches it.
+    const QRect edge = table->cellRect(1, column);
+    EXPECT_NEAR(rightmost, edge.x() + edge.width(), 1);
+    EXPECT_GE(texts.size(), 3);  // amounts of other lengths, not one repeated
   }
 }
 

@@ -18,6 +18,7 @@
 #include "platform/uuid.h"
 #include "reports/screens/file_export.h"
 #include "reports/screens/reports_screens.h"
+#include "reports/screens/trial_balance_table.h"
 #include "support/screens/list_rows.h"
 #include "ui/lists/decimal_cells.h"
 #include "ui/lists/decimal_column.h"
@@ -236,7 +237,17 @@ TEST_F(DashboardScreensTest, DeviceBusinessShowsItsOwnFiguresAndNeverAsksTheServ
   }
   goTo(QStringLiteral("/reports"));
   ASSERT_TRUE(waitFor(QStringLiteral("deviceReports.day")));
-  ASSERT_TRUE(waitFor(QStringLiteral("device.tbDebit")));
+  ASSERT_TRUE(waitFor(QStringLiteral("deviceReports.tbTable")));
+  // The trial balance of the book on the device, down to its total line.
+  auto* balance = find<TrialBalanceTable>(QStringLiteral("deviceReports.tbTable"));
+  ASSERT_NE(balance, nullptr);
+  EXPECT_EQ(balance->text(balance->lineCount() - 1, TrialBalanceTable::nameColumn), "Total");
+  EXPECT_EQ(balance->text(balance->lineCount() - 1, TrialBalanceTable::debitColumn)
+                .remove(QChar(0x2066))
+                .remove(QChar(0x2069)),
+            balance->text(balance->lineCount() - 1, TrialBalanceTable::creditColumn)
+                .remove(QChar(0x2066))
+                .remove(QChar(0x2069)));
 }
 
 TEST_F(DashboardScreensTest, TheHomePageComesBackAsItWasAndFollowedTheBookWhileAway) {
@@ -321,9 +332,10 @@ TEST_F(DashboardScreensTest, ADariHomeAndReportsPageReadRightToLeft) {
     EXPECT_NE(shown, drawn(false)) << key;
   }
   // The trial balance names its columns.
-  ASSERT_TRUE(waitFor(QStringLiteral("deviceReports.tbDebitHeading")));
-  EXPECT_EQ(textOf(find(QStringLiteral("deviceReports.tbDebitHeading"))), "بدهکار");
-  EXPECT_EQ(textOf(find(QStringLiteral("deviceReports.tbCreditHeading"))), "بستانکار");
+  ASSERT_TRUE(waitFor(QStringLiteral("deviceReports.tbTable")));
+  auto* balance = find<TrialBalanceTable>(QStringLiteral("deviceReports.tbTable"));
+  EXPECT_EQ(balance->text(0, TrialBalanceTable::debitColumn), "بدهکار");
+  EXPECT_EQ(balance->text(0, TrialBalanceTable::creditColumn), "بستانکار");
 }
 
 TEST_F(DashboardScreensTest, DayReportPictureNameAndSteps) {

@@ -236,12 +236,8 @@ QString textOf(const QWidget* widget) {
 
 QString textOf(const QString& key, QObject* scope) { return textOf(findByKey(key, scope)); }
 
-int decimalMarkX(const QLabel* label, const QWidget* in) {
-  if (label == nullptr) {
-    ADD_FAILURE() << "the decimal mark of a missing label";
-    return -1;
-  }
-  const QString text = label->text();
+qreal decimalMarkOffset(const QString& text, const QFont& font, Qt::LayoutDirection direction,
+                        qreal* width) {
   qsizetype mark = text.lastIndexOf(QLatin1Char('.'));
   if (mark < 0) mark = text.lastIndexOf(QChar(0x066B));
   if (mark < 0) {
@@ -250,9 +246,9 @@ int decimalMarkX(const QLabel* label, const QWidget* in) {
     }
   }
   if (mark < 0) return -1;
-  QTextLayout layout(text, label->font());
+  QTextLayout layout(text, font);
   QTextOption option;
-  option.setTextDirection(label->layoutDirection());
+  option.setTextDirection(direction);
   option.setWrapMode(QTextOption::NoWrap);
   layout.setTextOption(option);
   layout.beginLayout();
@@ -267,8 +263,19 @@ int decimalMarkX(const QLabel* label, const QWidget* in) {
     start = std::min(start, x);
     end = std::max(end, x);
   }
-  const qreal width = end - start;
-  const qreal at = line.cursorToX(static_cast<int>(mark)) - start;
+  if (width != nullptr) *width = end - start;
+  return line.cursorToX(static_cast<int>(mark)) - start;
+}
+
+int decimalMarkX(const QLabel* label, const QWidget* in) {
+  if (label == nullptr) {
+    ADD_FAILURE() << "the decimal mark of a missing label";
+    return -1;
+  }
+  qreal width = 0;
+  const qreal at =
+      decimalMarkOffset(label->text(), label->font(), label->layoutDirection(), &width);
+  if (at < 0) return -1;
   const QRect box = label->contentsRect();
   const Qt::Alignment align = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
   qreal drawnLeft = box.left();

@@ -127,6 +127,10 @@ QString textOf(const QWidget* widget);
 // -1 when its text has no digit. Laid out as the label lays it out (its font, contents rectangle
 // and alignment as the label's direction makes it), for tests of columns of amounts.
 int decimalMarkX(const QLabel* label, const QWidget* in = nullptr);
+// How far right of its visual start `text`, on one line in `font` and `direction`, has its
+// decimal mark (or the end of its last digit); -1 without a digit. `width`: the line's width.
+qreal decimalMarkOffset(const QString& text, const QFont& font, Qt::LayoutDirection direction,
+                        qreal* width = nullptr);
 QString textOf(const QString& key, QObject* scope = nullptr);
 QStringList textsIn(QObject* scope);
 // Whether any widget of the application shows exactly `text`.
