@@ -87,10 +87,19 @@ void DateField::refresh() {
   caption_->setText(textFor(this, *label_));
   shown_->setText(empty_ ? QString() : formatDate(this, date_));
   const QuenvarTheme theme = themeOf(this);
-  shown_->setStyleSheet(QStringLiteral("background: transparent; border: none; color: %1;")
-                            .arg(cssColor(theme.scheme.onSurface)));
-  icon_->setPixmap(lineIcon(LineGlyph::calendar, theme.scheme.onSurfaceVariant, 20)
-                       .pixmap(QSize(20, 20), devicePixelRatioF()));
+  // Called on every change event: the date's style sheet set again (even the same) would restyle
+  // it, and the icon would be drawn again; each is set when the theme or the pixel ratio changed.
+  const QString sheet = QStringLiteral("background: transparent; border: none; color: %1;")
+                            .arg(cssColor(theme.scheme.onSurface));
+  if (shown_->styleSheet() != sheet) shown_->setStyleSheet(sheet);
+  const QRgb iconColor = theme.scheme.onSurfaceVariant.rgba();
+  const qreal ratio = devicePixelRatioF();
+  if (icon_->pixmap().isNull() || iconColor != iconColor_ || ratio != iconRatio_) {
+    iconColor_ = iconColor;
+    iconRatio_ = ratio;
+    icon_->setPixmap(lineIcon(LineGlyph::calendar, theme.scheme.onSurfaceVariant, 20)
+                         .pixmap(QSize(20, 20), ratio));
+  }
   button_->setAccessibleName(caption_->text());
   button_->setAccessibleDescription(shown_->text());
 }

@@ -11,6 +11,7 @@
 #include "localization/text.h"
 #include "ui/app_export.h"
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 
@@ -60,6 +61,8 @@ class QUENVAR_APP_EXPORT DateField final : public QWidget {
   QPushButton* button_;
   QLabel* shown_;
   QLabel* icon_;
+  QRgb iconColor_ = 0;  // what the icon was drawn with
+  qreal iconRatio_ = 0;
   bool subscribed_ = false;
 };
 

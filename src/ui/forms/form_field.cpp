@@ -74,19 +74,12 @@ void FormField::build(Look look, const MakeInput& make) {
   edit_ = qobject_cast<QLineEdit*>(input_);
   label_->setBuddy(input_);
   column->addWidget(input_);
-  error_ = new WrappedLabel(QString(), this);
-  if (!input_->objectName().isEmpty()) {
-    error_->setObjectName(input_->objectName() + QStringLiteral(".error"));
-  }
-  error_->setProperty("textStyle", QStringLiteral("bodySmall"));
-  error_->setProperty("tone", QStringLiteral("error"));
-  if (account) error_->setContentsMargins(12, 0, 12, 0);
-  error_->hide();
-  column->addWidget(error_);
+  // The error line is made by the first check (errorLine): most fields are never checked while
+  // their form is open, and a label made is styled and measured with its form though hidden.
   setFocusProxy(input_);
   // A change the user makes to the input answers its error: the line goes until the next check.
   const auto answered = [this] {
-    if (!error_->isHidden()) clearError();
+    if (error_ != nullptr && !error_->isHidden()) clearError();
   };
   if (edit_ != nullptr) {
     connect(edit_, &QLineEdit::textEdited, this, answered);
@@ -247,16 +240,36 @@ bool FormField::validate() {
   return !setError(message);
 }
 
+QLabel& FormField::errorLine() {
+  if (error_ == nullptr) {
+    error_ = new WrappedLabel(QString(), this);
+    if (!input_->objectName().isEmpty()) {
+      error_->setObjectName(input_->objectName() + QStringLiteral(".error"));
+    }
+    error_->setProperty("textStyle", QStringLiteral("bodySmall"));
+    error_->setProperty("tone", QStringLiteral("error"));
+    if (look_ == Look::account) error_->setContentsMargins(12, 0, 12, 0);
+    error_->hide();
+    // Under the input and its hint, above what was added to the field after it was built.
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    column->insertWidget(column->indexOf(hint_ != nullptr ? hint_ : input_) + 1, error_);
+  }
+  return *error_;
+}
+
 bool FormField::setError(const std::optional<std::string>& message) {
-  error_->setText(message ? QString::fromStdString(*message) : QString());
-  error_->setVisible(message.has_value());
+  QLabel& error = errorLine();
+  error.setText(message ? QString::fromStdString(*message) : QString());
+  error.setVisible(message.has_value());
   setFieldError(input_, message.has_value());
   return message.has_value();
 }
 
 void FormField::clearError() { setError(std::nullopt); }
 
-QString FormField::errorText() const { return error_->isHidden() ? QString() : error_->text(); }
+QString FormField::errorText() const {
+  return error_ == nullptr || error_->isHidden() ? QString() : error_->text();
+}
 
 void FormField::changeEvent(QEvent* event) {
   redrawAfterRestyle(this, event, iconsPending_, [this] { refreshIcons(); });
@@ -264,7 +277,7 @@ void FormField::changeEvent(QEvent* event) {
       event,
       [this] {
         // A message given with setError stays as it was given.
-        if (!error_->isHidden() && check_) validate();
+        if (error_ != nullptr && !error_->isHidden() && check_) validate();
       },
       [this] { placeIcons(); });
   QWidget::changeEvent(event);

@@ -115,6 +115,8 @@ class QUENVAR_APP_EXPORT FormField : public QWidget {
 
  private:
   void build(Look look, const MakeInput& make = {});
+  // The error line under the input (and its hint), made hidden when first needed.
+  QLabel& errorLine();
   void bindLabel();
   void refreshIcons();
   void placeIcons();
@@ -123,7 +125,7 @@ class QUENVAR_APP_EXPORT FormField : public QWidget {
   QLineEdit* edit_ = nullptr;
   QLabel* label_ = nullptr;
   QLabel* hint_ = nullptr;
-  QLabel* error_ = nullptr;
+  QLabel* error_ = nullptr;  // made by the first check or error
   QAction* leading_ = nullptr;
   QAction* toggle_ = nullptr;
   const Text* labelText_;

@@ -118,8 +118,14 @@ TEST(LedgerFieldTest, AnInputTheFieldMakesStandsInsideItAfterItsLabel) {
   EXPECT_EQ(field->focusProxy(), box);
   EXPECT_EQ(field->edit(), nullptr);
 
+  // The error line, made by the first error, stands under the input and its note, above a line
+  // the form added to the field since.
+  auto* added = new QLabel(QStringLiteral("Added by the form"), field);
+  field->layout()->addWidget(added);
   EXPECT_TRUE(field->setError(std::string("Choose an account")));
   ASSERT_NE(find<QLabel>("test.cash.error"), nullptr);
+  EXPECT_EQ(field->layout()->indexOf(find<QLabel>("test.cash.error")), 3);
+  EXPECT_EQ(field->layout()->indexOf(added), 4);
   EXPECT_TRUE(box->property("error").toBool());
   // Choosing answers the error.
   Q_EMIT box->activated(1);

@@ -25,6 +25,14 @@ namespace {
 
 class PaymentFormTest : public EntryFormTest {
  protected:
+  // Where the widget of `key` stands in the window, from its top to its bottom.
+  static std::pair<int, int> span(const QString& key) {
+    const QWidget* widget = find(key);
+    if (widget == nullptr) return {-1, -1};
+    const int top = widget->mapTo(widget->window(), QPoint()).y();
+    return {top, top + widget->height()};
+  }
+
   struct OpenSales {
     Party customer;
     QString olderKey, newerKey;  // the allocation fields of the two sales
@@ -87,6 +95,9 @@ TEST_F(PaymentFormTest, TheAmountIsSpreadOldestFirstAndTheAllocationsAreChecked)
   typeAllocation(newerKey, "200");
   tap("pay.save");
   EXPECT_TRUE(showsText("Applied amounts exceed the payment amount"));
+  // Its line stands under the list, above the description.
+  EXPECT_GE(span("pay.allocError").first, span("pay.items").second);
+  EXPECT_LE(span("pay.allocError").second, span("pay.description").first);
   // Above the item's outstanding amount: the field's own check says so.
   typeAllocation(newerKey, "200.01");
   tap("pay.save");
@@ -151,6 +162,12 @@ TEST_F(PaymentFormTest, APartyWithoutOpenItemsKeepsThePaymentAsAnAdvance) {
   }));
   EXPECT_FALSE(exists("pay.oldest"));
   EXPECT_TRUE(showsText("Pay supplier · Wali"));
+  // The line stands under the cash account, above the description.
+  const QWidget* none = findByText("No unpaid items — the payment will be kept as an advance");
+  ASSERT_NE(none, nullptr);
+  const int noneTop = none->mapTo(none->window(), QPoint()).y();
+  EXPECT_GE(noneTop, span("pay.cash").second);
+  EXPECT_LE(noneTop + none->height(), span("pay.description").first);
   tap("pay.save");
   EXPECT_TRUE(showsText("Enter an amount greater than zero"));
   typeText("pay.amount", "30");

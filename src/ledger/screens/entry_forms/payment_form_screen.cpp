@@ -113,21 +113,21 @@ PaymentFormScreen::PaymentFormScreen(StateContainer& container, Router& router, 
   // The page's frame, its body and the scrolling form are in their places before the form's
   // fields are made: a widget put into a parent afterwards takes the parent's style again with
   // every widget under it (half of what opening the form cost, when the form was made first and
-  // put into them). The form is the current page of both stacks from the start (the waiting
-  // pages go in before it, hidden): a stack that switches pages while the screen is not shown
-  // yet polishes and lays out the page it shows, which the screen's first showing does again.
-  // (The body's stack switches to its small waiting page while the open items are on their way:
-  // see showFormWhenReady.)
+  // put into them). The form is the current page of both stacks from the start (the body's
+  // waiting page goes in before it, hidden): a stack that switches pages while the screen is not
+  // shown yet polishes and lays out the page it shows, which the screen's first showing does
+  // again. (The body's stack switches to its small waiting page while the open items are on their
+  // way: see showFormWhenReady. The screen's own waiting page, for a time without a business, is
+  // made when there is none: see showBusiness.)
   stack_ = new QStackedLayout(this);
-  QWidget* waiting = waitingPage(this);
   auto* body = new QWidget;
   bodyStack_ = new QStackedLayout(body);
   page_ = new PageFrame(QString(), body,
                         {.floatingActionButton = nullptr, .actions = {}, .router = &router_}, this);
   stack_->addWidget(page_);
-  stack_->insertWidget(0, waiting);
   QWidget* bodyWaiting = waitingPage(body);
   QScrollArea* scroll = scrollingForm(new QWidget, body);
+  scroll_ = scroll;
   bodyStack_->addWidget(scroll);
   bodyStack_->insertWidget(0, bodyWaiting);
 
@@ -167,15 +167,10 @@ PaymentFormScreen::PaymentFormScreen(StateContainer& container, Router& router, 
   applyRow->addWidget(applyHeading_, 1);
   applyRow->addWidget(oldest_);
   column->addLayout(applyRow);
-  itemsProgress_ = new QProgressBar(form);
-  itemsProgress_->setRange(0, 0);
-  itemsProgress_->setTextVisible(false);
-  itemsProgress_->setMaximumHeight(4);
-  column->addWidget(itemsProgress_);
-  noItems_ = new WrappedLabel(QString(), form);
-  noItems_->setWordWrap(true);
-  setStyleRole(noItems_, "tone", QStringLiteral("muted"));
-  column->addWidget(noItems_);
+  // The progress bar of the open items, the line of a party without any, the allocations' editor
+  // and their error are made when first shown (see the methods making them): most forms show
+  // none of them, and a widget made is styled and measured with the form whether shown or not.
+  column_ = column;
   model_ = new PaymentOpenItems(this);
   list_ = new PagedListView(
       new RowDelegate({.gap = 0, .sidePadding = 14, .mark = 0, .card = true}), form);
@@ -186,16 +181,6 @@ PaymentFormScreen::PaymentFormScreen(StateContainer& container, Router& router, 
   list_->viewport()->installEventFilter(this);
   list_->setVisible(false);
   column->addWidget(list_);
-  editor_ = amountEdit({}, {}, list_->viewport());
-  editor_->setFixedWidth(PaymentOpenItems::kBoxWidth);
-  editor_->installEventFilter(this);
-  editor_->hide();
-  allocationError_ = new WrappedLabel(QString(), form);
-  allocationError_->setObjectName(QStringLiteral("pay.allocError"));
-  allocationError_->setWordWrap(true);
-  setStyleRole(allocationError_, "tone", QStringLiteral("error"));
-  allocationError_->setVisible(false);
-  column->addWidget(allocationError_);
 
   const EntryFormEnd end = addEntryFormEnd(column, QStringLiteral("pay"));
   description_ = end.description;
@@ -213,8 +198,6 @@ PaymentFormScreen::PaymentFormScreen(StateContainer& container, Router& router, 
   connect(amountEdit_, &QLineEdit::textEdited, this, [this] { autoAllocate(); });
   connect(list_, &PagedListView::rowActivated, this,
           [this](const QModelIndex& index) { editAllocation(index.row()); });
-  connect(editor_, &QLineEdit::textEdited, this,
-          [this](const QString& text) { model_->setAllocation(editRow_, text); });
   connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeEditor(); });
   connect(oldest_, &QPushButton::clicked, this, [this] { autoAllocate(); });
   connect(cashBox_, &QComboBox::activated, this, [this](int index) {
@@ -243,7 +226,11 @@ void PaymentFormScreen::showBusiness(const std::optional<BusinessSummary>& busin
   business_ = business;
   partySubscription_ = Subscription();
   cashSubscription_ = Subscription();
-  stack_->setCurrentIndex(business_ ? 1 : 0);
+  if (!business_ && waiting_ == nullptr) {
+    waiting_ = waitingPage(this);
+    stack_->insertWidget(0, waiting_);
+  }
+  stack_->setCurrentWidget(business_ ? static_cast<QWidget*>(page_) : waiting_);
   if (!business_) return;
   const std::string businessId = business_->id;
   partySubscription_ = container_.listen(
@@ -321,6 +308,7 @@ void PaymentFormScreen::showFormWhenReady() {
     // once, as it shows.
     showOpenItems();
     bodyStack_->setCurrentIndex(1);
+    settleScrollBars();
     amountEdit_->setFocus();
     return;
   }
@@ -357,14 +345,17 @@ QCoro::Task<void> PaymentFormScreen::loadOpenItems(std::string businessId) {
     if (self->party_) self->showFormWhenReady();
   } else if (items) {
     self->showOpenItems();
+    self->settleScrollBars();
   }
 }
 
 void PaymentFormScreen::showOpenItems() {
   const bool loaded = openItemsLoaded_;
   const bool any = model_->rowCount() > 0;
-  itemsProgress_->setVisible(!loaded);
-  noItems_->setVisible(loaded && !any);
+  // (The progress bar is needed from the form's first showing on, and only while the items are
+  // not in.)
+  if (itemsProgress_ != nullptr || (formShown_ && !loaded)) itemsProgress().setVisible(!loaded);
+  if (noItems_ != nullptr || (loaded && !any)) noItemsLine().setVisible(loaded && !any);
   oldest_->setVisible(loaded && any);
   list_->setVisible(loaded && party_ && any);
   if (!loaded || !party_) return;
@@ -380,6 +371,74 @@ void PaymentFormScreen::showOpenItems() {
   fitList();
 }
 
+QProgressBar& PaymentFormScreen::itemsProgress() {
+  if (itemsProgress_ == nullptr) {
+    itemsProgress_ = new QProgressBar(list_->parentWidget());
+    itemsProgress_->setRange(0, 0);
+    itemsProgress_->setTextVisible(false);
+    itemsProgress_->setMaximumHeight(4);
+    itemsProgress_->setVisible(false);
+    // Under the heading, before the line of no items and the list.
+    QWidget* before = noItems_ != nullptr ? static_cast<QWidget*>(noItems_) : list_;
+    column_->insertWidget(column_->indexOf(before), itemsProgress_);
+  }
+  return *itemsProgress_;
+}
+
+QLabel& PaymentFormScreen::noItemsLine() {
+  if (noItems_ == nullptr) {
+    noItems_ = new WrappedLabel(textFor(this, pf::noOpenItems), list_->parentWidget());
+    noItems_->setWordWrap(true);
+    setStyleRole(noItems_, "tone", QStringLiteral("muted"));
+    noItems_->setVisible(false);
+    column_->insertWidget(column_->indexOf(list_), noItems_);
+  }
+  return *noItems_;
+}
+
+QLineEdit& PaymentFormScreen::allocationEditor() {
+  if (editor_ == nullptr) {
+    editor_ = amountEdit({}, {}, list_->viewport());
+    editor_->setFixedWidth(PaymentOpenItems::kBoxWidth);
+    editor_->hide();
+    editor_->installEventFilter(this);
+    connect(editor_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { model_->setAllocation(editRow_, text); });
+  }
+  return *editor_;
+}
+
+QLabel& PaymentFormScreen::allocationErrorLine() {
+  if (allocationError_ == nullptr) {
+    allocationError_ = new WrappedLabel(QString(), list_->parentWidget());
+    allocationError_->setObjectName(QStringLiteral("pay.allocError"));
+    allocationError_->setWordWrap(true);
+    setStyleRole(allocationError_, "tone", QStringLiteral("error"));
+    allocationError_->setVisible(false);
+    // Under the list.
+    column_->insertWidget(column_->indexOf(list_) + 1, allocationError_);
+  }
+  return *allocationError_;
+}
+
+void PaymentFormScreen::settleScrollBars() {
+  // A scroll area shows or hides its bar on a queued call, which may come after the next paint:
+  // the form (or the list) painted at one width and laid out and painted again at the other. Set
+  // now, from the sizes the form and the list have at this moment, the first paint is the last.
+  if (!scroll_->isVisible()) return;
+  QEvent request(QEvent::LayoutRequest);
+  QCoreApplication::sendEvent(scroll_, &request);  // the bar's range, for the form's height
+  scroll_->setVerticalScrollBarPolicy(scroll_->verticalScrollBarPolicy());  // the bar placed
+  // The list lays its rows out on a timer; done now, it places its own bar (PagedListView).
+  if (list_->isVisible()) list_->doItemsLayout();
+}
+
+void PaymentFormScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Shown with the form: the scroll areas have their sizes now.
+  if (formShown_) settleScrollBars();
+}
+
 void PaymentFormScreen::fitList() {
   const int rows = std::min(model_->rowCount(), kRowsShown);
   list_->setFixedHeight(kListTopPadding + rows * list_->rowDelegate()->rowHeight(list_) +
@@ -392,21 +451,22 @@ void PaymentFormScreen::editAllocation(int row, const QString& typed) {
   const QModelIndex index = model_->index(row);
   list_->setCurrentIndex(index);
   list_->scrollTo(index);
+  QLineEdit& editor = allocationEditor();
   editRow_ = row;
   editStart_ = model_->allocation(row);
-  editor_->setObjectName(PaymentOpenItems::keyOf(model_->items()[row]));
+  editor.setObjectName(PaymentOpenItems::keyOf(model_->items()[row]));
   // A screen reader names the editor by its row.
-  editor_->setAccessibleName(textFor(this, pf::allocation) + partSeparator(this) +
-                             index.data(PagedListModel::PaintedRole).value<PaintedRow>().title);
-  editor_->setText(typed.isEmpty() ? model_->allocation(row) : typed);
+  editor.setAccessibleName(textFor(this, pf::allocation) + partSeparator(this) +
+                           index.data(PagedListModel::PaintedRole).value<PaintedRow>().title);
+  editor.setText(typed.isEmpty() ? model_->allocation(row) : typed);
   if (typed.isEmpty()) {
-    editor_->selectAll();
+    editor.selectAll();
   } else {
     model_->setAllocation(row, typed);
   }
   placeEditor();
-  editor_->show();
-  editor_->setFocus(Qt::OtherFocusReason);
+  editor.show();
+  editor.setFocus(Qt::OtherFocusReason);
 }
 
 void PaymentFormScreen::closeEditor(bool keep) {
@@ -564,15 +624,16 @@ QCoro::Task<void> PaymentFormScreen::loadCorrected(std::string businessId,
 
 QCoro::Task<void> PaymentFormScreen::save() {
   if (!business_ || busy_->busy()) co_return;
-  allocationError_->setVisible(false);
+  if (allocationError_ != nullptr) allocationError_->setVisible(false);
   if (!validate()) co_return;
   const Decimal amount = parsedOrZero(amountEdit_->text());
   const AllocationMap allocations = currentAllocations();
   Decimal applied;
   for (const auto& [transactionId, share] : allocations) applied += share;
   if (applied > amount) {
-    allocationError_->setText(textFor(this, pf::exceeds));
-    allocationError_->setVisible(true);
+    QLabel& error = allocationErrorLine();
+    error.setText(textFor(this, pf::exceeds));
+    error.setVisible(true);
     co_return;
   }
   QPointer<PaymentFormScreen> self(this);
@@ -604,7 +665,7 @@ QCoro::Task<void> PaymentFormScreen::save() {
 void PaymentFormScreen::retranslate() {
   applyHeading_->setText(textFor(this, pf::applyTo));
   oldest_->setText(textFor(this, pf::oldestFirst));
-  noItems_->setText(textFor(this, pf::noOpenItems));
+  if (noItems_ != nullptr) noItems_->setText(textFor(this, pf::noOpenItems));
   save_->setText(textFor(this, o::save));
   refresh();
   showOpenItems();

@@ -46,6 +46,8 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
+class QShowEvent;
 class QStackedLayout;
 class QVBoxLayout;
 
@@ -77,6 +79,7 @@ class QUENVAR_APP_EXPORT PaymentFormScreen final : public QWidget {
 
  protected:
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -92,6 +95,13 @@ class QUENVAR_APP_EXPORT PaymentFormScreen final : public QWidget {
   void closeEditor(bool keep);
   void placeEditor();
   void fitList();
+  // Shows or hides the bars of the form's and the list's scroll areas now (see there).
+  void settleScrollBars();
+  // The widgets shown by few forms, made when first asked for (hidden, in their place).
+  QProgressBar& itemsProgress();
+  QLabel& noItemsLine();
+  QLineEdit& allocationEditor();
+  QLabel& allocationErrorLine();
   AllocationMap currentAllocations() const;
   bool validate();
   QCoro::Task<void> loadCorrected(std::string businessId, std::string transactionId);
@@ -119,8 +129,11 @@ class QUENVAR_APP_EXPORT PaymentFormScreen final : public QWidget {
   std::optional<TransactionSummary> corrected_;
 
   QStackedLayout* stack_ = nullptr;
+  QWidget* waiting_ = nullptr;  // the screen's page while there is no business; made then
   QStackedLayout* bodyStack_ = nullptr;
+  QVBoxLayout* column_ = nullptr;  // the form's column of fields
   PageFrame* page_ = nullptr;
+  QScrollArea* scroll_ = nullptr;  // the scrolling form
   QLabel* balance_ = nullptr;
   QWidget* bannerSlot_ = nullptr;
   DateField* date_ = nullptr;
@@ -131,7 +144,7 @@ class QUENVAR_APP_EXPORT PaymentFormScreen final : public QWidget {
   QLabel* cashNote_ = nullptr;
   QLabel* applyHeading_ = nullptr;
   QPushButton* oldest_ = nullptr;
-  QProgressBar* itemsProgress_ = nullptr;
+  QProgressBar* itemsProgress_ = nullptr;  // these four: null until first shown
   QLabel* noItems_ = nullptr;
   PaymentOpenItems* model_ = nullptr;
   PagedListView* list_ = nullptr;
