@@ -31,14 +31,81 @@ bool isWalkInInvoiceSale(const TransactionSummary& t) {
   return t.type == "Sale" && t.saleKind == sale_kind::invoice && !t.customerId;
 }
 
-// What the customer was charged, in the base currency: the amount at the transaction's rate,
-// rounded to the ten-thousandth as the posting rounds it. The base amount (the sum of the
-// debits) also holds an invoice's discount line and a loss on an item sold below its cost.
-Decimal chargedBase(const TransactionSummary& t) {
-  if (t.exchangeRate.sign() <= 0) return t.baseAmount.abs();
-  const Decimal scaled = t.amount.abs() * t.exchangeRate * Decimal(10000);
-  return Decimal::fromScaled(Minor::roundHalfAwayFromZero(scaled), 4);
-}
+// A running total of a day's amounts, held as one integer at the largest scale met so far (at
+// least the ten-thousandth): each term is one GMP addition, where Decimal's + would make, align
+// and normalise a new number for every transaction of a busy day.
+class DayTotal {
+ public:
+  // Adds |value|.
+  void addAbs(const Decimal& value) { add(value.unscaled(), value.scale(), value.isNegative()); }
+
+  // Adds what the customer was charged, in the base currency: |amount| at the transaction's rate,
+  // rounded to the ten-thousandth (half away from zero) as the posting rounds it. The base amount
+  // (the sum of the debits) also holds an invoice's discount line and a loss on an item sold
+  // below its cost.
+  void addCharged(const TransactionSummary& t) {
+    if (t.exchangeRate.sign() <= 0) return addAbs(t.baseAmount);
+    mpz_mul(product_.get_mpz_t(), t.amount.unscaled().get_mpz_t(),
+            t.exchangeRate.unscaled().get_mpz_t());
+    mpz_abs(product_.get_mpz_t(), product_.get_mpz_t());
+    const int scale = t.amount.scale() + t.exchangeRate.scale();
+    if (scale <= kChargedPlaces) return add(product_, scale, false);
+    // (p + half) ÷ 10^(scale − 4), cut: p ≥ 0, so half up is half away from zero.
+    timesPowerOfTen(half_, 5, scale - kChargedPlaces - 1);
+    product_ += half_;
+    timesPowerOfTen(half_, 1, scale - kChargedPlaces);
+    mpz_fdiv_q(product_.get_mpz_t(), product_.get_mpz_t(), half_.get_mpz_t());
+    add(product_, kChargedPlaces, false);
+  }
+
+  Decimal value() const { return Decimal::fromScaled(units_, scale_); }
+
+ private:
+  static constexpr int kChargedPlaces = 4;
+  // 10^n for n ≤ 9: a factor GMP takes as one machine word on every platform.
+  static constexpr unsigned long kSmallPowers[] = {1,      10,      100,      1000,      10000,
+                                                   100000, 1000000, 10000000, 100000000,
+                                                   1000000000};
+
+  // out = factor × 10^power.
+  static void timesPowerOfTen(mpz_class& out, unsigned long factor, int power) {
+    out = factor;
+    for (; power > 9; power -= 9) out *= kSmallPowers[9];
+    out *= kSmallPowers[power];
+  }
+
+  // units_ += (negate ? −units : units) × 10^(scale_ − scale), scale_ raised first when `scale`
+  // is finer.
+  void add(const mpz_class& units, int scale, bool negate) {
+    if (scale > scale_) {
+      timesPowerOfTen(shift_, 1, scale - scale_);
+      units_ *= shift_;
+      scale_ = scale;
+    }
+    mpz_ptr sum = units_.get_mpz_t();
+    mpz_srcptr term = units.get_mpz_t();
+    const int gap = scale_ - scale;
+    if (gap <= 9) {
+      // The term's sign is turned here, not in a copy of it.
+      if (negate) {
+        mpz_submul_ui(sum, term, kSmallPowers[gap]);
+      } else {
+        mpz_addmul_ui(sum, term, kSmallPowers[gap]);
+      }
+      return;
+    }
+    timesPowerOfTen(shift_, 1, gap);
+    shift_ *= units;
+    if (negate) shift_ = -shift_;
+    units_ += shift_;
+  }
+
+  mpz_class units_;
+  int scale_ = kChargedPlaces;
+  mpz_class product_;  // scratch, kept to reuse its memory
+  mpz_class half_;
+  mpz_class shift_;
+};
 
 // more − less in minor units, checked as every sum of amounts is.
 std::int64_t net(std::int64_t more, std::int64_t less) {
@@ -55,19 +122,24 @@ DaySummary DaySummary::from(std::chrono::year_month_day date, std::string curren
   DaySummary summary;
   summary.date = date;
   summary.currency = std::move(currency);
+  DayTotal sales;
+  DayTotal moneyIn;
+  DayTotal moneyOut;
   for (const TransactionSummary& t : transactions) {
     if (t.isReversed() || t.type == "Reversal") continue;
-    const Decimal amount = t.baseAmount.abs();
-    if (isCountedSale(t)) summary.sales += chargedBase(t);
+    if (isCountedSale(t)) sales.addCharged(t);
     if (isWalkInInvoiceSale(t)) {
-      summary.moneyIn += chargedBase(t);
+      moneyIn.addCharged(t);
     } else if (isOneOf(t.type, {"CustomerPayment", "Income", "OwnerDeposit"})) {
-      summary.moneyIn += amount;
+      moneyIn.addAbs(t.baseAmount);
     }
     if (isOneOf(t.type, {"SupplierPayment", "Expense", "OwnerWithdrawal"})) {
-      summary.moneyOut += amount;
+      moneyOut.addAbs(t.baseAmount);
     }
   }
+  summary.sales = sales.value();
+  summary.moneyIn = moneyIn.value();
+  summary.moneyOut = moneyOut.value();
   for (const CashAccountInfo& account : cashAccounts) {
     if (account.isActive) summary.cashInHand += account.baseBalance;
   }
@@ -84,6 +156,12 @@ QCoro::Task<DaySummary> loadDaySummary(std::shared_ptr<LedgerApi> ledger, std::s
   while (std::optional<TransactionPager::Request> request = pager.next()) {
     Paged<TransactionSummary> read = co_await ledger->transactions(businessId, request->args());
     const bool empty = read.items.empty();
+    // The first page tells the day's count: room for all of it at once (within a bound, the
+    // count being the reader's word).
+    if (request->page == 1) {
+      pager.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(
+          read.totalCount, 0, std::int64_t{kDayPageSize} * kDayPagesReservedAtMost)));
+    }
     pager.accept(request->generation, std::move(read));
     if (empty) break;
   }

@@ -57,6 +57,8 @@ struct DaySummary {
 
 // The transactions of one day are read in pages of this size.
 inline constexpr int kDayPageSize = 200;
+// Room is made at once for at most this many pages of a day (a larger day grows as it is read).
+inline constexpr int kDayPagesReservedAtMost = 50;
 
 // Loads every transaction of `date` (pages of 200, each after the last row of the one before,
 // until no further page exists or a page comes back empty) and the cash accounts, and sums them.

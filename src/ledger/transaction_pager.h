@@ -68,6 +68,12 @@ class TransactionPager {
 
   const Query& query() const { return query_; }
   const std::vector<TransactionSummary>& items() const { return items_; }
+  // Room for `rows` items, for an owner that reads every page (a whole day): the rows read are
+  // not moved again as later pages come.
+  void reserve(std::size_t rows) {
+    items_.reserve(rows);
+    ids_.reserve(rows);
+  }
   // The rows read, moved out for an owner that is done with the pager; it is left empty.
   std::vector<TransactionSummary> takeItems() { return std::exchange(items_, {}); }
   int loadedPage() const { return loadedPage_; }

@@ -113,13 +113,64 @@ TEST(DaySummary, CountsOnlyWhatEachTotalTakes) {
   EXPECT_EQ(s.currency, "USD");
 }
 
+// The totals are exact over many terms of any scale and sign: amounts with 0 to 16 places mixed
+// in any order, negative ones counted by their size, charged amounts rounded one by one to the
+// ten-thousandth (half away from zero) before they are added, sums beyond 64 bits.
+TEST(DaySummary, SumsExactlyWhateverTheScales) {
+  const auto sale = [](const char* amount, const char* rate) {
+    TransactionSummary t = trx("s", "Sale", "0");
+    t.amount = Decimal::parse(amount);
+    t.exchangeRate = Decimal::parse(rate);
+    return t;
+  };
+  struct Case {
+    const char* what;
+    std::vector<TransactionSummary> transactions;
+    const char *sales, *in, *out;
+  };
+  const std::vector<Case> cases = {
+      {"coarse after fine and fine after coarse",
+       {trx("1", "Income", "100"), trx("2", "Income", "0.0001"), trx("3", "Income", "12.5"),
+        trx("4", "Income", "0.00000000000001"), trx("5", "Income", "7")},
+       "0", "119.50010000000001", "0"},
+      {"negative amounts by their size",
+       {trx("1", "Expense", "-30.25"), trx("2", "Expense", "30.25"),
+        trx("3", "OwnerWithdrawal", "-0.00000000000000005")},
+       "0", "0", "60.50000000000000005"},
+      {"charged: each sale rounded before the sum",
+       // 0.00005 → 0.0001 (half away), 0.000049 → 0, 3 × 0.3333 exact, |−2| × 1.000025 →
+       // 2.00005 → 2.0001
+       {sale("0.00005", "1"), sale("0.000049", "1"), sale("3", "0.3333"), sale("-2", "1.000025")},
+       "3.0001", "0", "0"},
+      {"charged with a rate of many places, past nine at once",
+       {sale("1", "0.12345678901234567"), sale("1", "0.00004999999999999")}, "0.1235", "0", "0"},
+      {"beyond 64 bits",
+       {trx("1", "Income", "9223372036854775807"), trx("2", "Income", "9223372036854775807.5")},
+       "0", "18446744073709551614.5", "0"},
+      {"a zero rate counts the base amount",
+       {[] {
+         TransactionSummary t = trx("1", "Sale", "-80.5");
+         t.amount = Decimal::parse("999");
+         t.exchangeRate = Decimal();
+         return t;
+       }()},
+       "80.5", "0", "0"},
+  };
+  for (const Case& c : cases) {
+    const DaySummary s = DaySummary::from(2026y / March / 5d, "AFN", c.transactions, {});
+    EXPECT_EQ(s.sales, Decimal::parse(c.sales)) << c.what;
+    EXPECT_EQ(s.moneyIn, Decimal::parse(c.in)) << c.what;
+    EXPECT_EQ(s.moneyOut, Decimal::parse(c.out)) << c.what;
+  }
+}
+
 Json trxJson(int n) {
   return {{"id", "t-" + std::to_string(n)}, {"type", "Income"},         {"status", "Posted"},
           {"date", "2026-03-05"},           {"currencyCode", "AFN"},     {"exchangeRate", "1"},
           {"amount", "1"},                  {"baseAmount", "1"}};
 }
 
-Json page(int first, int count, int page, int total) {
+Json page(int first, int count, int page, std::int64_t total) {
   Json items = Json::array();
   for (int i = 0; i < count; ++i) items.push_back(trxJson(first + i));
   return {{"items", items}, {"page", page}, {"pageSize", 200}, {"totalCount", total}};
@@ -137,6 +188,8 @@ TEST(DaySummary, LoadsPagesUntilTheTotalOrAnEmptyPage) {
       {"one full page is the total", {page(0, 200, 1, 200)}, 1, 200},
       {"two pages", {page(0, 200, 1, 250), page(200, 50, 2, 250)}, 2, 250},
       {"an empty page ends early", {page(0, 200, 1, 900), page(0, 0, 2, 900)}, 2, 200},
+      {"a count beyond reason is read as far as the rows go",
+       {page(0, 200, 1, 900'000'000'000), page(0, 0, 2, 900'000'000'000)}, 2, 200},
   };
   for (const Case& c : cases) {
     TestServer server;

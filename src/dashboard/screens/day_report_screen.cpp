@@ -39,6 +39,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace quenvar {
 
 namespace t = texts::dashboard;
@@ -96,33 +98,30 @@ DayReportContent::DayReportContent(const BusinessSummary& business, const DaySum
                                    Rows rows, QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("dayReport.content"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(0, 0, 0, 0);
+  column_->setSpacing(4);
   QLabel* name = styledLabel(QString::fromStdString(business.name), "titleLarge");
   name->setAlignment(Qt::AlignCenter);
   name->setWordWrap(true);
-  column->addWidget(name);
-  QLabel* heading = styledLabel(QString(), "bodyMedium");
-  heading->setObjectName(QStringLiteral("dayReport.heading"));
-  heading->setAlignment(Qt::AlignCenter);
-  const year_month_day date = summary.date;
-  bindText(heading, [heading, date](AppLanguage language) {
-    return textFor(language, t::dayReport) + QString::fromUtf8(partSeparator(language)) +
-           formatDate(heading, date);
-  });
-  column->addWidget(heading);
-  column->addWidget(tallDivider());
+  column_->addWidget(name);
+  heading_ = styledLabel(QString(), "bodyMedium");
+  heading_->setObjectName(QStringLiteral("dayReport.heading"));
+  heading_->setAlignment(Qt::AlignCenter);
+  column_->addWidget(heading_);
+  column_->addWidget(tallDivider());
   struct Total {
     const Text* label;
     const Decimal* amount;
+    MoneyText** shown;
     const char* key;
     bool strong;
   };
-  const Total totals[] = {{&t::sales, &summary.sales, "dayReport.sales", false},
-                          {&t::moneyIn, &summary.moneyIn, "dayReport.in", false},
-                          {&t::moneyOut, &summary.moneyOut, "dayReport.out", false},
-                          {&t::cashInHand, &summary.cashInHand, "dayReport.cash", true}};
+  const Total totals[] = {{&t::sales, &summary.sales, &sales_, "dayReport.sales", false},
+                          {&t::moneyIn, &summary.moneyIn, &moneyIn_, "dayReport.in", false},
+                          {&t::moneyOut, &summary.moneyOut, &moneyOut_, "dayReport.out", false},
+                          {&t::cashInHand, &summary.cashInHand, &cashInHand_, "dayReport.cash",
+                           true}};
   for (const Total& total : totals) {
     auto* row = new QHBoxLayout;
     QLabel* label =
@@ -132,23 +131,45 @@ DayReportContent::DayReportContent(const BusinessSummary& business, const DaySum
     auto* money = new MoneyText(*total.amount, summary.currency);
     money->setObjectName(QString::fromLatin1(total.key));
     row->addWidget(money);
-    column->addLayout(row);
+    *total.shown = money;
+    column_->addLayout(row);
   }
-  column->addWidget(tallDivider());
-  QLabel* count = styledLabel(QString(), "titleSmall");
-  count->setObjectName(QStringLiteral("dayReport.count"));
-  const std::size_t n = summary.transactions.size();
-  bindText(count, [count, n](AppLanguage language) { return countText(count, language, n); });
-  column->addWidget(count);
-  column->addSpacing(4);
-  if (n == 0) {
-    QLabel* empty = styledLabel(QString(), "bodyMedium", QStringLiteral("muted"));
-    empty->setObjectName(QStringLiteral("dayReport.empty"));
-    bindText(empty, t::noTransactionsYet);
-    column->addWidget(empty);
-  }
+  column_->addWidget(tallDivider());
+  count_ = styledLabel(QString(), "titleSmall");
+  count_->setObjectName(QStringLiteral("dayReport.count"));
+  column_->addWidget(count_);
+  column_->addSpacing(4);
+  showDayAndCount(summary);
   if (rows == Rows::none) return;
-  for (const TransactionSummary& trx : summary.transactions) column->addWidget(row(trx));
+  for (const TransactionSummary& trx : summary.transactions) column_->addWidget(row(trx));
+}
+
+void DayReportContent::setSummary(const DaySummary& summary) {
+  sales_->setAmount(summary.sales, summary.currency);
+  moneyIn_->setAmount(summary.moneyIn, summary.currency);
+  moneyOut_->setAmount(summary.moneyOut, summary.currency);
+  cashInHand_->setAmount(summary.cashInHand, summary.currency);
+  showDayAndCount(summary);
+}
+
+void DayReportContent::showDayAndCount(const DaySummary& summary) {
+  const year_month_day date = summary.date;
+  QLabel* heading = heading_;
+  bindText(heading_, [heading, date](AppLanguage language) {
+    return textFor(language, t::dayReport) + QString::fromUtf8(partSeparator(language)) +
+           formatDate(heading, date);
+  });
+  const std::size_t n = summary.transactions.size();
+  QLabel* count = count_;
+  bindText(count_, [count, n](AppLanguage language) { return countText(count, language, n); });
+  if (n > 0) {
+    delete std::exchange(empty_, nullptr);
+  } else if (empty_ == nullptr) {
+    empty_ = styledLabel(QString(), "bodyMedium", QStringLiteral("muted"));
+    empty_->setObjectName(QStringLiteral("dayReport.empty"));
+    bindText(empty_, t::noTransactionsYet);
+    column_->addWidget(empty_);
+  }
 }
 
 QWidget* DayReportContent::row(const TransactionSummary& trx) {
@@ -233,6 +254,7 @@ void DayReportScreen::build(const std::optional<BusinessSummary>& business) {
   rows_ = nullptr;
   list_ = nullptr;
   header_ = nullptr;
+  totals_ = nullptr;
   clearRows(body_);
   if (!business_) {
     body_->addWidget(new BusySpinner, 1, Qt::AlignCenter);
@@ -293,15 +315,21 @@ void DayReportScreen::build(const std::optional<BusinessSummary>& business) {
 void DayReportScreen::showSummary() {
   if (!summary_) return;
   const DaySummary& summary = *summary_;
-  clearRows(header_);
-  // Made from the outside in, each widget inside its parent: one put into a parent later takes
-  // the parent's style again, with every widget under it.
-  QFrame* card = homeCard(QStringLiteral("dayReport.card"));
-  card->setParent(header_->parentWidget());
-  auto* inner = new QVBoxLayout(card);
-  inner->setContentsMargins(16, 16, 16, 16);
-  inner->addWidget(new DayReportContent(*business_, summary, DayReportContent::Rows::none, card));
-  header_->addWidget(card);
+  if (totals_ != nullptr) {
+    // Another day, or the same one read again: the card made for the first stays, polished and
+    // laid out, and shows the new figures.
+    totals_->setSummary(summary);
+  } else {
+    // Made from the outside in, each widget inside its parent: one put into a parent later takes
+    // the parent's style again, with every widget under it.
+    QFrame* card = homeCard(QStringLiteral("dayReport.card"));
+    card->setParent(header_->parentWidget());
+    auto* inner = new QVBoxLayout(card);
+    inner->setContentsMargins(16, 16, 16, 16);
+    totals_ = new DayReportContent(*business_, summary, DayReportContent::Rows::none, card);
+    inner->addWidget(totals_);
+    header_->addWidget(card);
+  }
   // The rows are the kept summary's transactions, made records a page at a time as the list asks
   // for them: a busy day's thousand transactions are not copied again for the list.
   std::shared_ptr<const std::vector<TransactionSummary>> transactions(summary_,

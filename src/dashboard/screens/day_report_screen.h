@@ -38,6 +38,7 @@
 #include <memory>
 #include <optional>
 
+class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class QToolButton;
@@ -45,6 +46,7 @@ class QToolButton;
 namespace quenvar {
 
 class Clock;
+class MoneyText;
 class PagedListModel;
 class PagedListView;
 class Router;
@@ -68,8 +70,23 @@ class QUENVAR_APP_EXPORT DayReportContent final : public QWidget {
   DayReportContent(const BusinessSummary& business, const DaySummary& summary,
                    Rows rows = Rows::every, QWidget* parent = nullptr);
 
+  // Shows another day of the same business in the widgets already made: its date, totals, count
+  // and the line of an empty day (the only widget made or dropped here). For Rows::none, the
+  // page's header; the picture with its rows is made anew.
+  void setSummary(const DaySummary& summary);
+
  private:
   QWidget* row(const TransactionSummary& trx);
+  void showDayAndCount(const DaySummary& summary);
+
+  QVBoxLayout* column_ = nullptr;
+  QLabel* heading_ = nullptr;
+  MoneyText* sales_ = nullptr;
+  MoneyText* moneyIn_ = nullptr;
+  MoneyText* moneyOut_ = nullptr;
+  MoneyText* cashInHand_ = nullptr;
+  QLabel* count_ = nullptr;
+  QLabel* empty_ = nullptr;  // "No transactions yet", on an empty day only
 };
 
 class QUENVAR_APP_EXPORT DayReportScreen final : public QWidget {
@@ -109,6 +126,8 @@ class QUENVAR_APP_EXPORT DayReportScreen final : public QWidget {
   // The day shown, copied once from the provider: the totals, the list's rows and the share
   // action read this one copy.
   std::shared_ptr<const DaySummary> summary_;
+  // The totals over the rows, made with the first summary and given each later one.
+  DayReportContent* totals_ = nullptr;
   QVBoxLayout* body_ = nullptr;
   QPushButton* date_ = nullptr;
   QToolButton* next_ = nullptr;

@@ -387,7 +387,8 @@ Json dayOf(const std::string& date, int count) {
 // shared picture holds every row.
 TEST_F(DashboardScreensTest, DayReportPaintsTheDaysRowsUnderTheWholeDaysTotals) {
   const int perPage = kDayReportPageSize;
-  const std::vector<int> sizes = {0, 1, perPage, perPage + 1, 3 * perPage + 2};
+  // An empty day between busy ones: the card that shows one day's figures shows the next's.
+  const std::vector<int> sizes = {0, 1, perPage, 0, perPage + 1, 3 * perPage + 2};
   std::map<std::string, int> days;  // the date's text: its transactions
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     days["2026-03-0" + std::to_string(i + 1)] = sizes[i];
@@ -427,6 +428,8 @@ TEST_F(DashboardScreensTest, DayReportPaintsTheDaysRowsUnderTheWholeDaysTotals) 
     EXPECT_EQ(find<MoneyText>(QStringLiteral("dayReport.sales"), screen)->amount(), sales);
     EXPECT_EQ(find<MoneyText>(QStringLiteral("dayReport.out"), screen)->amount(), moneyOut);
     EXPECT_EQ(exists(QStringLiteral("dayReport.empty"), screen), n == 0);
+    EXPECT_TRUE(textOf(find(QStringLiteral("dayReport.heading"), screen))
+                    .endsWith(find<QPushButton>(QStringLiteral("dayReport.date"), screen)->text()));
 
     PagedListView* list = screen->list();
     ASSERT_NE(list, nullptr);
