@@ -370,12 +370,28 @@ void PagedListView::keepBottomRoom() {
     // The scroll area shows or hides its bar on a queued call, which may come after the next
     // paint (the paint and a second layout and paint of everything at the other width). Setting
     // the policy again lays the bar and the viewport out now.
-    if (wanted != had && isVisible() && verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded) {
-      setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    }
+    if (wanted != had && isVisible()) placeScrollBar();
   }
   bar->setPageStep(std::max(1, viewport()->height()));
   bar->setSingleStep(std::max(1, delegate_->rowHeight(this) / 3));
+}
+
+void PagedListView::placeScrollBar() {
+  if (verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded) {
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  }
+}
+
+void PagedListView::showEvent(QShowEvent* event) {
+  QListView::showEvent(event);
+  // Rows that came while the list was hidden (a page made with its data at hand) are laid out on
+  // a timer and the bar shown on a queued call, both after the first paint, which would shape the
+  // rows at the width without the bar and the next paint everything again. Laid out now, the
+  // rows are shaped once, at the width they keep.
+  executeDelayedItemsLayout();
+  if ((verticalScrollBar()->maximum() > 0) != verticalScrollBar()->isVisibleTo(this)) {
+    placeScrollBar();
+  }
 }
 
 void PagedListView::placeColumn() {

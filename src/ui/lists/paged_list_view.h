@@ -100,6 +100,7 @@ class QUENVAR_APP_EXPORT PagedListView final : public QListView {
   bool viewportEvent(QEvent* event) override;
   void updateGeometries() override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -122,6 +123,8 @@ class QUENVAR_APP_EXPORT PagedListView final : public QListView {
   // The first and the last row that may be reached by the keyboard (not a leading row).
   int firstReachable() const;
   void placeColumn();
+  // Shows or hides the vertical bar for its range now, with the viewport's new width.
+  void placeScrollBar();
   void keepBottomRoom();
   void fitHeader();
   void placeHeader();

@@ -190,6 +190,50 @@ TEST_F(PartyDetailTest, EveryIconThePageShowsIsAPictureDrawnAhead) {
   }
 }
 
+// (PartyDetailScreen::glyphsPaintedFirst): the words of the statement's rows that every book has,
+// a line's type and its date's month, are among the texts drawn ahead in the rows' fonts, in each
+// language, so that their letters in context are not rasterized by the page's first paint.
+class PartyRowsGlyphsTest : public PartyDetailTest,
+                           public ::testing::WithParamInterface<AppLanguage> {};
+
+TEST_P(PartyRowsGlyphsTest, TheRowsTypesAndMonthsAreAmongTheGlyphsDrawnAhead) {
+  {
+    start(GetParam());
+    const Party customer = addParty(PartyKind::customer, "Karim", "C1", "0791234567");
+    postSale(customer.id, "100", daysAgo(40));
+    postSale(customer.id, "5", daysAgo(3));
+    go(qs("/customers/" + customer.id));
+    ASSERT_TRUE(waitUntil([&] { return pagedModel(statementList())->recordAt(1) != nullptr; }));
+    const QuenvarTheme theme = themeOf(router()->currentPage());
+    QStringList subtitleWords;
+    QStringList titleWords;
+    for (const auto& [font, text] : PartyDetailScreen::glyphsPaintedFirst(theme)) {
+      if (font == theme.textStyle(TextRole::bodySmall)) subtitleWords += text.split(' ');
+      if (font == theme.textStyle(TextRole::bodyLarge)) titleWords += text.split(' ');
+    }
+    const QString separator = partSeparator(router()->currentPage());
+    for (int row = 0; row < 2; ++row) {
+      const std::optional<PaintedRow> painted = paintedRow(statementList(), row);
+      ASSERT_TRUE(painted.has_value());
+      for (const QString& word : painted->title.split(' ')) {
+        EXPECT_TRUE(titleWords.contains(word)) << word.toStdString();
+      }
+      // The date's day and year are digits (drawn ahead with the others), its number a code.
+      const QStringList parts = painted->subtitle.split(separator);
+      ASSERT_EQ(parts.size(), 3) << painted->subtitle.toStdString();
+      const QStringList date = parts[0].split(' ', Qt::SkipEmptyParts);
+      ASSERT_EQ(date.size(), 3) << parts[0].toStdString();
+      EXPECT_TRUE(subtitleWords.contains(date[1])) << date[1].toStdString();
+      for (const QString& word : parts[2].split(' ')) {
+        EXPECT_TRUE(subtitleWords.contains(word)) << word.toStdString();
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(DariAndPashto, PartyRowsGlyphsTest,
+                         ::testing::Values(AppLanguage::dari, AppLanguage::pashto));
+
 // A device book has no server report: "Statement" makes the statement here, as a PDF to print or
 // share, and never leads to a page that can only say that no server is set up.
 TEST_F(PartyDetailTest, TheStatementOfADeviceBookIsAPdfMadeHere) {

@@ -335,6 +335,24 @@ TEST(PagedListView, RowsThatComeOrGoLayOutTheScrollBarAndTheHeaderAtOnce) {
   EXPECT_FALSE(bar->isVisible());
   EXPECT_EQ(view.viewport()->width(), fullWidth);
   EXPECT_EQ(header->width(), fullWidth);
+
+  // Rows that came while the list was hidden (a page made with its data at hand): the bar is
+  // there when it is shown, not on a call queued behind its first paint; and a list shown with
+  // fewer rows than it has room for has none.
+  for (const int count : {400, 2}) {
+    view.hide();
+    if (count == 400) {
+      rows.grow(count);
+    } else {
+      rows.shrink(count);
+    }
+    view.show();  // no turn of the event loop after it
+    EXPECT_EQ(bar->isVisible(), count == 400) << count;
+    EXPECT_EQ(view.viewport()->width() < fullWidth, count == 400) << count;
+    EXPECT_EQ(header->width(), view.viewport()->width()) << count;
+    pump();
+    EXPECT_EQ(bar->isVisible(), count == 400) << count;
+  }
 }
 
 TEST(PagedListView, ShapedTextsStayBoundedAndCutRowsShowTheirWholeText) {

@@ -16,6 +16,7 @@
 #include "ledger/screens/sharing/receipts.h"
 #include "ledger/screens/sharing/share_preview.h"
 #include "ledger/share_rules.h"
+#include "localization/texts/calendar_texts.h"
 #include "localization/texts/ledger_forms_texts.h"
 #include "localization/texts/ledger_share_texts.h"
 #include "localization/texts/ledger_texts.h"
@@ -202,6 +203,16 @@ QList<std::pair<QFont, QString>> PartyDetailScreen::glyphsPaintedFirst(const Que
   button.setWeight(QFont::DemiBold);
   QFont balance = theme.textStyle(TextRole::headlineMedium);
   balance.setWeight(QFont::DemiBold);
+  namespace types = texts::ledgerTypes;
+  const QString typeWords = joined(
+      {&types::income, &types::expense, &types::sale, &types::purchase, &types::customerPayment,
+       &types::supplierPayment, &types::openingBalance, &types::reversal, &types::journal,
+       &types::adjustment, &types::currencyRevaluation, &types::ownerDeposit,
+       &types::ownerWithdrawal, &types::cashTransfer, &types::offset});
+  QStringList months;
+  for (const Text* month : texts::calendar::kShamsiMonths) months << textFor(language, *month);
+  for (const Text* month : texts::gregorianMonths::kMonths) months << textFor(language, *month);
+  const QString monthWords = months.join(QLatin1Char(' '));
   return {
       {button, joined({&d::customerTransaction, &d::purchaseOnCredit, &d::newInvoice,
                       &texts::ledgerShare::statement, &d::alsoSupplier, &d::alsoCustomer,
@@ -213,6 +224,11 @@ QList<std::pair<QFont, QString>> PartyDetailScreen::glyphsPaintedFirst(const Que
       {balance, figures},
       {theme.textStyle(TextRole::bodyMedium), rowGlyphSample(language)},
       {theme.textStyle(TextRole::titleMedium), joined({&texts::ledgerShare::statement})},
+      // The statement rows' words that every book has: a line's type (its title when it has no
+      // description, and in its subtitle) and the months of its date. Their letters in context
+      // take forms that the letters alone do not.
+      {theme.textStyle(TextRole::bodyLarge), typeWords},
+      {theme.textStyle(TextRole::bodySmall), typeWords + QLatin1Char(' ') + monthWords},
   };
 }
 
@@ -322,8 +338,14 @@ void PartyDetailScreen::rebuildHeader() {
   column->addWidget(actionsBox_);
   fillActions();
   headerLayout_->addWidget(card);
+  // Shown now: a layout shows a widget added to a shown parent on a queued call, which may come
+  // after the next paint; the header would be painted and fitted without the card, then again
+  // with it.
+  card->show();
   if (party.linkedPartyId) {
-    headerLayout_->addWidget(new LinkedPartyCard(container_, router_, *business_, party, header_));
+    auto* linked = new LinkedPartyCard(container_, router_, *business_, party, header_);
+    headerLayout_->addWidget(linked);
+    linked->show();
   }
   statementHeading_->setText(textFor(this, texts::ledgerShare::statement));
 }
@@ -443,6 +465,8 @@ void PartyDetailScreen::placeActions() {
   for (ActionButton* button : actions_) {
     if (button->isHidden()) continue;
     grid->addWidget(button, placed / kPerRow, placed % kPerRow);
+    // Marked shown, so that the layout's queued show of a widget it takes finds nothing to do.
+    button->show();
     ++placed;
   }
   actionsBox_->setVisible(placed > 0);
