@@ -43,8 +43,9 @@ PagedListView::PagedListView(RowDelegate* delegate, QWidget* parent)
   viewport()->setAutoFillBackground(false);
   setAutoFillBackground(false);
   setCursor(Qt::PointingHandCursor);
-  // The list's own colours stay the page's: the rows paint their own hover and selection.
-  setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+  // The list's own colours stay the page's (the rows paint their own hover and selection): the
+  // application's style sheet has the rule for this class. A style sheet of the list's own would
+  // make the styling of every widget under it (a page's header) dearer.
   connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { keepBottomRoom(); });
   connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
     const QVariant painted = index.data(PagedListModel::PaintedRole);
@@ -275,6 +276,14 @@ void PagedListView::selectionChanged(const QItemSelection& selected,
   }
 }
 
+void PagedListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                const QList<int>& roles) {
+  // The rows' places do not depend on their data: the rows that changed are painted again, and
+  // nothing is laid out. (QListView would lay itself out before its next paint, which then asks
+  // for a second paint of the whole viewport.)
+  QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
 void PagedListView::scrollContentsBy(int dx, int dy) {
   QAbstractItemView::scrollContentsBy(dx, dy);
   placeHeader();
@@ -377,8 +386,14 @@ void PagedListView::keepBottomRoom() {
 }
 
 void PagedListView::placeScrollBar() {
-  if (verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded) {
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  if (verticalScrollBarPolicy() != Qt::ScrollBarAsNeeded) return;
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // A bar just shown marks its area for painting with a posted event, which could come after a
+  // paint already asked for and have the rows painted again; its area joins that paint instead.
+  QScrollBar* bar = verticalScrollBar();
+  if (bar->isVisible()) {
+    QCoreApplication::sendPostedEvents(bar->parentWidget(), QEvent::UpdateLater);
+    QCoreApplication::sendPostedEvents(bar, QEvent::UpdateLater);
   }
 }
 

@@ -337,6 +337,7 @@ QMenu::separator { height: 1px; background-color: {outlineVariant}; margin: 4px 
 QAbstractItemView { background-color: {surface}; color: {onSurface};
   alternate-background-color: {surfaceContainerLow};
   selection-background-color: {secondaryContainer}; selection-color: {onSecondaryContainer}; }
+quenvar--PagedListView { background: transparent; border: none; }
 QHeaderView::section { background-color: {surfaceContainer}; color: {onSurfaceVariant};
   border: none; border-bottom: 1px solid {outlineVariant}; padding: 6px 8px; font-weight: 600; }
 

@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QToolTip>
 
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -233,6 +234,7 @@ class CountingRows final : public QAbstractListModel {
     rows_ = rows;
     endInsertRows();
   }
+  void changed(int first, int last) { Q_EMIT dataChanged(index(first), index(last)); }
   void shrink(int rows) {
     beginRemoveRows({}, rows, rows_ - 1);
     rows_ = rows;
@@ -307,19 +309,29 @@ TEST(PagedListView, PlacesRowsByArithmeticWithoutWalkingThem) {
   }
 }
 
+// A list of `count` rows under a header 120 high, shown at 420 by 500 and painted.
+struct ShownUnderHeader {
+  CountingRows rows;
+  PagedListView view{new RowDelegate({})};
+  QWidget* header = new QWidget;  // the view's
+  explicit ShownUnderHeader(int count) : rows(count) {
+    view.setModel(&rows);
+    header->setMinimumHeight(120);
+    view.setHeader(header);
+    view.resize(420, 500);
+    view.show();
+    pump();
+  }
+};
+
 TEST(PagedListView, RowsThatComeOrGoLayOutTheScrollBarAndTheHeaderAtOnce) {
   // Before the next paint: Qt's list lays itself out on a timer and shows its bar on a queued
   // call, so a paint in between would show the rows and the header at the width without the bar,
   // and the next one everything again at the other width.
-  CountingRows rows(2);
-  PagedListView view(new RowDelegate({}));
-  view.setModel(&rows);
-  auto* header = new QWidget;
-  header->setMinimumHeight(120);
-  view.setHeader(header);
-  view.resize(420, 500);
-  view.show();
-  pump();
+  ShownUnderHeader list(2);
+  CountingRows& rows = list.rows;
+  PagedListView& view = list.view;
+  QWidget* header = list.header;
   QScrollBar* bar = view.verticalScrollBar();
   ASSERT_FALSE(bar->isVisible());
   const int fullWidth = view.viewport()->width();
@@ -352,6 +364,62 @@ TEST(PagedListView, RowsThatComeOrGoLayOutTheScrollBarAndTheHeaderAtOnce) {
     EXPECT_EQ(header->width(), view.viewport()->width()) << count;
     pump();
     EXPECT_EQ(bar->isVisible(), count == 400) << count;
+  }
+}
+
+// Counts the paint events of the widgets it watches.
+class PaintCount final : public QObject {
+ public:
+  explicit PaintCount(std::initializer_list<QWidget*> widgets) {
+    for (QWidget* widget : widgets) {
+      counts_[widget] = 0;
+      widget->installEventFilter(this);
+    }
+  }
+  int of(QWidget* widget) const { return counts_.at(widget); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++counts_[static_cast<QWidget*>(watched)];
+    return false;
+  }
+
+ private:
+  std::map<QWidget*, int> counts_;
+};
+
+TEST(PagedListView, RowsThatComeBeforeAPendingPaintArePaintedInItAlone) {
+  // The rows come in a turn of the event loop whose paint was asked for before them (a page read
+  // answered in that turn): that paint shows them and the scroll bar they bring, and nothing they
+  // leave behind asks for another (Qt's list lays itself out again before its next paint after
+  // data changes, and a bar just shown asks for its first paint on a posted event; either would
+  // paint the rows once more).
+  struct Case {
+    const char* what;
+    int rowsBefore;  // the list's rows before: with 2 the new rows bring the scroll bar
+  };
+  for (const Case& c :
+       {Case{"new rows, which show the bar", 2}, Case{"the rows in view read again", 400}}) {
+    SCOPED_TRACE(c.what);
+    ShownUnderHeader list(c.rowsBefore);
+    CountingRows& rows = list.rows;
+    PagedListView& view = list.view;
+    QScrollBar* bar = view.verticalScrollBar();
+    ASSERT_EQ(bar->isVisible(), c.rowsBefore > 2);
+
+    const PaintCount paints{view.viewport(), bar};
+    QMetaObject::invokeMethod(
+        &view,
+        [&rows] {
+          if (rows.rowCount() < 400) rows.grow(400);
+          rows.changed(0, 49);
+        },
+        Qt::QueuedConnection);
+    view.viewport()->update();  // the paint asked for before the rows come
+    pump();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(paints.of(view.viewport()), 1);
+    EXPECT_EQ(paints.of(bar), c.rowsBefore == 2 ? 1 : 0) << "painted when it came, and only then";
   }
 }
 

@@ -86,13 +86,15 @@ Decimal amountOwed(const Party& party) { return party.netBalance().value_or(part
 PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, PartyKind kind,
                                      std::string id, QWidget* parent)
     : QWidget(parent), container_(container), router_(router), kind_(kind), id_(std::move(id)) {
+  // The page; a waiting page joins it only while no business is selected (showBusiness).
   stack_ = new QStackedLayout(this);
-  stack_->addWidget(waitingPage(this));
 
-  // The page first, its body a box for the list, and the list made in that box: a widget with a
-  // style sheet of its own, as the list has, is polished again with everything under it each
-  // time it or a widget above it is put into another parent.
+  // The page first, its body a box for the list, and the list made in that box: a widget put
+  // into another parent once styled is styled again with everything under it. The box stays
+  // hidden until the party's view shows it in its place, instead of lying over the waiting
+  // page at a size of its own (painted there, its header laid out at the wrong width).
   auto* listBox = new QWidget;
+  listBox->hide();
   auto* boxLayout = new QVBoxLayout(listBox);
   boxLayout->setContentsMargins(0, 0, 0, 0);
   boxLayout->setSpacing(0);
@@ -260,7 +262,11 @@ bool PartyDetailScreen::can(const char* permission) const {
 void PartyDetailScreen::showBusiness(const std::optional<BusinessSummary>& business) {
   const bool same = business_ && business && business_->id == business->id;
   business_ = business;
-  stack_->setCurrentIndex(business_ ? 1 : 0);
+  if (!business_ && waiting_ == nullptr) {
+    waiting_ = waitingPage(this);
+    stack_->addWidget(waiting_);
+  }
+  stack_->setCurrentWidget(business_ ? page_ : waiting_);
   if (!business_ || same) return;
   party_.reset();
   statementShown_ = false;
@@ -287,6 +293,11 @@ void PartyDetailScreen::layOutNow() {
   }
   // The list fits its header to its height on the header's request.
   QCoreApplication::sendPostedEvents(content_, QEvent::LayoutRequest);
+  // A widget shown (the card, the statement's buttons, the list's scroll bar) marks its area for
+  // painting with a posted event. Behind a paint already asked for, it would come after that
+  // paint and have the page painted again, the rows under the header with it; sent now, the
+  // areas join that paint.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
 }
 
 void PartyDetailScreen::showParty(const Party& party) {

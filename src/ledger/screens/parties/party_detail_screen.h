@@ -123,6 +123,7 @@ class QUENVAR_APP_EXPORT PartyDetailScreen final : public QWidget {
   bool sharing_ = false;
 
   QStackedLayout* stack_ = nullptr;
+  QWidget* waiting_ = nullptr;  // made when first shown
   PageFrame* page_ = nullptr;
   QToolButton* edit_ = nullptr;
   QToolButton* archive_ = nullptr;
