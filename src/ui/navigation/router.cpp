@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
 #include <QStackedWidget>
 #include <QThread>
@@ -19,6 +20,12 @@
 namespace quenvar {
 
 namespace {
+
+// The router's own event that deletes the pages retired after a navigation's paint.
+QEvent::Type retireEvent() {
+  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+  return type;
+}
 
 // Results always arrive from the event loop, after the navigation that produced them.
 void deliver(PushCallback callback, const QVariant& result) {
@@ -58,6 +65,7 @@ Router::Router(RouteTable table, QWidget* parent)
 }
 
 Router::~Router() {
+  if (window_) window_->removeEventFilter(this);
   queue_.clear();
   // The pages go with this widget; whoever waits for one of them gets no result.
   for (auto& stack : branchStacks_) {
@@ -166,15 +174,18 @@ void Router::schedule(std::function<void()> step) {
   try {
     keepFocus();
     step();
+    releaseLeaving();
     while (!queue_.empty()) {
       auto next = std::move(queue_.front());
       queue_.erase(queue_.begin());
       keepFocus();
       next();
+      releaseLeaving();
     }
   } catch (...) {
     queue_.clear();
     busy_ = false;
+    releaseLeaving();
     throw;
   }
   busy_ = false;
@@ -544,11 +555,7 @@ void Router::removeShell() {
       break;
     }
   }
-  if (shell_) {
-    top_->removeWidget(shell_);
-    shell_->hide();
-    shell_->deleteLater();
-  }
+  if (shell_) leave(shell_);
   shell_ = nullptr;
   currentBranch_ = 0;
   shownBranch_ = kNoBranch;
@@ -566,18 +573,81 @@ void Router::clearAll() {
 void Router::discard(Entry& entry, const QVariant& result) {
   deliver(std::move(entry.onResult), result);
   entry.onResult = nullptr;
-  if (QWidget* page = entry.page.data()) {
-    if (auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget())) {
-      stack->removeWidget(page);
+  if (QWidget* page = entry.page.data()) leave(page);
+  entry.page = nullptr;
+}
+
+void Router::leave(QWidget* widget) {
+  // Hidden at once (the focus moves off it as from any hidden widget), but still in its view: a
+  // stack whose current widget is taken out shows another of its widgets in its place (a kept
+  // page, laid out and shown for nothing) until the navigation shows the page that replaces it.
+  widget->hide();
+  leaving_.emplace_back(widget);
+}
+
+void Router::releaseLeaving() {
+  if (leaving_.empty()) return;
+  watchWindow();
+  const bool shown = window_ && window_->isVisible();
+  for (const QPointer<QWidget>& widget : std::exchange(leaving_, {})) {
+    if (!widget) continue;
+    if (auto* stack = qobject_cast<QStackedWidget*>(widget->parentWidget())) {
+      stack->removeWidget(widget);
     }
-    page->hide();
     // Out of its view's area before it goes: a widget repaints its parent where it stood when it
     // is deleted, and that view may show the page that takes its place by then, which would be
     // painted a second time for nothing.
-    page->move(-page->width() - 1, -page->height() - 1);
-    page->deleteLater();
+    widget->move(-widget->width() - 1, -widget->height() - 1);
+    if (shown) {
+      // Its deletion waits for the window's paint that the navigation asked for, which shows its
+      // replacement: deleting a page (its widgets, its subscriptions) before that paint only
+      // delays it.
+      retired_.emplace_back(widget);
+    } else {
+      widget->deleteLater();
+    }
   }
-  entry.page = nullptr;
+  if (!retired_.empty() && !retirePosted_) {
+    // Posted at the paint request's own low priority, after it (posted events of one priority
+    // keep their order): handled once that paint is done, or at once when there is none to wait
+    // for (nothing of the window to repaint).
+    retirePosted_ = true;
+    QCoreApplication::postEvent(this, new QEvent(retireEvent()), Qt::LowEventPriority);
+  }
+}
+
+void Router::deleteRetired() {
+  retirePosted_ = false;
+  for (const QPointer<QWidget>& widget : std::exchange(retired_, {})) {
+    if (widget) widget->deleteLater();
+  }
+}
+
+void Router::watchWindow() {
+  QWidget* window = this->window();
+  if (window == window_.data()) return;
+  if (window_) window_->removeEventFilter(this);
+  window_ = window;
+  window_->installEventFilter(this);
+}
+
+bool Router::event(QEvent* event) {
+  if (event->type() == retireEvent()) {
+    deleteRetired();
+    return true;
+  }
+  if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) watchWindow();
+  return QWidget::event(event);
+}
+
+bool Router::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_.data() && event->type() == QEvent::UpdateRequest) {
+    // Qt posts an update for every widget it shows. Those posted after this paint was asked for
+    // (a page, or a form's part, shown meanwhile) would come after it and paint the same widgets
+    // again; delivered now, they are painted once, by this paint.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void Router::showCurrent() {

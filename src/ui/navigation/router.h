@@ -4,8 +4,15 @@
 // Pages are built from the route table it is given (app/route_table.h) by factories registered per
 // screen name; a screen without a factory shows a plain placeholder page with its name, and a
 // location that matches no route shows a "not found" page. The router owns every page it built: a
-// page that leaves the stack (pop, go, the shell leaving) is removed and deleted later
-// (deleteLater), so a page may navigate from its own signal handlers. One kind is kept instead:
+// page that leaves the stack (pop, go, the shell leaving) is hidden at once (painted no more, given
+// no input), taken out of its view once the navigation has shown what replaces it (so that its
+// view does not show another page for a moment), and deleted after the paint of the window that
+// the navigation asked for (the first paint of the page shown in its place comes first): a page
+// may navigate from its own signal handlers. Outside a shown window it is deleted from the event
+// loop (deleteLater).
+// Qt asks for a later repaint of each widget it shows (a posted update); the router's window
+// takes those into the paint that comes next, so that a page shown after that paint was asked
+// for is not painted a second time when they arrive. One kind is kept instead:
 // the page of a branch's first route ("/dashboard", "/customers", ...) that a go or goBranch
 // takes off its branch's stack stays, hidden in its branch's view, and a go or goBranch to that
 // location (without a query) shows the same page again, as it was left (scroll position, what it
@@ -182,6 +189,10 @@ class Q_DECL_EXPORT Router : public QWidget {
   // Emitted when a location was redirected more than kRedirectLimit times in a row.
   void redirectLimitExceeded(const QString& location);
 
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   bool isKnownScreen(const QString& screen) const;
 
@@ -244,6 +255,15 @@ class Q_DECL_EXPORT Router : public QWidget {
   void removeShell();
   void clearAll();
   void discard(Entry& entry, const QVariant& result = {});
+  // Hides a page (or the shell) that left the stacks; releaseLeaving takes it out after the
+  // navigation.
+  void leave(QWidget* widget);
+  // At the end of each navigation: takes what left out of its view and retires it (see the top).
+  void releaseLeaving();
+  // After the paint the navigation asked for: deletes what was retired.
+  void deleteRetired();
+  // Follows the window the router is in (its paints).
+  void watchWindow();
   void showCurrent();
   Entry* entryOf(const QWidget* page);
   void keepFocus();
@@ -268,6 +288,10 @@ class Q_DECL_EXPORT Router : public QWidget {
   std::vector<std::function<void()>> queue_;
   QString shownLocation_;
   QPointer<QWidget> shownPage_;  // the page showCurrent last showed
+  std::vector<QPointer<QWidget>> leaving_;  // left during the navigation running, hidden
+  std::vector<QPointer<QWidget>> retired_;  // out of their views, deleted after the next paint
+  bool retirePosted_ = false;               // the event that deletes them is on its way
+  QPointer<QWidget> window_;                // the window watched
 };
 
 namespace detail {

@@ -16,6 +16,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <map>
@@ -151,6 +152,39 @@ TEST_F(PaymentFormTest, TheFormFirstShowsWithItsOpenItemsListed) {
   EXPECT_TRUE(firstShow.listShown);
   EXPECT_EQ(firstShow.rows, 2);
   EXPECT_EQ(QApplication::focusWidget(), find<QLineEdit>("pay.amount"));
+}
+
+// The balance line is in the colour the ledger gives that balance (balanceColor: one owing, one
+// paid in advance), and in the colour of the form's other headings when it is settled.
+TEST_F(PaymentFormTest, TheBalanceIsInTheColourOfItsTone) {
+  start();
+  const Party owing = addParty(PartyKind::customer, "Karim", "C1", "0791234567");
+  postSale(owing.id, "100", daysAgo(2));
+  const Party ahead = addParty(PartyKind::customer, "Wali", "C2", "0791234568");
+  postPayment(PartyKind::customer, ahead.id, "40", cashAccount("AFN").id);
+  const Party settled = addParty(PartyKind::customer, "Zarghuna", "C3", "0791234569");
+  const struct {
+    const Party* party;
+    bool toned;
+  } cases[] = {{&owing, true}, {&ahead, true}, {&settled, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.party->name);
+    go(qs("/customers/" + c.party->id + "/payment"));
+    ASSERT_TRUE(waitUntil([&] {
+      return showsText(qs("Receive payment · " + c.party->name)) &&
+             findByText("Apply the payment to") != nullptr &&
+             findByText("Apply the payment to")->isVisible();
+    }));
+    const auto* balance = find<QLabel>("pay.balance");
+    ASSERT_NE(balance, nullptr);
+    const Decimal value =
+        runToCompletion(ledger()->party(businessId_, PartyKind::customer, c.party->id)).balance;
+    const std::optional<QColor> tone = balanceColor(balance, value);
+    ASSERT_EQ(tone.has_value(), c.toned);
+    const QColor shown = balance->palette().color(balance->foregroundRole());
+    const QWidget* heading = findByText("Apply the payment to");
+    EXPECT_EQ(shown, tone ? *tone : heading->palette().color(heading->foregroundRole()));
+  }
 }
 
 TEST_F(PaymentFormTest, APartyWithoutOpenItemsKeepsThePaymentAsAnAdvance) {

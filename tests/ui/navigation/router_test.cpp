@@ -105,6 +105,15 @@ class RouterTest : public ::testing::Test {
     }
   }
 
+  // The fake shell does not lay out its pages' stack: it is given the whole shell.
+  void layOutShell() {
+    ShellHost* shell = router->shell();
+    ASSERT_NE(shell, nullptr);
+    auto* pages = shell->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(pages, nullptr);
+    pages->setGeometry(shell->rect());
+  }
+
   QString pageName() const {
     QWidget* page = router->currentPage();
     return page ? page->objectName() : QString();
@@ -461,10 +470,7 @@ TEST_F(RouterTest, APageThatLeavesIsNotPaintedOverThePageShownInItsPlace) {
   router->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(router.get()));
   router->go("/dashboard");
-  // The fake shell does not lay out its pages' stack: it is given the whole shell.
-  auto* pages = shells.at(0)->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
-  ASSERT_NE(pages, nullptr);
-  pages->setGeometry(shells.at(0)->rect());
+  layOutShell();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     router->go("/dashboard");
@@ -482,6 +488,118 @@ TEST_F(RouterTest, APageThatLeavesIsNotPaintedOverThePageShownInItsPlace) {
     EXPECT_EQ(paints.count, 1);
     dashboard->removeEventFilter(&paints);
   }
+}
+
+// Records, for each paint of `watched`, whether `other` was still there.
+class PaintWitness : public QObject {
+ public:
+  explicit PaintWitness(QPointer<QWidget> other) : other_(std::move(other)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) otherAlive.push_back(!other_.isNull());
+    return QObject::eventFilter(watched, event);
+  }
+  std::vector<bool> otherAlive;
+
+ private:
+  QPointer<QWidget> other_;
+};
+
+TEST_F(RouterTest, APageThatLeavesIsHiddenAtOnceAndDeletedAfterThePaintOfItsReplacement) {
+  registerScreens();
+  Router& r = *router;
+  const struct {
+    const char* name;
+    std::function<void()> away;  // from a settled "/customers/c1"
+  } cases[] = {
+      {"go within the branch", [&] { r.go("/customers/c1/payment"); }},
+      {"pop", [&] { r.pop(); }},
+      {"go to a top-level page, the shell leaving", [&] { r.go("/businesses"); }},
+  };
+  router->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(router.get()));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    router->go("/customers");
+    layOutShell();
+    router->push("/customers/c1");
+    flush();
+    flush();
+    QPointer<QWidget> left = router->currentPage();
+    ASSERT_TRUE(left);
+    auto* view = qobject_cast<QStackedWidget*>(left->parentWidget());
+    ASSERT_NE(view, nullptr);
+    EventCounter leftEvents({QEvent::Paint, QEvent::Show});
+    left->installEventFilter(&leftEvents);
+    // The branch's first page, below in the same view: its view must not show it meanwhile.
+    QWidget* customers = view->widget(0);
+    EventCounter shown({QEvent::Show});
+    customers->installEventFilter(&shown);
+
+    c.away();
+    customers->removeEventFilter(&shown);
+    ASSERT_NE(router->currentPage(), left.data());
+    ASSERT_TRUE(left) << "not deleted before the paint of what replaces it";
+    EXPECT_FALSE(left->isVisible());
+    EXPECT_EQ(view->indexOf(left), -1) << "out of its view once the navigation is over";
+    EXPECT_EQ(shown.count, c.name == std::string("pop") ? 1 : 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(left) << "nothing deletes it before the window's paint";
+
+    PaintWitness witness(left);
+    router->currentPage()->installEventFilter(&witness);
+    flush();
+    flush();
+    EXPECT_TRUE(left.isNull()) << "deleted after the paint";
+    ASSERT_FALSE(witness.otherAlive.empty()) << "the page shown was painted";
+    EXPECT_TRUE(witness.otherAlive.front()) << "its first paint came before the deletion";
+    EXPECT_EQ(leftEvents.count, 0) << "a page that left is neither shown nor painted again";
+    router->currentPage()->removeEventFilter(&witness);
+  }
+
+  // Outside a shown window a page that leaves goes from the event loop, as before.
+  router->hide();
+  router->go("/customers");
+  router->push("/customers/c1");
+  flush();
+  QPointer<QWidget> hidden = router->currentPage();
+  router->pop();
+  flush();
+  EXPECT_TRUE(hidden.isNull());
+}
+
+TEST_F(RouterTest, WidgetsShownWhileAPaintIsAskedForArePaintedOnce) {
+  // A page that shows part of itself later (a form whose list arrives): the part is shown from an
+  // event handled while the window's paint is already asked for, the way an answer of the
+  // database comes in. Qt posts an update for each widget shown; they join that paint.
+  registerScreens({"DashboardScreen"});
+  QPointer<QWidget> late;
+  router->registerPage("DashboardScreen", [&](const PageRequest& request) -> QWidget* {
+    auto* page = new QWidget(request.parent);
+    page->setObjectName("DashboardScreen");
+    late = new QWidget(page);
+    late->setGeometry(0, 0, 200, 100);
+    new QLabel(QStringLiteral("one"), late);
+    late->hide();
+    return page;
+  });
+  router->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(router.get()));
+  router->go("/dashboard");
+  layOutShell();
+  flush();
+  flush();
+  ASSERT_TRUE(late);
+  auto* label = late->findChild<QLabel*>();
+  EventCounter paints({QEvent::Paint});
+  label->installEventFilter(&paints);
+
+  router->currentPage()->update();  // the paint asked for first
+  QMetaObject::invokeMethod(late.data(), [&] { late->show(); }, Qt::QueuedConnection);
+  QCoreApplication::sendPostedEvents();
+  flush();
+  flush();
+  EXPECT_TRUE(label->isVisible());
+  EXPECT_EQ(paints.count, 1);
 }
 
 // A page that shows a value of a real state container and follows it while it lives, with a

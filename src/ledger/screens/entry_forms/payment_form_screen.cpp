@@ -86,6 +86,23 @@ QCoro::Task<void> recordPaymentAndFinish(PaymentSave save,
   }
 }
 
+// The label tone of the theme that colours a balance as balanceColor does ("" for none).
+QString balanceToneName(const Decimal& balance) {
+  const std::optional<MoneyTone> tone = balanceTone(balance);
+  if (!tone) return {};
+  switch (*tone) {
+    case MoneyTone::income:
+      return QStringLiteral("income");
+    case MoneyTone::expense:
+      return QStringLiteral("expense");
+    case MoneyTone::warning:
+      return QStringLiteral("warning");
+    case MoneyTone::neutral:
+      break;
+  }
+  return QStringLiteral("muted");
+}
+
 // Rows the open items' list shows at most before it scrolls.
 constexpr int kRowsShown = 5;
 constexpr int kListTopPadding = 16;  // the list's own room above its first row
@@ -271,10 +288,11 @@ void PaymentFormScreen::refresh() {
   const std::string balanceWord = balanceLabel(l10nOf(this), kind_, party_->balance);
   balance_->setText(qs(balanceWord) + QStringLiteral(": ") +
                     isolateLtr(formatMoney(this, party_->balance, party_->currencyCode)));
-  const auto color = balanceColor(this, party_->balance);
-  const QString balanceStyle = color ? QStringLiteral("color: %1;").arg(color->name()) : QString();
-  // A style sheet set again, even the same, restyles the label.
-  if (balance_->styleSheet() != balanceStyle) balance_->setStyleSheet(balanceStyle);
+  // The balance's colour is the theme's tone rule (the colour balanceColor gives), not a style
+  // sheet of the label's own: a label with its own sheet is styled apart from the others, and
+  // styled again each time the sheet is set. Set again only when it changes, for the same reason.
+  const QString tone = balanceToneName(party_->balance);
+  if (balance_->property("tone").toString() != tone) setStyleRole(balance_, "tone", tone);
   setSuffix(amountEdit_, qs(party_->currencyCode));
   const std::string currency = party_->currencyCode;
   cashNote_->setText(textFor(this, pf::onlyCurrency, {{"currency", currency}}));
