@@ -20,9 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include <atomic>
 #include <set>
-#include <thread>
 
 namespace quenvar::testing {
 namespace {
@@ -99,6 +97,30 @@ TEST_F(CorrectionsTest, TheReversalReasonNamesTheCorrectedEntry) {
       << reversal.summary.description.value_or("");
 }
 
+// Typed before the corrected entry came: the typed amount stays, the fields not typed into take
+// the entry's values, and the save pressed meanwhile waits for the entry, so it cancels it.
+TEST_F(CorrectionsTest, TypedBeforeTheCorrectedEntryCameStaysAndTheSaveWaitsForIt) {
+  start();
+  const Party customer = addParty(PartyKind::customer, "Karim", "C1", "0791234567");
+  const TransactionDetails sale = postSale(customer.id, "100", daysAgo(3));
+  DatabaseHold hold(*root_->database());
+  go(qs("/customers/" + customer.id + "/sale?correct=" + sale.summary.id));
+  ASSERT_TRUE(waitUntil([&] { return exists("op.amount"); }));
+  typeText("op.amount", "150");
+  tap("op.save");
+  hold.release();
+
+  ASSERT_TRUE(waitUntil([&] { return loadSummary(sale.summary.id).isReversed(); }));
+  ASSERT_TRUE(waitUntil([&] {
+    return router()->currentLocation() == qs("/customers/" + customer.id);
+  }));
+  const auto sales = standing("Sale");
+  ASSERT_EQ(sales.size(), 1u);
+  EXPECT_EQ(sales[0].amount, Decimal::parse("150"));
+  EXPECT_EQ(sales[0].date, daysAgo(3));
+  EXPECT_EQ(sales[0].categoryName, "Sales");
+}
+
 TEST_F(CorrectionsTest, ACorrectionClosedWhileSavingStillCancelsTheOldEntry) {
   start();
   const Party customer = addParty(PartyKind::customer, "Karim", "C1", "0791234567");
@@ -108,23 +130,13 @@ TEST_F(CorrectionsTest, ACorrectionClosedWhileSavingStillCancelsTheOldEntry) {
   typeText("op.amount", "120");
 
   // Hold the database worker so that the save is still running when the form goes away.
-  std::shared_ptr<AppDatabase> db = root_->database();
-  auto release = std::make_shared<std::atomic<bool>>(false);
-  struct Release {  // never leaves the worker held, also when an assertion ends the test
-    std::shared_ptr<std::atomic<bool>> flag;
-    ~Release() { flag->store(true); }
-  } releaseOnExit{release};
-  auto holding = db->run([release](Sql&) {
-    while (!release->load()) std::this_thread::yield();
-    return 0;
-  });
+  DatabaseHold hold(*root_->database());
   QPointer<OperationFormScreen> form = findOfType<OperationFormScreen>();
   ASSERT_FALSE(form.isNull());
   find<QPushButton>("op.save")->click();
   router()->go("/customers");  // replaces the branch's pages: the form goes
   ASSERT_TRUE(waitUntil([&] { return form.isNull(); }));
-  release->store(true);
-  runToCompletion(std::move(holding));
+  hold.release();
 
   ASSERT_TRUE(waitUntil([&] { return loadSummary(sale.summary.id).isReversed(); }));
   const auto sales = standing("Sale");

@@ -7,7 +7,26 @@
 #include "services/shared_providers.h"
 #include "ui/forms/show_message.h"
 
+#include <thread>
+
 namespace quenvar::testing {
+
+DatabaseHold::DatabaseHold(AppDatabase& db)
+    : released_(std::make_shared<std::atomic<bool>>(false)) {
+  job_.emplace(db.run([released = released_](Sql&) {
+    while (!released->load()) std::this_thread::yield();
+    return 0;
+  }));
+}
+
+DatabaseHold::~DatabaseHold() { release(); }
+
+void DatabaseHold::release() {
+  released_->store(true);
+  if (!job_) return;
+  runToCompletion(std::move(*job_));
+  job_.reset();
+}
 
 Party EntryFormTest::addUsdCustomer(const std::string& name, const std::string& code) {
   PartyInput input;

@@ -1,17 +1,43 @@
 // The ledger screen fixture with the entries the form tests start from: sales, purchases and
 // payments posted through the real ledger interface, a cash account in another currency, the
 // standing (not reversed) transactions of a business, and the net of each account of the trial
-// balance.
+// balance; and a hold on the database's worker.
 #pragma once
 
 #include "ledger_fixture.h"
 
 #include "ledger/screens/ledger_widgets.h"
 
+#include <QCoroTask>
+
+#include <atomic>
 #include <map>
+#include <memory>
+#include <optional>
 #include <vector>
 
+namespace quenvar {
+class AppDatabase;
+}
+
 namespace quenvar::testing {
+
+// Holds the database's worker with a job of its own until released (at the latest when the hold
+// goes, also when an assertion ends the test early): the jobs queued meanwhile wait, as they do
+// behind a busy machine.
+class DatabaseHold {
+ public:
+  explicit DatabaseHold(AppDatabase& db);
+  ~DatabaseHold();
+  DatabaseHold(const DatabaseHold&) = delete;
+  DatabaseHold& operator=(const DatabaseHold&) = delete;
+  // Lets the worker go on and waits for the hold's own job to end.
+  void release();
+
+ private:
+  std::shared_ptr<std::atomic<bool>> released_;
+  std::optional<QCoro::Task<int>> job_;
+};
 
 class EntryFormTest : public LedgerScreenTest {
  protected:

@@ -388,6 +388,7 @@ TEST_F(KeyboardPathsTest, AnAmountBeyondTheBookIsMarkedWithTheLargestItTakes) {
     ASSERT_TRUE(waitUntil([] { return exists("op.amount"); }));
     typeText("op.amount", typed);
     tap("op.save");
+    ASSERT_TRUE(waitUntil([] { return exists("op.amount.error"); }));
     EXPECT_EQ(textOf("op.amount.error"), largest);
     EXPECT_TRUE(standing("Sale").empty());
   }

@@ -23,7 +23,14 @@
 namespace quenvar::testing {
 namespace {
 
-class OperationFormTest : public EntryFormTest {};
+class OperationFormTest : public EntryFormTest {
+ protected:
+  // The dollar rate the form offers until another is typed.
+  void rememberDollarRate(const char* rate) {
+    LastRateStore rates(*root_->database());
+    runToCompletion(rates.write(businessId_, "USD", Decimal::parse(rate)));
+  }
+};
 
 QString amountLabel() {
   auto* edit = find<QLineEdit>("op.amount");
@@ -113,7 +120,9 @@ TEST_F(OperationFormTest, ShareAndFeeChecksAndTheSourceOfATransfer) {
   ASSERT_TRUE(waitUntil([&] { return exists("op.share"); }));
   typeText("op.share", "100.01");
   tap("op.save");
-  EXPECT_TRUE(showsText("The supplier's share cannot be more than the amount."));
+  EXPECT_TRUE(waitUntil([] {
+    return showsText("The supplier's share cannot be more than the amount.");
+  }));
   EXPECT_TRUE(standing("Sale").empty());
   typeText("op.share", "100");
   EXPECT_EQ(textOf("op.profit"), "Your profit: " + isolateLtr("0.00 AFN"));
@@ -132,7 +141,7 @@ TEST_F(OperationFormTest, ShareAndFeeChecksAndTheSourceOfATransfer) {
   typeText("op.amount", "100");
   typeText("op.fee", "100");
   tap("op.save");
-  EXPECT_TRUE(showsText("The fee must be less than the total."));
+  EXPECT_TRUE(waitUntil([] { return showsText("The fee must be less than the total."); }));
   typeText("op.fee", "10");
   EXPECT_EQ(textOf("op.sent"), "Paid from Cash: " + isolateLtr("90.00 AFN"));
   EXPECT_EQ(textOf("op.lowBalance"),
@@ -150,7 +159,8 @@ TEST_F(OperationFormTest, ShareAndFeeChecksAndTheSourceOfATransfer) {
   tap("op.source.supplier");
   typeText("op.amount", "50");
   tap("op.save");
-  EXPECT_EQ(message(), "Choose where the money comes from.");
+  EXPECT_TRUE(waitUntil([&] { return message() == "Choose where the money comes from."; }))
+      << message().toStdString();
   EXPECT_EQ(standing("Sale").size(), 2u);
   EXPECT_EQ(textOf("op.sent"), "Sent from Supplier: " + isolateLtr("50.00 AFN"));
 }
@@ -158,9 +168,8 @@ TEST_F(OperationFormTest, ShareAndFeeChecksAndTheSourceOfATransfer) {
 TEST_F(OperationFormTest, ABaseCurrencyEntryNeverCarriesARate) {
   start();
   const CashAccountInfo dollars = addCashAccount("Dollar box", "USD");
-  std::shared_ptr<AppDatabase> db = root_->database();
-  LastRateStore rates(*db);
-  runToCompletion(rates.write(businessId_, "USD", Decimal::parse("72.5")));
+  rememberDollarRate("72.5");
+  LastRateStore rates(*root_->database());
 
   // Choosing the dollar account shows the rate, filled with the remembered one.
   go("/transactions/new/income");
@@ -232,6 +241,40 @@ TEST_F(OperationFormTest, ASaveRetriedAfterARefusalIsTheSameRequest) {
   EXPECT_EQ(standing("Sale").size(), 1u);
 }
 
+// Save pressed while the form still reads what it needs: from the customer's page, which has read
+// the customer already, the form shows its rate field at once while the categories, the accounts
+// and the remembered rate are on their way. Nothing is refused meanwhile; the save runs once they
+// have come, with what was typed (the remembered rate, come later, does not replace it) and the
+// default category.
+TEST_F(OperationFormTest, ASavePressedWhileTheFormReadsRunsOnceTheAnswersCame) {
+  start();
+  const Party customer = addUsdCustomer("Sam", "U1");
+  rememberDollarRate("72.5");
+  const QString page = "/customers/" + qs(customer.id);
+  go(page);
+  ASSERT_TRUE(waitUntil([&] { return exists("party.charge"); }));
+
+  DatabaseHold hold(*root_->database());
+  tap("party.charge");
+  ASSERT_TRUE(waitUntil([&] { return exists("op.rate"); }));
+  ASSERT_EQ(find<QComboBox>("op.category")->count(), 0);  // the categories are on their way
+  typeText("op.amount", "100");
+  typeText("op.rate", "70");
+  tap("op.save");
+  EXPECT_FALSE(exists("op.category.error"));
+  EXPECT_TRUE(message().isEmpty());
+  hold.release();
+
+  ASSERT_TRUE(waitUntil([&] { return router()->currentLocation() == page; }))
+      << textsIn(findOfType<OperationFormScreen>()).join(" | ").toStdString();
+  EXPECT_EQ(message(), "Saved and posted");
+  const auto sales = standing("Sale");
+  ASSERT_EQ(sales.size(), 1u);
+  EXPECT_EQ(sales[0].amount, Decimal::parse("100"));
+  EXPECT_EQ(sales[0].exchangeRate, Decimal::parse("70"));
+  EXPECT_EQ(sales[0].categoryName, "Sales");
+}
+
 TEST_F(OperationFormTest, AnExpenseAsksForItsCategoryAndItsErrorsGoOnceAnswered) {
   start(AppLanguage::english, {1000, 420});  // short: the form scrolls
   go("/transactions/new/expense");
@@ -241,6 +284,7 @@ TEST_F(OperationFormTest, AnExpenseAsksForItsCategoryAndItsErrorsGoOnceAnswered)
   ASSERT_EQ(box->currentIndex(), -1);
 
   tap("op.save");
+  ASSERT_TRUE(waitUntil([] { return exists("op.amount.error"); }));
   EXPECT_EQ(textOf("op.amount.error"), "Enter an amount greater than zero");
   EXPECT_EQ(textOf("op.category.error"), "This field is required");
 

@@ -440,7 +440,9 @@ TEST_F(PartyDetailTest, TheWholeLoopThroughTheScreens) {
 
   // A partial payment of 40 dollars at today's 72, kept as an advance.
   tap("party.payment");
-  ASSERT_TRUE(waitUntil([&] { return exists("pay.amount") && hasAllocationRow(allocation); }));
+  ASSERT_TRUE(waitUntil([&] {
+    return exists("pay.amount") && hasAllocationRow(allocation) && accountChosen();
+  }));
   EXPECT_EQ(find<QComboBox>("pay.cash")->currentText(), "Dollar box (USD)");
   typeText("pay.amount", "40");
   EXPECT_EQ(allocationText(allocation), "40");

@@ -60,7 +60,9 @@ TEST_F(PaymentFormTest, TheSpreadAmountsAreWrittenInTheInterfacesDigits) {
   const OpenSales sales = openTwoSales();
   const QString& olderKey = sales.olderKey;
   const QString& newerKey = sales.newerKey;
-  ASSERT_TRUE(waitUntil([&] { return hasAllocationRow(olderKey) && hasAllocationRow(newerKey); }));
+  ASSERT_TRUE(waitUntil([&] {
+    return hasAllocationRow(olderKey) && hasAllocationRow(newerKey) && accountChosen();
+  }));
   typeText("pay.amount", QString::fromUtf8("۲۵۰"));
   EXPECT_EQ(allocationText(olderKey), QString::fromUtf8("۱۰۰"));
   EXPECT_EQ(allocationText(newerKey), QString::fromUtf8("۱۵۰"));
@@ -75,7 +77,9 @@ TEST_F(PaymentFormTest, TheAmountIsSpreadOldestFirstAndTheAllocationsAreChecked)
   const Party& customer = sales.customer;
   const QString& olderKey = sales.olderKey;
   const QString& newerKey = sales.newerKey;
-  ASSERT_TRUE(waitUntil([&] { return hasAllocationRow(olderKey) && hasAllocationRow(newerKey); }));
+  ASSERT_TRUE(waitUntil([&] {
+    return hasAllocationRow(olderKey) && hasAllocationRow(newerKey) && accountChosen();
+  }));
   EXPECT_TRUE(exists("pay.oldest"));
   EXPECT_EQ(find<QComboBox>("pay.cash")->currentText(), "Cash (AFN)");
   struct Case {
@@ -192,7 +196,8 @@ TEST_F(PaymentFormTest, APartyWithoutOpenItemsKeepsThePaymentAsAnAdvance) {
   const Party supplier = addParty(PartyKind::supplier, "Wali", "S1");
   go(qs("/suppliers/" + supplier.id + "/payment"));
   ASSERT_TRUE(waitUntil([&] {
-    return showsText("No unpaid items — the payment will be kept as an advance");
+    return showsText("No unpaid items — the payment will be kept as an advance") &&
+           accountChosen();
   }));
   EXPECT_FALSE(exists("pay.oldest"));
   EXPECT_TRUE(showsText("Pay supplier · Wali"));
@@ -225,7 +230,8 @@ TEST_F(PaymentFormTest, AllocationsTypedOnALongListAreTheOnesSaved) {
   ASSERT_EQ(before.size(), std::size_t(kItems));
   go(qs("/customers/" + customer.id + "/payment"));
   ASSERT_TRUE(waitUntil([] {
-    return allocationRows() != nullptr && allocationRows()->rowCount() == kItems;
+    return allocationRows() != nullptr && allocationRows()->rowCount() == kItems &&
+           accountChosen();
   }));
   PaymentOpenItems* rows = allocationRows();
   QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::Fatal);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+
 namespace quenvar::testing {
 
 PaymentOpenItems* allocationRows() {
@@ -54,6 +56,11 @@ void typeAllocation(const QString& key, const QString& text) {
     typeText(editor, text);
   }
   pressKey(editor, Qt::Key_Return);
+}
+
+bool accountChosen() {
+  const QList<QComboBox*> boxes = findAll<QComboBox>(QStringLiteral("pay.cash"));
+  return boxes.size() == 1 && boxes.front()->currentIndex() >= 0;
 }
 
 }  // namespace quenvar::testing

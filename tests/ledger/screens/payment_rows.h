@@ -9,6 +9,9 @@
 //                             user would; gives the editor then named `key` (null when none)
 //   typeAllocation(key, text) opens the row's editor, types `text` over its text and presses
 //                             Enter
+//   accountChosen()           whether the form's account box has an account chosen: its
+//                             accounts have come (they may come after the open items, and a
+//                             save without one is refused)
 #pragma once
 
 #include "ledger/screens/entry_forms/payment_open_items.h"
@@ -24,5 +27,6 @@ QString allocationText(const QString& key);
 QString allocationError(const QString& key);
 QLineEdit* openAllocation(const QString& key);
 void typeAllocation(const QString& key, const QString& text);
+bool accountChosen();
 
 }  // namespace quenvar::testing

@@ -66,6 +66,11 @@ bool nameIn(const std::string& name, std::initializer_list<std::string_view> nam
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// Fills an edit with a text that was read, unless the user has typed into it meanwhile.
+void fillUntyped(QLineEdit* edit, const QString& text) {
+  if (!edit->isModified()) edit->setText(text);
+}
+
 QLabel* heading(QWidget* parent) {
   auto* label = new QLabel(parent);
   setStyleRole(label, "textStyle", QStringLiteral("titleSmall"));
@@ -334,6 +339,7 @@ OperationFormScreen::OperationFormScreen(StateContainer& container, Router& rout
     refresh();
   });
 
+  correctionRead_ = !correct_.has_value();
   retranslate();
   businessSubscription_ = container_.listen(
       selectedBusinessProvider,
@@ -424,6 +430,10 @@ void OperationFormScreen::showBusiness(const std::optional<BusinessSummary>& bus
   categoriesSubscription_ = Subscription();
   cashSubscription_ = Subscription();
   stack_->setCurrentIndex(business_ ? 1 : 0);
+  const bool withParty = id_ && !isCashFlow();
+  categoriesRead_ = false;
+  cashRead_ = false;
+  partyRead_ = !withParty;
   if (!business_) return;
   const std::string businessId = business_->id;
   categoriesSubscription_ = container_.listen(
@@ -431,7 +441,9 @@ void OperationFormScreen::showBusiness(const std::optional<BusinessSummary>& bus
       [this](const AsyncValue<std::vector<CategoryInfo>>& value) {
         categories_ = value.value().value_or(std::vector<CategoryInfo>());
         if (value.hasError()) categories_.clear();
+        categoriesRead_ = value.hasValue() || value.hasError();
         refresh();
+        saveWhenLoaded();
       },
       ListenOptions{.fireImmediately = true, .onError = {}});
   cashSubscription_ = container_.listen(
@@ -439,16 +451,20 @@ void OperationFormScreen::showBusiness(const std::optional<BusinessSummary>& bus
       [this](const AsyncValue<std::vector<CashAccountInfo>>& value) {
         cashAccounts_ = value.value().value_or(std::vector<CashAccountInfo>());
         if (value.hasError()) cashAccounts_.clear();
+        cashRead_ = value.hasValue() || value.hasError();
         refresh();
+        saveWhenLoaded();
       },
       ListenOptions{.fireImmediately = true, .onError = {}});
-  if (id_ && !isCashFlow()) {
+  if (withParty) {
     const PartyKind partyKind = isSale() ? PartyKind::customer : PartyKind::supplier;
     partySubscription_ = container_.listen(
         partyProvider({.businessId = businessId, .id = *id_, .kind = partyKind}),
         [this](const AsyncValue<Party>& value) {
           if (value.hasValue()) party_ = *value.value();
+          partyRead_ = value.hasValue() || value.hasError();
           refresh();
+          saveWhenLoaded();
         },
         ListenOptions{.fireImmediately = true, .onError = {}});
   }
@@ -467,13 +483,19 @@ QCoro::Task<void> OperationFormScreen::loadCorrected(std::string businessId,
   QCoro::Task<std::optional<TransactionSummary>> loading =
       loadCorrectedEntry(this, bannerSlot_, container_, businessId, transactionId);
   const std::optional<TransactionSummary> loaded = co_await std::move(loading);
-  if (!self || !loaded) co_return;
+  if (!self) co_return;
+  correctionRead_ = true;
+  if (!loaded) {
+    saveWhenLoaded();  // the form works as a new entry
+    co_return;
+  }
   const TransactionSummary& summary = *loaded;
   corrected_ = summary;
   date_->setDate(summary.date);
-  amountEdit_->setText(displayDigits(this, qs(summary.amount.toString())));
-  qobject_cast<QLineEdit*>(description_->input())->setText(qs(summary.description.value_or("")));
-  qobject_cast<QLineEdit*>(reference_->input())->setText(qs(summary.reference.value_or("")));
+  fillUntyped(amountEdit_, displayDigits(this, qs(summary.amount.toString())));
+  fillUntyped(qobject_cast<QLineEdit*>(description_->input()),
+              qs(summary.description.value_or("")));
+  fillUntyped(qobject_cast<QLineEdit*>(reference_->input()), qs(summary.reference.value_or("")));
   cashAccountId_ = summary.cashAccountId;
   pendingCategoryName_ = summary.categoryName;
   if (summary.saleKind && isSale() &&
@@ -482,9 +504,10 @@ QCoro::Task<void> OperationFormScreen::loadCorrected(std::string businessId,
   }
   if (business_ && summary.currencyCode != business_->baseCurrencyCode) {
     rateCurrency_ = summary.currencyCode;
-    rateEdit_->setText(displayDigits(this, qs(summary.exchangeRate.toString())));
+    fillUntyped(rateEdit_, displayDigits(this, qs(summary.exchangeRate.toString())));
   }
   refresh();
+  saveWhenLoaded();
 }
 
 void OperationFormScreen::refresh() {
@@ -634,26 +657,30 @@ void OperationFormScreen::changeSaleKind(const std::string& saleKind) {
 void OperationFormScreen::prefillRate(const std::string& currency) {
   if (rateCurrency_ == currency || !business_) return;
   rateCurrency_ = currency;
+  ++rateReads_;
   startDetached(ledgerLog(), "readRate in operation form screen",
                 readRate(business_->id, currency));
 }
 
 QCoro::Task<void> OperationFormScreen::readRate(std::string businessId, std::string currency) {
   QPointer<OperationFormScreen> self(this);
-  std::shared_ptr<AppDatabase> database = container_.read(databaseProvider);
-  if (!database) co_return;
   std::optional<Decimal> rate;
-  try {
-    LastRateStore store(*database);
-    QCoro::Task<std::optional<Decimal>> reading = store.read(businessId, currency);
-    rate = co_await std::move(reading);
-  } catch (const std::exception&) {
-    co_return;  // no remembered rate: the field stays empty
+  if (std::shared_ptr<AppDatabase> database = container_.read(databaseProvider)) {
+    try {
+      LastRateStore store(*database);
+      QCoro::Task<std::optional<Decimal>> reading = store.read(businessId, currency);
+      rate = co_await std::move(reading);
+    } catch (const std::exception&) {
+      rate.reset();  // no remembered rate: the field stays empty
+    }
   }
-  if (!rate || !self || !self->rateEdit_->text().isEmpty() || self->rateCurrency_ != currency) {
-    co_return;
+  if (!self) co_return;
+  --self->rateReads_;
+  // Only into an empty field, and only the rate of the currency the form still shows.
+  if (rate && self->rateEdit_->text().isEmpty() && self->rateCurrency_ == currency) {
+    self->rateEdit_->setText(displayDigits(self, qs(rate->toString())));
   }
-  self->rateEdit_->setText(displayDigits(self, qs(rate->toString())));
+  self->saveWhenLoaded();
 }
 
 QCoro::Task<void> OperationFormScreen::chooseSupplier() {
@@ -713,8 +740,26 @@ bool OperationFormScreen::validate() {
   return !failed;
 }
 
+bool OperationFormScreen::loading() const {
+  return !categoriesRead_ || !cashRead_ || !partyRead_ || !correctionRead_ || rateReads_ > 0;
+}
+
+void OperationFormScreen::saveWhenLoaded() {
+  if (!saveAsked_ || loading()) return;
+  saveAsked_ = false;
+  // After the answer that came has been shown: the save reads the form as the user sees it.
+  QMetaObject::invokeMethod(
+      this, [this] { startDetached(ledgerLog(), "save in operation form screen", save()); },
+      Qt::QueuedConnection);
+}
+
 QCoro::Task<void> OperationFormScreen::save() {
   if (!business_ || busy_->busy()) co_return;
+  if (loading()) {
+    saveAsked_ = true;  // saveWhenLoaded runs it
+    co_return;
+  }
+  saveAsked_ = false;
   if (!validate()) co_return;
   if (movesMoney() && saleKind_ == sale_kind::transfer && fromSupplier_ && !supplier_) {
     showMessage(this, textFor(this, o::chooseSource), true);

@@ -25,6 +25,12 @@
 // a typed rate), finishCorrection. An operation in the business's base currency never sends a
 // rate, whatever the hidden rate field holds.
 //
+// Save pressed (or Enter) while the form still reads what it needs (the business's categories
+// and accounts, the party, the corrected entry, a remembered rate) is kept and runs once the last
+// of them has come, checks first, as if pressed then; a second press meanwhile adds nothing. An
+// answer that comes after the user typed never replaces the typed text: the remembered rate fills
+// an empty rate field only, the corrected entry only the fields not typed into yet.
+//
 // After a save the form goes to the party (sale, purchase) or to the new transaction (income,
 // expense) and shows "Saved and posted", or instead the warning that the corrected entry could not
 // be cancelled (that warning is never hidden by the success message). The cancellation of a
@@ -107,6 +113,10 @@ class QUENVAR_APP_EXPORT OperationFormScreen final : public QWidget {
   void changeSaleKind(const std::string& saleKind);
   void prefillRate(const std::string& currency);
   bool validate();
+  // Whether an answer the form needs before it can save is still on its way.
+  bool loading() const;
+  // Runs a save pressed while loading, once nothing is on its way any more.
+  void saveWhenLoaded();
   QCoro::Task<void> loadCorrected(std::string businessId, std::string transactionId);
   QCoro::Task<void> readRate(std::string businessId, std::string currency);
   QCoro::Task<void> chooseSupplier();
@@ -132,6 +142,13 @@ class QUENVAR_APP_EXPORT OperationFormScreen final : public QWidget {
   std::optional<TransactionSummary> corrected_;
   std::optional<std::string> pendingCategoryName_;
   bool correctionAsked_ = false;
+  // What has come of the form's reads (an error counts as come).
+  bool categoriesRead_ = false;
+  bool cashRead_ = false;
+  bool partyRead_ = false;
+  bool correctionRead_ = false;
+  int rateReads_ = 0;  // remembered rates being read
+  bool saveAsked_ = false;
 
   QStackedLayout* stack_ = nullptr;
   PageFrame* page_ = nullptr;
