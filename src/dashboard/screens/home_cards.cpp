@@ -218,11 +218,13 @@ void WhoOwesCard::show(const AsyncValue<std::vector<Party>>& value) {
   count->setObjectName(QStringLiteral("whoOwes.count"));
   count->setWordWrap(true);
   const std::size_t n = owing.size();
-  bindText(count, [count, n](AppLanguage language) {
+  // The digits are the card's: the label has no parent yet, and a list that comes after the
+  // page was made (a change of the book) would find no digit choice above it.
+  bindText(count, [this, n](AppLanguage language) {
     if (n == 0) return textFor(language, t::nobodyOwes);
     if (n == 1) return textFor(language, t::oneCustomer);
     return textFor(language, t::customers,
-                   {{"count", displayCountUtf8(count, static_cast<std::int64_t>(n))}});
+                   {{"count", displayCountUtf8(this, static_cast<std::int64_t>(n))}});
   });
   titles->addWidget(count);
   header->addLayout(titles, 1);

@@ -1,11 +1,14 @@
 // The home page's "Who owes you" card over a device-mode business in a real database: only the
 // customers who owe, their total, the reminder handed to WhatsApp, a tap that opens the customer,
-// and a reminder that nothing can take said in the snack bar.
+// a reminder that nothing can take said in the snack bar, and a count that follows the digit
+// choice however the card came to write it.
 #include "ledger_fixture.h"
 
+#include "app/screens/quenvar_app.h"
 #include "books/ledger_families.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/parties/party_row.h"
+#include "platform/async.h"
 #include "ui/forms/show_message.h"
 #include "ui/text/money_text.h"
 
@@ -63,6 +66,31 @@ TEST_F(WhoOwesCardTest, ListsWhoOwesRemindsAndOpensTheCustomer) {
   tap(row);
   EXPECT_EQ(router()->currentLocation(),
             QStringLiteral("/customers/") + QString::fromStdString(karim.id));
+}
+
+// In Pashto the count is in Persian digits until Latin ones are chosen; from then on it is in
+// Latin digits, also when the book's change brings the card a new list while the page is open.
+TEST_F(WhoOwesCardTest, TheCountFollowsTheDigitChoice) {
+  start(AppLanguage::pashto);
+  addParty(PartyKind::customer, "Karim", "C1", "0791234567", Decimal::parse("250"));
+  addParty(PartyKind::customer, "Nadia", "C2", "0701234567", Decimal::parse("100"));
+  invalidateLedger(container(), businessId_);
+  go(QStringLiteral("/dashboard"));
+  const QString count = QStringLiteral("whoOwes.count");
+  ASSERT_TRUE(waitUntil([&] { return findAll<PartyRow>(QStringLiteral("whoOwes.")).size() == 2; }));
+  EXPECT_TRUE(textOf(count).contains(QChar(0x06F2))) << textOf(count).toStdString();
+
+  runToCompletion(
+      updateAppSettings(container(), [](const AppSettings& s) { return s.withLatinDigits(true); }));
+  pump();
+  EXPECT_TRUE(textOf(count).contains(QLatin1Char('2'))) << textOf(count).toStdString();
+
+  // A third customer: the card writes its list again, outside the making of the page.
+  addParty(PartyKind::customer, "Ali", "C3", "0781234567", Decimal::parse("75"));
+  invalidateLedger(container(), businessId_);
+  ASSERT_TRUE(waitUntil([&] { return findAll<PartyRow>(QStringLiteral("whoOwes.")).size() == 3; }));
+  EXPECT_TRUE(textOf(count).contains(QLatin1Char('3'))) << textOf(count).toStdString();
+  EXPECT_FALSE(textOf(count).contains(QChar(0x06F3))) << textOf(count).toStdString();
 }
 
 }  // namespace

@@ -22,6 +22,11 @@
 #include <string>
 #include <vector>
 
+namespace quenvar {
+class Router;
+class StateContainer;
+}  // namespace quenvar
+
 namespace quenvar::testing {
 
 struct StartedApp {
@@ -35,9 +40,10 @@ struct StartedApp {
 
 // Starts over the database file at `path` with `stored` saved first, with an in-memory secure
 // storage on its channels (given to `prepare` before the root is made, when there is one); the
-// window takes the settings' language. Pending events have run and the app lock's state has been
-// read when it returns. `overrides` join every generation's container (a clock, say). No daily
-// copy starts by itself (see withoutAutomaticBackup).
+// window takes the settings' language. Pending events have run, the app lock's state has been
+// read and the start's route is settled when it returns (waitForStartRoute), so that the start's
+// own navigation does not undo a test's. `overrides` join every generation's container (a clock,
+// say). No daily copy starts by itself (see withoutAutomaticBackup).
 StartedApp startApp(const std::string& path, const AppSettings& stored, QSize size,
                     std::vector<Override> overrides,
                     const std::function<void(InMemorySecureStorage&)>& prepare);
@@ -56,7 +62,12 @@ inline StartedApp startApp(const std::string& path, const AppSettings& stored, Q
 // leaked. A test of the daily copy starts the runner's timer itself.
 Override withoutAutomaticBackup();
 
-// Waits (up to 5 s) until every app lock gate in `scope` has read the lock's state, so that the
+// Waits (up to 60 s) until the stored session has been read and the router stands on a location
+// that needs no redirect: a location asked for while the session is read leads to the splash, and
+// the session's answer moves the router on from there.
+void waitForStartRoute(StateContainer& container, const Router& router);
+
+// Waits (up to 60 s) until every app lock gate in `scope` has read the lock's state, so that the
 // loading cover no longer holds the application's input.
 void waitForAppLock(QObject* scope);
 
