@@ -50,7 +50,12 @@ QStringList actionKeys() {
   return keys;
 }
 
-PagedListView* statementList() { return find<PagedListView>("statement.list"); }
+// The statement's list, or null while the page waits for its party (the list is shown with it):
+// the waits below poll it from the navigation on.
+PagedListView* statementList() {
+  const QString key = QStringLiteral("statement.list");
+  return exists(key) ? find<PagedListView>(key) : nullptr;
+}
 
 // The statement's row of a transaction among the rows read, or -1.
 int lineRow(const std::string& transactionId) {
@@ -203,7 +208,10 @@ TEST_P(PartyRowsGlyphsTest, TheRowsTypesAndMonthsAreAmongTheGlyphsDrawnAhead) {
     postSale(customer.id, "100", daysAgo(40));
     postSale(customer.id, "5", daysAgo(3));
     go(qs("/customers/" + customer.id));
-    ASSERT_TRUE(waitUntil([&] { return pagedModel(statementList())->recordAt(1) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] {
+      const PagedListModel* model = pagedModel(statementList());
+      return model != nullptr && model->recordAt(1) != nullptr;
+    }));
     const QuenvarTheme theme = themeOf(router()->currentPage());
     QStringList subtitleWords;
     QStringList titleWords;
