@@ -293,11 +293,6 @@ void PartyDetailScreen::layOutNow() {
   }
   // The list fits its header to its height on the header's request.
   QCoreApplication::sendPostedEvents(content_, QEvent::LayoutRequest);
-  // A widget shown (the card, the statement's buttons, the list's scroll bar) marks its area for
-  // painting with a posted event. Behind a paint already asked for, it would come after that
-  // paint and have the page painted again, the rows under the header with it; sent now, the
-  // areas join that paint.
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
 }
 
 void PartyDetailScreen::showParty(const Party& party) {
