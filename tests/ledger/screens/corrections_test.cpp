@@ -1,8 +1,9 @@
 // Correcting posted entries through their forms, over a device-mode business in a real database:
 // a corrected sale and a corrected payment each leave exactly one standing entry and books equal
-// to books that had the new amounts from the start; a correction whose form is closed while it
-// saves still cancels the old entry; a cancellation that the engine refuses stays on screen; and
-// the routes that lead to the correcting forms.
+// to books that had the new amounts from the start; what is typed or chosen before the corrected
+// entry came stays, and a Save pressed meanwhile waits for it; a correction whose form is closed
+// while it saves still cancels the old entry; a cancellation that the engine refuses stays on
+// screen; and the routes that lead to the correcting forms.
 #include "entry_fixture.h"
 
 #include "books/corrections.h"
@@ -14,8 +15,10 @@
 #include "platform/async.h"
 #include "platform/uuid.h"
 #include "services/shared_providers.h"
+#include "ui/forms/date_field.h"
 #include "ui/text/bidi_text.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -25,7 +28,31 @@
 namespace quenvar::testing {
 namespace {
 
-class CorrectionsTest : public EntryFormTest {};
+class CorrectionsTest : public EntryFormTest {
+ protected:
+  // A payment from `customer` on `date` into `cashAccountId`, with a description and a reference.
+  TransactionDetails postPaymentOn(const Party& customer, const std::string& amount,
+                                   std::chrono::year_month_day date,
+                                   const std::string& cashAccountId, const std::string& description,
+                                   const std::string& reference) {
+    PaymentBodyArgs body;
+    body.date = date;
+    body.amount = Decimal::parse(amount);
+    body.cashAccountId = cashAccountId;
+    body.partyId = customer.id;
+    body.description = description;
+    body.reference = reference;
+    body.clientRequestId = uuid::v4();
+    return runToCompletion(ledger()->recordPayment(businessId_, PartyKind::customer, body));
+  }
+  // The standing entry of `type` with that description (empty when none).
+  TransactionSummary standingWith(const std::string& type, const std::string& description) {
+    for (TransactionSummary& summary : standing(type)) {
+      if (summary.description == description) return summary;
+    }
+    return {};
+  }
+};
 
 TEST_F(CorrectionsTest, CorrectedSaleAndPaymentLeaveOneStandingEntryEach) {
   start();
@@ -119,6 +146,132 @@ TEST_F(CorrectionsTest, TypedBeforeTheCorrectedEntryCameStaysAndTheSaveWaitsForI
   EXPECT_EQ(sales[0].amount, Decimal::parse("150"));
   EXPECT_EQ(sales[0].date, daysAgo(3));
   EXPECT_EQ(sales[0].categoryName, "Sales");
+}
+
+// The same for a payment, opened from the customer's page (the customer read): the typed amount
+// and description stay, the date, the reference and the account not touched take the entry's,
+// the Save waits for the entry and the open items, and the amount typed before the items came is
+// applied to them.
+TEST_F(CorrectionsTest, APaymentTypedBeforeItsCorrectedEntryCameKeepsWhatWasTyped) {
+  start();
+  const Party customer = addParty(PartyKind::customer, "Karim", "C1", "0791234567");
+  const TransactionDetails sale = postSale(customer.id, "100", daysAgo(5));
+  const CashAccountInfo safe = addCashAccount("Safe", "AFN");
+  const TransactionDetails payment =
+      postPaymentOn(customer, "40", daysAgo(3), safe.id, "First part", "R-7");
+  ASSERT_TRUE(readAhead(customer));
+
+  DatabaseHold hold(*root_->database());
+  go(qs("/customers/" + customer.id + "/payment?correct=" + payment.summary.id));
+  ASSERT_TRUE(waitUntil([] { return exists("pay.amount"); }));
+  ASSERT_EQ(findOfType<CorrectionBanner>(), nullptr);  // the entry is on its way
+  typeText("pay.amount", "60");
+  typeText("pay.description", "Second part");
+  tap("pay.save");
+  hold.release();
+
+  ASSERT_TRUE(waitUntil([&] { return loadSummary(payment.summary.id).isReversed(); }));
+  ASSERT_TRUE(waitUntil([&] {
+    return router()->currentLocation() == qs("/customers/" + customer.id);
+  }));
+  EXPECT_EQ(message(), "Saved and posted");
+  const auto payments = standing("CustomerPayment");
+  ASSERT_EQ(payments.size(), 1u);
+  EXPECT_EQ(payments[0].amount, Decimal(60));
+  EXPECT_EQ(payments[0].description, "Second part");
+  EXPECT_EQ(payments[0].reference, "R-7");
+  EXPECT_EQ(payments[0].date, daysAgo(3));
+  EXPECT_EQ(payments[0].cashAccountId, safe.id);
+  const auto open =
+      runToCompletion(ledger()->openItems(businessId_, PartyKind::customer, customer.id));
+  ASSERT_EQ(open.size(), 1u);
+  EXPECT_EQ(open[0].transactionId, sale.summary.id);
+  EXPECT_EQ(open[0].outstanding, Decimal(40));
+}
+
+// A date, category or account chosen in a correcting form while the corrected entry is on its way
+// stays when the entry comes; what was not chosen takes the entry's. One choice a case, on the
+// income form and on the payment form; the entry: three days ago, "Services", the "Safe".
+TEST_F(CorrectionsTest, AChoiceMadeBeforeTheCorrectedEntryCameStays) {
+  start();
+  const CashAccountInfo safe = addCashAccount("Safe", "AFN");
+  const CashAccountInfo drawer = addCashAccount("Drawer", "AFN");
+  const Party customer = addParty(PartyKind::customer, "Karim", "C1", "0791234567");
+  std::optional<std::string> services;
+  for (const CategoryInfo& category : runToCompletion(ledger()->categories(businessId_))) {
+    if (category.name == "Services") services = category.id;
+  }
+  ASSERT_TRUE(services.has_value());
+
+  enum class Choice { date, category, account };
+  const struct {
+    const char* name;
+    bool payment;
+    Choice choice;
+  } cases[] = {{"income, date", false, Choice::date},
+               {"income, category", false, Choice::category},
+               {"income, account", false, Choice::account},
+               {"payment, date", true, Choice::date},
+               {"payment, account", true, Choice::account}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string description = std::string("Entry of ") + c.name;
+    TransactionDetails entry;
+    if (c.payment) {
+      entry = postPaymentOn(customer, "40", daysAgo(3), safe.id, description, "R-1");
+    } else {
+      OperationBodyArgs body;
+      body.date = daysAgo(3);
+      body.amount = Decimal(100);
+      body.categoryId = services;
+      body.cashAccountId = safe.id;
+      body.description = description;
+      body.clientRequestId = uuid::v4();
+      entry = runToCompletion(ledger()->recordOperation(businessId_, OperationKind::income, body));
+    }
+    ASSERT_TRUE(readAhead(customer));
+    const QString prefix = c.payment ? "pay" : "op";
+    std::optional<std::chrono::year_month_day> picked;
+    {
+      DatabaseHold hold(*root_->database());
+      go(c.payment ? qs("/customers/" + customer.id + "/payment?correct=" + entry.summary.id)
+                   : qs("/transactions/new/income?correct=" + entry.summary.id));
+      ASSERT_TRUE(waitUntil([&] { return exists(prefix + ".amount"); }));
+      ASSERT_EQ(findOfType<CorrectionBanner>(), nullptr);  // the entry is on its way
+      switch (c.choice) {
+        case Choice::date: {  // the 15th of last month
+          auto* field = findOfType<DateField>();
+          ASSERT_NE(field, nullptr);
+          tap(field->button());
+          ASSERT_TRUE(waitUntil([] { return exists("shamsiPicker.previous"); }));
+          tap("shamsiPicker.previous");
+          tap("shamsiPicker.day.15");
+          tap("shamsiPicker.ok");
+          ASSERT_TRUE(waitUntil([&] { return field->date() != today(); }));
+          picked = field->date();
+          break;
+        }
+        case Choice::category:
+          pickInCombo(find<QComboBox>("op.category"), "Other income");
+          break;
+        case Choice::account:
+          pickInCombo(find<QComboBox>(prefix + ".cash"), "Drawer (AFN)");
+          break;
+      }
+    }  // the entry comes
+    ASSERT_TRUE(waitUntil([] { return findOfType<CorrectionBanner>() != nullptr; }));
+    tap(prefix + ".save");
+    ASSERT_TRUE(waitUntil([&] { return loadSummary(entry.summary.id).isReversed(); }));
+
+    const TransactionSummary saved =
+        standingWith(c.payment ? "CustomerPayment" : "Income", description);
+    ASSERT_FALSE(saved.id.empty());
+    EXPECT_EQ(saved.date, c.choice == Choice::date ? *picked : daysAgo(3));
+    EXPECT_EQ(saved.cashAccountId, c.choice == Choice::account ? drawer.id : safe.id);
+    if (!c.payment) {
+      EXPECT_EQ(saved.categoryName, c.choice == Choice::category ? "Other income" : "Services");
+    }
+  }
 }
 
 TEST_F(CorrectionsTest, ACorrectionClosedWhileSavingStillCancelsTheOldEntry) {

@@ -1,5 +1,6 @@
 #include "entry_fixture.h"
 
+#include "books/ledger_families.h"
 #include "database/app_database.h"
 #include "ledger/local/local_posting_engine.h"
 #include "platform/async.h"
@@ -113,6 +114,22 @@ std::map<std::string, std::int64_t> EntryFormTest::trialBalanceNet(const std::st
     if (value != 0) net[row.code] += value;
   }
   return net;
+}
+
+bool EntryFormTest::readAhead(const std::optional<Party>& party) {
+  container().invalidate(cashAccountsProvider(businessId_));
+  container().invalidate(categoriesProvider(businessId_));
+  const std::optional<PartyKey> partyKey =
+      party ? std::optional<PartyKey>(
+                  PartyKey{.businessId = businessId_, .id = party->id, .kind = party->kind})
+            : std::nullopt;
+  if (partyKey) container().invalidate(partyProvider(*partyKey));
+  const auto read = [](const auto& value) { return value.hasValue() && !value.isLoading(); };
+  return waitUntil([&] {
+    return read(container().read(cashAccountsProvider(businessId_))) &&
+           read(container().read(categoriesProvider(businessId_))) &&
+           (!partyKey || read(container().read(partyProvider(*partyKey))));
+  });
 }
 
 std::chrono::year_month_day EntryFormTest::today() {

@@ -1,7 +1,7 @@
 // The ledger screen fixture with the entries the form tests start from: sales, purchases and
 // payments posted through the real ledger interface, a cash account in another currency, the
 // standing (not reversed) transactions of a business, and the net of each account of the trial
-// balance; and a hold on the database's worker.
+// balance; what the forms list read ahead of them; and a hold on the database's worker.
 #pragma once
 
 #include "ledger_fixture.h"
@@ -54,6 +54,10 @@ class EntryFormTest : public LedgerScreenTest {
   TransactionSummary loadSummary(const std::string& id);
   // Per account code, debit minus credit, accounts at zero left out.
   std::map<std::string, std::int64_t> trialBalanceNet(const std::string& businessId);
+  // Reads the business's accounts and categories anew (and `party` when given) and waits for
+  // them, as the screens seen before a form would have: a form opened afterwards finds them in
+  // the container, not behind a held database. False when they did not come.
+  [[nodiscard]] bool readAhead(const std::optional<Party>& party = std::nullopt);
   std::chrono::year_month_day today();
   std::chrono::year_month_day daysAgo(int days);
   // The snack bar's text, or empty.

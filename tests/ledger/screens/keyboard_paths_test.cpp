@@ -405,6 +405,7 @@ TEST_F(KeyboardPathsTest, AnAmountBeyondTheBookIsMarkedWithTheLargestItTakes) {
   ASSERT_TRUE(waitUntil([] { return exists("pay.amount"); }));
   typeText("pay.amount", "123456789012");
   tap("pay.save");
+  ASSERT_TRUE(waitUntil([] { return exists("pay.amount.error"); }));
   EXPECT_EQ(textOf("pay.amount.error"), largest);
   EXPECT_TRUE(standing("CustomerPayment").empty());
 }

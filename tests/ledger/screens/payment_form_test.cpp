@@ -1,9 +1,11 @@
 // The payment form over a device-mode business in a real database: the amount spread over the
 // open items oldest first on every keystroke, the checks of the allocation fields and of their
-// total, a party without open items, and what a saved payment settles.
+// total, a party without open items, what a saved payment settles, and a Save pressed while the
+// form still reads.
 #include "entry_fixture.h"
 #include "payment_rows.h"
 
+#include "ledger/screens/entry_forms/payment_form_screen.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "platform/async.h"
 #include "ui/text/bidi_text.h"
@@ -214,6 +216,48 @@ TEST_F(PaymentFormTest, APartyWithoutOpenItemsKeepsThePaymentAsAnAdvance) {
   ASSERT_TRUE(waitUntil([&] { return standing("SupplierPayment").size() == 1; }));
   EXPECT_EQ(runToCompletion(ledger()->party(businessId_, PartyKind::supplier, supplier.id)).balance,
             Decimal::parse("-30"));
+}
+
+// Save pressed while the form still reads: from the customer's page, which has read the customer,
+// the form shows (after its short wait for the open items) while its accounts and the open items
+// are on their way. Nothing is refused meanwhile and a second press adds nothing; once the answers
+// have come, the amount typed before the items is spread over them oldest first, and the payment
+// is saved once, settling them.
+TEST_F(PaymentFormTest, ASavePressedWhileTheFormReadsRunsOnceTheAnswersCame) {
+  start();
+  const Party customer = addParty(PartyKind::customer, "Karim", "C1", "0791234567");
+  const TransactionDetails newer = postSale(customer.id, "200", daysAgo(1));
+  postSale(customer.id, "100", daysAgo(5));
+  const QString page = qs("/customers/" + customer.id);
+  go(page);
+  ASSERT_TRUE(waitUntil([] { return exists("party.payment"); }));
+
+  DatabaseHold hold(*root_->database());
+  tap("party.payment");
+  ASSERT_TRUE(waitUntil([] { return exists("pay.amount"); }));
+  ASSERT_FALSE(accountChosen());      // the accounts are on their way
+  ASSERT_FALSE(exists("pay.items"));  // and so are the open items
+  typeText("pay.amount", "250");
+  tap("pay.save");
+  pressKey(find<QLineEdit>("pay.amount"), Qt::Key_Return);
+  pump();
+  EXPECT_FALSE(exists("pay.cash.error"));
+  EXPECT_FALSE(exists("pay.allocError"));
+  EXPECT_TRUE(message().isEmpty());
+  hold.release();
+
+  ASSERT_TRUE(waitUntil([&] { return router()->currentLocation() == page; }))
+      << textsIn(findOfType<PaymentFormScreen>()).join(" | ").toStdString();
+  EXPECT_EQ(message(), "Saved and posted");
+  const auto payments = standing("CustomerPayment");
+  ASSERT_EQ(payments.size(), 1u);
+  EXPECT_EQ(payments[0].amount, Decimal(250));
+  EXPECT_EQ(payments[0].cashAccountId, cashAccount("AFN").id);
+  const auto open =
+      runToCompletion(ledger()->openItems(businessId_, PartyKind::customer, customer.id));
+  ASSERT_EQ(open.size(), 1u);
+  EXPECT_EQ(open[0].transactionId, newer.summary.id);
+  EXPECT_EQ(open[0].outstanding, Decimal::parse("50"));
 }
 
 // A customer with a few hundred open items: the list holds them all, the model keeps Qt's rules,

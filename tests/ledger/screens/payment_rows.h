@@ -10,8 +10,8 @@
 //   typeAllocation(key, text) opens the row's editor, types `text` over its text and presses
 //                             Enter
 //   accountChosen()           whether the form's account box has an account chosen: its
-//                             accounts have come (they may come after the open items, and a
-//                             save without one is refused)
+//                             accounts have come (they may come after the open items; a save
+//                             pressed before waits for them, so its outcome comes later)
 #pragma once
 
 #include "ledger/screens/entry_forms/payment_open_items.h"

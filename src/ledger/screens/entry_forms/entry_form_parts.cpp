@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -186,6 +187,28 @@ QCoro::Task<std::optional<TransactionSummary>> loadCorrectedEntry(QWidget* form,
   bannerSlot->layout()->addWidget(new CorrectionBanner(details->summary, bannerSlot));
   bannerSlot->setVisible(true);
   co_return details->summary;
+}
+
+HeldSave::HeldSave(QWidget* form, std::function<bool()> reading, std::function<void()> save)
+    : form_(form), reading_(std::move(reading)), save_(std::move(save)) {}
+
+bool HeldSave::hold() {
+  held_ = reading_();
+  return held_;
+}
+
+void HeldSave::answered() {
+  if (!held_ || reading_()) return;
+  held_ = false;
+  // The form is the call's context: a form closed meanwhile runs nothing.
+  QMetaObject::invokeMethod(
+      form_, [save = save_] { save(); }, Qt::QueuedConnection);
+}
+
+void HeldSave::drop() { held_ = false; }
+
+void fillUntyped(QLineEdit* edit, const QString& text) {
+  if (!edit->isModified()) edit->setText(text);
 }
 
 void finishSavedEntry(QWidget* form, Router& router, const QString& location,

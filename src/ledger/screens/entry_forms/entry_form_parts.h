@@ -2,8 +2,8 @@
 // take the amount input, reading a typed amount and the scrolling form): the amount input (left
 // to right, numbers only, with the currency code shown at its end), reading a typed amount, the
 // cash account drop-down's entries, the end of each form (description, reference, Save), the
-// loading of a corrected entry with its banner, and the closing step of a save: where to go and
-// which messages to show.
+// loading of a corrected entry with its banner, a Save kept while the form still reads, and the
+// closing step of a save: where to go and which messages to show.
 #pragma once
 
 // QCoro first: Qt's moc reads <concepts> only after it.
@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,6 +74,42 @@ QUENVAR_APP_EXPORT EntryFormEnd addEntryFormEnd(QVBoxLayout* column, const QStri
 QUENVAR_APP_EXPORT QCoro::Task<std::optional<TransactionSummary>> loadCorrectedEntry(
     QWidget* form, QWidget* slot, StateContainer& container, std::string businessId,
     std::string transactionId);
+
+// A Save pressed (or Enter) while a form still reads what it needs before it can save (its
+// accounts, its party, the entry it corrects...). The form's save starts with hold(): while
+// `reading` says so, the press is kept and the save returns; a second press meanwhile adds nothing.
+// After each answer it waited for, the form calls answered(): once `reading` says no more, a kept
+// press runs `save`, queued behind the answer just handled, so that the save reads the form as the
+// user sees it then (checks first, as if pressed then). drop() forgets a kept press: the form calls
+// it when an answer failed in a way that makes the press no longer what the user asked for (and
+// says so). Nothing runs once the form is gone.
+class QUENVAR_APP_EXPORT HeldSave {
+ public:
+  HeldSave(QWidget* form, std::function<bool()> reading, std::function<void()> save);
+  // True (the press kept) while the form reads; false when the save may go on now.
+  bool hold();
+  void answered();
+  void drop();
+  bool held() const { return held_; }
+
+ private:
+  QWidget* form_;
+  std::function<bool()> reading_;
+  std::function<void()> save_;
+  bool held_ = false;
+};
+
+// The choices a user made in a form (picked, not typed), which a late answer, such as the entry a
+// form corrects, must not replace.
+struct UserChoices {
+  bool date = false;
+  bool cashAccount = false;
+  bool category = false;
+  bool saleKind = false;
+};
+
+// Puts a text that was read into an edit, unless the user has typed into it meanwhile.
+QUENVAR_APP_EXPORT void fillUntyped(QLineEdit* edit, const QString& text);
 
 // A left-to-right line edit for an amount, with `key` as its object name (none when empty), holding
 // `text`, made inside `parent` when one is given.

@@ -66,11 +66,6 @@ bool nameIn(const std::string& name, std::initializer_list<std::string_view> nam
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// Fills an edit with a text that was read, unless the user has typed into it meanwhile.
-void fillUntyped(QLineEdit* edit, const QString& text) {
-  if (!edit->isModified()) edit->setText(text);
-}
-
 QLabel* heading(QWidget* parent) {
   auto* label = new QLabel(parent);
   setStyleRole(label, "textStyle", QStringLiteral("titleSmall"));
@@ -151,7 +146,10 @@ OperationFormScreen::OperationFormScreen(StateContainer& container, Router& rout
       kind_(kind),
       id_(std::move(id)),
       correct_(std::move(correct)),
-      saleKind_(sale_kind::goods) {
+      saleKind_(sale_kind::goods),
+      heldSave_(
+          this, [this] { return loading(); },
+          [this] { startDetached(ledgerLog(), "save in operation form screen", save()); }) {
   // The page's frame and the scrolling form are in their places before the form's fields are
   // made, and each field is made inside the form: a widget put into a parent afterwards takes the
   // parent's style again with every widget under it. The form's page is the stack's current page
@@ -182,8 +180,12 @@ OperationFormScreen::OperationFormScreen(StateContainer& container, Router& rout
     chip->setCheckable(true);
     chip->setAutoDefault(false);
     setStyleRole(chip, "variant", QStringLiteral("outlined"));
-    connect(chip, &QPushButton::clicked, this,
-            [this, saleKind] { changeSaleKind(std::string(saleKind)); });
+    connect(chip, &QPushButton::clicked, this, [this, saleKind] {
+      // The kind chosen here, and the category it brings, stay over a corrected entry's.
+      chosen_.saleKind = true;
+      chosen_.category = true;
+      changeSaleKind(std::string(saleKind));
+    });
     chipRow->addWidget(chip);
     chips_.push_back(chip);
   }
@@ -333,11 +335,14 @@ OperationFormScreen::OperationFormScreen(StateContainer& container, Router& rout
   }
   connect(categoryBox_, &QComboBox::activated, this, [this](int index) {
     categoryId_ = categoryBox_->itemData(index).toString().toStdString();
+    chosen_.category = true;
   });
   connect(cashBox_, &QComboBox::activated, this, [this](int index) {
     cashAccountId_ = cashBox_->itemData(index).toString().toStdString();
+    chosen_.cashAccount = true;
     refresh();
   });
+  connect(date_, &DateField::dateChanged, this, [this] { chosen_.date = true; });
 
   correctionRead_ = !correct_.has_value();
   retranslate();
@@ -443,7 +448,7 @@ void OperationFormScreen::showBusiness(const std::optional<BusinessSummary>& bus
         if (value.hasError()) categories_.clear();
         categoriesRead_ = value.hasValue() || value.hasError();
         refresh();
-        saveWhenLoaded();
+        heldSave_.answered();
       },
       ListenOptions{.fireImmediately = true, .onError = {}});
   cashSubscription_ = container_.listen(
@@ -453,7 +458,7 @@ void OperationFormScreen::showBusiness(const std::optional<BusinessSummary>& bus
         if (value.hasError()) cashAccounts_.clear();
         cashRead_ = value.hasValue() || value.hasError();
         refresh();
-        saveWhenLoaded();
+        heldSave_.answered();
       },
       ListenOptions{.fireImmediately = true, .onError = {}});
   if (withParty) {
@@ -464,7 +469,7 @@ void OperationFormScreen::showBusiness(const std::optional<BusinessSummary>& bus
           if (value.hasValue()) party_ = *value.value();
           partyRead_ = value.hasValue() || value.hasError();
           refresh();
-          saveWhenLoaded();
+          heldSave_.answered();
         },
         ListenOptions{.fireImmediately = true, .onError = {}});
   }
@@ -486,28 +491,33 @@ QCoro::Task<void> OperationFormScreen::loadCorrected(std::string businessId,
   if (!self) co_return;
   correctionRead_ = true;
   if (!loaded) {
-    saveWhenLoaded();  // the form works as a new entry
+    heldSave_.answered();  // the form works as a new entry
     co_return;
   }
   const TransactionSummary& summary = *loaded;
   corrected_ = summary;
-  date_->setDate(summary.date);
+  // What the user typed or chose meanwhile stays; the rest is the entry's.
+  if (!chosen_.date) date_->setDate(summary.date);
   fillUntyped(amountEdit_, displayDigits(this, qs(summary.amount.toString())));
   fillUntyped(qobject_cast<QLineEdit*>(description_->input()),
               qs(summary.description.value_or("")));
   fillUntyped(qobject_cast<QLineEdit*>(reference_->input()), qs(summary.reference.value_or("")));
-  cashAccountId_ = summary.cashAccountId;
-  pendingCategoryName_ = summary.categoryName;
-  if (summary.saleKind && isSale() &&
+  if (!chosen_.cashAccount) cashAccountId_ = summary.cashAccountId;
+  if (!chosen_.category) pendingCategoryName_ = summary.categoryName;
+  if (!chosen_.saleKind && summary.saleKind && isSale() &&
       std::find(kSaleKinds.begin(), kSaleKinds.end(), *summary.saleKind) != kSaleKinds.end()) {
     saleKind_ = *summary.saleKind;
   }
-  if (business_ && summary.currencyCode != business_->baseCurrencyCode) {
+  // The entry's rate, for the entry's currency: not for another one of an account chosen here.
+  const CashAccountInfo* account = chosenCash();
+  const bool entryCurrency = !isCashFlow() || !chosen_.cashAccount ||
+                             (account != nullptr && account->currencyCode == summary.currencyCode);
+  if (business_ && summary.currencyCode != business_->baseCurrencyCode && entryCurrency) {
     rateCurrency_ = summary.currencyCode;
     fillUntyped(rateEdit_, displayDigits(this, qs(summary.exchangeRate.toString())));
   }
   refresh();
-  saveWhenLoaded();
+  heldSave_.answered();
 }
 
 void OperationFormScreen::refresh() {
@@ -680,7 +690,7 @@ QCoro::Task<void> OperationFormScreen::readRate(std::string businessId, std::str
   if (rate && self->rateEdit_->text().isEmpty() && self->rateCurrency_ == currency) {
     self->rateEdit_->setText(displayDigits(self, qs(rate->toString())));
   }
-  self->saveWhenLoaded();
+  self->heldSave_.answered();
 }
 
 QCoro::Task<void> OperationFormScreen::chooseSupplier() {
@@ -744,22 +754,8 @@ bool OperationFormScreen::loading() const {
   return !categoriesRead_ || !cashRead_ || !partyRead_ || !correctionRead_ || rateReads_ > 0;
 }
 
-void OperationFormScreen::saveWhenLoaded() {
-  if (!saveAsked_ || loading()) return;
-  saveAsked_ = false;
-  // After the answer that came has been shown: the save reads the form as the user sees it.
-  QMetaObject::invokeMethod(
-      this, [this] { startDetached(ledgerLog(), "save in operation form screen", save()); },
-      Qt::QueuedConnection);
-}
-
 QCoro::Task<void> OperationFormScreen::save() {
-  if (!business_ || busy_->busy()) co_return;
-  if (loading()) {
-    saveAsked_ = true;  // saveWhenLoaded runs it
-    co_return;
-  }
-  saveAsked_ = false;
+  if (!business_ || busy_->busy() || heldSave_.hold()) co_return;
   if (!validate()) co_return;
   if (movesMoney() && saleKind_ == sale_kind::transfer && fromSupplier_ && !supplier_) {
     showMessage(this, textFor(this, o::chooseSource), true);

@@ -29,7 +29,10 @@
 // and accounts, the party, the corrected entry, a remembered rate) is kept and runs once the last
 // of them has come, checks first, as if pressed then; a second press meanwhile adds nothing. An
 // answer that comes after the user typed never replaces the typed text: the remembered rate fills
-// an empty rate field only, the corrected entry only the fields not typed into yet.
+// an empty rate field only, the corrected entry only the fields not typed into yet. What the user
+// chose before the corrected entry came (the date, the category, the account, the sale kind with
+// the category it brings) stays too; the entry's rate fills the rate field only while the form's
+// currency is the entry's.
 //
 // After a save the form goes to the party (sale, purchase) or to the new transaction (income,
 // expense) and shows "Saved and posted", or instead the warning that the corrected entry could not
@@ -44,6 +47,7 @@
 #include "core/business_summary.h"
 #include "ledger/ledger_records.h"
 #include "ledger/ledger_types.h"
+#include "ledger/screens/entry_forms/entry_form_parts.h"
 #include "platform/state_container.h"
 #include "ui/app_export.h"
 
@@ -115,8 +119,6 @@ class QUENVAR_APP_EXPORT OperationFormScreen final : public QWidget {
   bool validate();
   // Whether an answer the form needs before it can save is still on its way.
   bool loading() const;
-  // Runs a save pressed while loading, once nothing is on its way any more.
-  void saveWhenLoaded();
   QCoro::Task<void> loadCorrected(std::string businessId, std::string transactionId);
   QCoro::Task<void> readRate(std::string businessId, std::string currency);
   QCoro::Task<void> chooseSupplier();
@@ -148,7 +150,8 @@ class QUENVAR_APP_EXPORT OperationFormScreen final : public QWidget {
   bool partyRead_ = false;
   bool correctionRead_ = false;
   int rateReads_ = 0;  // remembered rates being read
-  bool saveAsked_ = false;
+  HeldSave heldSave_;
+  UserChoices chosen_;
 
   QStackedLayout* stack_ = nullptr;
   PageFrame* page_ = nullptr;

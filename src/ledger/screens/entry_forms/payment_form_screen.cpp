@@ -52,6 +52,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <exception>
 #include <memory>
 
 namespace quenvar {
@@ -126,7 +127,10 @@ PaymentFormScreen::PaymentFormScreen(StateContainer& container, Router& router, 
       router_(router),
       kind_(kind),
       id_(std::move(id)),
-      correct_(std::move(correct)) {
+      correct_(std::move(correct)),
+      heldSave_(
+          this, [this] { return reading(); },
+          [this] { startDetached(ledgerLog(), "save in payment form screen", save()); }) {
   // The page's frame, its body and the scrolling form are in their places before the form's
   // fields are made: a widget put into a parent afterwards takes the parent's style again with
   // every widget under it (half of what opening the form cost, when the form was made first and
@@ -219,9 +223,12 @@ PaymentFormScreen::PaymentFormScreen(StateContainer& container, Router& router, 
   connect(oldest_, &QPushButton::clicked, this, [this] { autoAllocate(); });
   connect(cashBox_, &QComboBox::activated, this, [this](int index) {
     cashAccountId_ = cashBox_->itemData(index).toString().toStdString();
+    chosen_.cashAccount = true;
   });
+  connect(date_, &DateField::dateChanged, this, [this] { chosen_.date = true; });
 
   followLayoutOrder(form);
+  correctionRead_ = !correct_.has_value();
   retranslate();
   businessSubscription_ = container_.listen(
       selectedBusinessProvider,
@@ -243,6 +250,8 @@ void PaymentFormScreen::showBusiness(const std::optional<BusinessSummary>& busin
   business_ = business;
   partySubscription_ = Subscription();
   cashSubscription_ = Subscription();
+  partyRead_ = false;
+  cashRead_ = false;
   if (!business_ && waiting_ == nullptr) {
     waiting_ = waitingPage(this);
     stack_->insertWidget(0, waiting_);
@@ -254,7 +263,9 @@ void PaymentFormScreen::showBusiness(const std::optional<BusinessSummary>& busin
       partyProvider({.businessId = businessId, .id = id_, .kind = kind_}),
       [this](const AsyncValue<Party>& value) {
         if (value.hasValue()) party_ = *value.value();
+        partyRead_ = value.hasValue() || value.hasError();
         refresh();
+        heldSave_.answered();
       },
       ListenOptions{.fireImmediately = true, .onError = {}});
   cashSubscription_ = container_.listen(
@@ -262,7 +273,9 @@ void PaymentFormScreen::showBusiness(const std::optional<BusinessSummary>& busin
       [this](const AsyncValue<std::vector<CashAccountInfo>>& value) {
         cashAccounts_ = value.value().value_or(std::vector<CashAccountInfo>());
         if (value.hasError()) cashAccounts_.clear();
+        cashRead_ = value.hasValue() || value.hasError();
         refresh();
+        heldSave_.answered();
       },
       ListenOptions{.fireImmediately = true, .onError = {}});
   if (correct_ && !correctionAsked_) {
@@ -343,11 +356,13 @@ QCoro::Task<void> PaymentFormScreen::loadOpenItems(std::string businessId) {
   QPointer<PaymentFormScreen> self(this);
   std::shared_ptr<LedgerApi> ledger = container_.read(ledgerRepositoryProvider);
   std::optional<std::vector<OpenItem>> items;
+  std::exception_ptr failure;
   try {
     QCoro::Task<std::vector<OpenItem>> loading = ledger->openItems(businessId, kind_, id_);
     items = co_await std::move(loading);
   } catch (const std::exception&) {
     // the progress bar stays; the next refresh asks again, and the payment can be saved without
+    failure = std::current_exception();
   }
   if (!self) co_return;
   self->openItemsPending_ = false;
@@ -357,6 +372,7 @@ QCoro::Task<void> PaymentFormScreen::loadOpenItems(std::string businessId) {
     // for the rows in view when they are painted.
     self->model_->setItems(std::move(*items),
                            self->party_ ? self->party_->currencyCode : std::string());
+    self->spreadTypedAmount();
   }
   if (!self->formShown_) {
     // The form waited for them (or for this failure): it shows now, with its list laid out once.
@@ -365,6 +381,21 @@ QCoro::Task<void> PaymentFormScreen::loadOpenItems(std::string businessId) {
     self->showOpenItems();
     self->settleScrollBars();
   }
+  if (failure && self->heldSave_.held()) {
+    // A save pressed meanwhile was meant to settle items: not saved as an advance unasked.
+    self->heldSave_.drop();
+    showMessage(self, qs(describeError(l10nOf(self), failure)), true);
+    co_return;
+  }
+  self->heldSave_.answered();
+}
+
+void PaymentFormScreen::spreadTypedAmount() {
+  if (!amountEdit_->isModified()) return;  // none typed, or the corrected payment's
+  for (int row = 0; row < model_->rowCount(); ++row) {
+    if (!model_->allocation(row).isEmpty()) return;  // allocations there stay as they are
+  }
+  autoAllocate();
 }
 
 void PaymentFormScreen::showOpenItems() {
@@ -627,21 +658,35 @@ QCoro::Task<void> PaymentFormScreen::loadCorrected(std::string businessId,
   QCoro::Task<std::optional<TransactionSummary>> loading =
       loadCorrectedEntry(this, bannerSlot_, container_, businessId, transactionId);
   const std::optional<TransactionSummary> loaded = co_await std::move(loading);
-  if (!self || !loaded) co_return;
+  if (!self) co_return;
+  self->correctionRead_ = true;
+  if (!loaded) {
+    // The failure is shown and the form works as a new payment. A save pressed meanwhile was
+    // meant to replace the entry, not to stand beside it: it waits for a press now.
+    self->heldSave_.drop();
+    co_return;
+  }
   const TransactionSummary& summary = *loaded;
   self->corrected_ = summary;
-  self->date_->setDate(summary.date);
-  // Taking over the amount does not apply it: the allocation fields stay as they are.
-  self->amountEdit_->setText(displayDigits(self, qs(summary.amount.toString())));
-  qobject_cast<QLineEdit*>(self->description_->input())
-      ->setText(qs(summary.description.value_or("")));
-  qobject_cast<QLineEdit*>(self->reference_->input())->setText(qs(summary.reference.value_or("")));
-  self->cashAccountId_ = summary.cashAccountId;
+  // What the user typed or chose meanwhile stays; the rest is the entry's. Taking over the
+  // amount does not apply it: the allocation fields stay as they are.
+  if (!self->chosen_.date) self->date_->setDate(summary.date);
+  fillUntyped(self->amountEdit_, displayDigits(self, qs(summary.amount.toString())));
+  fillUntyped(qobject_cast<QLineEdit*>(self->description_->input()),
+              qs(summary.description.value_or("")));
+  fillUntyped(qobject_cast<QLineEdit*>(self->reference_->input()),
+              qs(summary.reference.value_or("")));
+  if (!self->chosen_.cashAccount) self->cashAccountId_ = summary.cashAccountId;
   self->refresh();
+  self->heldSave_.answered();
+}
+
+bool PaymentFormScreen::reading() const {
+  return !partyRead_ || !cashRead_ || !correctionRead_ || openItemsPending_;
 }
 
 QCoro::Task<void> PaymentFormScreen::save() {
-  if (!business_ || busy_->busy()) co_return;
+  if (!business_ || busy_->busy() || heldSave_.hold()) co_return;
   if (allocationError_ != nullptr) allocationError_->setVisible(false);
   if (!validate()) co_return;
   const Decimal amount = parsedOrZero(amountEdit_->text());

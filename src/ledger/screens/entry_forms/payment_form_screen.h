@@ -19,6 +19,18 @@
 // above the amount stop the save with "Applied amounts exceed the payment amount"; what is not
 // applied stays an advance.
 //
+// Save pressed (or Enter) while the form still reads what a save needs (its party, its accounts,
+// the corrected payment, the open items) is kept and runs once the last of them has come, checks
+// first, as if pressed then; a second press meanwhile adds nothing. An amount typed before the
+// open items came is spread over them when they come, unless an allocation is there already
+// (none typed is ever replaced); so a payment saved that way settles its items as one typed after
+// them would. When the open items' read fails while a save waits, the save is given up and the
+// failure shown (the payment is not kept as an advance unasked; a new press saves without the
+// items); so too when the corrected payment cannot be read (a new press saves a new payment). An
+// answer that comes after the user typed or chose never replaces it: the corrected payment fills
+// only the fields not typed into (amount, description, reference) and the date and account only
+// when the user has not picked one.
+//
 // Calls: transaction (a corrected payment, once), openItems, recordPayment with one client
 // request identifier per form, invalidateLedger, finishCorrection. After a save it goes to the
 // party and shows "Saved and posted", or instead the warning that the corrected payment could not
@@ -31,6 +43,7 @@
 #include "core/business_summary.h"
 #include "ledger/ledger_records.h"
 #include "ledger/ledger_types.h"
+#include "ledger/screens/entry_forms/entry_form_parts.h"
 #include "platform/state_container.h"
 #include "ui/app_export.h"
 
@@ -91,6 +104,8 @@ class QUENVAR_APP_EXPORT PaymentFormScreen final : public QWidget {
   void ensureOpenItems();
   void showOpenItems();
   void autoAllocate();
+  // Spreads an amount typed before the open items came over them (see the top of the file).
+  void spreadTypedAmount();
   // Closes the line editor, its text kept in its row or not; does nothing when it is closed.
   void closeEditor(bool keep);
   void placeEditor();
@@ -104,6 +119,8 @@ class QUENVAR_APP_EXPORT PaymentFormScreen final : public QWidget {
   QLabel& allocationErrorLine();
   AllocationMap currentAllocations() const;
   bool validate();
+  // Whether an answer the form needs before it can save is still on its way.
+  bool reading() const;
   QCoro::Task<void> loadCorrected(std::string businessId, std::string transactionId);
   QCoro::Task<void> loadOpenItems(std::string businessId);
   QCoro::Task<void> save();
@@ -127,6 +144,12 @@ class QUENVAR_APP_EXPORT PaymentFormScreen final : public QWidget {
   enum class OpenItemsWait { none, waiting, over };
   OpenItemsWait openItemsWait_ = OpenItemsWait::none;
   std::optional<TransactionSummary> corrected_;
+  // What has come of the form's reads (an error counts as come; the open items: see above).
+  bool partyRead_ = false;
+  bool cashRead_ = false;
+  bool correctionRead_ = false;
+  HeldSave heldSave_;
+  UserChoices chosen_;
 
   QStackedLayout* stack_ = nullptr;
   QWidget* waiting_ = nullptr;  // the screen's page while there is no business; made then
