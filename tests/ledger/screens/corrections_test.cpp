@@ -274,6 +274,47 @@ TEST_F(CorrectionsTest, AChoiceMadeBeforeTheCorrectedEntryCameStays) {
   }
 }
 
+// A Save pressed while the corrected entry is read, when the entry cannot be read (here: no such
+// entry), does not run: it would have saved a new entry beside the one it was meant to replace.
+// The failure is said and the form waits for the user. Once for each form that corrects.
+struct CorrectingForm {
+  const char* path;
+  const char* amount;
+  const char* save;
+  const char* type;
+};
+
+class UnreadableCorrectionTest : public CorrectionsTest,
+                                 public ::testing::WithParamInterface<CorrectingForm> {};
+
+TEST_P(UnreadableCorrectionTest, ASaveWaitingForTheEntryDoesNotRun) {
+  const CorrectingForm form = GetParam();
+  start();
+  const Party customer = addParty(PartyKind::customer, "Karim", "C1", "0791234567");
+  ASSERT_TRUE(readAhead(customer));
+  const QString path = qs("/customers/" + customer.id + form.path);
+  {
+    DatabaseHold hold(*root_->database());
+    go(path + "?correct=" + qs(uuid::v4()));
+    ASSERT_TRUE(waitUntil([&] { return exists(form.amount); }));
+    typeText(form.amount, "60");
+    tap(form.save);
+  }
+  ASSERT_TRUE(waitUntil([&] { return !message().isEmpty(); }));
+  pump();
+  EXPECT_NE(message(), "Saved and posted");
+  EXPECT_TRUE(standing(form.type).empty());
+  EXPECT_TRUE(router()->currentLocation().startsWith(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, UnreadableCorrectionTest,
+                         ::testing::Values(CorrectingForm{"/sale", "op.amount", "op.save", "Sale"},
+                                           CorrectingForm{"/payment", "pay.amount", "pay.save",
+                                                          "CustomerPayment"}),
+                         [](const ::testing::TestParamInfo<CorrectingForm>& info) {
+                           return std::string(info.param.type);
+                         });
+
 TEST_F(CorrectionsTest, ACorrectionClosedWhileSavingStillCancelsTheOldEntry) {
   start();
   const Party customer = addParty(PartyKind::customer, "Karim", "C1", "0791234567");

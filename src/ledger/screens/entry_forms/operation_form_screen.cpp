@@ -491,7 +491,9 @@ QCoro::Task<void> OperationFormScreen::loadCorrected(std::string businessId,
   if (!self) co_return;
   correctionRead_ = true;
   if (!loaded) {
-    heldSave_.answered();  // the form works as a new entry
+    // The failure is shown and the form works as a new entry. A save pressed meanwhile was meant
+    // to replace the entry, not to stand beside it: it waits for a press now.
+    heldSave_.drop();
     co_return;
   }
   const TransactionSummary& summary = *loaded;
