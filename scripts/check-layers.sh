@@ -21,14 +21,23 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
 list=0
 [ "${1:-}" = "--list" ] && list=1
+scratch="$(mktemp)"
+trap 'rm -f "$scratch"' EXIT
 {
-  find src tools -name '*.h' -o -name '*.cpp' | sort | while read -r f; do
-    { grep -o '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*"' "$f" | sed "s/.*\"\(.*\)\"/\1/" || true; } |
-      while read -r inc; do
-        [ -f "src/$inc" ] || [ -f "$inc" ] || continue
-        echo "${f#src/} $inc"
-      done
-  done
+  # One grep over every file's includes (a process or two per file took 40 CPU seconds); an include
+  # counts when it names a file of src/ or, from the root, of tools/.
+  find src tools -type f \( -name '*.h' -o -name '*.cpp' \) | sort > "$scratch"
+  # shellcheck disable=SC2046
+  grep -H -o '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*"' $(cat "$scratch") |
+    awk -v files="$scratch" '
+      BEGIN { while ((getline p < files) > 0) exists[p] = 1 }
+      {
+        f = $0; sub(/:.*/, "", f)
+        inc = $0; sub(/^[^"]*"/, "", inc); sub(/".*/, "", inc)
+        if (!(("src/" inc) in exists) && !(inc in exists)) next
+        sub(/^src\//, "", f)
+        print f " " inc
+      }'
 } | awk -v list="$list" -v exceptions="scripts/layer-exceptions.txt" '
 function rank(p,   top, second) {
   n = split(p, parts, "/"); top = parts[1]; second = (n > 2 ? parts[2] : "")
