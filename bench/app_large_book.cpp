@@ -275,11 +275,17 @@ class BookRun {
     return true;
   }
 
-  // Paints the window now; gives the step's milliseconds: to the settled page, and its painting.
+  // Paints what the window still has to paint; gives the step's milliseconds: to the settled
+  // page, and that painting. The page's own paints came while it settled, as the event loop
+  // gives them to a person (a paint asked for is a posted event that the settling delivers);
+  // what is left is a paint asked for after the last of them. (A forced repaint of the whole
+  // window here painted every widget once more, a paint nobody waits for: 3-6 million
+  // instructions of each step.)
   double painted() {
     QElapsedTimer painting;
     painting.start();
-    window_->repaint();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    QCoreApplication::sendPostedEvents(window_.get(), QEvent::UpdateRequest);
     cpuMs_ = static_cast<double>(threadCpuNs() - cpuStart_) / 1e6;
     return static_cast<double>(settledAt_ + painting.nsecsElapsed()) / 1e6;
   }

@@ -12,6 +12,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -23,6 +24,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <iterator>
+#include <tuple>
+#include <vector>
 
 namespace quenvar {
 
@@ -70,7 +76,7 @@ QSize BusySpinner::sizeHint() const { return {diameter_, diameter_}; }
 
 void BusySpinner::tick() {
   if (revealed_) {
-    angle_ = (angle_ + 12) % 360;
+    angle_ = (angle_ + kStep) % 360;
   } else {
     revealed_ = true;
     timer_->setInterval(33);
@@ -81,12 +87,56 @@ void BusySpinner::tick() {
 void BusySpinner::paintEvent(QPaintEvent*) {
   if (!revealed_) return;
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const qreal stroke = std::max(3.0, diameter_ / 10.0);
-  const QRectF box(stroke / 2, stroke / 2, diameter_ - stroke, diameter_ - stroke);
-  painter.setPen(QPen(themeOf(this).scheme.primary, stroke, Qt::SolidLine, Qt::RoundCap));
-  // Qt counts angles in sixteenths of a degree, counter-clockwise from three o'clock.
-  painter.drawArc(box, -angle_ * 16, 270 * 16);
+  painter.drawImage(QPointF(0, 0), frame());
+}
+
+namespace {
+
+// The frames of the spinners of one diameter, colour and pixel ratio: a turn's, each drawn when
+// first shown.
+struct SpinnerFrames {
+  int diameter = 0;
+  QRgb colour = 0;
+  qreal ratio = 0;
+  std::array<QImage, 360 / 12> frames;
+};
+
+}  // namespace
+
+const QImage& BusySpinner::frame() const {
+  // Stroking the antialiased arc with its round caps anew cost about a hundred thousand
+  // instructions a frame, thirty frames a second, for each spinner. Drawn on a clear picture,
+  // each edge pixel keeps the arc's coverage as its opacity and is laid over the page as the
+  // stroke blended it there (the same pixels).
+  static_assert(360 / kStep == std::tuple_size_v<decltype(SpinnerFrames::frames)>);
+  static std::vector<SpinnerFrames> kept;  // a few: one a diameter and theme colour shown
+  const QColor colour = themeOf(this).scheme.primary;
+  const qreal ratio = devicePixelRatioF();
+  auto set = std::find_if(kept.begin(), kept.end(), [&](const SpinnerFrames& frames) {
+    return frames.diameter == diameter_ && frames.colour == colour.rgba() && frames.ratio == ratio;
+  });
+  if (set == kept.end()) {
+    if (kept.size() >= 8) kept.clear();
+    kept.push_back(SpinnerFrames{diameter_, colour.rgba(), ratio, {}});
+    set = std::prev(kept.end());
+  }
+  QImage& shown = set->frames[static_cast<std::size_t>(angle_ / kStep) % set->frames.size()];
+  if (!shown.isNull()) return shown;
+  const int side = static_cast<int>(std::ceil(diameter_ * ratio));
+  QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal stroke = std::max(3.0, diameter_ / 10.0);
+    const QRectF box(stroke / 2, stroke / 2, diameter_ - stroke, diameter_ - stroke);
+    painter.setPen(QPen(colour, stroke, Qt::SolidLine, Qt::RoundCap));
+    // Qt counts angles in sixteenths of a degree, counter-clockwise from three o'clock.
+    painter.drawArc(box, -angle_ * 16, 270 * 16);
+  }
+  shown = std::move(image);
+  return shown;
 }
 
 void BusySpinner::showEvent(QShowEvent* event) {

@@ -44,6 +44,7 @@
 #include <optional>
 #include <utility>
 
+class QImage;
 class QLabel;
 class QPushButton;
 class QStackedLayout;
@@ -57,6 +58,8 @@ class Router;
 // A circular progress indicator that turns while it is shown. It paints nothing for its first
 // kRevealDelay after it is shown: a page whose data comes within that time never flashes it (and
 // spends nothing on painting it); it still counts as shown, and takes its room, from the start.
+// Each of the turn's frames is drawn once for every spinner of its diameter, in the theme's colour
+// at the screen's pixel ratio, and copied from its picture after that.
 class QUENVAR_APP_EXPORT BusySpinner final : public QWidget {
   Q_OBJECT
  public:
@@ -74,6 +77,11 @@ class QUENVAR_APP_EXPORT BusySpinner final : public QWidget {
 
  private:
   void tick();
+  // The arc at the angle shown now, drawn when a spinner first needs it.
+  const QImage& frame() const;
+
+  // Degrees the arc turns a frame.
+  static constexpr int kStep = 12;
 
   int diameter_;
   int angle_ = 0;

@@ -7,6 +7,7 @@
 #include "ui/text/single_line.h"
 
 #include <QEvent>
+#include <QPalette>
 
 namespace quenvar {
 
@@ -59,9 +60,21 @@ void MoneyText::refresh() {
   QFont font = themeOf(this).textStyle(style_.role.value_or(TextRole::bodyLarge));
   font.setWeight(QFont::DemiBold);
   setFont(font);
-  const QString sheet =
-      style_.color ? QStringLiteral("color: %1;").arg(cssColor(*style_.color)) : QString();
-  if (styleSheet() != sheet) setStyleSheet(sheet);
+  // The colour is the label's text colour in its palette, not a style sheet of its own: a widget
+  // with a sheet of its own has that sheet parsed and every rule matched again with it whenever
+  // it is polished.
+  const QColor shown = style_.color.value_or(QColor());
+  if (shown != paletteColor_) {
+    paletteColor_ = shown;
+    if (style_.color) {
+      QPalette own;  // the text colour alone; every other role stays inherited
+      own.setResolveMask(0);
+      own.setColor(QPalette::WindowText, *style_.color);
+      setPalette(own);
+    } else {
+      setPalette(QPalette());  // nothing of its own: the inherited palette again
+    }
+  }
   setText(isolateLtr(formatMoney(this, amount_, currencyCode_, style_.isSigned)));
 }
 

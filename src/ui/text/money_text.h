@@ -83,6 +83,7 @@ class QUENVAR_APP_EXPORT MoneyText final : public QLabel {
   std::string currencyCode_;
   Style style_;
   bool subscribed_ = false;
+  QColor paletteColor_;  // the colour set in the palette; invalid: none
   mutable std::optional<Measured> measured_;
 };
 

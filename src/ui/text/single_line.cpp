@@ -28,8 +28,11 @@ QTextLine layOutSingleLine(QTextLayout& layout, const QString& text, const QFont
 }
 
 bool labelAddsOnlyContentsMargins(const QLabel& label) {
+  // A buddy changes QLabel's measuring only through a mnemonic: with an "&" in the text the
+  // label measures it with its mnemonic shown or hidden; without one, as a label of its own.
   return label.textFormat() == Qt::PlainText && label.margin() == 0 && label.indent() <= 0 &&
-         label.frameWidth() == 0 && label.buddy() == nullptr;
+         label.frameWidth() == 0 &&
+         (label.buddy() == nullptr || !label.text().contains(QLatin1Char('&')));
 }
 
 int labelTextFlags(Qt::LayoutDirection direction, Qt::Alignment alignment) {

@@ -20,8 +20,8 @@ QUENVAR_APP_EXPORT QTextLine layOutSingleLine(QTextLayout& layout, const QString
                                               const QFont& font, Qt::LayoutDirection direction);
 
 // For a label that measures its own plain text the way QLabel does: whether QLabel adds nothing
-// around that text but the contents margins (plain text, no margin, indent, frame or buddy), the
-// only case a label may measure outside QLabel.
+// around that text but the contents margins (plain text, no margin, indent or frame, and no
+// mnemonic for a buddy), the only case a label may measure outside QLabel.
 QUENVAR_APP_EXPORT bool labelAddsOnlyContentsMargins(const QLabel& label);
 // The flags QLabel lays its text out with for QFontMetrics::boundingRect: `alignment` made visual
 // for `direction`, centring dropped (in a box as wide as the text it could only round).

@@ -33,7 +33,8 @@ WrappedLabel::Key WrappedLabel::keyNow() const {
              minimumHeight(),
              maximumWidth(),
              frameWidth(),
-             textInteractionFlags()};
+             textInteractionFlags(),
+             buddy() != nullptr};
 }
 
 void WrappedLabel::refreshKey() const {

@@ -9,8 +9,8 @@
 //
 // This label keeps, while everything its measurements depend on stays the same (the text, the
 // font, the margins, the frame, the indent, the alignment, the text format and interaction, the
-// wrapping and the minimum and maximum widths, compared on every call, so a style sheet, a change
-// of language or a call of setText forgets them):
+// wrapping, the minimum and maximum widths and whether it has a buddy, compared on every call, so
+// a style sheet, a change of language or a call of setText forgets them):
 // - the size of its text on one line, measured once (the plain case only: no frame, margin or
 //   indent, whose room QLabel alone knows, and no selectable text, which QLabel lays out
 //   otherwise). At a width the line fits in with room to spare (a glyph's overhang past the line's
@@ -59,6 +59,7 @@ class QUENVAR_APP_EXPORT WrappedLabel final : public QLabel {
     int maximumWidth = 0;
     int frame = 0;
     Qt::TextInteractionFlags interaction;
+    bool buddy = false;  // a mnemonic in the text counts only with one
     bool operator==(const Key&) const = default;
   };
   Key keyNow() const;

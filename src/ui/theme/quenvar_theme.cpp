@@ -317,10 +317,9 @@ QFrame[role="topBar"] { background-color: {surface}; border: none;
 QFrame[role="divider"] { background-color: {outlineVariant}; border: none;
   min-height: 1px; max-height: 1px; }
 QFrame[role="navigationRail"] { background-color: {rail}; border: none; }
-QFrame[role="navigationRail"] QLabel { color: {railForeground}; background: transparent; }
-QFrame[role="navigationRail"] QToolButton { color: {railForeground}; background: transparent; }
-QFrame[role="navigationRail"] QToolButton:hover { background-color: {railHover}; }
-QFrame[role="navigationRail"] QToolButton:checked { color: {railSelected}; }
+QToolButton[shellArea="rail"] { color: {railForeground}; background: transparent; }
+QToolButton[shellArea="rail"]:hover { background-color: {railHover}; }
+QToolButton[shellArea="rail"]:checked { color: {railSelected}; }
 QFrame[role="bottomBar"] { background-color: {surfaceContainer}; border: none; }
 
 QToolButton[role="chip"] { color: {secondary}; border: 1px solid {secondary50};
@@ -356,7 +355,7 @@ QProgressBar::chunk { background-color: {secondary}; border-radius: 4px; }
 
 QFrame#snackBar { background-color: {inverseSurface}; border: none; border-radius: 8px; }
 QFrame#snackBar[error="true"] { background-color: {error}; }
-QFrame#snackBar QLabel { color: {onInverseSurface}; background: transparent; }
+QLabel#snackBar\.message { color: {onInverseSurface}; background: transparent; }
 
 QLabel[tone="primary"] { color: {primary}; }
 QLabel[tone="secondary"] { color: {secondary}; }

@@ -21,9 +21,10 @@
 //
 //   QPushButton  variant = "filled" (the default), "tonal", "outlined", "text"
 //   QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, spin boxes   error = true   (`setFieldError`)
-//   QFrame       role = "card", "topBar" (bar with a divider below), "navigationRail" (navy;
-//                its QToolButton and QLabel children are muted, checked buttons green),
+//   QFrame       role = "card", "topBar" (bar with a divider below), "navigationRail" (navy),
 //                "divider" (a 1-unit line in the outline-variant colour)
+//   QToolButton  shellArea = "rail" (a destination of the navigation rail: muted on the navy,
+//                green when checked); role = "chip", "rowMenu"
 //   QLabel       textStyle = "displaySmall", "headlineMedium", "headlineSmall", "titleLarge",
 //                "titleMedium", "titleSmall", "bodyLarge", "bodyMedium", "bodySmall",
 //                "labelLarge", "labelMedium", "labelSmall"

@@ -233,6 +233,37 @@ TEST(BusySpinner, PaintsNothingUntilItsDelayHasPassed) {
   EXPECT_EQ(spinnerPixels(spinner), 0);
 }
 
+// Its frames follow the turn and the theme: a whole turn (thirty frames) comes back to the first
+// picture, passing through others, and after a change of theme it turns in the new theme's colour
+// alone.
+TEST(BusySpinner, TurnsThroughItsFramesInTheThemesColour) {
+  ScreenWindow window(AppLanguage::english, Brightness::light);
+  auto* spinner = window.setContent(new BusySpinner(36));
+  advanceTimers(std::chrono::milliseconds(BusySpinner::kRevealDelayMs), spinner);
+  ASSERT_TRUE(spinner->revealed());
+  const QImage first = spinner->grab().toImage();
+  const QColor light = themeOf(spinner).scheme.primary;
+  int changed = 0;
+  for (int frame = 1; frame < 30; ++frame) {
+    advanceTimers(std::chrono::milliseconds(33), spinner);
+    changed += spinner->grab().toImage() != first ? 1 : 0;
+  }
+  EXPECT_EQ(changed, 29) << "every other frame of the turn is another picture";
+  advanceTimers(std::chrono::milliseconds(33), spinner);
+  EXPECT_EQ(spinner->grab().toImage(), first) << "a whole turn";
+
+  window.setTheme(Brightness::dark);
+  pump();
+  ASSERT_NE(themeOf(spinner).scheme.primary, light);
+  EXPECT_GT(spinnerPixels(spinner), 30) << "in the dark theme's colour";
+  const QImage dark = spinner->grab().toImage();
+  bool oldColour = false;
+  for (int y = 0; y < dark.height(); ++y) {
+    for (int x = 0; x < dark.width(); ++x) oldColour |= dark.pixelColor(x, y).rgb() == light.rgb();
+  }
+  EXPECT_FALSE(oldColour) << "nothing left in the light theme's colour";
+}
+
 TEST(StatusChip, SecondaryColourByDefaultAndTheGivenOneOtherwise) {
   ScreenWindow window;
   auto* plain = new StatusChip(QStringLiteral("You"));

@@ -1,7 +1,8 @@
 // The word-wrapped label that remembers its measurements: after every change its measurements
 // depend on (the text, the font, the margins, the indent, the wrapping, the alignment, the minimum
-// width) it answers what a plain QLabel in the same state answers - its height at every width,
-// asked in any order and again, and its two size hints.
+// width, a buddy with and without a mnemonic in the text) it answers what a plain QLabel in the
+// same state answers - its height at every width, asked in any order and again, and its two size
+// hints.
 #include "ui/text/wrapped_label.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 
 #include <functional>
 #include <string>
@@ -36,6 +38,7 @@ void expectSameSizeHints(const WrappedLabel& wrapped, const QLabel& plain,
 }
 
 TEST(WrappedLabel, AnswersAsQLabelAfterEveryChange) {
+  QLineEdit field;  // a buddy: a field's label has one
   WrappedLabel wrapped(QString::fromUtf8(kLong));
   QLabel plain(QString::fromUtf8(kLong));
   plain.setTextFormat(Qt::PlainText);
@@ -44,6 +47,19 @@ TEST(WrappedLabel, AnswersAsQLabelAfterEveryChange) {
       {"as made", [](QLabel&) {}},
       {"another text", [](QLabel& l) { l.setText(QStringLiteral("Sale · Walk-in")); }},
       {"a long text again", [](QLabel& l) { l.setText(QString::fromUtf8(kLong)); }},
+      {"a buddy", [&field](QLabel& l) { l.setBuddy(&field); }},
+      {"a mnemonic for the buddy", [](QLabel& l) { l.setText(QStringLiteral("&Amount due")); }},
+      {"a short text with the buddy", [](QLabel& l) { l.setText(QStringLiteral("Amount")); }},
+      {"no buddy, the mnemonic again",
+       [](QLabel& l) {
+         l.setBuddy(nullptr);
+         l.setText(QStringLiteral("&Amount due"));
+       }},
+      {"a long text again, with the buddy",
+       [&field](QLabel& l) {
+         l.setText(QString::fromUtf8(kLong));
+         l.setBuddy(&field);
+       }},
       {"a larger font",
        [](QLabel& l) {
          QFont font = l.font();
@@ -78,8 +94,8 @@ TEST(WrappedLabel, AnswersAsQLabelAfterEveryChange) {
 
 // Around the width where a text stops wrapping (where the label answers from its one line without
 // shaping again), every width from where it wraps to well past its line: texts of each script and
-// direction, with isolates, a line break of their own and trailing spaces, in regular and bold,
-// aligned either way, with contents margins.
+// direction, with isolates, a line break of their own and trailing spaces, in regular and bold
+// (the bold ones the labels of a field, with a buddy), aligned either way, with contents margins.
 TEST(WrappedLabel, AnswersAsQLabelAtEveryWidthAroundItsOneLine) {
   const std::vector<QString> texts = {
       QStringLiteral("Accounts receivable"),
@@ -97,15 +113,17 @@ TEST(WrappedLabel, AnswersAsQLabelAtEveryWidthAroundItsOneLine) {
         QLabel plain(text);
         plain.setTextFormat(Qt::PlainText);
         plain.setWordWrap(true);
+        QLineEdit field;
         for (QLabel* label : {static_cast<QLabel*>(&wrapped), &plain}) {
           QFont font = label->font();
           font.setBold(bold);
           label->setFont(font);
+          if (bold) label->setBuddy(&field);
           label->setAlignment(alignment);
           label->setContentsMargins(3, 1, 7, 2);
         }
-        const std::string what = text.toStdString() + (bold ? ", bold" : ", regular") + ", " +
-                                 std::to_string(static_cast<int>(alignment));
+        const std::string what = text.toStdString() + (bold ? ", bold, a buddy" : ", regular") +
+                                 ", " + std::to_string(static_cast<int>(alignment));
         const int line = QFontMetrics(plain.font()).horizontalAdvance(text);
         // Down from past the line first, the order in which a layout that grows asks.
         for (int width = line + 80; width >= std::max(1, line / 3); --width) {
