@@ -12,7 +12,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -241,16 +243,21 @@ TEST(BusySpinner, TurnsThroughItsFramesInTheThemesColour) {
   auto* spinner = window.setContent(new BusySpinner(36));
   advanceTimers(std::chrono::milliseconds(BusySpinner::kRevealDelayMs), spinner);
   ASSERT_TRUE(spinner->revealed());
+  // Its frames are counted one tick at a time: the real timer is stopped, so that a slow machine
+  // (33 ms between frames) cannot slip a frame in while a picture is taken.
+  auto* timer = spinner->findChild<QTimer*>();
+  ASSERT_NE(timer, nullptr);
+  timer->stop();
+  const auto nextFrame = [&] {
+    QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
+    return spinner->grab().toImage();
+  };
   const QImage first = spinner->grab().toImage();
   const QColor light = themeOf(spinner).scheme.primary;
   int changed = 0;
-  for (int frame = 1; frame < 30; ++frame) {
-    advanceTimers(std::chrono::milliseconds(33), spinner);
-    changed += spinner->grab().toImage() != first ? 1 : 0;
-  }
+  for (int frame = 1; frame < 30; ++frame) changed += nextFrame() != first ? 1 : 0;
   EXPECT_EQ(changed, 29) << "every other frame of the turn is another picture";
-  advanceTimers(std::chrono::milliseconds(33), spinner);
-  EXPECT_EQ(spinner->grab().toImage(), first) << "a whole turn";
+  EXPECT_EQ(nextFrame(), first) << "a whole turn";
 
   window.setTheme(Brightness::dark);
   pump();
