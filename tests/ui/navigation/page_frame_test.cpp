@@ -243,21 +243,31 @@ TEST(BusySpinner, TurnsThroughItsFramesInTheThemesColour) {
   auto* spinner = window.setContent(new BusySpinner(36));
   advanceTimers(std::chrono::milliseconds(BusySpinner::kRevealDelayMs), spinner);
   ASSERT_TRUE(spinner->revealed());
-  // Its frames are counted one tick at a time: the real timer is stopped, so that a slow machine
-  // (33 ms between frames) cannot slip a frame in while a picture is taken.
+  // Its frames are counted one tick at a time: every timer under it is stopped, so that a slow
+  // machine (33 ms between frames) cannot slip a frame in while a picture is taken.
   auto* timer = spinner->findChild<QTimer*>();
   ASSERT_NE(timer, nullptr);
-  timer->stop();
+  for (QTimer* each : spinner->findChildren<QTimer*>()) each->stop();
+  pump();
+  ASSERT_TRUE(spinner->revealed());
   const auto nextFrame = [&] {
     QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
     return spinner->grab().toImage();
   };
-  const QImage first = spinner->grab().toImage();
+  // A whole turn (thirty frames) and the first frame of the next.
+  QList<QImage> turn{spinner->grab().toImage()};
+  for (int frame = 1; frame <= 30; ++frame) turn.push_back(nextFrame());
+  EXPECT_FALSE(timer->isActive()) << "nothing started its timer again meanwhile";
   const QColor light = themeOf(spinner).scheme.primary;
-  int changed = 0;
-  for (int frame = 1; frame < 30; ++frame) changed += nextFrame() != first ? 1 : 0;
-  EXPECT_EQ(changed, 29) << "every other frame of the turn is another picture";
-  EXPECT_EQ(nextFrame(), first) << "a whole turn";
+  QStringList repeated;
+  for (int frame = 1; frame < 30; ++frame) {
+    for (int earlier = 0; earlier < frame; ++earlier) {
+      if (turn[frame] == turn[earlier]) repeated << QStringLiteral("%1=%2").arg(frame).arg(earlier);
+    }
+  }
+  EXPECT_TRUE(repeated.isEmpty()) << "every frame of the turn is another picture: "
+                                  << repeated.join(u' ').toStdString();
+  EXPECT_EQ(turn[30], turn[0]) << "a whole turn";
 
   window.setTheme(Brightness::dark);
   pump();
