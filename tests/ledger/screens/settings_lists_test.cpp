@@ -168,8 +168,13 @@ TEST_F(SettingsListsTest, DialogsGrowToTheirContentInEveryLanguage) {
     const char* afghani = language == AppLanguage::dari     ? "AFN — افغانی"
                           : language == AppLanguage::pashto ? "AFN — افغانۍ"
                                                             : "AFN — Afghan Afghani";
-    EXPECT_EQ(find<QComboBox>(QStringLiteral("cash.currency"))->currentText(),
-              QString::fromUtf8(afghani));
+    // The names come with the currencies' list, read on the worker: on a loaded machine after
+    // the dialog is shown.
+    const auto currency = [] {
+      return find<QComboBox>(QStringLiteral("cash.currency"))->currentText();
+    };
+    EXPECT_TRUE(waitUntil([&] { return currency() == QString::fromUtf8(afghani); }))
+        << currency().toStdString();
     dialog->close();
     pump();
 
