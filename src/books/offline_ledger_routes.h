@@ -124,9 +124,18 @@ QCoro::Task<T> readThrough(PartsPtr parts, std::string businessId, Remote<T> rem
 template <typename T>
 QCoro::Task<T> writeThrough(PartsPtr parts, std::string businessId, Remote<T> remote,
                             LocalJob<T> job) {
-  auto reading = readMode(parts, businessId);
-  const Mode mode = co_await std::move(reading);
-  bool offline = mode == Mode::local;
+  // The mode is read inside the write's own transaction: a device business's write (most of
+  // them, a long import's rows each) takes one trip to the database worker instead of two, and
+  // no change of the business's mode can come between the look and the write.
+  auto deviceWrite = parts->database->transaction(
+      [businessId, write = refusingAsApi<T>(job)](Sql& sql) -> std::pair<Mode, std::optional<T>> {
+        const Mode mode = modeOf(sql, businessId);
+        if (mode != Mode::local) return {mode, std::nullopt};
+        return {mode, write(sql)};
+      });
+  auto [mode, written] = co_await std::move(deviceWrite);
+  if (written) co_return std::move(*written);
+  bool offline = false;
   if (mode == Mode::cloud) {
     auto checking = mustQueueBehind(parts, businessId);
     offline = co_await std::move(checking);
@@ -139,7 +148,7 @@ QCoro::Task<T> writeThrough(PartsPtr parts, std::string businessId, Remote<T> re
       co_return std::move(*answer);
     }
   }
-  // Device mode, or the offline way: the posting and its queue row in one transaction.
+  // The offline way: the posting and its queue row in one transaction.
   auto local = runLocalTransaction<T>(parts, std::move(job));
   co_return co_await std::move(local);
 }
