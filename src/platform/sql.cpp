@@ -302,8 +302,15 @@ void configureSqliteOnce() {
   // one block of this size at the statement's first changed page, and every statement with a
   // trigger in a transaction has one: 8 MiB made each of them map and clear a block of its own
   // under AddressSanitizer (two thirds of the time of the posting tests).
+  //
+  // SQLite's count of the memory it holds is off: it takes a process-wide mutex around every
+  // allocation and free, which every thread's connection then waits on (a long import's rows and
+  // the screens' reads at once), and nothing here reads the count or sets a heap limit by it.
   static std::once_flag once;
-  std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 1 << 20); });
+  std::call_once(once, [] {
+    sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 1 << 20);
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  });
 }
 
 Sql::Sql(const std::string& path, OpenMode mode) : path_(path) {

@@ -3,6 +3,8 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <mutex>
 #include <stdexcept>
@@ -10,8 +12,28 @@
 namespace quenvar::uuid {
 namespace {
 
+// Bytes from the secure random source, taken a block at a time for each thread: OpenSSL's
+// generator takes a lock and reseeds its state on every call, which cost a long import about as
+// much as writing its rows. Each thread draws from its own block: no two hand out the same bytes.
 void randomBytes(std::uint8_t* out, int count) {
-  if (RAND_bytes(out, count) != 1) throw std::runtime_error("secure random source failed");
+  constexpr int kBlock = 512;
+  thread_local std::array<std::uint8_t, kBlock> block;
+  thread_local int used = kBlock;
+  while (count > 0) {
+    if (used == kBlock) {
+      if (RAND_bytes(block.data(), kBlock) != 1) {
+        throw std::runtime_error("secure random source failed");
+      }
+      used = 0;
+    }
+    const int take = std::min(count, kBlock - used);
+    std::copy_n(block.data() + used, take, out);
+    // What was handed out is not kept.
+    std::fill_n(block.data() + used, take, std::uint8_t{0});
+    used += take;
+    out += take;
+    count -= take;
+  }
 }
 
 void setVersionAndVariant(Bytes& b, int version) {

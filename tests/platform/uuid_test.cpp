@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <regex>
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace uuid = quenvar::uuid;
 
@@ -25,6 +27,31 @@ TEST(Uuid, VersionsAndFormat) {
   std::set<std::string> ids;
   for (int i = 0; i < 1000; ++i) ids.insert(uuid::v4());
   EXPECT_EQ(ids.size(), 1000u);
+}
+
+// Random ids made on several threads at once (a worker's and the screens') never meet: each
+// thread's bytes are its own.
+TEST(Uuid, IdsMadeOnSeveralThreadsAtOnceAreAllDistinct) {
+  constexpr int kThreads = 4;
+  constexpr int kEach = 3000;
+  std::vector<std::vector<std::string>> made(kThreads);
+  {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&made, t] {
+        for (int i = 0; i < kEach; ++i) made[t].push_back(i % 2 == 0 ? uuid::v4() : uuid::v7());
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+  }
+  std::set<std::string> ids;
+  for (const auto& list : made) {
+    for (const std::string& id : list) {
+      EXPECT_NE(versionOf(id), 0);
+      ids.insert(id);
+    }
+  }
+  EXPECT_EQ(ids.size(), std::size_t{kThreads * kEach});
 }
 
 TEST(Uuid, NameBasedIdsMatchPublishedValues) {
