@@ -101,6 +101,8 @@ class QUENVAR_APP_EXPORT PaymentFormScreen final : public QWidget {
   void refresh();
   // Shows the form, or keeps the waiting page while the open items are on their way (see above).
   void showFormWhenReady();
+  // Shows the body's waiting page, made when first shown.
+  void showWaiting();
   void ensureOpenItems();
   void showOpenItems();
   void autoAllocate();
@@ -154,11 +156,11 @@ class QUENVAR_APP_EXPORT PaymentFormScreen final : public QWidget {
   QStackedLayout* stack_ = nullptr;
   QWidget* waiting_ = nullptr;  // the screen's page while there is no business; made then
   QStackedLayout* bodyStack_ = nullptr;
+  QWidget* bodyWaiting_ = nullptr;  // the body's page while the form waits; made then
   QVBoxLayout* column_ = nullptr;  // the form's column of fields
   PageFrame* page_ = nullptr;
   QScrollArea* scroll_ = nullptr;  // the scrolling form
   QLabel* balance_ = nullptr;
-  QWidget* bannerSlot_ = nullptr;
   DateField* date_ = nullptr;
   LedgerField* amount_ = nullptr;
   QLineEdit* amountEdit_ = nullptr;
