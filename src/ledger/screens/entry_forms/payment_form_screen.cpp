@@ -137,9 +137,9 @@ PaymentFormScreen::PaymentFormScreen(StateContainer& container, Router& router, 
   // put into them). The form is the current page of both stacks from the start: a stack that
   // switches pages while the screen is not shown yet polishes and lays out the page it shows,
   // which the screen's first showing does again. (The body's stack switches to a small waiting
-  // page, made then and put before the form, while the party or the open items are on their way:
-  // see showWaiting. The screen's own waiting page, for a time without a business, is made when
-  // there is none: see showBusiness.)
+  // page, made then and put before the form, while the party is on its way: see showWaiting; it
+  // stays empty while only the open items are: see showFormWhenReady. The screen's own waiting
+  // page, for a time without a business, is made when there is none: see showBusiness.)
   stack_ = new QStackedLayout(this);
   auto* body = new QWidget;
   bodyStack_ = new QStackedLayout(body);
@@ -322,8 +322,11 @@ void PaymentFormScreen::refresh() {
 
 void PaymentFormScreen::showFormWhenReady() {
   if (!formShown_ && openItemsPending_ && openItemsWait_ != OpenItemsWait::over) {
-    // A read on its way is waited for a moment, from when the form could first show.
-    showWaiting();
+    // A read on its way is waited for a moment, from when the form could first show: the body
+    // stays empty meanwhile, or keeps the waiting page it shows while the party was read. (The
+    // waiting page is for a wait that may last; this one lasts a moment, and after it the form
+    // shows with its list's progress bar.)
+    if (bodyStack_->currentWidget() == scroll_) scroll_->hide();
     if (openItemsWait_ == OpenItemsWait::none) {
       openItemsWait_ = OpenItemsWait::waiting;
       QTimer::singleShot(kOpenItemsGrace, this, [this] {
@@ -339,6 +342,7 @@ void PaymentFormScreen::showFormWhenReady() {
     // once, as it shows.
     showOpenItems();
     bodyStack_->setCurrentWidget(scroll_);
+    scroll_->show();  // (hidden while the body waited empty)
     settleScrollBars();
     amountEdit_->setFocus();
     return;
