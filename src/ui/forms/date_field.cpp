@@ -5,6 +5,7 @@
 #include "ui/forms/date_picker.h"
 #include "ui/text/app_language.h"
 #include "ui/text/display_prefs.h"
+#include "ui/text/wrapped_label.h"
 #include "ui/theme/line_icons.h"
 #include "ui/theme/quenvar_theme.h"
 
@@ -21,10 +22,13 @@ DateField::DateField(std::chrono::year_month_day date, const Text& label, QWidge
     : QWidget(parent),
       date_(date),
       label_(&label),
-      caption_(new QLabel(this)),
+      caption_(new WrappedLabel(QString(), this)),
       button_(new QPushButton(this)),
-      shown_(new QLabel(button_)),
+      shown_(new WrappedLabel(QString(), button_)),
       icon_(new QLabel(button_)) {
+  // The caption and the date are single lines, each measured once (WrappedLabel, unwrapped).
+  caption_->setWordWrap(false);
+  shown_->setWordWrap(false);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
@@ -35,12 +39,14 @@ DateField::DateField(std::chrono::year_month_day date, const Text& label, QWidge
   // widget's reading direction (a button would centre them together).
   shown_->setObjectName(QStringLiteral("dateField.text"));
   shown_->setTextFormat(Qt::PlainText);
+  // Drawn in its palette's window text (see refreshColours), not in the button text a label takes
+  // inside a button.
+  shown_->setForegroundRole(QPalette::WindowText);
   icon_->setObjectName(QStringLiteral("dateField.icon"));
   icon_->setFixedSize(20, 20);
-  for (QLabel* part : {shown_, icon_}) {
-    part->setAttribute(Qt::WA_TransparentForMouseEvents);
-    part->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-  }
+  // Neither part has a style sheet of its own (a widget with one is styled apart from the rest,
+  // and again whenever it is set): the date takes its colour through its palette (refreshColours).
+  for (QLabel* part : {shown_, icon_}) part->setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* inside = new QHBoxLayout(button_);
   // The button's minimum size is its content's, kept up to date by the layout whenever the date,
   // the font or the language changes (48 px high with the 20 px icon).
@@ -86,12 +92,24 @@ QString DateField::text() const { return shown_->text(); }
 void DateField::refresh() {
   caption_->setText(textFor(this, *label_));
   shown_->setText(empty_ ? QString() : formatDate(this, date_));
+  refreshColours();
+  button_->setAccessibleName(caption_->text());
+  button_->setAccessibleDescription(shown_->text());
+}
+
+void DateField::refreshColours() {
   const QuenvarTheme theme = themeOf(this);
-  // Called on every change event: the date's style sheet set again (even the same) would restyle
-  // it, and the icon would be drawn again; each is set when the theme or the pixel ratio changed.
-  const QString sheet = QStringLiteral("background: transparent; border: none; color: %1;")
-                            .arg(cssColor(theme.scheme.onSurface));
-  if (shown_->styleSheet() != sheet) shown_->setStyleSheet(sheet);
+  // The button's colour (the outlined look's) reaches the labels inside it; the date is in the
+  // colour of the form's text instead. Set again only when it changed: a palette set restyles the
+  // label.
+  const QColor text = theme.scheme.onSurface;
+  if (!shown_->palette().isBrushSet(QPalette::Active, QPalette::WindowText) ||
+      shown_->palette().color(QPalette::WindowText) != text) {
+    QPalette palette = shown_->palette();
+    palette.setColor(QPalette::WindowText, text);  // in every state, the field's look
+    shown_->setPalette(palette);
+  }
+  // The icon is drawn again only when the theme or the pixel ratio changed.
   const QRgb iconColor = theme.scheme.onSurfaceVariant.rgba();
   const qreal ratio = devicePixelRatioF();
   if (icon_->pixmap().isNull() || iconColor != iconColor_ || ratio != iconRatio_) {
@@ -100,12 +118,12 @@ void DateField::refresh() {
     icon_->setPixmap(lineIcon(LineGlyph::calendar, theme.scheme.onSurfaceVariant, 20)
                          .pixmap(QSize(20, 20), ratio));
   }
-  button_->setAccessibleName(caption_->text());
-  button_->setAccessibleDescription(shown_->text());
 }
 
 void DateField::changeEvent(QEvent* event) {
   if (isLanguageChange(event)) refresh();
+  // A change of theme (light or dark, or its colours moving between the two) or of the palette.
+  redrawAfterRestyle(this, event, restylePending_, [this] { refreshColours(); });
   QWidget::changeEvent(event);
 }
 

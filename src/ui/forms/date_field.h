@@ -53,6 +53,8 @@ class QUENVAR_APP_EXPORT DateField final : public QWidget {
 
  private:
   void refresh();
+  // The date's colour and the icon, from the theme.
+  void refreshColours();
   std::chrono::year_month_day date_;
   bool empty_ = false;
   std::function<std::chrono::year_month_day()> openAt_;
@@ -64,6 +66,7 @@ class QUENVAR_APP_EXPORT DateField final : public QWidget {
   QRgb iconColor_ = 0;  // what the icon was drawn with
   qreal iconRatio_ = 0;
   bool subscribed_ = false;
+  bool restylePending_ = false;
 };
 
 }  // namespace quenvar

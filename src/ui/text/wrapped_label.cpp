@@ -3,6 +3,7 @@
 #include "ui/text/single_line.h"
 
 #include <QFontMetrics>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -12,6 +13,16 @@ namespace {
 
 // Wide enough for any line a label shows; QFontMetrics lays a text out in a box this wide.
 constexpr int kUnbounded = 100000;
+
+// Whether the text has a place where a wrapped line may break (before its end). Without one it
+// stands on one line at every width, as wide as at any other: a single word, or a word joined by
+// a zero-width non-joiner. (A mnemonic's "&" is left out of the text laid out: not judged here.)
+bool mayBreak(const QString& text) {
+  if (text.contains(QLatin1Char('&'))) return true;
+  QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+  const qsizetype next = lines.toNextBoundary();
+  return next >= 0 && next < text.size();
+}
 
 }  // namespace
 
@@ -96,6 +107,25 @@ void WrappedLabel::measureHints() const {
   ensurePolished();
   refreshKey();
   if (sizeHint_ && minimumSizeHint_) return;
+  if (!wordWrap() && labelAddsOnlyContentsMargins(*this) && !text().isEmpty() &&
+      pixmap().isNull() &&
+      !(textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard))) {
+    // Not wrapped, the text stands as it is at every width: QLabel measures it three times for
+    // its two hints (in boxes of three widths, which move an aligned text by whole pixels only),
+    // each time the same. Measured once, as QLabel measures it for its size hint.
+    const QString shown = text();
+    const Qt::LayoutDirection direction =
+        shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    const QMargins contents = contentsMargins();
+    const QSize around(contents.left() + contents.right(), contents.top() + contents.bottom());
+    const int room = (minimumWidth() > 0 ? minimumWidth() : 2000) - around.width();
+    const QRect box = fontMetrics().boundingRect(0, 0, room, 2000,
+                                                 labelTextFlags(direction, alignment()), shown);
+    const QSize hint = (box.size() + around).expandedTo(minimumSize());
+    sizeHint_ = hint;
+    minimumSizeHint_ = hint;
+    return;
+  }
   (void)oneLineHeight(0);
   const std::optional<OneLine>& line = *oneLine_;
   // (A minimum width makes QLabel measure its hint at that width instead.)
@@ -110,10 +140,14 @@ void WrappedLabel::measureHints() const {
     const int tried = std::min(metrics.averageCharWidth() * 80, maximumWidth()) - around.width();
     if (line->box.width() + line->spare <= tried && line->box.width() <= tried / 4) {
       const QSize hint = (line->box + around).expandedTo(minimumSize());
-      const int narrowest = std::max(0, minimumWidth()) - around.width();
-      const QRect shortest = metrics.boundingRect(0, 0, narrowest, 2000, line->flags, text());
-      QSize minimum =
-          (QSize(shortest.width(), line->box.height()) + around).expandedTo(minimumSize());
+      // A text that cannot break is as wide at no width as on its line: measured once. (A centred
+      // one is not: its box at no width may round to another width.)
+      int shortest = line->box.width();
+      if (mayBreak(text()) || (line->flags & Qt::AlignHCenter) != 0) {
+        const int narrowest = std::max(0, minimumWidth()) - around.width();
+        shortest = metrics.boundingRect(0, 0, narrowest, 2000, line->flags, text()).width();
+      }
+      QSize minimum = (QSize(shortest, line->box.height()) + around).expandedTo(minimumSize());
       minimum.setHeight(std::min(minimum.height(), hint.height()));
       sizeHint_ = hint;
       minimumSizeHint_ = minimum;

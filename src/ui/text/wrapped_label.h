@@ -21,6 +21,10 @@
 // - otherwise its size hints as QLabel gave them, and its last eight heights at other widths,
 //   each under the width it was asked for (one pass of a list asks each row at about five widths).
 //
+// With its wrapping turned off (setWordWrap(false): a label of one line, or of the lines its text
+// breaks itself) it keeps its size hints, the same two sizes, measured at once: QLabel measures
+// such a text three times for them, each time anew after any change that forgets them.
+//
 // It answers exactly as QLabel does; only the repeated shaping goes.
 #pragma once
 

@@ -127,8 +127,8 @@ TEST_F(PaymentFormTest, TheAmountIsSpreadOldestFirstAndTheAllocationsAreChecked)
   EXPECT_EQ(open[0].outstanding, Decimal::parse("50"));
 }
 
-// The form first shows with its open items already listed (it waits a moment for them behind
-// its waiting page), so it is laid out once, not without its list and again with it.
+// The form first shows with its open items already listed (it waits a moment for them, its body
+// empty), so it is laid out once, not without its list and again with it.
 TEST_F(PaymentFormTest, TheFormFirstShowsWithItsOpenItemsListed) {
   start();
   // What the form held when its amount field was first shown.

@@ -2,7 +2,7 @@
 // depend on (the text, the font, the margins, the indent, the wrapping, the alignment, the minimum
 // width, a buddy with and without a mnemonic in the text) it answers what a plain QLabel in the
 // same state answers - its height at every width, asked in any order and again, and its two size
-// hints.
+// hints; so too with its wrapping off.
 #include "ui/text/wrapped_label.h"
 
 #include <gtest/gtest.h>
@@ -94,8 +94,9 @@ TEST(WrappedLabel, AnswersAsQLabelAfterEveryChange) {
 
 // Around the width where a text stops wrapping (where the label answers from its one line without
 // shaping again), every width from where it wraps to well past its line: texts of each script and
-// direction, with isolates, a line break of their own and trailing spaces, in regular and bold
-// (the bold ones the labels of a field, with a buddy), aligned either way, with contents margins.
+// direction, with isolates, a line break of their own and trailing spaces, single words (whose
+// narrowest width is their line's), in regular and bold (the bold ones the labels of a field, with
+// a buddy), aligned either way or centred, with contents margins.
 TEST(WrappedLabel, AnswersAsQLabelAtEveryWidthAroundItsOneLine) {
   const std::vector<QString> texts = {
       QStringLiteral("Accounts receivable"),
@@ -104,11 +105,17 @@ TEST(WrappedLabel, AnswersAsQLabelAtEveryWidthAroundItsOneLine) {
       QStringLiteral("Owner's capital   "),
       QString::fromUtf8("بیلانس آزمایشی\nمجموع"),
       QStringLiteral("W"),
+      // Single words, which no width breaks (one joined by a zero-width non-joiner).
+      QStringLiteral("Amount"),
+      QString::fromUtf8("تاریخ"),
+      QString::fromUtf8("می‌شوند"),
+      QStringLiteral("&Amount"),
   };
   for (const QString& text : texts) {
     for (const bool bold : {false, true}) {
       for (const Qt::Alignment alignment :
-           {Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignTop}) {
+           {Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignTop,
+            Qt::AlignHCenter | Qt::AlignVCenter}) {
         WrappedLabel wrapped(text);
         QLabel plain(text);
         plain.setTextFormat(Qt::PlainText);
@@ -132,6 +139,61 @@ TEST(WrappedLabel, AnswersAsQLabelAtEveryWidthAroundItsOneLine) {
         }
         expectSameSizeHints(wrapped, plain, what);
       }
+    }
+  }
+}
+
+// With its wrapping off the label measures its text once for both hints: they are QLabel's for
+// texts of each script and direction (isolates, a line break of their own, trailing spaces),
+// aligned to either side or centred, with contents margins and a minimum width, in regular and
+// bold, and again after the text and the font change.
+TEST(WrappedLabel, AnswersAsQLabelWithoutWrapping) {
+  const std::vector<QString> texts = {
+      QStringLiteral("Apply the payment to"),
+      QString::fromUtf8("قابل دریافت: \u2066۱۰۷,۳۲۷٫۸۷۵ AFN\u2069"),
+      QString::fromUtf8("۲۰ حوت ۱۴۰۳"),
+      QString::fromUtf8("بیلانس آزمایشی\nمجموع"),
+      QStringLiteral("Owner's capital   "),
+  };
+  struct Setting {
+    std::string what;
+    std::function<void(QLabel&)> apply;
+  };
+  const std::vector<Setting> settings = {
+      {"as made", [](QLabel&) {}},
+      {"aligned right", [](QLabel& l) { l.setAlignment(Qt::AlignAbsolute | Qt::AlignRight); }},
+      {"centred", [](QLabel& l) { l.setAlignment(Qt::AlignCenter); }},
+      {"contents margins", [](QLabel& l) { l.setContentsMargins(3, 1, 7, 2); }},
+      {"a minimum width", [](QLabel& l) { l.setMinimumWidth(37); }},
+      {"bold",
+       [](QLabel& l) {
+         QFont font = l.font();
+         font.setBold(true);
+         l.setFont(font);
+       }},
+  };
+  for (const QString& text : texts) {
+    for (const Setting& setting : settings) {
+      WrappedLabel wrapped(text);
+      QLabel plain(text);
+      plain.setTextFormat(Qt::PlainText);
+      for (QLabel* label : {static_cast<QLabel*>(&wrapped), &plain}) {
+        label->setWordWrap(false);
+        setting.apply(*label);
+      }
+      const std::string what = text.toStdString() + ", " + setting.what;
+      expectSameSizeHints(wrapped, plain, what);
+      // Forgotten and measured again after a change.
+      for (QLabel* label : {static_cast<QLabel*>(&wrapped), &plain}) {
+        label->setText(text + QStringLiteral(" 12"));
+      }
+      expectSameSizeHints(wrapped, plain, what + ", another text");
+      for (QLabel* label : {static_cast<QLabel*>(&wrapped), &plain}) {
+        QFont font = label->font();
+        font.setPointSize(font.pointSize() + 3);
+        label->setFont(font);
+      }
+      expectSameSizeHints(wrapped, plain, what + ", a larger font");
     }
   }
 }

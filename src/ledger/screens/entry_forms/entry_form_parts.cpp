@@ -15,10 +15,13 @@
 #include "ui/theme/quenvar_theme.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -30,11 +33,52 @@
 
 namespace quenvar {
 
+namespace {
+
+// Room between the suffix and the edit's end.
+constexpr int kSuffixEndMargin = 10;
+
+}  // namespace
+
+AmountEdit::AmountEdit(const QString& text, QWidget* parent) : QLineEdit(text, parent) {
+  setLayoutDirection(Qt::LeftToRight);
+  setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+}
+
+void AmountEdit::setSuffix(const QString& suffix) {
+  if (suffix == suffix_) return;
+  suffix_ = suffix;
+  suffixWidth_ = -1;
+  // The typed text stops short of the suffix, by the room measured now.
+  const int room = suffix.isEmpty() ? 0 : fontMetrics().horizontalAdvance(suffix) + 14;
+  setTextMargins(0, 0, room, 0);
+  update();
+}
+
+void AmountEdit::paintEvent(QPaintEvent* event) {
+  QLineEdit::paintEvent(event);
+  if (suffix_.isEmpty()) return;
+  // Left aligned in a box as wide as the text measures (as a label gives its size), ending
+  // kSuffixEndMargin from the edit's end, over the edit's full height.
+  constexpr int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextForceLeftToRight;
+  const QFontMetrics metrics = fontMetrics();
+  if (suffixWidth_ < 0) {
+    suffixWidth_ = metrics.boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft, suffix_).width();
+  }
+  const QRect box(width() - kSuffixEndMargin - suffixWidth_, 0, suffixWidth_, height());
+  QPainter painter(this);
+  painter.setPen(themeOf(this).scheme.onSurfaceVariant);  // the muted tone of the style sheet
+  painter.drawText(box, flags, suffix_);
+}
+
+void AmountEdit::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange) suffixWidth_ = -1;
+  QLineEdit::changeEvent(event);
+}
+
 QLineEdit* amountEdit(const QString& key, const QString& text, QWidget* parent) {
-  auto* edit = new QLineEdit(text, parent);
+  auto* edit = new AmountEdit(text, parent);
   if (!key.isEmpty()) edit->setObjectName(key);
-  edit->setLayoutDirection(Qt::LeftToRight);
-  edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   return edit;
 }
 
@@ -59,21 +103,9 @@ FormField::MakeInput lineEditNamed(const QString& key) {
 }
 
 void setSuffix(QLineEdit* edit, const QString& suffix) {
-  auto* label = edit->findChild<QLabel*>(QStringLiteral("amountSuffix"),
-                                         Qt::FindDirectChildrenOnly);
-  if (label == nullptr) {
-    label = new QLabel(edit);
-    label->setObjectName(QStringLiteral("amountSuffix"));
-    setStyleRole(label, "tone", QStringLiteral("muted"));
-    auto* row = new QHBoxLayout(edit);
-    row->setContentsMargins(0, 0, 10, 0);
-    row->addStretch(1);
-    row->addWidget(label);
-  }
-  label->setText(suffix);
-  label->setVisible(!suffix.isEmpty());
-  const int room = suffix.isEmpty() ? 0 : label->fontMetrics().horizontalAdvance(suffix) + 14;
-  edit->setTextMargins(0, 0, room, 0);
+  auto* amount = qobject_cast<AmountEdit*>(edit);
+  Q_ASSERT(amount != nullptr);
+  if (amount != nullptr) amount->setSuffix(suffix);
 }
 
 std::optional<Decimal> parsedOrNone(const QString& text) {
@@ -126,11 +158,6 @@ EntryFormStart addEntryFormStart(QVBoxLayout* column, std::chrono::year_month_da
   // put into a parent takes the parent's style again with everything under it.
   QWidget* form = column->parentWidget();
   EntryFormStart start;
-  start.bannerSlot = new QWidget(form);
-  auto* bannerLayout = new QVBoxLayout(start.bannerSlot);
-  bannerLayout->setContentsMargins(0, 0, 0, 0);
-  start.bannerSlot->setVisible(false);
-  column->addWidget(start.bannerSlot);
   start.date = new DateField(today, texts::operationForm::date, form);
   column->addWidget(start.date);
   start.amount = new LedgerField(
@@ -164,12 +191,12 @@ EntryFormEnd addEntryFormEnd(QVBoxLayout* column, const QString& prefix) {
   return end;
 }
 
-QCoro::Task<std::optional<TransactionSummary>> loadCorrectedEntry(QWidget* form, QWidget* slot,
+QCoro::Task<std::optional<TransactionSummary>> loadCorrectedEntry(QWidget* form, QWidget* below,
                                                                   StateContainer& container,
                                                                   std::string businessId,
                                                                   std::string transactionId) {
   QPointer<QWidget> self(form);
-  QPointer<QWidget> bannerSlot(slot);
+  QPointer<QWidget> field(below);
   std::shared_ptr<LedgerApi> ledger = container.read(ledgerRepositoryProvider);
   std::optional<TransactionDetails> details;
   std::exception_ptr failure;
@@ -179,13 +206,17 @@ QCoro::Task<std::optional<TransactionSummary>> loadCorrectedEntry(QWidget* form,
   } catch (const std::exception&) {
     failure = std::current_exception();
   }
-  if (!self || !bannerSlot) co_return std::nullopt;
+  if (!self || !field) co_return std::nullopt;
   if (failure) {
     showMessage(self, qs(describeError(l10nOf(self), failure)), true);
     co_return std::nullopt;
   }
-  bannerSlot->layout()->addWidget(new CorrectionBanner(details->summary, bannerSlot));
-  bannerSlot->setVisible(true);
+  // Made here, inside the form (few forms correct an entry), and shown at once.
+  QWidget* parent = field->parentWidget();
+  auto* column = qobject_cast<QBoxLayout*>(parent->layout());
+  auto* banner = new CorrectionBanner(details->summary, parent);
+  column->insertWidget(column->indexOf(field.data()), banner);
+  banner->show();
   co_return details->summary;
 }
 

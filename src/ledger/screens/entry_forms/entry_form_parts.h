@@ -15,6 +15,7 @@
 #include "ui/app_export.h"
 #include "ui/forms/form_field.h"
 
+#include <QLineEdit>
 #include <QString>
 
 #include <chrono>
@@ -24,7 +25,6 @@
 #include <vector>
 
 class QComboBox;
-class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -43,11 +43,10 @@ QUENVAR_APP_EXPORT QScrollArea* scrollingForm(QWidget* form, QWidget* parent = n
 QUENVAR_APP_EXPORT void fillCashBox(QComboBox* box, const std::vector<CashAccountInfo>& accounts,
                                     const std::optional<std::string>& chosen);
 
-// The first fields of an entry form, made inside `column`'s widget and added to it: a hidden slot
-// for the correction banner, the date ("Date", starting at `today`) and the amount ("Amount",
-// "<prefix>.amount").
+// The first fields of an entry form, made inside `column`'s widget and added to it: the date
+// ("Date", starting at `today`) and the amount ("Amount", "<prefix>.amount"). (A correction's
+// banner goes above the date when the corrected entry comes: see loadCorrectedEntry.)
 struct EntryFormStart {
-  QWidget* bannerSlot = nullptr;
   DateField* date = nullptr;
   LedgerField* amount = nullptr;
   QLineEdit* amountEdit = nullptr;
@@ -68,11 +67,12 @@ struct EntryFormEnd {
 };
 QUENVAR_APP_EXPORT EntryFormEnd addEntryFormEnd(QVBoxLayout* column, const QString& prefix);
 
-// Loads the entry a form corrects. While the form lives: shows its CorrectionBanner in `slot` and
-// gives its summary, or shows describeError of a failure and gives none (the form then works as
-// a new entry). Gives none once the form is gone.
+// Loads the entry a form corrects. While the form lives: shows its CorrectionBanner just above
+// `below` (a field of the form, in its parent's box layout), made then, and gives its summary, or
+// shows describeError of a failure and gives none (the form then works as a new entry). Gives
+// none once the form is gone.
 QUENVAR_APP_EXPORT QCoro::Task<std::optional<TransactionSummary>> loadCorrectedEntry(
-    QWidget* form, QWidget* slot, StateContainer& container, std::string businessId,
+    QWidget* form, QWidget* below, StateContainer& container, std::string businessId,
     std::string transactionId);
 
 // A Save pressed (or Enter) while a form still reads what it needs before it can save (its
@@ -111,15 +111,36 @@ struct UserChoices {
 // Puts a text that was read into an edit, unless the user has typed into it meanwhile.
 QUENVAR_APP_EXPORT void fillUntyped(QLineEdit* edit, const QString& text);
 
-// A left-to-right line edit for an amount, with `key` as its object name (none when empty), holding
-// `text`, made inside `parent` when one is given.
+// A left-to-right line edit for an amount (numbers only) that can show a suffix, the currency
+// code, at its end: muted, 10 from the end, on one left-to-right line of its own, painted by the
+// edit over its own frame (a label widget inside the edit would be styled and laid out with its
+// form). The typed text keeps clear of it.
+class QUENVAR_APP_EXPORT AmountEdit final : public QLineEdit {
+  Q_OBJECT
+ public:
+  explicit AmountEdit(const QString& text = {}, QWidget* parent = nullptr);
+  const QString& suffix() const { return suffix_; }
+  // Shows `suffix` at the end; empty shows none.
+  void setSuffix(const QString& suffix);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  QString suffix_;
+  int suffixWidth_ = -1;  // the suffix's width in the current font; -1 until measured
+};
+
+// An AmountEdit with `key` as its object name (none when empty), holding `text`, made inside
+// `parent` when one is given.
 QUENVAR_APP_EXPORT QLineEdit* amountEdit(const QString& key = {}, const QString& text = {},
                                          QWidget* parent = nullptr);
 // A field's input, made inside the field: an amount edit, a combo box or a line edit, named `key`.
 QUENVAR_APP_EXPORT FormField::MakeInput amountEditNamed(const QString& key);
 QUENVAR_APP_EXPORT FormField::MakeInput comboBoxNamed(const QString& key);
 QUENVAR_APP_EXPORT FormField::MakeInput lineEditNamed(const QString& key);
-// Shows `suffix` (a currency code) inside the edit at its end; empty hides it.
+// Shows `suffix` (a currency code) inside an AmountEdit at its end; empty hides it.
 QUENVAR_APP_EXPORT void setSuffix(QLineEdit* edit, const QString& suffix);
 // The text parsed as a typed amount (any digits), or zero when empty or not a number.
 QUENVAR_APP_EXPORT Decimal parsedOrZero(const QString& text);

@@ -193,10 +193,10 @@ OperationFormScreen::OperationFormScreen(StateContainer& container, Router& rout
   column->addWidget(kindHeading_);
   column->addWidget(kindChips_);
 
-  // 2. the correction banner (filled when the corrected entry arrives), 3. date, 4. amount
+  // (2. the correction banner: made above the date when the corrected entry arrives) 3. date,
+  // 4. amount
   const EntryFormStart start =
       addEntryFormStart(column, container_.read(clockProvider)->today(), QStringLiteral("op"));
-  bannerSlot_ = start.bannerSlot;
   date_ = start.date;
   amount_ = start.amount;
   amountEdit_ = start.amountEdit;
@@ -486,7 +486,7 @@ QCoro::Task<void> OperationFormScreen::loadCorrected(std::string businessId,
                                                      std::string transactionId) {
   QPointer<OperationFormScreen> self(this);
   QCoro::Task<std::optional<TransactionSummary>> loading =
-      loadCorrectedEntry(this, bannerSlot_, container_, businessId, transactionId);
+      loadCorrectedEntry(this, date_, container_, businessId, transactionId);
   const std::optional<TransactionSummary> loaded = co_await std::move(loading);
   if (!self) co_return;
   correctionRead_ = true;

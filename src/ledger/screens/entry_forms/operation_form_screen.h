@@ -158,7 +158,6 @@ class QUENVAR_APP_EXPORT OperationFormScreen final : public QWidget {
   QLabel* kindHeading_ = nullptr;
   QWidget* kindChips_ = nullptr;
   std::vector<QPushButton*> chips_;
-  QWidget* bannerSlot_ = nullptr;
   DateField* date_ = nullptr;
   LedgerField* amount_ = nullptr;
   QLineEdit* amountEdit_ = nullptr;

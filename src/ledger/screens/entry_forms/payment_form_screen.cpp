@@ -134,35 +134,34 @@ PaymentFormScreen::PaymentFormScreen(StateContainer& container, Router& router, 
   // The page's frame, its body and the scrolling form are in their places before the form's
   // fields are made: a widget put into a parent afterwards takes the parent's style again with
   // every widget under it (half of what opening the form cost, when the form was made first and
-  // put into them). The form is the current page of both stacks from the start (the body's
-  // waiting page goes in before it, hidden): a stack that switches pages while the screen is not
-  // shown yet polishes and lays out the page it shows, which the screen's first showing does
-  // again. (The body's stack switches to its small waiting page while the open items are on their
-  // way: see showFormWhenReady. The screen's own waiting page, for a time without a business, is
-  // made when there is none: see showBusiness.)
+  // put into them). The form is the current page of both stacks from the start: a stack that
+  // switches pages while the screen is not shown yet polishes and lays out the page it shows,
+  // which the screen's first showing does again. (The body's stack switches to a small waiting
+  // page, made then and put before the form, while the party is on its way: see showWaiting; it
+  // stays empty while only the open items are: see showFormWhenReady. The screen's own waiting
+  // page, for a time without a business, is made when there is none: see showBusiness.)
   stack_ = new QStackedLayout(this);
   auto* body = new QWidget;
   bodyStack_ = new QStackedLayout(body);
   page_ = new PageFrame(QString(), body,
                         {.floatingActionButton = nullptr, .actions = {}, .router = &router_}, this);
   stack_->addWidget(page_);
-  QWidget* bodyWaiting = waitingPage(body);
   QScrollArea* scroll = scrollingForm(new QWidget, body);
   scroll_ = scroll;
   bodyStack_->addWidget(scroll);
-  bodyStack_->insertWidget(0, bodyWaiting);
 
   QWidget* form = scroll->widget();
   auto* column = new QVBoxLayout(form);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(14);
-  balance_ = new QLabel(form);
+  // The balance and the heading stand on one line each, measured once (WrappedLabel, unwrapped).
+  balance_ = new WrappedLabel(QString(), form);
+  balance_->setWordWrap(false);
   balance_->setObjectName(QStringLiteral("pay.balance"));
   setStyleRole(balance_, "textStyle", QStringLiteral("titleMedium"));
   column->addWidget(balance_);
   const EntryFormStart start =
       addEntryFormStart(column, container_.read(clockProvider)->today(), QStringLiteral("pay"));
-  bannerSlot_ = start.bannerSlot;
   date_ = start.date;
   amount_ = start.amount;
   amountEdit_ = start.amountEdit;
@@ -179,7 +178,8 @@ PaymentFormScreen::PaymentFormScreen(StateContainer& container, Router& router, 
 
   column->addSpacing(6);
   auto* applyRow = new QHBoxLayout;
-  applyHeading_ = new QLabel(form);
+  applyHeading_ = new WrappedLabel(QString(), form);
+  applyHeading_->setWordWrap(false);
   setStyleRole(applyHeading_, "textStyle", QStringLiteral("titleMedium"));
   oldest_ = new QPushButton(form);
   oldest_->setObjectName(QStringLiteral("pay.oldest"));
@@ -293,7 +293,7 @@ void PaymentFormScreen::refresh() {
   if (party_) title += partSeparator(this) + qs(party_->name);
   page_->setTitle(title);
   if (!party_) {
-    bodyStack_->setCurrentIndex(0);
+    showWaiting();
     return;
   }
   showFormWhenReady();
@@ -322,8 +322,11 @@ void PaymentFormScreen::refresh() {
 
 void PaymentFormScreen::showFormWhenReady() {
   if (!formShown_ && openItemsPending_ && openItemsWait_ != OpenItemsWait::over) {
-    // A read on its way is waited for a moment, from when the form could first show.
-    bodyStack_->setCurrentIndex(0);
+    // A read on its way is waited for a moment, from when the form could first show: the body
+    // stays empty meanwhile, or keeps the waiting page it shows while the party was read. (The
+    // waiting page is for a wait that may last; this one lasts a moment, and after it the form
+    // shows with its list's progress bar.)
+    if (bodyStack_->currentWidget() == scroll_) scroll_->hide();
     if (openItemsWait_ == OpenItemsWait::none) {
       openItemsWait_ = OpenItemsWait::waiting;
       QTimer::singleShot(kOpenItemsGrace, this, [this] {
@@ -338,12 +341,22 @@ void PaymentFormScreen::showFormWhenReady() {
     // The list and its neighbours are set while the form is still hidden, so that it is laid out
     // once, as it shows.
     showOpenItems();
-    bodyStack_->setCurrentIndex(1);
+    bodyStack_->setCurrentWidget(scroll_);
+    scroll_->show();  // (hidden while the body waited empty)
     settleScrollBars();
     amountEdit_->setFocus();
     return;
   }
-  bodyStack_->setCurrentIndex(1);
+  bodyStack_->setCurrentWidget(scroll_);
+}
+
+void PaymentFormScreen::showWaiting() {
+  if (bodyWaiting_ == nullptr) {
+    // Before the form, hidden; the form stays current until the waiting page is.
+    bodyWaiting_ = waitingPage(bodyStack_->parentWidget());
+    bodyStack_->insertWidget(0, bodyWaiting_);
+  }
+  bodyStack_->setCurrentWidget(bodyWaiting_);
 }
 
 void PaymentFormScreen::ensureOpenItems() {
@@ -656,7 +669,7 @@ QCoro::Task<void> PaymentFormScreen::loadCorrected(std::string businessId,
                                                    std::string transactionId) {
   QPointer<PaymentFormScreen> self(this);
   QCoro::Task<std::optional<TransactionSummary>> loading =
-      loadCorrectedEntry(this, bannerSlot_, container_, businessId, transactionId);
+      loadCorrectedEntry(this, date_, container_, businessId, transactionId);
   const std::optional<TransactionSummary> loaded = co_await std::move(loading);
   if (!self) co_return;
   self->correctionRead_ = true;

@@ -11,8 +11,8 @@
 //
 // The open items are asked for once per form (again on the next change of the party or the
 // accounts after a failure). The form first shows once they are in, or once its party is known
-// and the read failed or has taken kOpenItemsGrace (the waiting page until then; the list's
-// progress bar after it): laid out and painted once with its list, rather than without it first
+// and the read failed or has taken kOpenItemsGrace (an empty body until then, or the waiting page
+// while the party was being read; the list's progress bar after it): laid out and painted once with its list, rather than without it first
 // and again when it comes a moment later. Every change of the amount spreads it over the items oldest first
 // (allocateOldestFirst), overwriting the fields; a text that is not a number changes nothing. An
 // allocation field is empty, or a number from zero to the item's outstanding amount. Allocations
@@ -99,8 +99,11 @@ class QUENVAR_APP_EXPORT PaymentFormScreen final : public QWidget {
   void retranslate();
   void showBusiness(const std::optional<BusinessSummary>& business);
   void refresh();
-  // Shows the form, or keeps the waiting page while the open items are on their way (see above).
+  // Shows the form, or keeps the body empty a moment while the open items are on their way (see
+  // above).
   void showFormWhenReady();
+  // Shows the body's waiting page (while the party is read), made when first shown.
+  void showWaiting();
   void ensureOpenItems();
   void showOpenItems();
   void autoAllocate();
@@ -154,11 +157,11 @@ class QUENVAR_APP_EXPORT PaymentFormScreen final : public QWidget {
   QStackedLayout* stack_ = nullptr;
   QWidget* waiting_ = nullptr;  // the screen's page while there is no business; made then
   QStackedLayout* bodyStack_ = nullptr;
+  QWidget* bodyWaiting_ = nullptr;  // the body's page while the form waits; made then
   QVBoxLayout* column_ = nullptr;  // the form's column of fields
   PageFrame* page_ = nullptr;
   QScrollArea* scroll_ = nullptr;  // the scrolling form
   QLabel* balance_ = nullptr;
-  QWidget* bannerSlot_ = nullptr;
   DateField* date_ = nullptr;
   LedgerField* amount_ = nullptr;
   QLineEdit* amountEdit_ = nullptr;
