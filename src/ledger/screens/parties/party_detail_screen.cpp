@@ -328,10 +328,13 @@ void PartyDetailScreen::showBusiness(const std::optional<BusinessSummary>& busin
 // that come before the statement's first page are held for it, kStatementWaitMs at most. Laid out
 // and painted with the page's first rows, the header is laid out and painted once instead of
 // twice (its buttons, the list's header and the rows under it moved by it). A failure, a later
-// value and details that come after the first page are shown at once.
+// value, details that come after the first page and details that come once the page's spinner
+// shows (they were slow themselves) are shown at once.
 void PartyDetailScreen::followParty(const AsyncValue<Party>& value) {
+  const auto* spinner = partyView_->findChild<BusySpinner*>(QString(), Qt::FindDirectChildrenOnly);
   const bool waiting = partyView_->shown() == AsyncViewFrame::Shown::progress &&
-                       statementView_->shown() == AsyncViewFrame::Shown::progress;
+                       statementView_->shown() == AsyncViewFrame::Shown::progress &&
+                       (spinner == nullptr || !spinner->revealed());
   if (waiting && value.hasValue() && !value.hasError()) {
     heldParty_ = value;
     if (!statementWait_->isActive()) statementWait_->start();
