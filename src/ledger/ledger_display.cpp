@@ -106,6 +106,13 @@ LineGlyph transactionGlyph(std::string_view type) {
   return look ? look->glyph : LineGlyph::article;
 }
 
+std::vector<std::string_view> transactionTypes() {
+  std::vector<std::string_view> types;
+  types.reserve(kTypes.size());
+  for (const TypeLook& look : kTypes) types.push_back(look.type);
+  return types;
+}
+
 std::string saleKindLabel(const AppLocalizations& l10n, std::string_view saleKind) {
   for (const auto& [kind, label] : kSaleKinds) {
     if (kind == saleKind) return tr(l10n, *label);

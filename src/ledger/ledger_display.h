@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quenvar {
 
@@ -57,6 +58,8 @@ std::optional<MoneyTone> balanceTone(const Decimal& balance);
 std::string transactionTypeLabel(const AppLocalizations& l10n, std::string_view type);
 MoneyTone transactionTone(std::string_view type);
 LineGlyph transactionGlyph(std::string_view type);
+// The fifteen types' names, in their order.
+std::vector<std::string_view> transactionTypes();
 // The five sale kinds; any other text as it is.
 std::string saleKindLabel(const AppLocalizations& l10n, std::string_view saleKind);
 // A sale with a sale kind reads as its kind; anything else as its type.

@@ -12,10 +12,12 @@
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/parties/party_detail_screen.h"
 #include "ledger/screens/parties/party_row.h"
+#include "ledger/screens/transactions/transaction_rows.h"
 #include "localization/texts/dashboard_texts.h"
 #include "platform/clock.h"
 #include "reports/reports_providers.h"
 #include "services/shared_providers.h"
+#include "ui/forms/action_button.h"
 #include "ui/forms/date_picker.h"
 #include "ui/forms/started_action.h"
 #include "ui/forms/text_binding.h"
@@ -326,7 +328,9 @@ void DashboardScreen::showEvent(QShowEvent* event) {
         if (given == warmUpGiven_) return;
         warmUpGiven_ = given;
         FontWarmer& warmer = FontWarmer::application();
-        const QList<LineIconPicture> icons = PartyDetailScreen::iconsPaintedFirst(theme);
+        // The party page's icons and the leading marks of the transaction list's rows.
+        const QList<LineIconPicture> icons =
+            PartyDetailScreen::iconsPaintedFirst(theme) + transactionMarkPictures(this);
         QString key = QStringLiteral("partyPageIcons/%1/").arg(ratio);
         for (const LineIconPicture& icon : icons) {
           key += QStringLiteral("%1:%2:%3:%4 ")
@@ -338,6 +342,22 @@ void DashboardScreen::showEvent(QShowEvent* event) {
         warmer.addWork(key, [icons, ratio] {
           for (const LineIconPicture& icon : icons) drawLineIconAhead(icon, ratio);
         });
+        // The party page's header buttons shaped (ActionButton keeps every label it shaped), as
+        // the page's buttons are: in the application's font and the theme's direction.
+        const QStringList labels = PartyDetailScreen::buttonLabels(theme);
+        const Qt::LayoutDirection direction = theme.layoutDirection();
+        warmer.addWork(QStringLiteral("partyPageButtons/%1/%2/")
+                               .arg(theme.font.key())
+                               .arg(static_cast<int>(direction)) +
+                           labels.join(QLatin1Char('|')),
+                       [labels, direction] {
+                         for (const QString& label : labels) {
+                           ActionButton button(ActionButton::Variant::outlined);
+                           button.setLayoutDirection(direction);
+                           button.setText(label);
+                           button.sizeHint();
+                         }
+                       });
         warmer.addGlyphs(RowDelegate::paintedFonts(theme) << PageFrame::titleFont(theme.font),
                          rowGlyphSample(theme.language));
         for (const auto& [font, text] : PartyDetailScreen::glyphsPaintedFirst(theme)) {

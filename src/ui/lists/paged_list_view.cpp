@@ -4,6 +4,7 @@
 #include "ui/lists/row_delegate.h"
 #include "ui/navigation/page_frame.h"
 #include "ui/lists/paged_list_accessible.h"
+#include "ui/theme/own_look.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -74,6 +75,7 @@ void PagedListView::setHeader(QWidget* header) {
     // a screen reader reads.
     headerFrame_ = new QWidget(this);
     headerFrame_->setObjectName(QStringLiteral("pagedList.header"));
+    keepOwnLook(headerFrame_);  // a plain box (own_look.h)
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
       if (now != nullptr && header_ != nullptr && header_->isAncestorOf(now) &&
           verticalOffset() > 0) {

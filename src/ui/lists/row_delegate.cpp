@@ -422,9 +422,8 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     circle.setAlphaF(0.12);
     painter->setBrush(circle);
     painter->drawEllipse(mark);
-    constexpr int kGlyph = 20;
     drawGlyph(*painter, *shown.glyph, shown.accent,
-              mark.center() - QPointF(kGlyph / 2.0, kGlyph / 2.0), kGlyph, rtl);
+              mark.center() - QPointF(kMarkGlyph / 2.0, kMarkGlyph / 2.0), kMarkGlyph, rtl);
   } else {
     painter->setBrush(shown.accent);
     painter->drawEllipse(mark);

@@ -88,6 +88,8 @@ class QUENVAR_APP_EXPORT RowDelegate final : public QStyledItemDelegate {
     bool card = false;        // the rows stand on one card (its colour, outline, round ends)
   };
   static constexpr int kLayoutsKept = 512;
+  // The size of a glyph on its wash in a leading mark.
+  static constexpr int kMarkGlyph = 20;
 
   explicit RowDelegate(Look look, QObject* parent = nullptr);
   ~RowDelegate() override;

@@ -8,6 +8,7 @@
 #include "ui/navigation/router.h"
 #include "ui/text/app_language.h"
 #include "ui/theme/line_icons.h"
+#include "ui/theme/own_look.h"
 #include "ui/theme/quenvar_theme.h"
 
 #include <QEvent>
@@ -304,6 +305,7 @@ void PageFrame::build(QWidget* body, Options options) {
   title_->setFont(titleFont(title_->font()));
   title_->setMinimumHeight(40);
   actions_ = new QWidget(bar);
+  keepOwnLook(actions_);  // a plain box (own_look.h)
   auto* actionRow = new QHBoxLayout(actions_);
   actionRow->setContentsMargins(0, 0, 0, 0);
   actionRow->setSpacing(4);
@@ -316,6 +318,7 @@ void PageFrame::build(QWidget* body, Options options) {
 
   body_ = body != nullptr ? body : new QWidget;
   bodyBox_ = new CentredBox(body_, kMaxBodyWidth, this);
+  keepOwnLook(bodyBox_);
   layout->addWidget(bodyBox_, 1);
 
   fab_ = options.floatingActionButton;

@@ -9,6 +9,7 @@
 
 #include "books/ledger_families.h"
 #include "ledger/screens/cash/cash_ledger_screen.h"
+#include "ledger/ledger_display.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/transactions/search_screen.h"
 #include "ledger/screens/parties/statement_rows.h"
@@ -21,9 +22,11 @@
 #include "support/screens/list_rows.h"
 #include "support/test_values.h"
 #include "ui/forms/show_message.h"
+#include "ui/lists/row_delegate.h"
 #include "ui/text/bidi_text.h"
 #include "ui/text/display_prefs.h"
 #include "ui/text/money_text.h"
+#include "ui/theme/line_icons.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -32,6 +35,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 
 #include <algorithm>
 #include <set>
@@ -123,6 +127,45 @@ TEST_F(BooksScreenTest, TheListCountsEveryTransactionAndReadsTheLastPageWhenItCo
 
 // At 840 wide the English chips do not fit: the ordinary wheel over the strip brings the last one
 // ("Reversal", cut at the strip's end) into view whole, and back.
+// The leading marks of the list's rows are pictures drawn ahead while the home page waits
+// (transactionMarkPictures): a row of every type paints one of them, at its size, colour and the
+// list's direction, in a left-to-right and a right-to-left language, so the list's first paint
+// draws no mark.
+class TransactionMarksTest : public BooksScreenTest,
+                             public ::testing::WithParamInterface<AppLanguage> {};
+
+TEST_P(TransactionMarksTest, EveryTypesMarkIsAPictureDrawnAhead) {
+  start(GetParam());
+  go(QStringLiteral("/transactions"));
+  ASSERT_TRUE(waitUntil([&] { return list() != nullptr; }));
+  PagedListView* view = list();
+  const qreal ratio = view->devicePixelRatioF();
+  QSet<qint64> ahead;
+  for (const LineIconPicture& picture : transactionMarkPictures(view)) {
+    ahead.insert(drawLineIconAhead(picture, ratio).cacheKey());
+  }
+  const std::vector<std::string_view> types = transactionTypes();
+  ASSERT_EQ(types.size(), 15u);
+  for (const std::string_view type : types) {
+    TransactionSummary summary;
+    summary.id = "t1";
+    summary.type = std::string(type);
+    summary.amount = dec("5");
+    summary.currencyCode = "AFN";
+    summary.date = container().read(clockProvider)->today();
+    const PaintedRow row = transactionRow(view, summary);
+    ASSERT_TRUE(row.glyph.has_value()) << type;
+    const QPixmap painted =
+        lineIcon(*row.glyph, row.accent, RowDelegate::kMarkGlyph,
+                 view->layoutDirection() == Qt::RightToLeft)
+            .pixmap(QSize(RowDelegate::kMarkGlyph, RowDelegate::kMarkGlyph), ratio);
+    EXPECT_TRUE(ahead.contains(painted.cacheKey())) << type;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EnglishAndDari, TransactionMarksTest,
+                         ::testing::Values(AppLanguage::english, AppLanguage::dari));
+
 TEST_F(BooksScreenTest, TheWheelScrollsTheChipStripSideways) {
   start(AppLanguage::english, QSize(840, 700));
   go("/transactions");

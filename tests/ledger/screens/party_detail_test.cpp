@@ -33,6 +33,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QTimer>
 #include <QToolButton>
 
 namespace quenvar::testing {
@@ -350,6 +351,60 @@ TEST_F(PartyDetailTest, TheStatementCountsEveryLineAndReadsOnlyThePageOfALineFar
   EXPECT_EQ(model()->rowCount(), count + 1);
   const QStringList keys = rowKeys(statementList());
   EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
+}
+
+// The party's details that come before the statement's first page wait for it (the header laid out
+// and painted once, with the rows): the page shows both together when the first page comes within
+// the wait, and the party alone when the wait ends first. The party is read ahead, so it comes at
+// once, and the statement waits behind a held database; the wait is lengthened, so that only the
+// harness's clock ends it.
+TEST_F(PartyDetailTest, ThePartyWaitsForTheFirstRowsAndShowsAloneWhenTheyAreSlow) {
+  start();
+  struct LongWait {
+    LongWait() { PartyDetailScreen::setStatementWait(std::chrono::hours(1)); }
+    ~LongWait() {
+      PartyDetailScreen::setStatementWait(
+          std::chrono::milliseconds(PartyDetailScreen::kStatementWaitMs));
+    }
+  } longWait;
+  const auto header = [] { return exists("party.charge"); };
+
+  // A customer of its own for each case: nothing of the other's page is kept to come at once.
+  for (const bool rowsComeInTime : {true, false}) {
+    SCOPED_TRACE(rowsComeInTime ? "rows within the wait" : "rows after the wait");
+    const Party customer = addParty(PartyKind::customer, rowsComeInTime ? "Karim" : "Wali",
+                                    rowsComeInTime ? "C1" : "C2", "0791234567");
+    const std::string saleId = postSale(customer.id, "100", daysAgo(2)).summary.id;
+    const QString path = qs("/customers/" + customer.id);
+    const auto rows = [&] { return statementList() != nullptr && line(saleId).has_value(); };
+    go("/customers");
+    ASSERT_TRUE(readAhead(customer));
+    DatabaseHold hold(*root_->database());
+    go(path);
+    ASSERT_EQ(router()->currentLocation(), path);
+    auto* wait = router()->currentPage()->findChild<QTimer*>("party.statementWait");
+    ASSERT_NE(wait, nullptr);
+    EXPECT_TRUE(wait->isActive());
+    EXPECT_FALSE(header());  // held: the page still shows its waiting state
+    EXPECT_FALSE(rows());
+    if (rowsComeInTime) {
+      hold.release();
+      // The first of the two to show: both, in the same turn.
+      ASSERT_TRUE(waitUntil([&] { return header() || rows(); }));
+      EXPECT_TRUE(header());
+      EXPECT_TRUE(rows());
+      EXPECT_FALSE(wait->isActive());
+    } else {
+      EXPECT_EQ(advanceTimers(std::chrono::hours(1), wait), 1);
+      EXPECT_TRUE(header());
+      EXPECT_FALSE(rows());
+      EXPECT_FALSE(exists("party.shareStatement"));  // waits for the statement, as before
+      hold.release();
+      ASSERT_TRUE(waitUntil(rows));
+      EXPECT_TRUE(header());
+      EXPECT_TRUE(waitUntil([] { return exists("party.shareStatement"); }));
+    }
+  }
 }
 
 // The PDF and the shared picture hold the whole statement, not the page on the screen.

@@ -38,6 +38,7 @@
 #include "ui/text/money_text.h"
 #include "ui/theme/app_fonts.h"
 #include "ui/theme/line_icons.h"
+#include "ui/theme/own_look.h"
 #include "ui/theme/quenvar_theme.h"
 
 #include <QCoreApplication>
@@ -49,6 +50,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -63,9 +65,11 @@ using Variant = ActionButton::Variant;
 
 // U+2212 MINUS SIGN: a statement's credit reads "−40.00 AFN", never with a hyphen.
 
-// The header's buttons paint themselves (no style sheet rule matched or drawn per button).
+// The header's buttons paint themselves (no style sheet rule matched or drawn per button, nor
+// looked at when they are polished: own_look.h).
 ActionButton* actionButton(const char* key, Variant variant, const QIcon& icon, QWidget* parent) {
   auto* button = new ActionButton(variant, parent);
+  keepOwnLook(button);
   button->setObjectName(QString::fromLatin1(key));
   button->setIcon(icon);
   button->setIconSize(QSize(PartyDetailScreen::kButtonIcon, PartyDetailScreen::kButtonIcon));
@@ -79,7 +83,12 @@ QLabel* styled(const QString& text, const char* style, QWidget* parent = nullptr
   return label;
 }
 
+// The wait of the pages made from now on (setStatementWait).
+std::chrono::milliseconds statementWait{PartyDetailScreen::kStatementWaitMs};
+
 }  // namespace
+
+void PartyDetailScreen::setStatementWait(std::chrono::milliseconds wait) { statementWait = wait; }
 
 Decimal amountOwed(const Party& party) { return party.netBalance().value_or(party.balance); }
 
@@ -94,6 +103,7 @@ PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, 
   // hidden until the party's view shows it in its place, instead of lying over the waiting
   // page at a size of its own (painted there, its header laid out at the wrong width).
   auto* listBox = new QWidget;
+  keepOwnLook(listBox);
   listBox->hide();
   auto* boxLayout = new QVBoxLayout(listBox);
   boxLayout->setContentsMargins(0, 0, 0, 0);
@@ -106,6 +116,15 @@ PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, 
               partyProvider({.businessId = business_->id, .id = id_, .kind = kind_}));
         }
       });
+
+  statementWait_ = new QTimer(this);
+  statementWait_->setObjectName(QStringLiteral("party.statementWait"));
+  statementWait_->setSingleShot(true);
+  statementWait_->setInterval(statementWait);
+  connect(statementWait_, &QTimer::timeout, this, [this] {
+    showHeldParty();
+    layOutNow();
+  });
 
   edit_ = new QToolButton;
   edit_->setObjectName(QStringLiteral("party.edit"));
@@ -157,14 +176,15 @@ PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, 
   // The header above the lines, made once the list is in its page: a widget put into a parent
   // afterwards is styled again with everything under it.
   content_ = new QWidget;
+  keepOwnLook(content_);
   auto* column = new QVBoxLayout(content_);
   column->setContentsMargins(0, 0, 0, 12);
   column->setSpacing(12);
-  header_ = new QWidget(content_);
-  headerLayout_ = new QVBoxLayout(header_);
+  // The header's cards, in a layout of the column's: no widget of their own to hold them.
+  headerLayout_ = new QVBoxLayout;
   headerLayout_->setContentsMargins(0, 0, 0, 0);
   headerLayout_->setSpacing(12);
-  column->addWidget(header_);
+  column->addLayout(headerLayout_);
   column->addSpacing(4);
   statementHeading_ = styled(QString(), "titleMedium", content_);
   column->addWidget(statementHeading_);
@@ -178,6 +198,13 @@ PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, 
       },
       content_);
   column->addWidget(statementView_);
+  // The two views and their spinners paint nothing of the style sheet's (own_look.h).
+  for (QWidget* view : std::initializer_list<QWidget*>{partyView_, statementView_}) {
+    keepOwnLook(view);
+    for (BusySpinner* spinner : view->findChildren<BusySpinner*>(Qt::FindDirectChildrenOnly)) {
+      keepOwnLook(spinner);
+    }
+  }
 
   list_->setHeader(content_);
 
@@ -216,10 +243,7 @@ QList<std::pair<QFont, QString>> PartyDetailScreen::glyphsPaintedFirst(const Que
   for (const Text* month : texts::gregorianMonths::kMonths) months << textFor(language, *month);
   const QString monthWords = months.join(QLatin1Char(' '));
   return {
-      {button, joined({&d::customerTransaction, &d::purchaseOnCredit, &d::newInvoice,
-                      &texts::ledgerShare::statement, &d::alsoSupplier, &d::alsoCustomer,
-                      &d::sendReminder, &d::shareStatement, &d::receivePayment,
-                      &d::paySupplier})},
+      {button, buttonLabels(theme).join(QLatin1Char(' '))},
       {theme.textStyle(TextRole::labelLarge),
        joined({&texts::ledger::receivable, &texts::ledger::payable, &texts::ledger::advance,
               &texts::ledger::settled})},
@@ -232,6 +256,17 @@ QList<std::pair<QFont, QString>> PartyDetailScreen::glyphsPaintedFirst(const Que
       {theme.textStyle(TextRole::bodyLarge), typeWords},
       {theme.textStyle(TextRole::bodySmall), typeWords + QLatin1Char(' ') + monthWords},
   };
+}
+
+QStringList PartyDetailScreen::buttonLabels(const QuenvarTheme& theme) {
+  QStringList labels;
+  for (const Text* text :
+       {&d::customerTransaction, &d::purchaseOnCredit, &d::newInvoice,
+        &texts::ledgerShare::statement, &d::alsoSupplier, &d::alsoCustomer, &d::sendReminder,
+        &d::shareStatement, &d::receivePayment, &d::paySupplier}) {
+    labels << textFor(theme.language, *text);
+  }
+  return labels;
 }
 
 QList<LineIconPicture> PartyDetailScreen::iconsPaintedFirst(const QuenvarTheme& theme) {
@@ -270,14 +305,52 @@ void PartyDetailScreen::showBusiness(const std::optional<BusinessSummary>& busin
   if (!business_ || same) return;
   party_.reset();
   statementShown_ = false;
+  statementWait_->stop();
+  heldParty_.reset();
   const PartyKey key{.businessId = business_->id, .id = id_, .kind = kind_};
-  partyView_->follow(container_, partyProvider(key));
+  partyShown_ = container_.listen(
+      partyProvider(key), [this](const AsyncValue<Party>& value) { followParty(value); },
+      ListenOptions{.fireImmediately = true, .onError = {}});
   statementView_->follow(container_, partyLedgerPageProvider(key));
+  // The first page shown (or its failure): the party held for it follows in the same turn.
+  if (statementView_->shown() != AsyncViewFrame::Shown::progress) showHeldParty();
   // Listened to after the views, so called once they have shown what came.
   partyLaidOut_ =
       container_.listen(partyProvider(key), [this](const AsyncValue<Party>&) { layOutNow(); });
-  statementLaidOut_ = container_.listen(partyLedgerPageProvider(key),
-                                        [this](const AsyncValue<StatementPage>&) { layOutNow(); });
+  statementLaidOut_ =
+      container_.listen(partyLedgerPageProvider(key), [this](const AsyncValue<StatementPage>&) {
+        if (statementView_->shown() != AsyncViewFrame::Shown::progress) showHeldParty();
+        layOutNow();
+      });
+}
+
+// The party's details go to its view as they come, except while the page waits for both: details
+// that come before the statement's first page are held for it, kStatementWaitMs at most. Laid out
+// and painted with the page's first rows, the header is laid out and painted once instead of
+// twice (its buttons, the list's header and the rows under it moved by it). A failure, a later
+// value, details that come after the first page and details that come once the page's spinner
+// shows (they were slow themselves) are shown at once.
+void PartyDetailScreen::followParty(const AsyncValue<Party>& value) {
+  const auto* spinner = partyView_->findChild<BusySpinner*>(QString(), Qt::FindDirectChildrenOnly);
+  const bool waiting = partyView_->shown() == AsyncViewFrame::Shown::progress &&
+                       statementView_->shown() == AsyncViewFrame::Shown::progress &&
+                       (spinner == nullptr || !spinner->revealed());
+  if (waiting && value.hasValue() && !value.hasError()) {
+    heldParty_ = value;
+    if (!statementWait_->isActive()) statementWait_->start();
+    return;
+  }
+  statementWait_->stop();
+  heldParty_.reset();
+  partyView_->show(value);
+}
+
+void PartyDetailScreen::showHeldParty() {
+  statementWait_->stop();
+  if (!heldParty_) return;
+  const AsyncValue<Party> value = std::move(*heldParty_);
+  heldParty_.reset();
+  partyView_->show(value);
 }
 
 // What came changes the header's height (its buttons, the statement's place). Its layouts ask
@@ -287,8 +360,8 @@ void PartyDetailScreen::showBusiness(const std::optional<BusinessSummary>& busin
 // out here, from the buttons up to the list's header, it lands in one paint.
 void PartyDetailScreen::layOutNow() {
   if (!isVisible()) return;
-  QWidget* card = actionsBox_ != nullptr ? actionsBox_->parentWidget() : nullptr;
-  for (QWidget* widget : {actionsBox_, card, header_, content_}) {
+  QWidget* card = actionsGrid_ != nullptr ? actionsGrid_->parentWidget() : nullptr;
+  for (QWidget* widget : {card, content_}) {
     if (widget != nullptr && widget->layout() != nullptr) widget->layout()->activate();
   }
   // The list fits its header to its height on the header's request.
@@ -308,13 +381,13 @@ void PartyDetailScreen::showParty(const Party& party) {
 // styled again, with everything under it.
 void PartyDetailScreen::rebuildHeader() {
   clearRows(headerLayout_);
-  actionsBox_ = nullptr;
+  actionsGrid_ = nullptr;
   actions_.clear();
   statementActions_.clear();
   if (!party_ || !business_) return;
   const Party& party = *party_;
 
-  auto* card = new QFrame(header_);
+  auto* card = new QFrame(content_);
   card->setObjectName(QStringLiteral("party.header"));
   setStyleRole(card, "role", QStringLiteral("card"));
   auto* column = new QVBoxLayout(card);
@@ -328,6 +401,7 @@ void PartyDetailScreen::rebuildHeader() {
                                  .isSigned = false},
                                 card);
   balance->setObjectName(QStringLiteral("party.balance"));
+  keepOwnLook(balance);
   column->addWidget(balance, 0, Qt::AlignLeading);
   QStringList contact{isolateLtr(qs(party.code))};
   if (party.phone && !party.phone->empty()) contact << isolateLtr(qs(*party.phone));
@@ -336,12 +410,12 @@ void PartyDetailScreen::rebuildHeader() {
   setStyleRole(contactLine, "tone", QStringLiteral("muted"));
   column->addWidget(contactLine);
   // The buttons, under the contact line (8 more than the column's spacing above them).
-  actionsBox_ = new QWidget(card);
-  auto* grid = new QGridLayout(actionsBox_);
-  grid->setContentsMargins(0, 8, 0, 0);
-  grid->setHorizontalSpacing(12);
-  grid->setVerticalSpacing(8);
-  column->addWidget(actionsBox_);
+  // (A layout of the column's, not a widget: with no button shown it takes no room.)
+  actionsGrid_ = new QGridLayout;
+  actionsGrid_->setContentsMargins(0, 8, 0, 0);
+  actionsGrid_->setHorizontalSpacing(12);
+  actionsGrid_->setVerticalSpacing(8);
+  column->addLayout(actionsGrid_);
   fillActions();
   headerLayout_->addWidget(card);
   // Shown now: a layout shows a widget added to a shown parent on a queued call, which may come
@@ -349,7 +423,7 @@ void PartyDetailScreen::rebuildHeader() {
   // with it.
   card->show();
   if (party.linkedPartyId) {
-    auto* linked = new LinkedPartyCard(container_, router_, *business_, party, header_);
+    auto* linked = new LinkedPartyCard(container_, router_, *business_, party, content_);
     headerLayout_->addWidget(linked);
     linked->show();
   }
@@ -360,7 +434,7 @@ void PartyDetailScreen::rebuildHeader() {
 // device book, its sharing) are made with the others, in their place in the keyboard's order,
 // and stay hidden until it is shown: its arrival shows them instead of making every button again.
 void PartyDetailScreen::fillActions() {
-  if (actionsBox_ == nullptr || !party_ || !business_) return;
+  if (actionsGrid_ == nullptr || !party_ || !business_) return;
   for (ActionButton* button : actions_) {
     button->hide();
     button->deleteLater();
@@ -371,7 +445,7 @@ void PartyDetailScreen::fillActions() {
   const bool customer = kind_ == PartyKind::customer;
   const QuenvarTheme theme = themeOf(this);
   const QColor iconColor = theme.scheme.primary;
-  QWidget* box = actionsBox_;
+  QWidget* box = actionsGrid_->parentWidget();
 
   const QString base = routeOf(kind_) + QStringLiteral("/") + qs(id_);
   // A button that waits for the statement.
@@ -463,8 +537,8 @@ void PartyDetailScreen::fillActions() {
 
 // The buttons shown, three to a row: four labelled buttons do not fit the page at 840 wide.
 void PartyDetailScreen::placeActions() {
-  if (actionsBox_ == nullptr) return;
-  auto* grid = static_cast<QGridLayout*>(actionsBox_->layout());
+  if (actionsGrid_ == nullptr) return;
+  QGridLayout* grid = actionsGrid_;
   for (ActionButton* button : actions_) grid->removeWidget(button);
   constexpr int kPerRow = 3;
   int placed = 0;
@@ -475,7 +549,6 @@ void PartyDetailScreen::placeActions() {
     button->show();
     ++placed;
   }
-  actionsBox_->setVisible(placed > 0);
 }
 
 QWidget* PartyDetailScreen::buildStatement(const StatementPage& page) {
@@ -506,6 +579,7 @@ QWidget* PartyDetailScreen::buildStatement(const StatementPage& page) {
       statementPages(container_.read(ledgerRepositoryProvider), business_->id, kind_, id_),
       statementRows(page));
   auto* none = new QWidget;
+  keepOwnLook(none);
   none->setFixedHeight(0);
   return none;
 }

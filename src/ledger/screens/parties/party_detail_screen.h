@@ -26,6 +26,10 @@
 // moves. A new first page (after any write) reads the list again and drops pages of the old one
 // still on their way. The PDF and the shared picture read the whole statement when asked.
 //
+// The party's details that come before the statement's first page wait for it, kStatementWaitMs at
+// most (as long as the waiting spinner stays blank), so that the page is laid out and painted once
+// with both; past the wait the party shows alone and the statement follows as it comes.
+//
 // A failed party load shows the error view in place of the whole body (Retry refreshes this
 // party); a failed statement load only in place of the statement (Retry refreshes it).
 #pragma once
@@ -44,16 +48,20 @@
 #include <QFont>
 #include <QFrame>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+class QGridLayout;
 class QLabel;
 class QMenu;
 class QStackedLayout;
+class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
@@ -80,6 +88,15 @@ class QUENVAR_APP_EXPORT PartyDetailScreen final : public QWidget {
 
   // The size of the header's button icons and of the bar's edit and archive icons.
   static constexpr int kButtonIcon = 16;
+  // How long the party's details wait for the statement's first page when they come first: as
+  // long as a busy spinner waits before it shows (BusySpinner::kRevealDelayMs), so that the wait
+  // shows nothing the page would not have shown, and the page is laid out and painted once with
+  // both instead of once with each.
+  static constexpr int kStatementWaitMs = 100;
+  // The wait of the pages made from now on (kStatementWaitMs unless set): a test that holds the
+  // database's worker lengthens it, so that a loaded machine does not end it before the test lets
+  // the first page through, and ends it with the harness's virtual clock.
+  static void setStatementWait(std::chrono::milliseconds wait);
   // The line icons the page paints when it is first shown, as it paints them in `theme` (for
   // drawing them ahead while the home page waits; line_icons.h): the bar's back, edit and archive,
   // each header button that the rights may show, and the statement rows' menu.
@@ -88,6 +105,9 @@ class QUENVAR_APP_EXPORT PartyDetailScreen final : public QWidget {
   // the buttons' labels, the balance's words and figures, the contact line's letters and digits,
   // and the statement's heading.
   static QList<std::pair<QFont, QString>> glyphsPaintedFirst(const QuenvarTheme& theme);
+  // The labels of the header's buttons that the rights may show, a customer's and a supplier's,
+  // in `theme`'s language (for shaping them ahead: ActionButton keeps every label it shaped).
+  static QStringList buttonLabels(const QuenvarTheme& theme);
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -95,6 +115,8 @@ class QUENVAR_APP_EXPORT PartyDetailScreen final : public QWidget {
  private:
   void showBusiness(const std::optional<BusinessSummary>& business);
   void showParty(const Party& party);
+  void followParty(const AsyncValue<Party>& value);
+  void showHeldParty();
   void layOutNow();
   void rebuildHeader();
   void fillActions();
@@ -128,10 +150,13 @@ class QUENVAR_APP_EXPORT PartyDetailScreen final : public QWidget {
   QToolButton* edit_ = nullptr;
   QToolButton* archive_ = nullptr;
   AsyncView<Party>* partyView_ = nullptr;
+  // The party's details that came before the statement's first page, held for it (at most
+  // kStatementWaitMs, on this timer, "party.statementWait").
+  QTimer* statementWait_ = nullptr;
+  std::optional<AsyncValue<Party>> heldParty_;
   QWidget* content_ = nullptr;
-  QWidget* header_ = nullptr;
-  QVBoxLayout* headerLayout_ = nullptr;
-  QWidget* actionsBox_ = nullptr;                // the header's buttons
+  QVBoxLayout* headerLayout_ = nullptr;          // the header's cards, in the column
+  QGridLayout* actionsGrid_ = nullptr;           // the header's buttons, in its card
   std::vector<ActionButton*> actions_;           // in their order, shown or not
   std::vector<ActionButton*> statementActions_;  // shown once the statement is
   QLabel* statementHeading_ = nullptr;
@@ -139,6 +164,7 @@ class QUENVAR_APP_EXPORT PartyDetailScreen final : public QWidget {
   PagedListModel* lines_ = nullptr;
   PagedListView* list_ = nullptr;
   Subscription businessSubscription_;
+  Subscription partyShown_;
   Subscription partyLaidOut_;
   Subscription statementLaidOut_;
 };

@@ -57,6 +57,18 @@ PaintedRow transactionRow(const QWidget* context, const TransactionSummary& t) {
   return row;
 }
 
+QList<LineIconPicture> transactionMarkPictures(const QWidget* context) {
+  const bool rtl = themeOf(context).layoutDirection() == Qt::RightToLeft;
+  QList<LineIconPicture> pictures;
+  for (const std::string_view type : transactionTypes()) {
+    pictures.push_back({.glyph = transactionGlyph(type),
+                        .color = transactionColor(context, type),
+                        .size = RowDelegate::kMarkGlyph,
+                        .rightToLeft = rtl});
+  }
+  return pictures;
+}
+
 PagedListModel::Reader transactionPages(std::shared_ptr<LedgerApi> ledger, std::string businessId,
                                         std::optional<std::string> type) {
   return [ledger = std::move(ledger), businessId = std::move(businessId), type = std::move(type)](

@@ -19,6 +19,8 @@
 #include "ui/lists/paged_list_model.h"
 #include "ui/lists/row_delegate.h"
 
+#include <QList>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +33,11 @@ class LedgerApi;
 
 QUENVAR_APP_EXPORT PaintedRow transactionRow(const QWidget* context,
                                              const TransactionSummary& transaction);
+
+// The pictures of the rows' leading marks, each type's glyph in its colour as the rows paint it,
+// in the direction of `context`'s theme (for drawing them ahead while the home page waits;
+// line_icons.h).
+QUENVAR_APP_EXPORT QList<LineIconPicture> transactionMarkPictures(const QWidget* context);
 
 QUENVAR_APP_EXPORT PagedListModel::Reader transactionPages(std::shared_ptr<LedgerApi> ledger,
                                                            std::string businessId,

@@ -23,6 +23,7 @@
 #include "ui/text/bidi_text.h"
 #include "ui/text/display_prefs.h"
 #include "ui/theme/line_icons.h"
+#include "ui/theme/own_look.h"
 #include "ui/theme/quenvar_theme.h"
 
 #include <QButtonGroup>
@@ -65,7 +66,10 @@ TransactionsScreen::TransactionsScreen(StateContainer& container, Router& router
 
   // Each part is made inside its parent: a part put into a parent later is styled again, with
   // every widget under it.
+  // The body and the chips' row are plain boxes: the style sheet has nothing for them
+  // (own_look.h).
   auto* body = new QWidget(this);
+  keepOwnLook(body);
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -79,6 +83,7 @@ TransactionsScreen::TransactionsScreen(StateContainer& container, Router& router
   strip->setProperty("sideways", true);
   scrollSidewaysOnWheel(strip);
   auto* chipRow = new QWidget(strip->viewport());
+  keepOwnLook(chipRow);
   auto* chipLayout = new QHBoxLayout(chipRow);
   // The chips and the strip's sideways scroll bar (10) fit its height whole.
   chipLayout->setContentsMargins(16, 3, 16, 3);
