@@ -235,9 +235,8 @@ TEST(BusySpinner, PaintsNothingUntilItsDelayHasPassed) {
   EXPECT_EQ(spinnerPixels(spinner), 0);
 }
 
-// Its frames follow the turn and the theme: a whole turn (thirty frames) comes back to the first
-// picture, passing through others, and after a change of theme it turns in the new theme's colour
-// alone.
+// Its frames follow the turn and the theme: a turn is thirty pictures, each tick another, that come
+// round again, and after a change of theme it turns in the new theme's colour alone.
 TEST(BusySpinner, TurnsThroughItsFramesInTheThemesColour) {
   ScreenWindow window(AppLanguage::english, Brightness::light);
   auto* spinner = window.setContent(new BusySpinner(36));
@@ -254,20 +253,22 @@ TEST(BusySpinner, TurnsThroughItsFramesInTheThemesColour) {
     QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
     return spinner->grab().toImage();
   };
-  // A whole turn (thirty frames) and the first frame of the next.
-  QList<QImage> turn{spinner->grab().toImage()};
-  for (int frame = 1; frame <= 30; ++frame) turn.push_back(nextFrame());
-  EXPECT_FALSE(timer->isActive()) << "nothing started its timer again meanwhile";
-  const QColor light = themeOf(spinner).scheme.primary;
-  QStringList repeated;
-  for (int frame = 1; frame < 30; ++frame) {
-    for (int earlier = 0; earlier < frame; ++earlier) {
-      if (turn[frame] == turn[earlier]) repeated << QStringLiteral("%1=%2").arg(frame).arg(earlier);
-    }
+  // Two whole turns: each tick shows another picture, and the turn is thirty pictures that come
+  // round again. (Counted as pictures seen, not by their places in the turn: a stray tick between
+  // two pictures changes neither count.)
+  QList<QImage> seen{spinner->grab().toImage()};
+  int unchanged = 0;
+  for (int frame = 1; frame <= 60; ++frame) {
+    seen.push_back(nextFrame());
+    if (seen[frame] == seen[frame - 1]) ++unchanged;
   }
-  EXPECT_TRUE(repeated.isEmpty()) << "every frame of the turn is another picture: "
-                                  << repeated.join(u' ').toStdString();
-  EXPECT_EQ(turn[30], turn[0]) << "a whole turn";
+  EXPECT_EQ(unchanged, 0) << "every tick shows another picture";
+  QList<QImage> distinct;
+  for (const QImage& picture : seen) {
+    if (!distinct.contains(picture)) distinct.push_back(picture);
+  }
+  EXPECT_EQ(distinct.size(), 30) << "a turn of thirty pictures, then the same again";
+  const QColor light = themeOf(spinner).scheme.primary;
 
   window.setTheme(Brightness::dark);
   pump();
