@@ -1,9 +1,9 @@
 #include "ui/lists/paged_list_view.h"
 
+#include "ui/lists/paged_list_accessible.h"
 #include "ui/lists/paged_list_model.h"
 #include "ui/lists/row_delegate.h"
 #include "ui/navigation/page_frame.h"
-#include "ui/lists/paged_list_accessible.h"
 #include "ui/theme/own_look.h"
 
 #include <QAccessible>

@@ -114,13 +114,12 @@ void WrappedLabel::measureHints() const {
     // its two hints (in boxes of three widths, which move an aligned text by whole pixels only),
     // each time the same. Measured once, as QLabel measures it for its size hint.
     const QString shown = text();
-    const Qt::LayoutDirection direction =
-        shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    const Qt::LayoutDirection direction = shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
     const QMargins contents = contentsMargins();
     const QSize around(contents.left() + contents.right(), contents.top() + contents.bottom());
     const int room = (minimumWidth() > 0 ? minimumWidth() : 2000) - around.width();
-    const QRect box = fontMetrics().boundingRect(0, 0, room, 2000,
-                                                 labelTextFlags(direction, alignment()), shown);
+    const QRect box =
+        fontMetrics().boundingRect(0, 0, room, 2000, labelTextFlags(direction, alignment()), shown);
     const QSize hint = (box.size() + around).expandedTo(minimumSize());
     sizeHint_ = hint;
     minimumSizeHint_ = hint;

@@ -38,9 +38,9 @@ TEST(AmountEditTest, TheCurrencyStandsAtTheEndInTheMutedToneClearOfTheAmount) {
     ScreenWindow window(language, Brightness::light, {420, 160});
     auto* form = window.setContent(new QWidget);
     auto* column = new QVBoxLayout(form);
-    auto* field = new LedgerField(texts::operationForm::amount,
-                                  amountEditNamed(QStringLiteral("test.amount")), nullptr, {},
-                                  form);
+    auto* field =
+        new LedgerField(texts::operationForm::amount,
+                        amountEditNamed(QStringLiteral("test.amount")), nullptr, {}, form);
     column->addWidget(field);
     column->addStretch(1);
     QLineEdit* edit = field->edit();

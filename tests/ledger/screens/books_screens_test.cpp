@@ -8,11 +8,11 @@
 #include "ledger_fixture.h"
 
 #include "books/ledger_families.h"
-#include "ledger/screens/cash/cash_ledger_screen.h"
 #include "ledger/ledger_display.h"
+#include "ledger/screens/cash/cash_ledger_screen.h"
 #include "ledger/screens/ledger_widgets.h"
-#include "ledger/screens/transactions/search_screen.h"
 #include "ledger/screens/parties/statement_rows.h"
+#include "ledger/screens/transactions/search_screen.h"
 #include "ledger/screens/transactions/transaction_rows.h"
 #include "ledger/screens/transactions/transactions_screen.h"
 #include "platform/async.h"

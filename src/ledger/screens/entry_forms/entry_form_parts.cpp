@@ -35,8 +35,9 @@ namespace quenvar {
 
 namespace {
 
-// Room between the suffix and the edit's end.
+// Room between the suffix and the edit's end, and between the typed text and the suffix.
 constexpr int kSuffixEndMargin = 10;
+constexpr int kSuffixGap = 4;
 
 }  // namespace
 
@@ -50,7 +51,9 @@ void AmountEdit::setSuffix(const QString& suffix) {
   suffix_ = suffix;
   suffixWidth_ = -1;
   // The typed text stops short of the suffix, by the room measured now.
-  const int room = suffix.isEmpty() ? 0 : fontMetrics().horizontalAdvance(suffix) + 14;
+  const int room = suffix.isEmpty()
+                       ? 0
+                       : fontMetrics().horizontalAdvance(suffix) + kSuffixEndMargin + kSuffixGap;
   setTextMargins(0, 0, room, 0);
   update();
 }

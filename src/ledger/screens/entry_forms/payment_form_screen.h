@@ -7,17 +7,18 @@
 // party's currency, "Only <code> accounts are shown"; required), "Apply the payment to" with
 // "Apply to oldest first" ("pay.oldest"), one card per open item with its allocation field
 // ("pay.alloc.<number>"; an item without a number uses its transaction id), the allocation error,
-// the description, the reference and Save ("pay.save"; Enter in the amount, the description or the reference saves too).
+// the description, the reference and Save ("pay.save"; Enter in the amount, the description or the
+// reference saves too).
 //
 // The open items are asked for once per form (again on the next change of the party or the
 // accounts after a failure). The form first shows once they are in, or once its party is known
 // and the read failed or has taken kOpenItemsGrace (an empty body until then, or the waiting page
-// while the party was being read; the list's progress bar after it): laid out and painted once with its list, rather than without it first
-// and again when it comes a moment later. Every change of the amount spreads it over the items oldest first
-// (allocateOldestFirst), overwriting the fields; a text that is not a number changes nothing. An
-// allocation field is empty, or a number from zero to the item's outstanding amount. Allocations
-// above the amount stop the save with "Applied amounts exceed the payment amount"; what is not
-// applied stays an advance.
+// while the party was being read; the list's progress bar after it): laid out and painted once with
+// its list, rather than without it first and again when it comes a moment later. Every change of
+// the amount spreads it over the items oldest first (allocateOldestFirst), overwriting the fields;
+// a text that is not a number changes nothing. An allocation field is empty, or a number from zero
+// to the item's outstanding amount. Allocations above the amount stop the save with "Applied
+// amounts exceed the payment amount"; what is not applied stays an advance.
 //
 // Save pressed (or Enter) while the form still reads what a save needs (its party, its accounts,
 // the corrected payment, the open items) is kept and runs once the last of them has come, checks

@@ -246,7 +246,7 @@ QList<std::pair<QFont, QString>> PartyDetailScreen::glyphsPaintedFirst(const Que
       {button, buttonLabels(theme).join(QLatin1Char(' '))},
       {theme.textStyle(TextRole::labelLarge),
        joined({&texts::ledger::receivable, &texts::ledger::payable, &texts::ledger::advance,
-              &texts::ledger::settled})},
+               &texts::ledger::settled})},
       {balance, figures},
       {theme.textStyle(TextRole::bodyMedium), rowGlyphSample(language)},
       {theme.textStyle(TextRole::titleMedium), joined({&texts::ledgerShare::statement})},
