@@ -70,6 +70,14 @@ PagedListView::~PagedListView() { forgetAccessibleRows(); }
 
 void PagedListView::setHeader(QWidget* header) {
   header_ = header;
+  if (header_->parentWidget() != headerParent()) header_->setParent(headerFrame_);
+  header_->installEventFilter(this);
+  header_->show();
+  headerFrame_->show();
+  fitHeader();
+}
+
+QWidget* PagedListView::headerParent() {
   if (headerFrame_ == nullptr) {
     // A child of the view, not of its viewport: the viewport's children are no part of the list
     // a screen reader reads.
@@ -84,11 +92,7 @@ void PagedListView::setHeader(QWidget* header) {
       }
     });
   }
-  header_->setParent(headerFrame_);
-  header_->installEventFilter(this);
-  header_->show();
-  headerFrame_->show();
-  fitHeader();
+  return headerFrame_;
 }
 
 void PagedListView::fitHeader() {

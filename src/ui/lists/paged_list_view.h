@@ -61,6 +61,10 @@ class QUENVAR_APP_EXPORT PagedListView final : public QListView {
   // A widget that scrolls with the rows above them (a page's header); its height follows its
   // content.
   void setHeader(QWidget* header);
+  // The parent that setHeader gives the header. A header made as its child from the start is not
+  // put into another parent: a widget moved once styled is styled again, with everything under
+  // it.
+  QWidget* headerParent();
   QWidget* header() const { return header_; }
   int headerHeight() const { return headerHeight_; }
   // The widgets of the view that screen readers reach besides the rows: before them (the header's

@@ -69,6 +69,7 @@ class CentredBox final : public QWidget {
 BusySpinner::BusySpinner(int diameter, QWidget* parent)
     : QWidget(parent), diameter_(diameter), timer_(new QTimer(this)) {
   setObjectName(QStringLiteral("asyncView.progress"));
+  keepOwnLook(this);  // painted from the theme (own_look.h)
   connect(timer_, &QTimer::timeout, this, &BusySpinner::tick);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -154,6 +155,7 @@ void BusySpinner::hideEvent(QHideEvent* event) {
 
 QWidget* waitingPage(QWidget* parent) {
   auto* page = new QWidget(parent);
+  keepOwnLook(page);  // a plain box (own_look.h)
   auto* centre = new QVBoxLayout(page);
   centre->addWidget(new BusySpinner(36, page), 0, Qt::AlignCenter);
   return page;
@@ -278,6 +280,7 @@ PageFrame::PageFrame(QString title, QWidget* body, Options options, QWidget* par
 
 void PageFrame::build(QWidget* body, Options options) {
   router_ = options.router;
+  keepOwnLook(this);  // a plain box: its bar and body take the style sheet's look (own_look.h)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -445,9 +448,13 @@ void PageFrame::showEvent(QShowEvent* event) {
 AsyncViewFrame::AsyncViewFrame(std::function<void()> onRetry, QWidget* parent)
     : QWidget(parent), onRetry_(std::move(onRetry)) {
   setObjectName(QStringLiteral("asyncView"));
+  // Plain boxes and the spinner (own_look.h): the waiting page is shown, and so polished, here
+  // already, before the view has its parent.
+  keepOwnLook(this);
   stack_ = new QStackedLayout(this);
   stack_->setContentsMargins(0, 0, 0, 0);
   auto* progressPage = new QWidget(this);
+  keepOwnLook(progressPage);
   auto* centre = new QVBoxLayout(progressPage);
   progress_ = new BusySpinner(36, progressPage);
   centre->addStretch(1);

@@ -21,6 +21,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QCoroSignal>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QScrollBar>
@@ -306,6 +307,56 @@ TEST(PagedListView, PlacesRowsByArithmeticWithoutWalkingThem) {
     EXPECT_EQ(view.indexAt(QPoint(10, headerHeight)).row(), 0);
     QTest::keyClick(&view, Qt::Key_End);
     EXPECT_EQ(view.currentIndex().row(), 999'999);
+  }
+}
+// Counts the events of some types that an object receives while it is watched.
+class EventCounter : public QObject {
+ public:
+  EventCounter(QObject* watched, std::initializer_list<QEvent::Type> types) : types_(types) {
+    watched->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (types_.contains(event->type())) ++count;
+    return false;
+  }
+  int count = 0;
+
+ private:
+  QList<QEvent::Type> types_;
+};
+
+TEST(PagedListView, AHeaderMadeInItsPlaceStaysWhereItWasMade) {
+  // A header made as a child of headerParent() is not moved by setHeader (a widget moved once
+  // styled is styled again, with everything under it); one made elsewhere is moved there. Either
+  // way it is the header, in the view's header frame, laid out over the rows.
+  for (const bool inPlace : {true, false}) {
+    SCOPED_TRACE(inPlace ? "made in its place" : "made elsewhere");
+    CountingRows rows(40);
+    ScreenWindow window(AppLanguage::english, Brightness::light, {420, 500});
+    auto* content = window.setContent(new QWidget);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* list = new PagedListView(new RowDelegate({}), content);
+    column->addWidget(list);
+    PagedListView& view = *list;
+    view.setModel(&rows);
+    auto* header = new QWidget(inPlace ? view.headerParent() : nullptr);
+    header->setMinimumHeight(120);
+    auto* label = new QLabel(QStringLiteral("Statement"), header);
+    label->ensurePolished();
+    EventCounter moved(header, {QEvent::ParentChange, QEvent::StyleChange});
+    EventCounter restyled(label, {QEvent::StyleChange});
+    view.setHeader(header);
+    pump();
+    EXPECT_EQ(view.header(), header);
+    EXPECT_EQ(header->parentWidget(), view.headerFrame());
+    EXPECT_EQ(view.headerFrame(), view.headerParent());
+    EXPECT_EQ(moved.count == 0, inPlace);
+    EXPECT_EQ(restyled.count == 0, inPlace);
+    EXPECT_TRUE(header->isVisible());
+    EXPECT_EQ(view.headerHeight(), 120);
+    EXPECT_EQ(header->width(), view.viewport()->width());
+    EXPECT_EQ(view.visualRect(rows.index(0)).top(), 120);
   }
 }
 

@@ -301,6 +301,45 @@ TEST(StatusChip, SecondaryColourByDefaultAndTheGivenOneOtherwise) {
   EXPECT_GE(plain->sizeHint().width(), 20);
 }
 
+TEST(PageFrame, ItsBoxesAndAWaitingViewTakeNothingFromTheStyleSheet) {
+  // A page, an async view, its waiting page and spinner match no rule of the style sheet and draw
+  // nothing through the style (own_look.h): polished by the application's style alone, the
+  // spinner (no layout asking the style for spacings) never reaching the sheet.
+  ScreenWindow window(AppLanguage::english, Brightness::light, QSize(600, 400));
+  auto* content = window.setContent(new QWidget);
+  auto* column = new QVBoxLayout(content);
+  auto* page = new PageFrame(texts::pageWidgets::retry, nullptr, {}, content);
+  auto* view = new AsyncView<std::string>(
+      [](const std::string& text) { return new QLabel(QString::fromStdString(text)); }, [] {},
+      content);
+  column->addWidget(page);
+  column->addWidget(view);
+  pump();
+  auto* spinner = view->findChild<BusySpinner*>();
+  ASSERT_NE(spinner, nullptr);
+  for (QWidget* widget : {static_cast<QWidget*>(page), static_cast<QWidget*>(view),
+                          spinner->parentWidget(), static_cast<QWidget*>(spinner)}) {
+    SCOPED_TRACE(widget->metaObject()->className());
+    EXPECT_TRUE(widget->testAttribute(Qt::WA_WState_Polished));
+    EXPECT_TRUE(widget->isVisible());
+  }
+  EXPECT_FALSE(spinner->testAttribute(Qt::WA_StyleSheet));
+  // The spinner shows in the theme's colour once its delay has passed, in both themes.
+  for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+    window.setTheme(brightness);
+    ASSERT_TRUE(waitUntil([&] { return spinner->revealed(); }));
+    const QImage image = renderToImage(spinner);
+    const QColor primary = themeOf(spinner).scheme.primary;
+    bool found = false;
+    for (int y = 0; y < image.height() && !found; ++y) {
+      for (int x = 0; x < image.width() && !found; ++x) {
+        found = image.pixelColor(x, y).rgb() == primary.rgb();
+      }
+    }
+    EXPECT_TRUE(found) << (brightness == Brightness::light ? "light" : "dark");
+  }
+}
+
 TEST(PageFrame, BodyIsAtMost860WideAndCentred) {
   for (const int width : {1200, 600}) {
     ScreenWindow window(AppLanguage::english, Brightness::light, QSize(width, 500));

@@ -95,6 +95,7 @@ Decimal amountOwed(const Party& party) { return party.netBalance().value_or(part
 PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, PartyKind kind,
                                      std::string id, QWidget* parent)
     : QWidget(parent), container_(container), router_(router), kind_(kind), id_(std::move(id)) {
+  keepOwnLook(this);  // a plain box (own_look.h)
   // The page; a waiting page joins it only while no business is selected (showBusiness).
   stack_ = new QStackedLayout(this);
 
@@ -173,9 +174,9 @@ PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, 
             menu->popup(at);
           });
 
-  // The header above the lines, made once the list is in its page: a widget put into a parent
-  // afterwards is styled again with everything under it.
-  content_ = new QWidget;
+  // The header above the lines, made in its place in the list, once the list is in its page: a
+  // widget put into a parent afterwards is styled again with everything under it.
+  content_ = new QWidget(list_->headerParent());
   keepOwnLook(content_);
   auto* column = new QVBoxLayout(content_);
   column->setContentsMargins(0, 0, 0, 12);
@@ -198,13 +199,6 @@ PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, 
       },
       content_);
   column->addWidget(statementView_);
-  // The two views and their spinners paint nothing of the style sheet's (own_look.h).
-  for (QWidget* view : std::initializer_list<QWidget*>{partyView_, statementView_}) {
-    keepOwnLook(view);
-    for (BusySpinner* spinner : view->findChildren<BusySpinner*>(Qt::FindDirectChildrenOnly)) {
-      keepOwnLook(spinner);
-    }
-  }
 
   list_->setHeader(content_);
 
