@@ -13,6 +13,7 @@
 #include "ui/text/app_language.h"
 #include "ui/text/bidi_text.h"
 #include "ui/text/elided_text.h"
+#include "ui/theme/app_fonts.h"
 #include "ui/theme/line_icons.h"
 #include "ui/theme/quenvar_brand.h"
 #include "ui/theme/quenvar_style.h"
@@ -560,6 +561,47 @@ void AppShell::refreshIcons() {
                           layoutDirection() == Qt::RightToLeft));
   selector_->setIcon(lineIcon(LineGlyph::storefront, theme.scheme.primary));
   chip_->setIcon(connectivityIcon(theme, online_, deviceBook_));
+  drawTabIconsAhead();
+}
+
+// A switch of destination paints two icons that were not shown before: the new destination's
+// filled and the old one's outlined. The extended rail's buttons (the label beside the icon) draw
+// theirs into a picture of device pixels (the style's gap beside the label), the others at the
+// window's pixel ratio.
+AppShell::TabIcons AppShell::tabIconsPainted() const {
+  const QuenvarTheme theme = themeOf(this);
+  const qreal ratio = devicePixelRatioF();
+  const bool intoPicture = wide_ && extended_;
+  const int size = intoPicture ? qRound(kIconSize * ratio) : kIconSize;
+  const QColor selected = wide_ ? theme.railSelected : theme.scheme.onSecondaryContainer;
+  const QColor other = wide_ ? theme.railForeground : theme.scheme.onSurfaceVariant;
+  TabIcons icons{.pictures = {}, .ratio = intoPicture ? 1.0 : ratio};
+  for (int i = 0; i < 6; ++i) {
+    icons.pictures.push_back(
+        {.glyph = tabGlyph(i), .color = selected, .size = size, .fill = GlyphFill::solid});
+    icons.pictures.push_back(
+        {.glyph = tabGlyph(i), .color = other, .size = size, .fill = GlyphFill::outline});
+  }
+  return icons;
+}
+
+void AppShell::drawTabIconsAhead() {
+  if (!laidOut_) return;
+  const TabIcons icons = tabIconsPainted();
+  for (qsizetype i = 0; i + 1 < icons.pictures.size(); i += 2) {
+    const LineIconPicture& selected = icons.pictures[i];
+    const LineIconPicture& other = icons.pictures[i + 1];
+    FontWarmer::application().addWork(QStringLiteral("shellTabIcons/%1/%2/%3/%4/%5")
+                                          .arg(static_cast<int>(selected.glyph))
+                                          .arg(selected.color.rgba(), 0, 16)
+                                          .arg(other.color.rgba(), 0, 16)
+                                          .arg(selected.size)
+                                          .arg(icons.ratio),
+                                      [selected, other, ratio = icons.ratio] {
+                                        drawLineIconAhead(selected, ratio);
+                                        drawLineIconAhead(other, ratio);
+                                      });
+  }
 }
 
 void AppShell::retranslate() {
@@ -611,6 +653,7 @@ void AppShell::applyLayout(int width) {
   }
   styleRail();
   if (wideChanged) refreshBusinesses();
+  drawTabIconsAhead();
 }
 
 void AppShell::styleRail() {

@@ -44,6 +44,7 @@
 #include "platform/state_container.h"
 #include "ui/app_export.h"
 #include "ui/navigation/router.h"
+#include "ui/theme/line_icons.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -102,6 +103,15 @@ class QUENVAR_APP_EXPORT AppShell final : public ShellHost {
   bool wide() const { return wide_; }
   bool railExtended() const { return extended_; }
   bool online() const { return online_; }
+  // The tab icons of the bar shown that a switch of destination paints: each destination's
+  // filled (selected) and outlined glyph, in that order, and the pixel ratio they are painted at.
+  // They are drawn ahead on the application's warm-up turns (app_fonts.h), so that a switch finds
+  // them in the pixmap cache.
+  struct TabIcons {
+    QList<LineIconPicture> pictures;
+    qreal ratio = 1;
+  };
+  TabIcons tabIconsPainted() const;
   // The selected business is a device-mode one: the chip says the book is on this device.
   bool deviceBook() const { return deviceBook_; }
   // The menu of the business selector.
@@ -128,6 +138,8 @@ class QUENVAR_APP_EXPORT AppShell final : public ShellHost {
   void refreshIcons();
   // The rail's and the bottom bar's icons of destination `index`.
   void refreshTabIcons(int index, const QuenvarTheme& theme);
+  // Gives tabIconsPainted() to the application's warm-up, a destination's two a step.
+  void drawTabIconsAhead();
   void styleRail();
   void scheduleSelectionCheck();
   void checkSelection();

@@ -24,6 +24,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -278,6 +279,48 @@ TEST_F(AppFrameTest, ATabSwitchRedrawsTheTwoDestinationsThatChangedAndNothingEls
     SCOPED_TRACE(tabs[i].toStdString());
     const bool drawnAsAtStart = iconImage(railTab(tabs[i])) == atStart[i];
     EXPECT_EQ(drawnAsAtStart, i != 0 && i != 1);
+  }
+}
+
+// The tab icons a switch of destination paints are pictures drawn ahead (tabIconsPainted): in the
+// bottom bar, the narrow rail and the extended rail (whose buttons draw their icon into a picture
+// beside the label), in either direction, the selected destination's and the others', so the
+// switch draws none. A wrong colour, fill, size or ratio would make the switch draw it anew.
+TEST_F(AppFrameTest, EveryTabIconASwitchPaintsIsAPictureDrawnAhead) {
+  for (const AppLanguage language : {AppLanguage::dari, AppLanguage::english}) {
+    AppRootView* view = start(deviceOwner(language), {1200, 700});
+    Router* r = router(view);
+    r->go("/dashboard");
+    pump();
+    auto* shell = qobject_cast<AppShell*>(r->shell());
+    ASSERT_NE(shell, nullptr);
+    for (const int width : {800, 1000, 1200}) {
+      SCOPED_TRACE(width);
+      window_->window()->resize(width, 700);
+      pump();
+      const AppShell::TabIcons icons = shell->tabIconsPainted();
+      ASSERT_EQ(icons.pictures.size(), 12);
+      QSet<qint64> ahead;
+      for (const LineIconPicture& picture : icons.pictures) {
+        ahead.insert(drawLineIconAhead(picture, icons.ratio).cacheKey());
+      }
+      const QString area = shell->wide() ? QStringLiteral("rail") : QStringLiteral("bottom");
+      for (const QString& to :
+           {QStringLiteral("customers"), QStringLiteral("reports"), QStringLiteral("dashboard")}) {
+        r->go("/" + to);
+        pump();
+        int checked = 0;
+        for (QToolButton* tab : findAll<QToolButton>("shell.tab.")) {
+          if (tab->property("shellArea").toString() != area) continue;
+          ++checked;
+          const int size = icons.pictures.front().size;
+          EXPECT_TRUE(ahead.contains(tab->icon().pixmap(QSize(size, size), icons.ratio).cacheKey()))
+              << to.toStdString() << ": " << tab->objectName().toStdString();
+        }
+        EXPECT_EQ(checked, 6);
+      }
+    }
+    TearDown();
   }
 }
 
