@@ -42,6 +42,15 @@ PagedListView::PagedListView(RowDelegate* delegate, QWidget* parent)
   setMouseTracking(true);
   viewport()->setAttribute(Qt::WA_Hover);
   viewport()->setAutoFillBackground(false);
+  // The viewport and the scroll bars' boxes are plain boxes (own_look.h): the list's rule in the
+  // style sheet is the view's, its background the view's, drawn for the viewport by the view.
+  keepOwnLook(viewport());
+  for (QWidget* box : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (box->objectName() == QLatin1String("qt_scrollarea_hcontainer") ||
+        box->objectName() == QLatin1String("qt_scrollarea_vcontainer")) {
+      keepOwnLook(box);
+    }
+  }
   setAutoFillBackground(false);
   setCursor(Qt::PointingHandCursor);
   // The list's own colours stay the page's (the rows paint their own hover and selection): the

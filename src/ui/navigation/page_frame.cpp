@@ -307,6 +307,7 @@ void PageFrame::build(QWidget* body, Options options) {
   title_->setTextFormat(Qt::PlainText);
   title_->setFont(titleFont(title_->font()));
   title_->setMinimumHeight(40);
+  keepOwnLook(title_);  // no rule of the style sheet for a label without a text style or tone
   actions_ = new QWidget(bar);
   keepOwnLook(actions_);  // a plain box (own_look.h)
   auto* actionRow = new QHBoxLayout(actions_);
