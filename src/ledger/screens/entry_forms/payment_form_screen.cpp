@@ -117,7 +117,13 @@ bool beginsAmount(const QKeyEvent& key) {
   return first.isDigit() || first == QLatin1Char('.') || first == QChar(0x066B);
 }
 
+int openItemsGraceMs = PaymentFormScreen::kOpenItemsGrace;
+
 }  // namespace
+
+int PaymentFormScreen::openItemsGrace() { return openItemsGraceMs; }
+
+void PaymentFormScreen::setOpenItemsGrace(int milliseconds) { openItemsGraceMs = milliseconds; }
 
 PaymentFormScreen::PaymentFormScreen(StateContainer& container, Router& router, PartyKind kind,
                                      std::string id, std::optional<std::string> correct,
@@ -329,7 +335,7 @@ void PaymentFormScreen::showFormWhenReady() {
     if (bodyStack_->currentWidget() == scroll_) scroll_->hide();
     if (openItemsWait_ == OpenItemsWait::none) {
       openItemsWait_ = OpenItemsWait::waiting;
-      QTimer::singleShot(kOpenItemsGrace, this, [this] {
+      QTimer::singleShot(openItemsGrace(), this, [this] {
         openItemsWait_ = OpenItemsWait::over;
         if (party_) showFormWhenReady();
       });

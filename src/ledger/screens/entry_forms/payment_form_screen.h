@@ -80,6 +80,11 @@ class QUENVAR_APP_EXPORT PaymentFormScreen final : public QWidget {
  public:
   // How long the form waits for its open items before it shows without them.
   static constexpr int kOpenItemsGrace = 100;  // milliseconds
+  // The wait that forms made from now on use, in milliseconds (kOpenItemsGrace unless set): the
+  // large-book benchmark sets it long under a profiler, whose slow reads would otherwise run out
+  // of it and profile the other way of showing the form.
+  static int openItemsGrace();
+  static void setOpenItemsGrace(int milliseconds);
 
   PaymentFormScreen(StateContainer& container, Router& router, PartyKind kind, std::string id,
                     std::optional<std::string> correct = std::nullopt, QWidget* parent = nullptr);
