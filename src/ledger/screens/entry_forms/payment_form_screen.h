@@ -121,6 +121,12 @@ class QUENVAR_APP_EXPORT PaymentFormScreen final : public QWidget {
   void fitList();
   // Shows or hides the bars of the form's and the list's scroll areas now (see there).
   void settleScrollBars();
+  // Before the form is first laid out, in a scroll area of `area`: shows the area's bar when the
+  // form is taller than the area at the width it has beside the bar, hides it otherwise, so that
+  // the form is laid out once, at the width it keeps. (Shown or hidden as the area finds after a
+  // first layout, the bar changes the width and the form is laid out again.) The area decides
+  // again, on a queued call, once the form has been laid out.
+  void holdBar(QSize area);
   // The widgets shown by few forms, made when first asked for (hidden, in their place).
   QProgressBar& itemsProgress();
   QLabel& noItemsLine();
