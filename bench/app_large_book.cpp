@@ -47,6 +47,10 @@
 //   bench_app_large_book --lang=en --earlier       English pages; the books to prepare as well
 //   bench_app_large_book --without-customer-page   the other steps without that page's widgets
 //   bench_app_large_book --walk=0                  no scrolling through the lists (a profile)
+//   bench_app_large_book --open-items-grace=5000   the payment form's wait for its open items in
+//                                                  ms (a profile: under valgrind their read takes
+//                                                  longer than the usual 100 ms, and the form would
+//                                                  show without them)
 //
 // Books are written on first use into the temporary folder (TMPDIR) and kept: 1,000,000 takes
 // minutes and about 2 GB, plus as much for the working copy. Every wait has a limit (kPatience,
@@ -876,6 +880,7 @@ int main(int argc, char** argv) {
   bool withCustomerPage = true;
   std::optional<int> childSize;
   QString walkArgument;
+  QString graceArgument;
   for (const QString& argument : QCoreApplication::arguments().mid(1)) {
     const QString value = argument.section(QLatin1Char('='), 1);
     if (argument.startsWith(QLatin1String("--size="))) {
@@ -908,6 +913,14 @@ int main(int argc, char** argv) {
     } else if (argument.startsWith(QLatin1String("--walk="))) {
       rowsWalked = value.toInt();
       walkArgument = argument;
+    } else if (argument.startsWith(QLatin1String("--open-items-grace="))) {
+      const int grace = value.toInt();
+      if (grace < 1) {
+        std::fprintf(stderr, "--open-items-grace takes milliseconds\n");
+        return 2;
+      }
+      PaymentFormScreen::setOpenItemsGrace(grace);
+      graceArgument = argument;
     } else if (argument.startsWith(QLatin1String("--benchmark_filter="))) {
       // scripts/bench.sh gives every benchmark program its filter: run only when it names this.
       if (!QStringLiteral("BM_AppLargeBook").contains(QRegularExpression(value))) return 0;
@@ -916,7 +929,7 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: %s [--size=10000,100000,1000000] [--lang=fa|ps|en] [--earlier]\n"
-                   "          [--without-customer-page] [--walk=ROWS]\n",
+                   "          [--without-customer-page] [--walk=ROWS] [--open-items-grace=MS]\n",
                    argv[0]);
       return 2;
     }
@@ -929,6 +942,7 @@ int main(int argc, char** argv) {
   QStringList extra{QStringLiteral("--lang=") + languageTag};
   if (!withCustomerPage) extra.push_back(QStringLiteral("--without-customer-page"));
   if (!walkArgument.isEmpty()) extra.push_back(walkArgument);
+  if (!graceArgument.isEmpty()) extra.push_back(graceArgument);
   for (int size : sizes) {
     std::fprintf(stderr, "book of %s ...\n", sizeName(size).c_str());
     runs.push_back(runChild(program, size, extra));

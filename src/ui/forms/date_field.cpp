@@ -7,6 +7,7 @@
 #include "ui/text/display_prefs.h"
 #include "ui/text/wrapped_label.h"
 #include "ui/theme/line_icons.h"
+#include "ui/theme/own_look.h"
 #include "ui/theme/quenvar_theme.h"
 
 #include <QEvent>
@@ -29,6 +30,7 @@ DateField::DateField(std::chrono::year_month_day date, const Text& label, QWidge
   // The caption and the date are single lines, each measured once (WrappedLabel, unwrapped).
   caption_->setWordWrap(false);
   shown_->setWordWrap(false);
+  keepOwnLook(this);  // a plain box around the caption and the button (own_look.h)
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -144,6 +146,47 @@ TEST(LedgerFieldTest, AnInputTheFieldMakesStandsInsideItAfterItsLabel) {
   ASSERT_NE(amount->edit(), nullptr);
   typeText(amount->edit(), "12");
   EXPECT_EQ(amount->text(), "12");
+}
+
+// The field's own box takes nothing from the style sheet (keepOwnLook: a plain box around its
+// label, input and lines); its label, input and error line still do. It looks as a FormField of
+// the same look does, whose box goes through the sheet, in both themes, with an error shown.
+TEST(LedgerFieldTest, ItsBoxSkipsTheStyleSheetAndLooksAsAPlainField) {
+  ScreenWindow window(AppLanguage::dari, Brightness::light, {900, 300});
+  auto* content = window.setContent(new QWidget);
+  auto* row = new QHBoxLayout(content);
+  const auto input = [](const QString& key) {
+    return [key](QWidget* field) {
+      auto* edit = new QLineEdit(field);
+      edit->setObjectName(key);
+      return edit;
+    };
+  };
+  auto* kept = new LedgerField(o::amount, input(QStringLiteral("test.kept")), nullptr, {}, content);
+  auto* plain = new FormField(o::amount, input(QStringLiteral("test.plain")),
+                              FormField::Look::compact, content);
+  row->addWidget(kept);
+  row->addWidget(plain);
+  for (FormField* field : {static_cast<FormField*>(kept), plain}) {
+    field->setError(std::string("Too large"));
+  }
+  content->show();
+  pump();
+  EXPECT_TRUE(kept->testAttribute(Qt::WA_WState_Polished));
+  EXPECT_TRUE(plain->testAttribute(Qt::WA_StyleSheet));  // the twin went through it
+  EXPECT_FALSE(kept->testAttribute(Qt::WA_StyleSheet));
+  for (QWidget* part : {static_cast<QWidget*>(kept->label()), kept->input(),
+                        static_cast<QWidget*>(find<QLabel>("test.kept.error"))}) {
+    ASSERT_NE(part, nullptr);
+    EXPECT_TRUE(part->testAttribute(Qt::WA_StyleSheet)) << part->metaObject()->className();
+  }
+  for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+    SCOPED_TRACE(brightness == Brightness::light ? "light" : "dark");
+    window.setTheme(brightness);
+    pump();
+    ASSERT_EQ(kept->size(), plain->size());
+    EXPECT_EQ(renderToImage(kept), renderToImage(plain));
+  }
 }
 
 }  // namespace

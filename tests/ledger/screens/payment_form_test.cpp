@@ -20,6 +20,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <map>
 
@@ -159,6 +162,53 @@ TEST_F(PaymentFormTest, TheFormFirstShowsWithItsOpenItemsListed) {
   EXPECT_EQ(firstShow.rows, 2);
   EXPECT_EQ(QApplication::focusWidget(), find<QLineEdit>("pay.amount"));
 }
+
+// The form is laid out once as it first shows, at the width it keeps beside its scroll bar when
+// it is taller than its window (the bar placed before it shows), at the whole width when it fits
+// and shows no bar. (The form waits for its open items as long as they take here: on a slow
+// machine it would show without them first, and the list that comes later may ask for the bar.)
+class PaymentFormLayoutTest : public PaymentFormTest,
+                              public ::testing::WithParamInterface<int> {};
+
+TEST_P(PaymentFormLayoutTest, TheFormIsLaidOutOnceAtTheWidthItKeeps) {
+  struct Grace {
+    int before = PaymentFormScreen::openItemsGrace();
+    Grace() { PaymentFormScreen::setOpenItemsGrace(60000); }
+    ~Grace() { PaymentFormScreen::setOpenItemsGrace(before); }
+  } grace;
+  start(AppLanguage::dari, {1100, GetParam()});
+  // The widths the amount field was given, from its first.
+  class Widths final : public QObject {
+   public:
+    std::vector<int> seen;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Resize && watched->objectName() == QStringLiteral("pay.amount")) {
+        seen.push_back(static_cast<QResizeEvent*>(event)->size().width());
+      }
+      return false;
+    }
+  } widths;
+  qApp->installEventFilter(&widths);
+  const OpenSales sales = openTwoSales();
+  const bool listed = waitUntil([&] { return hasAllocationRow(sales.olderKey); });
+  pump();
+  qApp->removeEventFilter(&widths);
+  ASSERT_TRUE(listed);
+  auto* amount = find<QLineEdit>("pay.amount");
+  ASSERT_NE(amount, nullptr);
+  QScrollArea* area = nullptr;
+  for (QWidget* up = amount->parentWidget(); up != nullptr && area == nullptr;
+       up = up->parentWidget()) {
+    area = qobject_cast<QScrollArea*>(up);
+  }
+  ASSERT_NE(area, nullptr);
+  const bool taller = area->widget()->height() > area->viewport()->height();
+  EXPECT_EQ(taller, GetParam() < 1000);  // the two windows: one too short for the form, one not
+  EXPECT_EQ(area->verticalScrollBar()->isVisible(), taller);
+  EXPECT_EQ(widths.seen, std::vector<int>{amount->width()});
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, PaymentFormLayoutTest, ::testing::Values(500, 1600));
 
 // The balance line is in the colour the ledger gives that balance (balanceColor: one owing, one
 // paid in advance), and in the colour of the form's other headings when it is settled.

@@ -12,6 +12,7 @@
 #include "ui/navigation/router.h"
 #include "ui/text/app_language.h"
 #include "ui/text/bidi_text.h"
+#include "ui/theme/own_look.h"
 #include "ui/theme/quenvar_theme.h"
 
 #include <QComboBox>
@@ -127,6 +128,14 @@ QScrollArea* scrollingForm(QWidget* form, QWidget* parent) {
   auto* scroll = new QScrollArea(parent);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  // Plain boxes (own_look.h): the boxes the area keeps its bars in, and a form that only holds
+  // its layout.
+  for (QWidget* box : scroll->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (box->metaObject() == &QWidget::staticMetaObject && box != scroll->viewport()) {
+      keepOwnLook(box);
+    }
+  }
+  if (form->metaObject() == &QWidget::staticMetaObject) keepOwnLook(form);
   scroll->setWidget(form);
   return scroll;
 }

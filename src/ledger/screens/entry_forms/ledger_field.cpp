@@ -1,5 +1,7 @@
 #include "ledger/screens/entry_forms/ledger_field.h"
 
+#include "ui/theme/own_look.h"
+
 #include <QLineEdit>
 
 namespace quenvar {
@@ -17,6 +19,7 @@ LedgerField::LedgerField(const Text& label, const MakeInput& make, const Text* n
 }
 
 void LedgerField::finish(const Text* note, const QString& suffix) {
+  keepOwnLook(this);  // a plain box around its label, input and lines (own_look.h)
   if (note != nullptr) setHint(*note);
   if (!suffix.isEmpty()) setLabelSuffix(suffix);
 }

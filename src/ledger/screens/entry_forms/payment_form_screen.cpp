@@ -34,12 +34,14 @@
 #include "ui/text/display_prefs.h"
 #include "ui/text/money_text.h"
 #include "ui/text/wrapped_label.h"
+#include "ui/theme/own_look.h"
 #include "ui/theme/quenvar_theme.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -117,7 +119,13 @@ bool beginsAmount(const QKeyEvent& key) {
   return first.isDigit() || first == QLatin1Char('.') || first == QChar(0x066B);
 }
 
+int openItemsGraceMs = PaymentFormScreen::kOpenItemsGrace;
+
 }  // namespace
+
+int PaymentFormScreen::openItemsGrace() { return openItemsGraceMs; }
+
+void PaymentFormScreen::setOpenItemsGrace(int milliseconds) { openItemsGraceMs = milliseconds; }
 
 PaymentFormScreen::PaymentFormScreen(StateContainer& container, Router& router, PartyKind kind,
                                      std::string id, std::optional<std::string> correct,
@@ -140,8 +148,11 @@ PaymentFormScreen::PaymentFormScreen(StateContainer& container, Router& router, 
   // page, made then and put before the form, while the party is on its way: see showWaiting; it
   // stays empty while only the open items are: see showFormWhenReady. The screen's own waiting
   // page, for a time without a business, is made when there is none: see showBusiness.)
+  // The screen and its body are plain boxes (own_look.h).
+  keepOwnLook(this);
   stack_ = new QStackedLayout(this);
   auto* body = new QWidget;
+  keepOwnLook(body);
   bodyStack_ = new QStackedLayout(body);
   page_ = new PageFrame(QString(), body,
                         {.floatingActionButton = nullptr, .actions = {}, .router = &router_}, this);
@@ -329,7 +340,7 @@ void PaymentFormScreen::showFormWhenReady() {
     if (bodyStack_->currentWidget() == scroll_) scroll_->hide();
     if (openItemsWait_ == OpenItemsWait::none) {
       openItemsWait_ = OpenItemsWait::waiting;
-      QTimer::singleShot(kOpenItemsGrace, this, [this] {
+      QTimer::singleShot(openItemsGrace(), this, [this] {
         openItemsWait_ = OpenItemsWait::over;
         if (party_) showFormWhenReady();
       });
@@ -341,6 +352,13 @@ void PaymentFormScreen::showFormWhenReady() {
     // The list and its neighbours are set while the form is still hidden, so that it is laid out
     // once, as it shows.
     showOpenItems();
+    // The form's bar is in its place before the form is first laid out (see holdBar): now when
+    // the area has been given its size already, else when it is given one.
+    if (scroll_->testAttribute(Qt::WA_Resized)) {
+      holdBar(scroll_->size());
+    } else {
+      scroll_->installEventFilter(this);
+    }
     bodyStack_->setCurrentWidget(scroll_);
     scroll_->show();  // (hidden while the body waited empty)
     settleScrollBars();
@@ -495,6 +513,19 @@ void PaymentFormScreen::settleScrollBars() {
   if (list_->isVisible()) list_->doItemsLayout();
 }
 
+void PaymentFormScreen::holdBar(QSize area) {
+  const QWidget* form = scroll_->widget();
+  const int width = area.width() - scroll_->verticalScrollBar()->sizeHint().width();
+  const int height =
+      form->hasHeightForWidth() ? form->heightForWidth(width) : form->sizeHint().height();
+  scroll_->setVerticalScrollBarPolicy(height > area.height() ? Qt::ScrollBarAlwaysOn
+                                                             : Qt::ScrollBarAlwaysOff);
+  // Given back once the form has been laid out.
+  QMetaObject::invokeMethod(
+      this, [this] { scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded); },
+      Qt::QueuedConnection);
+}
+
 void PaymentFormScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // Shown with the form: the scroll areas have their sizes now.
@@ -552,7 +583,11 @@ void PaymentFormScreen::placeEditor() {
 }
 
 bool PaymentFormScreen::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == list_->viewport() && event->type() == QEvent::Resize) {
+  if (watched == scroll_ && event->type() == QEvent::Resize) {
+    // The form's area given its first size (before the area lays the form out at it).
+    scroll_->removeEventFilter(this);
+    holdBar(static_cast<QResizeEvent*>(event)->size());
+  } else if (watched == list_->viewport() && event->type() == QEvent::Resize) {
     placeEditor();
   } else if (watched == list_ && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);

@@ -80,6 +80,11 @@ class QUENVAR_APP_EXPORT PaymentFormScreen final : public QWidget {
  public:
   // How long the form waits for its open items before it shows without them.
   static constexpr int kOpenItemsGrace = 100;  // milliseconds
+  // The wait that forms made from now on use, in milliseconds (kOpenItemsGrace unless set): the
+  // large-book benchmark sets it long under a profiler, whose slow reads would otherwise run out
+  // of it and profile the other way of showing the form.
+  static int openItemsGrace();
+  static void setOpenItemsGrace(int milliseconds);
 
   PaymentFormScreen(StateContainer& container, Router& router, PartyKind kind, std::string id,
                     std::optional<std::string> correct = std::nullopt, QWidget* parent = nullptr);
@@ -116,6 +121,12 @@ class QUENVAR_APP_EXPORT PaymentFormScreen final : public QWidget {
   void fitList();
   // Shows or hides the bars of the form's and the list's scroll areas now (see there).
   void settleScrollBars();
+  // Before the form is first laid out, in a scroll area of `area`: shows the area's bar when the
+  // form is taller than the area at the width it has beside the bar, hides it otherwise, so that
+  // the form is laid out once, at the width it keeps. (Shown or hidden as the area finds after a
+  // first layout, the bar changes the width and the form is laid out again.) The area decides
+  // again, on a queued call, once the form has been laid out.
+  void holdBar(QSize area);
   // The widgets shown by few forms, made when first asked for (hidden, in their place).
   QProgressBar& itemsProgress();
   QLabel& noItemsLine();
