@@ -31,16 +31,10 @@ constexpr int kRadius = 12;
 // narrower than its pair).
 constexpr int kEdge = 4;
 
-struct Look {
-  QColor fill;     // transparent: none
-  QColor outline;  // transparent: none
-  QColor label;
-};
-
 // The colours of the style sheet's rules for the variant in the state: under the pointer, held
 // down, or disabled.
-Look lookOf(ActionButton::Variant variant, const QuenvarTheme& theme, bool hover, bool down,
-            bool enabled) {
+ButtonLook lookOf(ActionButton::Variant variant, const QuenvarTheme& theme, bool hover, bool down,
+                  bool enabled) {
   const ColorScheme& s = theme.scheme;
   const QColor none = Qt::transparent;
   switch (variant) {
@@ -191,7 +185,7 @@ const ActionButton::ShapedLabel& ActionButton::shapedLabel(int room) const {
 void ActionButton::paintEvent(QPaintEvent* /*event*/) {
   const QuenvarTheme theme = themeOf(this);
   const bool enabled = isEnabled();
-  const Look look = lookOf(variant_, theme, enabled && underMouse(), isDown(), enabled);
+  const ButtonLook look = lookOf(variant_, theme, enabled && underMouse(), isDown(), enabled);
   const int frame = border();
   QPainter painter(this);
   const QRect box = rect();

@@ -12,6 +12,13 @@ class QRect;
 
 namespace quenvar {
 
+// A painted button's colours in one state.
+struct ButtonLook {
+  QColor fill;     // transparent: none
+  QColor outline;  // transparent: none
+  QColor label;
+};
+
 // `share` of `top` over the opaque `bottom`, each channel rounded as the theme rounds its mixes.
 QColor mixedColor(const QColor& bottom, const QColor& top, double share);
 // `color` at `opacity`.

@@ -24,16 +24,10 @@ constexpr int kChipMinimumLabel = 16;
 constexpr int kChipBorder = 1;
 constexpr int kChipRadius = 12;
 
-struct ChipLook {
-  QColor fill;  // transparent: none
-  QColor outline;
-  QColor label;
-};
-
 // The colours the style sheet gives an outlined checkable push button in the state: a checked
 // one's rule comes after the press's, a disabled one's after all; the pointer over a checkable
 // one changes nothing.
-ChipLook chipLookOf(const QuenvarTheme& theme, bool down, bool checked, bool enabled) {
+ButtonLook chipLookOf(const QuenvarTheme& theme, bool down, bool checked, bool enabled) {
   const ColorScheme& s = theme.scheme;
   const QColor none = Qt::transparent;
   if (!enabled) return {none, fadedColor(s.onSurface, 0.12), theme.disabledText};
@@ -65,8 +59,8 @@ const ChipButton::Label& ChipButton::label() const {
       labelDirection_ == direction) {
     return *label_;
   }
-  const QString key = font.key() + QChar(0x1f) +
-                      QLatin1Char(direction == Qt::RightToLeft ? 'r' : 'l') + text;
+  const QString key =
+      font.key() + QChar(0x1f) + QLatin1Char(direction == Qt::RightToLeft ? 'r' : 'l') + text;
   static QHash<QString, std::shared_ptr<const Label>> shared;
   auto known = shared.constFind(key);
   if (known == shared.constEnd()) {
@@ -102,7 +96,7 @@ void ChipButton::keyPressEvent(QKeyEvent* event) {
 
 void ChipButton::paintEvent(QPaintEvent* /*event*/) {
   const bool enabled = isEnabled();
-  const ChipLook look = chipLookOf(themeOf(this), isDown(), isChecked(), enabled);
+  const ButtonLook look = chipLookOf(themeOf(this), isDown(), isChecked(), enabled);
   QPainter painter(this);
   const QRect box = rect();
   paintButtonFrame(painter, box, kChipRadius, kChipBorder, look.fill, look.outline);

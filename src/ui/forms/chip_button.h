@@ -7,8 +7,8 @@
 // Looks: a 12-unit rounded 1-unit outline in the outline colour around its semi-bold label in
 // primary, 24 of padding on each side; a primary tint while pressed (the pointer over it changes
 // nothing, as over the styled chip). Checked: the secondary container filled, a secondary outline
-// and an on-secondary-container label, pressed or not. Disabled: on-surface at 38 % for the label and a
-// faint outline. 40 high; its size asked is the styled chip's: the label's width and 50.
+// and an on-secondary-container label, pressed or not. Disabled: on-surface at 38 % for the label
+// and a faint outline. 40 high; its size asked is the styled chip's: the label's width and 50.
 //
 // Behaves as a checkable push button: the mouse, Space and Enter press it (Enter not inside a
 // widget that takes Enter for itself, see keyboard_focus.h); in a button group the arrow keys

@@ -86,9 +86,9 @@ TEST(ChipButtonTest, LooksAndMeasuresAsTheStyledChip) {
           button->setEnabled(s.enabled);
         }
         pump();
-        EXPECT_EQ(pixelsDiffering(shownAt(window.window(), painted),
-                                  shownAt(window.window(), styled)),
-                  0);
+        EXPECT_EQ(
+            pixelsDiffering(shownAt(window.window(), painted), shownAt(window.window(), styled)),
+            0);
       }
     }
   }

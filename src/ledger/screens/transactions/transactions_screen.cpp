@@ -12,12 +12,12 @@
 #include "localization/app_localizations.h"
 #include "localization/texts/ledger_books_texts.h"
 #include "platform/detached_task.h"
+#include "ui/forms/chip_button.h"
 #include "ui/lists/card_list.h"
 #include "ui/lists/list_rows.h"
 #include "ui/lists/paged_list_model.h"
 #include "ui/lists/paged_list_view.h"
 #include "ui/lists/sideways_wheel.h"
-#include "ui/forms/chip_button.h"
 #include "ui/navigation/dialog_result.h"
 #include "ui/navigation/page_frame.h"
 #include "ui/navigation/router.h"
@@ -111,6 +111,10 @@ TransactionsScreen::TransactionsScreen(StateContainer& container, Router& router
   connect(chips_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
     if (checked) revealChosenChip();
   });
+  // A chip row laid out again (its labels measured in another font, another language) moves the
+  // chosen chip: it is brought into view again once the row has its new width.
+  connect(strip->horizontalScrollBar(), &QScrollBar::rangeChanged, this,
+          [this] { revealChosenChip(); });
   connect(chips_, &QButtonGroup::idClicked, this, [this](int id) {
     const auto type = kChipTypes.at(static_cast<std::size_t>(id));
     choose(type ? std::optional<std::string>(std::string(*type)) : std::nullopt);
@@ -296,8 +300,12 @@ void TransactionsScreen::retranslate() {
 
 void TransactionsScreen::revealChosenChip() {
   QTimer::singleShot(0, this, [this] {
-    if (QAbstractButton* chosen = chips_->checkedButton())
-      strip_->ensureWidgetVisible(chosen, 16, 0);
+    QAbstractButton* chosen = chips_->checkedButton();
+    if (chosen == nullptr) return;
+    // The row may have its width before its chips have their places (its layout's first pass
+    // still waiting): they take them now, or the chosen one would be taken where it is not.
+    if (QLayout* row = strip_->widget()->layout()) row->activate();
+    strip_->ensureWidgetVisible(chosen, 16, 0);
   });
 }
 
