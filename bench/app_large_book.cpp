@@ -574,7 +574,10 @@ class BookRun {
     return true;
   }
 
-  bool dayReport() {
+  bool dayReport() { return dayToday() && busyDay(); }
+
+  // "/dashboard/day" (today) to its page painted. (Not inlined, for a profile of it alone.)
+  __attribute__((noinline)) bool dayToday() {
     begin();
     router()->go(QStringLiteral("/dashboard/day"));
     if (!settle([this] {
@@ -584,7 +587,7 @@ class BookRun {
       return failed("day report (today)", "not shown; at " + location());
     }
     row("day report (today)", painted(), "");
-    return busyDay();
+    return true;
   }
 
   // The day report moved to the busiest day, to its rows painted. (Not inlined, for a profile of

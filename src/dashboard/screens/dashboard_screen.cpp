@@ -13,11 +13,13 @@
 #include "ledger/screens/parties/party_detail_screen.h"
 #include "ledger/screens/parties/party_row.h"
 #include "ledger/screens/transactions/transaction_rows.h"
+#include "ledger/screens/transactions/transactions_screen.h"
 #include "localization/texts/dashboard_texts.h"
 #include "platform/clock.h"
 #include "reports/reports_providers.h"
 #include "services/shared_providers.h"
 #include "ui/forms/action_button.h"
+#include "ui/forms/chip_button.h"
 #include "ui/forms/date_picker.h"
 #include "ui/forms/started_action.h"
 #include "ui/forms/text_binding.h"
@@ -356,6 +358,20 @@ void DashboardScreen::showEvent(QShowEvent* event) {
                            button.setLayoutDirection(direction);
                            button.setText(label);
                            button.sizeHint();
+                         }
+                       });
+        // The transaction list's type chips shaped (ChipButton keeps every label it shaped).
+        const QStringList chips = TransactionsScreen::chipLabels(theme);
+        warmer.addWork(QStringLiteral("transactionChips/%1/%2/")
+                               .arg(theme.font.key())
+                               .arg(static_cast<int>(direction)) +
+                           chips.join(QLatin1Char('|')),
+                       [chips, direction] {
+                         for (const QString& label : chips) {
+                           ChipButton chip;
+                           chip.setLayoutDirection(direction);
+                           chip.setText(label);
+                           chip.sizeHint();
                          }
                        });
         warmer.addGlyphs(RowDelegate::paintedFonts(theme) << PageFrame::titleFont(theme.font),

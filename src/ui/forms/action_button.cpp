@@ -1,8 +1,8 @@
 #include "ui/forms/action_button.h"
 
+#include "ui/forms/button_frame.h"
 #include "ui/text/elided_text.h"
 #include "ui/text/single_line.h"
-#include "ui/theme/keyboard_focus.h"
 #include "ui/theme/quenvar_style.h"
 #include "ui/theme/quenvar_theme.h"
 
@@ -10,7 +10,6 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTextLine>
 #include <QTextOption>
 
@@ -32,110 +31,32 @@ constexpr int kRadius = 12;
 // narrower than its pair).
 constexpr int kEdge = 4;
 
-// `share` of `top` over the opaque `bottom`, each channel rounded as the theme rounds its mixes.
-QColor mixed(const QColor& bottom, const QColor& top, double share) {
-  const auto channel = [share](int from, int to) {
-    return static_cast<int>(std::lround(from + (to - from) * share));
-  };
-  return QColor(channel(bottom.red(), top.red()), channel(bottom.green(), top.green()),
-                channel(bottom.blue(), top.blue()));
-}
-
-QColor faded(QColor color, double opacity) {
-  color.setAlpha(static_cast<int>(std::lround(opacity * 255)));
-  return color;
-}
-
-struct Look {
-  QColor fill;     // transparent: none
-  QColor outline;  // transparent: none
-  QColor label;
-};
-
 // The colours of the style sheet's rules for the variant in the state: under the pointer, held
 // down, or disabled.
-Look lookOf(ActionButton::Variant variant, const QuenvarTheme& theme, bool hover, bool down,
-            bool enabled) {
+ButtonLook lookOf(ActionButton::Variant variant, const QuenvarTheme& theme, bool hover, bool down,
+                  bool enabled) {
   const ColorScheme& s = theme.scheme;
   const QColor none = Qt::transparent;
   switch (variant) {
     case ActionButton::Variant::filled:
-      if (!enabled) return {faded(s.onSurface, 0.12), none, theme.disabledText};
-      if (down) return {mixed(s.primary, s.onPrimary, 0.12), none, s.onPrimary};
-      if (hover) return {mixed(s.primary, s.onPrimary, 0.08), none, s.onPrimary};
+      if (!enabled) return {fadedColor(s.onSurface, 0.12), none, theme.disabledText};
+      if (down) return {mixedColor(s.primary, s.onPrimary, 0.12), none, s.onPrimary};
+      if (hover) return {mixedColor(s.primary, s.onPrimary, 0.08), none, s.onPrimary};
       return {s.primary, none, s.onPrimary};
     case ActionButton::Variant::tonal:
       if (!enabled) return {none, none, theme.disabledText};
       if (hover) {
-        return {mixed(s.secondaryContainer, s.onSecondaryContainer, 0.08), none,
+        return {mixedColor(s.secondaryContainer, s.onSecondaryContainer, 0.08), none,
                 s.onSecondaryContainer};
       }
       return {s.secondaryContainer, none, s.onSecondaryContainer};
     case ActionButton::Variant::outlined:
-      if (!enabled) return {none, faded(s.onSurface, 0.12), theme.disabledText};
-      if (down) return {faded(s.primary, 0.12), s.outline, s.primary};
-      if (hover) return {faded(s.primary, 0.08), s.outline, s.primary};
+      if (!enabled) return {none, fadedColor(s.onSurface, 0.12), theme.disabledText};
+      if (down) return {fadedColor(s.primary, 0.12), s.outline, s.primary};
+      if (hover) return {fadedColor(s.primary, 0.08), s.outline, s.primary};
       return {none, s.outline, s.primary};
   }
   return {};
-}
-
-// The frame's fill: the rounded outline of the box, drawn through the middle of its border
-// (`border` wide), as the style sheet fills a frame with round corners.
-QPainterPath fillPath(const QRectF& box, int border) {
-  const qreal half = border / 2.0;
-  const qreal arc = 2 * kRadius - border;
-  QPainterPath path;
-  const qreal top = box.top() + half;
-  const qreal right = box.left() + box.width() - half;
-  const qreal bottom = box.top() + box.height() - half;
-  const qreal left = box.left() + half;
-  path.moveTo(box.left() + kRadius, top);
-  path.lineTo(box.left() + box.width() - kRadius, top);
-  path.arcTo(right - 2 * kRadius + border, top, arc, arc, 90, -90);
-  path.lineTo(right, box.top() + box.height() - kRadius);
-  path.arcTo(right - 2 * kRadius + border, bottom - 2 * kRadius + border, arc, arc, 0, -90);
-  path.lineTo(box.left() + kRadius, bottom);
-  path.arcTo(left, bottom - 2 * kRadius + border, arc, arc, 270, -90);
-  path.lineTo(left, box.top() + kRadius);
-  path.arcTo(left, top, arc, arc, 180, -90);
-  path.closeSubpath();
-  return path;
-}
-
-// A one-unit outline with round corners, drawn as the style sheet draws a solid border: each
-// side's straight part as a filled strip, then its two halves of the corners as arcs of a
-// one-unit pen, bottom, right, left and top in that order.
-void drawOutline(QPainter& painter, const QRect& box, const QColor& color) {
-  const qreal x = box.x(), y = box.y(), w = box.width(), h = box.height();
-  const qreal r = kRadius, arc = 2 * kRadius - 1;
-  QPen pen(color, 1, Qt::SolidLine, Qt::SquareCap);
-  const auto strip = [&](qreal left, qreal top, qreal width, qreal height) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawRect(QRectF(left, top, width, height));
-  };
-  const auto corner = [&](qreal left, qreal top, int start, int span) {
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawArc(QRectF(left + 0.5, top + 0.5, arc, arc), start * 16, span * 16);
-  };
-  // bottom
-  strip(x + r, y + h - 1, w - 2 * r, 1);
-  corner(x, y + h - 2 * r, -90, -45);
-  corner(x + w - 2 * r, y + h - 2 * r, -90, 45);
-  // right
-  strip(x + w - 1, y + r, 1, h - 2 * r);
-  corner(x + w - 2 * r, y, 45, -45);
-  corner(x + w - 2 * r, y + h - 2 * r, 315, 45);
-  // left
-  strip(x, y + r, 1, h - 2 * r);
-  corner(x, y, 135, 45);
-  corner(x, y + h - 2 * r, 180, 45);
-  // top
-  strip(x + r, y, w - 2 * r, 1);
-  corner(x, y, 135, -45);
-  corner(x + w - 2 * r, y, 45, 45);
 }
 
 }  // namespace
@@ -202,19 +123,7 @@ bool ActionButton::event(QEvent* event) {
 }
 
 void ActionButton::keyPressEvent(QKeyEvent* event) {
-  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  if (enter && !(event->modifiers() & ~Qt::KeypadModifier)) {
-    bool takenAbove = false;
-    for (const QWidget* w = this; w != nullptr && !takenAbove; w = w->parentWidget()) {
-      takenAbove = w->property(kTakesEnterProperty).toBool();
-      if (w->isWindow()) break;
-    }
-    if (!takenAbove) {
-      animateClick();
-      return;
-    }
-  }
-  QAbstractButton::keyPressEvent(event);
+  if (!pressOnEnter(this, event)) QAbstractButton::keyPressEvent(event);
 }
 
 std::shared_ptr<const ActionButton::Line> ActionButton::layOut(const QString& text,
@@ -276,35 +185,11 @@ const ActionButton::ShapedLabel& ActionButton::shapedLabel(int room) const {
 void ActionButton::paintEvent(QPaintEvent* /*event*/) {
   const QuenvarTheme theme = themeOf(this);
   const bool enabled = isEnabled();
-  const Look look = lookOf(variant_, theme, enabled && underMouse(), isDown(), enabled);
+  const ButtonLook look = lookOf(variant_, theme, enabled && underMouse(), isDown(), enabled);
   const int frame = border();
   QPainter painter(this);
   const QRect box = rect();
-  const bool rounded = box.width() >= 2 * kRadius && box.height() >= 2 * kRadius;
-  if (look.fill.alpha() > 0) {
-    if (rounded) {
-      painter.setRenderHint(QPainter::Antialiasing, true);
-      painter.fillPath(fillPath(box, frame), look.fill);
-      painter.setRenderHint(QPainter::Antialiasing, false);
-    } else {
-      painter.fillRect(box, look.fill);
-    }
-  }
-  if (frame > 0 && look.outline.alpha() > 0) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    if (rounded) {
-      drawOutline(painter, box, look.outline);
-    } else {
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(look.outline);
-      painter.drawRect(box.adjusted(0, 0, 0, -box.height() + 1));
-      painter.drawRect(box.adjusted(0, box.height() - 1, 0, 0));
-      painter.drawRect(box.adjusted(0, 1, -box.width() + 1, -1));
-      painter.drawRect(box.adjusted(box.width() - 1, 1, 0, -1));
-    }
-    painter.restore();
-  }
+  paintButtonFrame(painter, box, kRadius, frame, look.fill, look.outline);
 
   // The icon beside the label, the pair in the middle of the padded box. A pair wider than the
   // box takes what it lacks from the padding on both sides before the label is cut.

@@ -407,6 +407,21 @@ Ink inkOf(const QImage& image, QRect area, std::optional<QPoint> backgroundAt) {
   return ink;
 }
 
+int pixelsDiffering(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return a.width() * a.height() + 1;
+  const QImage left = a.convertToFormat(QImage::Format_ARGB32);
+  const QImage right = b.convertToFormat(QImage::Format_ARGB32);
+  int count = 0;
+  for (int y = 0; y < left.height(); ++y) {
+    for (int x = 0; x < left.width(); ++x) count += left.pixel(x, y) != right.pixel(x, y);
+  }
+  return count;
+}
+
+QImage shownAt(QWidget* window, QWidget* widget) {
+  return renderToImage(window).copy(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()));
+}
+
 QImage renderToImage(QWidget* widget, QSize size) {
   if (widget == nullptr) return {};
   if (size.isValid()) widget->resize(size);

@@ -155,6 +155,10 @@ struct Ink {
   bool any() const { return left >= 0; }
 };
 Ink inkOf(const QImage& image, QRect area = {}, std::optional<QPoint> backgroundAt = {});
+// Pixels that differ between two pictures (every pixel and one more when their sizes differ).
+int pixelsDiffering(const QImage& a, const QImage& b);
+// What `window` shows where `widget` is (the page around a widget's round corners included).
+QImage shownAt(QWidget* window, QWidget* widget);
 bool savePng(QWidget* widget, const QString& path, QSize size = {});
 
 // ---- windows -----------------------------------------------------------------------------------

@@ -33,23 +33,6 @@ const char* variantName(ActionButton::Variant variant) {
   return "";
 }
 
-// Pixels that differ between two pictures of the same size.
-int differing(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return a.width() * a.height() + 1;
-  const QImage left = a.convertToFormat(QImage::Format_ARGB32);
-  const QImage right = b.convertToFormat(QImage::Format_ARGB32);
-  int count = 0;
-  for (int y = 0; y < left.height(); ++y) {
-    for (int x = 0; x < left.width(); ++x) count += left.pixel(x, y) != right.pixel(x, y);
-  }
-  return count;
-}
-
-// What the window shows where `widget` is (the page around its round corners included).
-QImage shown(QWidget* window, QWidget* widget) {
-  return renderToImage(window).copy(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()));
-}
-
 // The painted button and the style sheet's push button of its variant, side by side in one grid
 // cell each, with the same label and icon: same sizes asked, same pictures in every state.
 TEST(ActionButtonTest, LooksAndMeasuresAsTheStyledPushButtonOfItsVariant) {
@@ -107,9 +90,9 @@ TEST(ActionButtonTest, LooksAndMeasuresAsTheStyledPushButtonOfItsVariant) {
               button->setEnabled(s.enabled);
             }
             pump();
-            const QImage mine = shown(window.window(), painted);
-            const QImage theirs = shown(window.window(), styled);
-            EXPECT_EQ(differing(mine, theirs), 0);
+            const QImage mine = shownAt(window.window(), painted);
+            const QImage theirs = shownAt(window.window(), styled);
+            EXPECT_EQ(pixelsDiffering(mine, theirs), 0);
           }
           for (QAbstractButton* button :
                {static_cast<QAbstractButton*>(styled), static_cast<QAbstractButton*>(painted)}) {

@@ -9,8 +9,10 @@
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/transactions/transaction_rows.h"
 #include "ledger/transaction_pager.h"
+#include "localization/app_localizations.h"
 #include "localization/texts/ledger_books_texts.h"
 #include "platform/detached_task.h"
+#include "ui/forms/chip_button.h"
 #include "ui/lists/card_list.h"
 #include "ui/lists/list_rows.h"
 #include "ui/lists/paged_list_model.h"
@@ -29,7 +31,6 @@
 #include <QButtonGroup>
 #include <QDialog>
 #include <QEvent>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -54,8 +55,12 @@ const std::array<std::optional<std::string_view>, 8> kChipTypes = {
     std::nullopt, "Income", "Expense", "Sale", "Purchase", "CustomerPayment", "SupplierPayment",
     "Reversal"};
 
-// A type chip's height, within the strip's 56 with its 3 above and below and the scroll bar.
-constexpr int kChipHeight = 40;
+// The label of the chip at `place` in `language`.
+QString chipLabel(AppLanguage language, std::size_t place) {
+  const auto type = kChipTypes.at(place);
+  return type ? qs(transactionTypeLabel(lookupAppLocalizations(language), *type))
+              : textFor(language, transactionTexts::all);
+}
 
 }  // namespace
 
@@ -91,17 +96,10 @@ TransactionsScreen::TransactionsScreen(StateContainer& container, Router& router
   chips_ = new QButtonGroup(this);
   chips_->setExclusive(true);
   for (int i = 0; i < static_cast<int>(kChipTypes.size()); ++i) {
-    auto* chip = new QPushButton(chipRow);
-    chip->setCheckable(true);
-    chip->setAutoDefault(false);
-    // A chip keeps its whole label; the strip scrolls sideways instead.
-    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    // 40 high (the buttons' 48 would overflow the strip): the application's style sheet gives a
-    // chip's shape a lower minimum, which counts its 1 px outline on each side. (A style sheet of
-    // the chip's own would style it again each time it or its strip is put into a parent.)
-    chip->setFixedHeight(kChipHeight);
-    setStyleRole(chip, "variant", QStringLiteral("outlined"));
-    setStyleRole(chip, "shape", QStringLiteral("chip"));
+    // Painted by itself as the style sheet's outlined chip (chip_button.h); 40 high, within the
+    // strip's 56 with its 3 above and below and the scroll bar.
+    auto* chip = new ChipButton(chipRow);
+    chip->setFixedHeight(ChipButton::kHeight);
     chips_->addButton(chip, i);
     chipLayout->addWidget(chip);
   }
@@ -113,6 +111,10 @@ TransactionsScreen::TransactionsScreen(StateContainer& container, Router& router
   connect(chips_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
     if (checked) revealChosenChip();
   });
+  // A chip row laid out again (its labels measured in another font, another language) moves the
+  // chosen chip: it is brought into view again once the row has its new width.
+  connect(strip->horizontalScrollBar(), &QScrollBar::rangeChanged, this,
+          [this] { revealChosenChip(); });
   connect(chips_, &QButtonGroup::idClicked, this, [this](int id) {
     const auto type = kChipTypes.at(static_cast<std::size_t>(id));
     choose(type ? std::optional<std::string>(std::string(*type)) : std::nullopt);
@@ -173,6 +175,14 @@ TransactionsScreen::TransactionsScreen(StateContainer& container, Router& router
 }
 
 TransactionsScreen::~TransactionsScreen() = default;
+
+QStringList TransactionsScreen::chipLabels(const QuenvarTheme& theme) {
+  QStringList labels;
+  for (std::size_t place = 0; place < kChipTypes.size(); ++place) {
+    labels << chipLabel(theme.language, place);
+  }
+  return labels;
+}
 
 void TransactionsScreen::showBusiness(const std::optional<BusinessSummary>& business) {
   const bool same = business_ && business && business_->id == business->id;
@@ -276,13 +286,10 @@ QCoro::Task<void> TransactionsScreen::openNewSheet() {
 }
 
 void TransactionsScreen::retranslate() {
+  const AppLanguage language = languageOf(this);
   for (int i = 0; i < static_cast<int>(kChipTypes.size()); ++i) {
-    const auto type = kChipTypes.at(static_cast<std::size_t>(i));
-    chips_->button(i)->setText(type ? qs(transactionTypeLabel(l10nOf(this), *type))
-                                    : textFor(this, transactionTexts::all));
+    chips_->button(i)->setText(chipLabel(language, static_cast<std::size_t>(i)));
   }
-  // A hidden page's chips are sized when it is shown, in the font the theme gives them then.
-  if (isVisible()) sizeChips();
   if (empty_ != nullptr) empty_->setText(textFor(this, transactionTexts::noTransactions));
   list_->presentAgain();
   fab_->setText(textFor(this, transactionTexts::newTransaction));
@@ -291,22 +298,14 @@ void TransactionsScreen::retranslate() {
   placeFab();
 }
 
-void TransactionsScreen::sizeChips() {
-  // The style's semi-bold label, padding (24 each side) and outline (1 each side), measured here: a
-  // chip is never narrower than its label, whatever font the theme gave it when its size was
-  // first asked for.
-  for (QAbstractButton* chip : chips_->buttons()) {
-    QFont font = chip->font();
-    font.setWeight(QFont::DemiBold);
-    const int label = QFontMetrics(font).horizontalAdvance(chip->text());
-    chip->setMinimumWidth(label + 48 + 2);
-  }
-}
-
 void TransactionsScreen::revealChosenChip() {
   QTimer::singleShot(0, this, [this] {
-    if (QAbstractButton* chosen = chips_->checkedButton())
-      strip_->ensureWidgetVisible(chosen, 16, 0);
+    QAbstractButton* chosen = chips_->checkedButton();
+    if (chosen == nullptr) return;
+    // The row may have its width before its chips have their places (its layout's first pass
+    // still waiting): they take them now, or the chosen one would be taken where it is not.
+    if (QLayout* row = strip_->widget()->layout()) row->activate();
+    strip_->ensureWidgetVisible(chosen, 16, 0);
   });
 }
 
@@ -334,7 +333,6 @@ void TransactionsScreen::showEvent(QShowEvent* event) {
     subscribed_ = true;
     DisplayPrefs::subscribe(this, [this] { retranslate(); });
   }
-  sizeChips();
   placeFab();
   revealChosenChip();
 }

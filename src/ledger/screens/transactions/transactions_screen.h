@@ -28,6 +28,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
@@ -43,6 +44,7 @@ class QStackedWidget;
 namespace quenvar {
 
 class BusySpinner;
+struct QuenvarTheme;
 class PagedListModel;
 class PagedListView;
 class Router;
@@ -52,6 +54,10 @@ class QUENVAR_APP_EXPORT TransactionsScreen final : public QWidget {
  public:
   TransactionsScreen(StateContainer& container, Router& router, QWidget* parent = nullptr);
   ~TransactionsScreen() override;
+
+  // The type chips' labels in the theme's language, as the strip shows them: the home page's
+  // idle warm-up shapes them ahead (ChipButton keeps every label it shaped).
+  static QStringList chipLabels(const QuenvarTheme& theme);
 
   PagedListModel* rows() const { return rows_; }
   PagedListView* list() const { return list_; }
@@ -71,7 +77,6 @@ class QUENVAR_APP_EXPORT TransactionsScreen final : public QWidget {
   void redraw();
   void retranslate();
   void placeFab();
-  void sizeChips();
   // Scrolls the chips' strip so that the chosen chip is in view (once the strip is laid out).
   void revealChosenChip();
   QCoro::Task<void> openNewSheet();
