@@ -217,8 +217,8 @@ class BookRun {
     if (!search("search (text \"" + std::string(kSearchWord) + "\")", kSearchWord)) return;
     if (!search("search (amount " + std::string(kSearchAmount) + ")", kSearchAmount)) return;
     if (!dayReport()) return;
-    if (!partyList("customers list, first rows", QStringLiteral("/customers"))) return;
-    if (!partyList("suppliers list, first rows", QStringLiteral("/suppliers"))) return;
+    if (!customersList()) return;
+    if (!suppliersList()) return;
     if (!page<CashAccountsScreen>("cash accounts list",
                                   QStringLiteral("/settings/cash-accounts"))) {
       return;
@@ -553,6 +553,15 @@ class BookRun {
     }
     row(step, painted(), "");
     return true;
+  }
+
+  // The customers' and the suppliers' lists to their first rows painted. (Not inlined, for a
+  // profile of one: callgrind --toggle-collect='bool (anonymous namespace)::BookRun::customersList*'.)
+  __attribute__((noinline)) bool customersList() {
+    return partyList("customers list, first rows", QStringLiteral("/customers"));
+  }
+  __attribute__((noinline)) bool suppliersList() {
+    return partyList("suppliers list, first rows", QStringLiteral("/suppliers"));
   }
 
   // The customers' or suppliers' list to its first rows painted.

@@ -28,6 +28,7 @@
 #include "ui/text/bidi_text.h"
 #include "ui/text/display_prefs.h"
 #include "ui/text/money_text.h"
+#include "ui/text/wrapped_label.h"
 #include "ui/theme/line_icons.h"
 #include "ui/theme/quenvar_theme.h"
 
@@ -93,15 +94,20 @@ CashAccountsScreen::CashAccountsScreen(StateContainer& container, Router& router
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(new SelectedBusinessView(
-      container_, [this](const BusinessSummary& business) { return buildPage(business); }));
+      container_, [this](const BusinessSummary& business) { return buildPage(business); }, this));
 }
 
 QWidget* CashAccountsScreen::buildPage(const BusinessSummary& business) {
   StateContainer* container = &container_;
   const std::string id = business.id;
+  // One list, inside the view from the start and filled in place with every value: its rows take
+  // the style once, as they join it, rather than again with the whole list when a list made apart
+  // is put into the view.
+  auto* list = new CardList;
   auto* view = new AsyncView<std::vector<CashAccountInfo>>(
-      [this, business](const std::vector<CashAccountInfo>& accounts) {
-        return buildList(business, accounts);
+      list,
+      [this, list, business](const std::vector<CashAccountInfo>& accounts) {
+        fillList(list, business, accounts);
       },
       [container, id] { container->invalidate(cashAccountsProvider(id)); });
   view->follow(container_, cashAccountsProvider(id));
@@ -117,11 +123,12 @@ QWidget* CashAccountsScreen::buildPage(const BusinessSummary& business) {
                        {.floatingActionButton = fab, .actions = {}, .router = &router_});
 }
 
-QWidget* CashAccountsScreen::buildList(const BusinessSummary& business,
-                                       const std::vector<CashAccountInfo>& accounts) {
-  auto* list = new CardList;
+void CashAccountsScreen::fillList(CardList* list, const BusinessSummary& business,
+                                  const std::vector<CashAccountInfo>& accounts) {
+  list->clear();
   if (BusinessPermissions::can(business, "accounts.manage")) {
-    auto* hint = new QLabel(textFor(this, cashTexts::hint));
+    // Measured once at a width, not shaped again for each of the layouts' questions.
+    auto* hint = new WrappedLabel(textFor(this, cashTexts::hint));
     hint->setObjectName(QStringLiteral("cash.hint"));
     hint->setWordWrap(true);
     setStyleRole(hint, "textStyle", QStringLiteral("bodySmall"));
@@ -161,7 +168,6 @@ QWidget* CashAccountsScreen::buildList(const BusinessSummary& business,
     connect(row, &ListTile::activated, this, [this, target] { router_.go(target); });
     list->add(row);
   }
-  return list;
 }
 
 // ---- NewCashAccountDialog ----------------------------------------------------------------------

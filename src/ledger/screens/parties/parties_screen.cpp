@@ -20,6 +20,7 @@
 #include "ui/text/bidi_text.h"
 #include "ui/text/display_prefs.h"
 #include "ui/theme/line_icons.h"
+#include "ui/theme/own_look.h"
 #include "ui/theme/quenvar_theme.h"
 
 #include <QAction>
@@ -59,7 +60,20 @@ PartiesScreen::PartiesScreen(StateContainer& container, Router& router, PartyKin
   stack_ = new QStackedLayout(this);
   stack_->addWidget(waitingPage(this));
 
-  auto* body = new QWidget;
+  fab_ = new QPushButton;
+  fab_->setObjectName(word_ + QStringLiteral(".new"));
+  connect(fab_, &QPushButton::clicked, this,
+          [this] { router_.go(routeOf(kind_) + QStringLiteral("/new")); });
+  // The frame is made first, inside the screen (which the router makes inside the window), and
+  // the filters and the list inside the frame's body: each widget takes the style once, as it
+  // joins, rather than again with the whole body when a body made apart is put into the frame.
+  page_ = new PageFrame(
+      kind == PartyKind::customer ? texts::parties::customers : texts::parties::suppliers, nullptr,
+      {.floatingActionButton = fab_, .actions = {}, .router = nullptr}, this);
+  stack_->addWidget(page_);
+  QWidget* body = page_->body();
+  // A plain box (own_look.h).
+  keepOwnLook(body);
   auto* column = new QVBoxLayout(body);
   // The list keeps its own side and top padding (PagedListView), under the filters' row.
   column->setContentsMargins(0, 12, 0, 0);
@@ -78,7 +92,12 @@ PartiesScreen::PartiesScreen(StateContainer& container, Router& router, PartyKin
   filters->addWidget(archivedChip_);
   column->addLayout(filters);
 
-  content_ = new QStackedWidget;
+  // The view holds the list's stack before the stack gets its pages, which then join a tree
+  // that has the style already.
+  content_ = new QStackedWidget(body);
+  view_ = new AsyncView<std::vector<Party>>(
+      content_, [this](const std::vector<Party>& parties) { fill(parties); },
+      [this] { container_.invalidate(partyListProvider); }, body);
   empty_ = new QLabel(content_);
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setWordWrap(true);
@@ -106,21 +125,7 @@ PartiesScreen::PartiesScreen(StateContainer& container, Router& router, PartyKin
   connect(list_, &PagedListView::menuRequested, this, &PartiesScreen::openMenu);
   content_->addWidget(empty_);
   content_->addWidget(list_);
-  view_ = new AsyncView<std::vector<Party>>(
-      content_, [this](const std::vector<Party>& parties) { fill(parties); },
-      [this] { container_.invalidate(partyListProvider); }, body);
   column->addWidget(view_, 1);
-
-  fab_ = new QPushButton;
-  fab_->setObjectName(word_ + QStringLiteral(".new"));
-  connect(fab_, &QPushButton::clicked, this,
-          [this] { router_.go(routeOf(kind_) + QStringLiteral("/new")); });
-  // The frame is made inside the screen (which the router makes inside the window), so that its
-  // widgets take the style as they join it rather than all again when the finished frame is added.
-  page_ = new PageFrame(
-      kind == PartyKind::customer ? texts::parties::customers : texts::parties::suppliers, body,
-      {.floatingActionButton = fab_, .actions = {}, .router = nullptr}, this);
-  stack_->addWidget(page_);
 
   connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& text) {
     search_ = text.trimmed();
