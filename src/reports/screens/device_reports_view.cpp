@@ -67,6 +67,7 @@ DeviceReportsView::DeviceReportsView(StateContainer& container, Router& router,
   };
   for (const Link& link : rows) {
     auto* row = new TappableFrame;
+    keepOwnLook(row);  // a frame with no role and no frame drawn
     row->setObjectName(link.key);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -136,6 +137,7 @@ void DeviceReportsView::show(const AsyncValue<std::vector<TrialBalanceRow>>& val
   // one at any width: on a wide window the amounts stay near their names.
   auto* table =
       new TrialBalanceTable(*value.value(), business_.baseCurrencyCode, balance_->parentWidget());
+  keepOwnLook(table);  // it paints every line itself
   table->setMaximumWidth(kTrialBalanceWidth);
   balance_->addWidget(table);
 }

@@ -30,6 +30,7 @@
 #include "ui/text/money_text.h"
 #include "ui/text/wrapped_label.h"
 #include "ui/theme/line_icons.h"
+#include "ui/theme/own_look.h"
 #include "ui/theme/quenvar_theme.h"
 
 #include <QButtonGroup>
@@ -91,10 +92,15 @@ QLineEdit* numberEdit() {
 CashAccountsScreen::CashAccountsScreen(StateContainer& container, Router& router, QWidget* parent)
     : QWidget(parent), container_(container), router_(router) {
   setObjectName(QStringLiteral("cashAccounts"));
+  // Plain boxes, here and below (the view of the list, a row's box of amounts, a row's icon): no
+  // rule of the style sheet is theirs, they take the app style alone (own_look.h).
+  keepOwnLook(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new SelectedBusinessView(
-      container_, [this](const BusinessSummary& business) { return buildPage(business); }, this));
+  auto* businessView = new SelectedBusinessView(
+      container_, [this](const BusinessSummary& business) { return buildPage(business); }, this);
+  keepOwnLook(businessView);
+  layout->addWidget(businessView);
 }
 
 QWidget* CashAccountsScreen::buildPage(const BusinessSummary& business) {
@@ -110,6 +116,7 @@ QWidget* CashAccountsScreen::buildPage(const BusinessSummary& business) {
         fillList(list, business, accounts);
       },
       [container, id] { container->invalidate(cashAccountsProvider(id)); });
+  keepOwnLook(view);
   view->follow(container_, cashAccountsProvider(id));
   QPushButton* fab = nullptr;
   if (BusinessPermissions::can(business, "accounts.manage")) {
@@ -139,6 +146,7 @@ void CashAccountsScreen::fillList(CardList* list, const BusinessSummary& busines
     auto* row = new ListTile;
     row->setObjectName(QStringLiteral("cash.") + qs(account.name));
     auto* icon = new QLabel;
+    keepOwnLook(icon);
     icon->setPixmap((account.isBank ? lineIcon(LineGlyph::badge, theme.scheme.primary)
                                     : lineIcon(LineGlyph::pointOfSale, theme.scheme.primary, 24))
                         .pixmap(24, 24));
@@ -149,6 +157,7 @@ void CashAccountsScreen::fillList(CardList* list, const BusinessSummary& busines
     if (!account.isActive) facts << textFor(this, texts::administration::inactive);
     row->setSubtitle(facts.join(partSeparator(this)));
     auto* amounts = new QWidget;
+    keepOwnLook(amounts);
     auto* column = new QVBoxLayout(amounts);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

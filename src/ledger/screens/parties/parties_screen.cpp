@@ -57,6 +57,7 @@ PartiesScreen::PartiesScreen(StateContainer& container, Router& router, PartyKin
       router_(router),
       kind_(kind),
       word_(qs(partyKindPath(kind))) {
+  keepOwnLook(this);  // a plain box (own_look.h), as are the body, the view and its stack below
   stack_ = new QStackedLayout(this);
   stack_->addWidget(waitingPage(this));
 
@@ -72,7 +73,6 @@ PartiesScreen::PartiesScreen(StateContainer& container, Router& router, PartyKin
       {.floatingActionButton = fab_, .actions = {}, .router = nullptr}, this);
   stack_->addWidget(page_);
   QWidget* body = page_->body();
-  // A plain box (own_look.h).
   keepOwnLook(body);
   auto* column = new QVBoxLayout(body);
   // The list keeps its own side and top padding (PagedListView), under the filters' row.
@@ -98,6 +98,8 @@ PartiesScreen::PartiesScreen(StateContainer& container, Router& router, PartyKin
   view_ = new AsyncView<std::vector<Party>>(
       content_, [this](const std::vector<Party>& parties) { fill(parties); },
       [this] { container_.invalidate(partyListProvider); }, body);
+  keepOwnLook(content_);
+  keepOwnLook(view_);
   empty_ = new QLabel(content_);
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setWordWrap(true);
@@ -183,7 +185,7 @@ void PartiesScreen::follow() {
 }
 
 void PartiesScreen::fill(const std::vector<Party>& parties) {
-  shown_ = parties;
+  shownNone_ = parties.empty();
   if (parties.empty()) {
     rows_->clear();
     empty_->setText(textFor(this, archived_                     ? texts::parties::nothingArchived
@@ -244,7 +246,7 @@ void PartiesScreen::retranslate() {
                                                            : texts::parties::newSupplier));
   fab_->setIcon(lineIcon(LineGlyph::personAdd, themeOf(this).scheme.onPrimary));
   if (business_ && view_->shown() != AsyncViewFrame::Shown::progress) {
-    if (shown_.empty()) fill(shown_);
+    if (shownNone_) fill({});
     list_->presentAgain();
   }
 }
