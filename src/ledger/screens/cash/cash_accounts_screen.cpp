@@ -117,7 +117,6 @@ QWidget* CashAccountsScreen::buildPage(const BusinessSummary& business) {
       },
       [container, id] { container->invalidate(cashAccountsProvider(id)); });
   keepOwnLook(view);
-  view->follow(container_, cashAccountsProvider(id));
   QPushButton* fab = nullptr;
   if (BusinessPermissions::can(business, "accounts.manage")) {
     fab = new QPushButton(textFor(this, cashTexts::newAccount));
@@ -126,8 +125,14 @@ QWidget* CashAccountsScreen::buildPage(const BusinessSummary& business) {
     connect(fab, &QPushButton::clicked, this,
             [this, container, id] { (new NewCashAccountDialog(*container, id, this))->open(); });
   }
-  return new PageFrame(cashTexts::title, view,
-                       {.floatingActionButton = fab, .actions = {}, .router = &router_});
+  // The page is made inside the business view that shows it (its parent already, while it is being
+  // made), and follows the accounts only then: accounts read already fill the list at once, inside
+  // the page, not in a page that is put there afterwards.
+  auto* host = findChild<SelectedBusinessView*>(QString(), Qt::FindDirectChildrenOnly);
+  auto* page = new PageFrame(cashTexts::title, view,
+                             {.floatingActionButton = fab, .actions = {}, .router = &router_}, host);
+  view->follow(container_, cashAccountsProvider(id));
+  return page;
 }
 
 void CashAccountsScreen::fillList(CardList* list, const BusinessSummary& business,

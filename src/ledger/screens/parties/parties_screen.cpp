@@ -109,7 +109,8 @@ PartiesScreen::PartiesScreen(StateContainer& container, Router& router, PartyKin
   rows_->setPresenter([this](const QVariant& record) {
     return partyPaintedRow(this, record.value<Party>(), kind_, rowEnd_);
   });
-  list_ = new PagedListView(new RowDelegate({}));
+  // Made in its stack: put there later, its scroll bars would be measured again by the sheet.
+  list_ = new PagedListView(new RowDelegate({}), content_);
   list_->setObjectName(word_ + QStringLiteral(".list"));
   list_->setModel(rows_);
   list_->setBottomRoom(kFabRoom);
