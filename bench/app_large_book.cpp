@@ -556,7 +556,8 @@ class BookRun {
   }
 
   // The customers' and the suppliers' lists to their first rows painted. (Not inlined, for a
-  // profile of one: callgrind --toggle-collect='bool (anonymous namespace)::BookRun::customersList*'.)
+  // profile of one: --toggle-collect='(anonymous namespace)::BookRun::customersList*', with no
+  // return type in the name as it is not a template.)
   __attribute__((noinline)) bool customersList() {
     return partyList("customers list, first rows", QStringLiteral("/customers"));
   }

@@ -129,8 +129,9 @@ QWidget* CashAccountsScreen::buildPage(const BusinessSummary& business) {
   // made), and follows the accounts only then: accounts read already fill the list at once, inside
   // the page, not in a page that is put there afterwards.
   auto* host = findChild<SelectedBusinessView*>(QString(), Qt::FindDirectChildrenOnly);
-  auto* page = new PageFrame(cashTexts::title, view,
-                             {.floatingActionButton = fab, .actions = {}, .router = &router_}, host);
+  auto* page =
+      new PageFrame(cashTexts::title, view,
+                    {.floatingActionButton = fab, .actions = {}, .router = &router_}, host);
   view->follow(container_, cashAccountsProvider(id));
   return page;
 }
