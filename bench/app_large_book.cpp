@@ -221,8 +221,8 @@ class BookRun {
     if (!search("search (text \"" + std::string(kSearchWord) + "\")", kSearchWord)) return;
     if (!search("search (amount " + std::string(kSearchAmount) + ")", kSearchAmount)) return;
     if (!dayReport()) return;
-    if (!partyList("customers list, first rows", QStringLiteral("/customers"))) return;
-    if (!partyList("suppliers list, first rows", QStringLiteral("/suppliers"))) return;
+    if (!customersList()) return;
+    if (!suppliersList()) return;
     if (!page<CashAccountsScreen>("cash accounts list",
                                   QStringLiteral("/settings/cash-accounts"))) {
       return;
@@ -557,6 +557,16 @@ class BookRun {
     }
     row(step, painted(), "");
     return true;
+  }
+
+  // The customers' and the suppliers' lists to their first rows painted. (Not inlined, for a
+  // profile of one: --toggle-collect='(anonymous namespace)::BookRun::customersList*', with no
+  // return type in the name as it is not a template.)
+  __attribute__((noinline)) bool customersList() {
+    return partyList("customers list, first rows", QStringLiteral("/customers"));
+  }
+  __attribute__((noinline)) bool suppliersList() {
+    return partyList("suppliers list, first rows", QStringLiteral("/suppliers"));
   }
 
   // The customers' or suppliers' list to its first rows painted.

@@ -104,11 +104,13 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
 QVBoxLayout* scrollingColumn(QWidget* screen, int spacing) {
   auto* outer = new QVBoxLayout(screen);
   outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea;
+  // Made inside the screen and the viewport: a widget put into another parent takes the style
+  // again, its scroll bars measured anew by every rule of the style sheet.
+  auto* scroll = new QScrollArea(screen);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   outer->addWidget(scroll);
-  auto* content = new QWidget;
+  auto* content = new QWidget(scroll->viewport());
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(16, 16, 16, 16);
   column->setSpacing(spacing);

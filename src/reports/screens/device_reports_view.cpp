@@ -11,6 +11,7 @@
 #include "ui/text/paragraph.h"
 #include "ui/text/wrapped_label.h"
 #include "ui/theme/line_icons.h"
+#include "ui/theme/own_look.h"
 #include "ui/theme/quenvar_theme.h"
 
 #include <QHBoxLayout>
@@ -20,11 +21,29 @@
 
 namespace quenvar {
 
+namespace {
+
+// A title of one line in `textStyle`: a WrappedLabel with its wrapping off measures its text once
+// for both size hints, where a QLabel shapes it three times (and again after each restyle).
+QLabel* oneLineLabel(const char* textStyle) {
+  auto* label = new WrappedLabel;
+  label->setWordWrap(false);
+  setStyleRole(label, "textStyle", QString::fromLatin1(textStyle));
+  return label;
+}
+
+}  // namespace
+
 DeviceReportsView::DeviceReportsView(StateContainer& container, Router& router,
                                      BusinessSummary business, QWidget* parent)
     : QWidget(parent), business_(std::move(business)) {
   setObjectName(QStringLiteral("deviceReports"));
+  // The view, the scrolling column's content and the rows' pictures (a line icon on a label with
+  // no text, tone or frame) match no rule of the style sheet: they take the app style alone
+  // (own_look.h), not the sheet's polish of each when the tab is first shown.
+  keepOwnLook(this);
   QVBoxLayout* column = scrollingColumn(this);
+  keepOwnLook(column->parentWidget());
 
   QFrame* links = homeCard(QStringLiteral("deviceReports.links"));
   auto* linkRows = new QVBoxLayout(links);
@@ -48,18 +67,20 @@ DeviceReportsView::DeviceReportsView(StateContainer& container, Router& router,
   };
   for (const Link& link : rows) {
     auto* row = new TappableFrame;
+    keepOwnLook(row);  // a frame with no role and no frame drawn
     row->setObjectName(link.key);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(12);
     auto* icon = new QLabel;
+    keepOwnLook(icon);
     icon->setFixedSize(22, 22);
     bindLineIcon(
         icon, link.icon, [](const QuenvarTheme& theme) { return theme.scheme.primary; }, 22);
     layout->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel* title = styledLabel(QString(), "titleSmall");
+    QLabel* title = oneLineLabel("titleSmall");
     bindText(title, *link.title);
     texts->addWidget(title);
     // Word-wrapped text is a WrappedLabel here and below: the page's layouts ask its height at
@@ -72,6 +93,7 @@ DeviceReportsView::DeviceReportsView(StateContainer& container, Router& router,
     layout->addLayout(texts, 1);
     // The line chevron, mirrored in right to left (a text "›" would be mirrored twice).
     auto* chevron = new QLabel;
+    keepOwnLook(chevron);
     chevron->setObjectName(link.key + QStringLiteral(".chevron"));
     chevron->setFixedSize(20, 20);
     bindLineIcon(
@@ -107,7 +129,7 @@ void DeviceReportsView::show(const AsyncValue<std::vector<TrialBalanceRow>>& val
     balance_->addWidget(errorLine(this, value.error()));
     return;
   }
-  QLabel* title = styledLabel(QString(), "titleMedium");
+  QLabel* title = oneLineLabel("titleMedium");
   bindText(title, texts::dashboard::trialBalance);
   balance_->addWidget(title);
   // One painted table for every line, so that each amount column is as wide as its widest amount
@@ -115,6 +137,7 @@ void DeviceReportsView::show(const AsyncValue<std::vector<TrialBalanceRow>>& val
   // one at any width: on a wide window the amounts stay near their names.
   auto* table =
       new TrialBalanceTable(*value.value(), business_.baseCurrencyCode, balance_->parentWidget());
+  keepOwnLook(table);  // it paints every line itself
   table->setMaximumWidth(kTrialBalanceWidth);
   balance_->addWidget(table);
 }

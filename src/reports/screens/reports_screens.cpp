@@ -32,6 +32,7 @@
 #include "ui/text/display_prefs.h"
 #include "ui/text/money_text.h"
 #include "ui/text/paragraph.h"
+#include "ui/theme/own_look.h"
 #include "ui/theme/quenvar_theme.h"
 
 #include <QComboBox>
@@ -270,6 +271,7 @@ QVariant ReportTableModel::headerData(int section, Qt::Orientation orientation, 
 
 ReportsScreen::ReportsScreen(StateContainer& container, Router& router, QWidget* parent)
     : QWidget(parent), container_(container), router_(router) {
+  keepOwnLook(this);  // a plain box (own_look.h)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   // The selected business may arrive after the page is made (the business list loads).

@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPointer>
 #include <QStyle>
@@ -199,12 +200,25 @@ void TrialBalanceTable::remake() {
                    .size();
   }
   // The amounts stand on their decimal marks: each column's widest tail sets the others' margin.
+  // A tail (what follows the last digit: the currency's code) is mostly the same text on every
+  // line: each text is measured once in each font.
+  QHash<QString, int> tailWidths;
+  const auto tailWidth = [&tailWidths](const Cell& cell) {
+    const int mark = DecimalColumn::markIndex(cell.text);
+    if (mark < 0) return -1;
+    const QString key = cell.font.key() + QChar(0) + cell.text.mid(mark);
+    const auto found = tailWidths.constFind(key);
+    if (found != tailWidths.cend()) return *found;
+    const int width = DecimalColumn::tailWidth(cell.text, cell.font);
+    tailWidths.insert(key, width);
+    return width;
+  };
   for (int column : {int(debitColumn), int(creditColumn)}) {
     std::vector<int> tails;
     int widest = 0;
     for (std::size_t line = 1; line < cells_.size(); ++line) {
       const Cell& cell = cells_[line][static_cast<std::size_t>(column)];
-      tails.push_back(DecimalColumn::tailWidth(cell.text, cell.font));
+      tails.push_back(tailWidth(cell));
       widest = std::max(widest, tails.back());
     }
     for (std::size_t line = 1; line < cells_.size(); ++line) {

@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -109,10 +110,23 @@ TEST_F(SettingsListsTest, CategoriesAreCreatedAndChangedAndARefusalIsSaid) {
   EXPECT_FALSE(exists(QStringLiteral("category.Shop rent")));
 }
 
+// The widgets named `key` under `scope` that are shown.
+int shownCount(QWidget* scope, const QString& key) {
+  int count = 0;
+  for (QWidget* widget : scope->findChildren<QWidget*>(key)) count += widget->isVisible() ? 1 : 0;
+  return count;
+}
+
 TEST_F(SettingsListsTest, ANewCashAccountIsCheckedThenCreated) {
   start();
   go(QStringLiteral("/settings/cash-accounts"));
   ASSERT_TRUE(waitUntil([] { return exists(QStringLiteral("cash.new")); }));
+  ASSERT_TRUE(waitUntil([] { return exists(QStringLiteral("cash.hint")); }));
+  QWidget* page = find(QStringLiteral("cashAccounts"));
+  ASSERT_NE(page, nullptr);
+  const QList<CardList*> lists = findAllOfType<CardList>(page);
+  ASSERT_EQ(lists.size(), 1);
+  const QPointer<CardList> list = lists.front();
   tap("cash.new");
   ASSERT_TRUE(waitUntil([] { return exists(QStringLiteral("cash.save")); }));
   EXPECT_TRUE(find(QStringLiteral("cash.name"))->hasFocus());
@@ -136,6 +150,14 @@ TEST_F(SettingsListsTest, ANewCashAccountIsCheckedThenCreated) {
                                  [](const CashAccountInfo& a) { return a.name == "Safe"; });
   ASSERT_NE(safe, accounts.end());
   EXPECT_EQ(safe->balance, Decimal(500));
+
+  // The list read again is shown in the same list, filled anew: the hint and every account once.
+  ASSERT_TRUE(waitUntil([&] { return shownCount(page, QStringLiteral("cash.hint")) == 1; }));
+  EXPECT_EQ(findAllOfType<CardList>(page), QList<CardList*>{list.data()});
+  for (const CashAccountInfo& account : accounts) {
+    EXPECT_EQ(shownCount(list, QStringLiteral("cash.") + QString::fromStdString(account.name)), 1)
+        << account.name;
+  }
 }
 
 // The vertical scroll bar of a dialog's content: zero when the dialog shows it all.

@@ -28,7 +28,9 @@
 #include "ui/text/bidi_text.h"
 #include "ui/text/display_prefs.h"
 #include "ui/text/money_text.h"
+#include "ui/text/wrapped_label.h"
 #include "ui/theme/line_icons.h"
+#include "ui/theme/own_look.h"
 #include "ui/theme/quenvar_theme.h"
 
 #include <QButtonGroup>
@@ -90,21 +92,31 @@ QLineEdit* numberEdit() {
 CashAccountsScreen::CashAccountsScreen(StateContainer& container, Router& router, QWidget* parent)
     : QWidget(parent), container_(container), router_(router) {
   setObjectName(QStringLiteral("cashAccounts"));
+  // Plain boxes, here and below (the view of the list, a row's box of amounts, a row's icon): no
+  // rule of the style sheet is theirs, they take the app style alone (own_look.h).
+  keepOwnLook(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new SelectedBusinessView(
-      container_, [this](const BusinessSummary& business) { return buildPage(business); }));
+  auto* businessView = new SelectedBusinessView(
+      container_, [this](const BusinessSummary& business) { return buildPage(business); }, this);
+  keepOwnLook(businessView);
+  layout->addWidget(businessView);
 }
 
 QWidget* CashAccountsScreen::buildPage(const BusinessSummary& business) {
   StateContainer* container = &container_;
   const std::string id = business.id;
+  // One list, inside the view from the start and filled in place with every value: its rows take
+  // the style once, as they join it, rather than again with the whole list when a list made apart
+  // is put into the view.
+  auto* list = new CardList;
   auto* view = new AsyncView<std::vector<CashAccountInfo>>(
-      [this, business](const std::vector<CashAccountInfo>& accounts) {
-        return buildList(business, accounts);
+      list,
+      [this, list, business](const std::vector<CashAccountInfo>& accounts) {
+        fillList(list, business, accounts);
       },
       [container, id] { container->invalidate(cashAccountsProvider(id)); });
-  view->follow(container_, cashAccountsProvider(id));
+  keepOwnLook(view);
   QPushButton* fab = nullptr;
   if (BusinessPermissions::can(business, "accounts.manage")) {
     fab = new QPushButton(textFor(this, cashTexts::newAccount));
@@ -113,15 +125,23 @@ QWidget* CashAccountsScreen::buildPage(const BusinessSummary& business) {
     connect(fab, &QPushButton::clicked, this,
             [this, container, id] { (new NewCashAccountDialog(*container, id, this))->open(); });
   }
-  return new PageFrame(cashTexts::title, view,
-                       {.floatingActionButton = fab, .actions = {}, .router = &router_});
+  // The page is made inside the business view that shows it (its parent already, while it is being
+  // made), and follows the accounts only then: accounts read already fill the list at once, inside
+  // the page, not in a page that is put there afterwards.
+  auto* host = findChild<SelectedBusinessView*>(QString(), Qt::FindDirectChildrenOnly);
+  auto* page =
+      new PageFrame(cashTexts::title, view,
+                    {.floatingActionButton = fab, .actions = {}, .router = &router_}, host);
+  view->follow(container_, cashAccountsProvider(id));
+  return page;
 }
 
-QWidget* CashAccountsScreen::buildList(const BusinessSummary& business,
-                                       const std::vector<CashAccountInfo>& accounts) {
-  auto* list = new CardList;
+void CashAccountsScreen::fillList(CardList* list, const BusinessSummary& business,
+                                  const std::vector<CashAccountInfo>& accounts) {
+  list->clear();
   if (BusinessPermissions::can(business, "accounts.manage")) {
-    auto* hint = new QLabel(textFor(this, cashTexts::hint));
+    // Measured once at a width, not shaped again for each of the layouts' questions.
+    auto* hint = new WrappedLabel(textFor(this, cashTexts::hint));
     hint->setObjectName(QStringLiteral("cash.hint"));
     hint->setWordWrap(true);
     setStyleRole(hint, "textStyle", QStringLiteral("bodySmall"));
@@ -132,6 +152,7 @@ QWidget* CashAccountsScreen::buildList(const BusinessSummary& business,
     auto* row = new ListTile;
     row->setObjectName(QStringLiteral("cash.") + qs(account.name));
     auto* icon = new QLabel;
+    keepOwnLook(icon);
     icon->setPixmap((account.isBank ? lineIcon(LineGlyph::badge, theme.scheme.primary)
                                     : lineIcon(LineGlyph::pointOfSale, theme.scheme.primary, 24))
                         .pixmap(24, 24));
@@ -142,6 +163,7 @@ QWidget* CashAccountsScreen::buildList(const BusinessSummary& business,
     if (!account.isActive) facts << textFor(this, texts::administration::inactive);
     row->setSubtitle(facts.join(partSeparator(this)));
     auto* amounts = new QWidget;
+    keepOwnLook(amounts);
     auto* column = new QVBoxLayout(amounts);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -161,7 +183,6 @@ QWidget* CashAccountsScreen::buildList(const BusinessSummary& business,
     connect(row, &ListTile::activated, this, [this, target] { router_.go(target); });
     list->add(row);
   }
-  return list;
 }
 
 // ---- NewCashAccountDialog ----------------------------------------------------------------------

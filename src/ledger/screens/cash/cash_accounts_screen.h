@@ -43,6 +43,7 @@ class QLineEdit;
 namespace quenvar {
 
 class BusyActionBinding;
+class CardList;
 class LedgerField;
 class Router;
 
@@ -53,7 +54,9 @@ class QUENVAR_APP_EXPORT CashAccountsScreen final : public QWidget {
 
  private:
   QWidget* buildPage(const BusinessSummary& business);
-  QWidget* buildList(const BusinessSummary& business, const std::vector<CashAccountInfo>& accounts);
+  // Puts the accounts' rows (and the hint, for a manager) into `list`, in place of its rows.
+  void fillList(CardList* list, const BusinessSummary& business,
+                const std::vector<CashAccountInfo>& accounts);
 
   StateContainer& container_;
   Router& router_;

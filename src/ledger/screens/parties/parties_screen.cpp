@@ -20,6 +20,7 @@
 #include "ui/text/bidi_text.h"
 #include "ui/text/display_prefs.h"
 #include "ui/theme/line_icons.h"
+#include "ui/theme/own_look.h"
 #include "ui/theme/quenvar_theme.h"
 
 #include <QAction>
@@ -56,10 +57,23 @@ PartiesScreen::PartiesScreen(StateContainer& container, Router& router, PartyKin
       router_(router),
       kind_(kind),
       word_(qs(partyKindPath(kind))) {
+  keepOwnLook(this);  // a plain box (own_look.h), as are the body, the view and its stack below
   stack_ = new QStackedLayout(this);
   stack_->addWidget(waitingPage(this));
 
-  auto* body = new QWidget;
+  fab_ = new QPushButton;
+  fab_->setObjectName(word_ + QStringLiteral(".new"));
+  connect(fab_, &QPushButton::clicked, this,
+          [this] { router_.go(routeOf(kind_) + QStringLiteral("/new")); });
+  // The frame is made first, inside the screen (which the router makes inside the window), and
+  // the filters and the list inside the frame's body: each widget takes the style once, as it
+  // joins, rather than again with the whole body when a body made apart is put into the frame.
+  page_ = new PageFrame(
+      kind == PartyKind::customer ? texts::parties::customers : texts::parties::suppliers, nullptr,
+      {.floatingActionButton = fab_, .actions = {}, .router = nullptr}, this);
+  stack_->addWidget(page_);
+  QWidget* body = page_->body();
+  keepOwnLook(body);
   auto* column = new QVBoxLayout(body);
   // The list keeps its own side and top padding (PagedListView), under the filters' row.
   column->setContentsMargins(0, 12, 0, 0);
@@ -78,7 +92,14 @@ PartiesScreen::PartiesScreen(StateContainer& container, Router& router, PartyKin
   filters->addWidget(archivedChip_);
   column->addLayout(filters);
 
-  content_ = new QStackedWidget;
+  // The view holds the list's stack before the stack gets its pages, which then join a tree
+  // that has the style already.
+  content_ = new QStackedWidget(body);
+  view_ = new AsyncView<std::vector<Party>>(
+      content_, [this](const std::vector<Party>& parties) { fill(parties); },
+      [this] { container_.invalidate(partyListProvider); }, body);
+  keepOwnLook(content_);
+  keepOwnLook(view_);
   empty_ = new QLabel(content_);
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setWordWrap(true);
@@ -88,7 +109,8 @@ PartiesScreen::PartiesScreen(StateContainer& container, Router& router, PartyKin
   rows_->setPresenter([this](const QVariant& record) {
     return partyPaintedRow(this, record.value<Party>(), kind_, rowEnd_);
   });
-  list_ = new PagedListView(new RowDelegate({}));
+  // Made in its stack: put there later, its scroll bars would be measured again by the sheet.
+  list_ = new PagedListView(new RowDelegate({}), content_);
   list_->setObjectName(word_ + QStringLiteral(".list"));
   list_->setModel(rows_);
   list_->setBottomRoom(kFabRoom);
@@ -106,21 +128,7 @@ PartiesScreen::PartiesScreen(StateContainer& container, Router& router, PartyKin
   connect(list_, &PagedListView::menuRequested, this, &PartiesScreen::openMenu);
   content_->addWidget(empty_);
   content_->addWidget(list_);
-  view_ = new AsyncView<std::vector<Party>>(
-      content_, [this](const std::vector<Party>& parties) { fill(parties); },
-      [this] { container_.invalidate(partyListProvider); }, body);
   column->addWidget(view_, 1);
-
-  fab_ = new QPushButton;
-  fab_->setObjectName(word_ + QStringLiteral(".new"));
-  connect(fab_, &QPushButton::clicked, this,
-          [this] { router_.go(routeOf(kind_) + QStringLiteral("/new")); });
-  // The frame is made inside the screen (which the router makes inside the window), so that its
-  // widgets take the style as they join it rather than all again when the finished frame is added.
-  page_ = new PageFrame(
-      kind == PartyKind::customer ? texts::parties::customers : texts::parties::suppliers, body,
-      {.floatingActionButton = fab_, .actions = {}, .router = nullptr}, this);
-  stack_->addWidget(page_);
 
   connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& text) {
     search_ = text.trimmed();
@@ -178,7 +186,7 @@ void PartiesScreen::follow() {
 }
 
 void PartiesScreen::fill(const std::vector<Party>& parties) {
-  shown_ = parties;
+  shownNone_ = parties.empty();
   if (parties.empty()) {
     rows_->clear();
     empty_->setText(textFor(this, archived_                     ? texts::parties::nothingArchived
@@ -239,7 +247,7 @@ void PartiesScreen::retranslate() {
                                                            : texts::parties::newSupplier));
   fab_->setIcon(lineIcon(LineGlyph::personAdd, themeOf(this).scheme.onPrimary));
   if (business_ && view_->shown() != AsyncViewFrame::Shown::progress) {
-    if (shown_.empty()) fill(shown_);
+    if (shownNone_) fill({});
     list_->presentAgain();
   }
 }

@@ -105,7 +105,9 @@ class QUENVAR_APP_EXPORT PartiesScreen final : public QWidget {
   QLabel* empty_ = nullptr;
   PagedListModel* rows_ = nullptr;
   PagedListView* list_ = nullptr;
-  std::vector<Party> shown_;
+  // Whether the list read last was empty, or none was read yet (the empty text is written again
+  // in another language).
+  bool shownNone_ = true;
   PartyRowEnd rowEnd_ = PartyRowEnd::balance;
   bool subscribed_ = false;
   Subscription businessSubscription_;
