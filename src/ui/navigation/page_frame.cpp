@@ -49,14 +49,26 @@ class CentredBox final : public QWidget {
   }
   QSize sizeHint() const override { return child_->sizeHint(); }
   QSize minimumSizeHint() const override { return child_->minimumSizeHint(); }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    const int width = std::min(maxWidth_, event->size().width());
-    child_->setGeometry((event->size().width() - width) / 2, 0, width, event->size().height());
+  // Lays out `child` in place of the one it had; a child made in this box is not moved.
+  void setChild(QWidget* child) {
+    child_ = child;
+    if (child_->parentWidget() != this) child_->setParent(this);
+    place(size());
+    // A child given to a box on screen shows unless it was hidden on purpose (one given before
+    // the box is shown shows with it).
+    if (isVisible() && !child_->testAttribute(Qt::WA_WState_ExplicitShowHide)) child_->show();
+    updateGeometry();
   }
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override { place(event->size()); }
+
  private:
+  void place(QSize size) {
+    const int width = std::min(maxWidth_, size.width());
+    child_->setGeometry((size.width() - width) / 2, 0, width, size.height());
+  }
+
   QWidget* child_;
   int maxWidth_;
 };
@@ -337,6 +349,17 @@ void PageFrame::build(QWidget* body, Options options) {
     }
   }
   retranslate();
+}
+
+void PageFrame::setBody(QWidget* body) {
+  if (body == nullptr || body == body_) return;
+  QWidget* earlier = body_;
+  body_ = body;
+  static_cast<CentredBox*>(bodyBox_)->setChild(body_);
+  delete earlier;
+  if (auto* view = qobject_cast<AsyncViewFrame*>(body_)) {
+    followBodyNeedsServer(view->showsNoServer());
+  }
 }
 
 void PageFrame::followBodyNeedsServer(bool needsServer) {

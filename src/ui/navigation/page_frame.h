@@ -163,6 +163,13 @@ class QUENVAR_APP_EXPORT PageFrame final : public QWidget {
   void setTitle(const QString& title);
   QString title() const;
   QWidget* body() const { return body_; }
+  // The box the body is laid out in. A body made with it as its parent and given to setBody
+  // stays where it was made; one made elsewhere is moved into it, and a widget moved into
+  // another parent once styled is styled again with everything under it.
+  QWidget* bodyParent() const { return bodyBox_; }
+  // Makes `body` the page's body (moved into bodyParent() unless it was made there); the body it
+  // had is deleted.
+  void setBody(QWidget* body);
   QWidget* floatingActionButton() const { return fab_; }
   // Adds a button at the end of the top bar.
   void addBarAction(QWidget* action);

@@ -8,6 +8,7 @@
 // book that changes between two reads, keeps every row once and the chosen row chosen; a page
 // that fails is asked for again only on the Retry. Screen readers reach the header's controls and
 // every row with its texts and actions; letters typed go only over the rows read.
+#include "support/event_counter.h"
 #include "support/screens/list_rows.h"
 #include "support/screens/screen_harness.h"
 #include "ui/lists/paged_list_model.h"
@@ -309,21 +310,6 @@ TEST(PagedListView, PlacesRowsByArithmeticWithoutWalkingThem) {
     EXPECT_EQ(view.currentIndex().row(), 999'999);
   }
 }
-// Counts the events of some types that an object receives while it is watched.
-class EventCounter : public QObject {
- public:
-  EventCounter(QObject* watched, std::initializer_list<QEvent::Type> types) : types_(types) {
-    watched->installEventFilter(this);
-  }
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (types_.contains(event->type())) ++count;
-    return false;
-  }
-  int count = 0;
-
- private:
-  QList<QEvent::Type> types_;
-};
 
 TEST(PagedListView, AHeaderMadeInItsPlaceStaysWhereItWasMade) {
   // A header made as a child of headerParent() is not moved by setHeader (a widget moved once

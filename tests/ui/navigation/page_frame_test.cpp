@@ -2,6 +2,7 @@
 
 #include "core/api_exception.h"
 #include "localization/texts/administration_widgets_texts.h"
+#include "support/event_counter.h"
 #include "support/screens/screen_harness.h"
 #include "ui/text/app_language.h"
 #include "ui/theme/quenvar_theme.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -351,6 +353,34 @@ TEST(PageFrame, BodyIsAtMost860WideAndCentred) {
     const QPoint left = body->mapTo(page, QPoint(0, 0));
     EXPECT_EQ(left.x(), (page->width() - expected) / 2) << width;
     EXPECT_EQ(textOf("page.title", page), "Retry");
+  }
+}
+
+TEST(PageFrame, ABodyMadeInItsPlaceStaysWhereItWasMade) {
+  // A body made as a child of bodyParent() is not moved by setBody (a widget moved once styled is
+  // styled again, with everything under it); one made elsewhere is moved there. Either way it is
+  // the body, laid out at most 860 wide and centred, and the page's first body is gone.
+  for (const bool inPlace : {true, false}) {
+    SCOPED_TRACE(inPlace ? "made in its place" : "made elsewhere");
+    ScreenWindow window(AppLanguage::english, Brightness::light, QSize(1200, 500));
+    auto* page = window.setContent(new PageFrame(texts::pageWidgets::retry, nullptr));
+    const QPointer<QWidget> first = page->body();
+    ASSERT_NE(first, nullptr);
+    auto* body = new QWidget(inPlace ? page->bodyParent() : nullptr);
+    auto* label = new QLabel(QStringLiteral("Statement"), body);
+    label->ensurePolished();
+    EventCounter moved(body, {QEvent::ParentChange, QEvent::StyleChange});
+    EventCounter restyled(label, {QEvent::StyleChange});
+    page->setBody(body);
+    pump();
+    EXPECT_EQ(page->body(), body);
+    EXPECT_EQ(body->parentWidget(), page->bodyParent());
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(moved.count == 0, inPlace);
+    EXPECT_EQ(restyled.count == 0, inPlace);
+    EXPECT_TRUE(body->isVisible());
+    EXPECT_EQ(body->width(), PageFrame::kMaxBodyWidth);
+    EXPECT_EQ(body->mapTo(page, QPoint(0, 0)).x(), (page->width() - PageFrame::kMaxBodyWidth) / 2);
   }
 }
 

@@ -99,24 +99,17 @@ PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, 
   // The page; a waiting page joins it only while no business is selected (showBusiness).
   stack_ = new QStackedLayout(this);
 
-  // The page first, its body a box for the list, and the list made in that box: a widget put
-  // into another parent once styled is styled again with everything under it. The box stays
-  // hidden until the party's view shows it in its place, instead of lying over the waiting
-  // page at a size of its own (painted there, its header laid out at the wrong width).
+  // The page first, its body (the party's view) made in the page's body box, a box for the list
+  // in the view, and the list made in that box: a widget put into another parent once styled is
+  // styled again with everything under it. The box stays hidden until the party's view shows it
+  // in its place, instead of lying over the waiting page at a size of its own (painted there, its
+  // header laid out at the wrong width).
   auto* listBox = new QWidget;
   keepOwnLook(listBox);
   listBox->hide();
   auto* boxLayout = new QVBoxLayout(listBox);
   boxLayout->setContentsMargins(0, 0, 0, 0);
   boxLayout->setSpacing(0);
-  partyView_ = new AsyncView<Party>(
-      listBox, [this](const Party& party) { showParty(party); },
-      [this] {
-        if (business_) {
-          container_.invalidate(
-              partyProvider({.businessId = business_->id, .id = id_, .kind = kind_}));
-        }
-      });
 
   statementWait_ = new QTimer(this);
   statementWait_->setObjectName(QStringLiteral("party.statementWait"));
@@ -144,9 +137,19 @@ PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, 
     button->setIconSize(QSize(kButtonIcon, kButtonIcon));
   }
   page_ = new PageFrame(
-      QString(), partyView_,
+      QString(), nullptr,
       {.floatingActionButton = nullptr, .actions = {edit_, archive_}, .router = &router_}, this);
   stack_->addWidget(page_);
+  partyView_ = new AsyncView<Party>(
+      listBox, [this](const Party& party) { showParty(party); },
+      [this] {
+        if (business_) {
+          container_.invalidate(
+              partyProvider({.businessId = business_->id, .id = id_, .kind = kind_}));
+        }
+      },
+      page_->bodyParent());
+  page_->setBody(partyView_);
   edit_->setVisible(false);
   archive_->setVisible(false);
 
