@@ -167,8 +167,7 @@ TEST_F(PaymentFormTest, TheFormFirstShowsWithItsOpenItemsListed) {
 // it is taller than its window (the bar placed before it shows), at the whole width when it fits
 // and shows no bar. (The form waits for its open items as long as they take here: on a slow
 // machine it would show without them first, and the list that comes later may ask for the bar.)
-class PaymentFormLayoutTest : public PaymentFormTest,
-                              public ::testing::WithParamInterface<int> {};
+class PaymentFormLayoutTest : public PaymentFormTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(PaymentFormLayoutTest, TheFormIsLaidOutOnceAtTheWidthItKeeps) {
   struct Grace {
@@ -182,7 +181,8 @@ TEST_P(PaymentFormLayoutTest, TheFormIsLaidOutOnceAtTheWidthItKeeps) {
    public:
     std::vector<int> seen;
     bool eventFilter(QObject* watched, QEvent* event) override {
-      if (event->type() == QEvent::Resize && watched->objectName() == QStringLiteral("pay.amount")) {
+      if (event->type() == QEvent::Resize &&
+          watched->objectName() == QStringLiteral("pay.amount")) {
         seen.push_back(static_cast<QResizeEvent*>(event)->size().width());
       }
       return false;

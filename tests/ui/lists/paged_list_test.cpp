@@ -24,11 +24,11 @@
 #include <QCoroSignal>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
+#include <QVBoxLayout>
 
 #include <map>
 #include <memory>
