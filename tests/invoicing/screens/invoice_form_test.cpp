@@ -98,8 +98,7 @@ TEST_F(InvoiceFormTest, TwoLinesDiscountTaxAndPartPaymentPostOneSaleAndOnePaymen
   const InvoiceInput sent = invoiceInput(form()->draft(), {}, form()->clientRequestId(),
                                          form()->paymentRequestId());
   EXPECT_TRUE(sent.cashAccountId.has_value());
-  tap("invoice.save");
-  tap("invoice.save");  // a second press while saving starts nothing
+  tapTwice("invoice.save");  // a second press while saving starts nothing
   ASSERT_TRUE(waitUntil([this] { return router()->currentLocation().startsWith("/transactions/0"); }));
   EXPECT_EQ(countOf("Sale"), 1);
   EXPECT_EQ(countOf("CustomerPayment"), 1);

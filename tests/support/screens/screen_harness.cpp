@@ -124,6 +124,17 @@ void tap(QWidget* widget) {
 
 void tap(const QString& key, QObject* scope) { tap(findByKey(key, scope)); }
 
+void tapTwice(const QString& key, QObject* scope) {
+  QWidget* widget = findByKey(key, scope);
+  if (widget == nullptr || !widget->isVisible()) {
+    tap(widget);  // says why
+    return;
+  }
+  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+  pump();
+}
+
 void typeText(QWidget* widget, const QString& text) {
   if (widget == nullptr) {
     ADD_FAILURE() << "typing into a missing widget";

@@ -112,6 +112,9 @@ T* findOfType(QObject* scope = nullptr) {
 
 void tap(QWidget* widget);
 void tap(const QString& key, QObject* scope = nullptr);
+// Two presses with no turn of the event loop between them: the second comes while whatever the
+// first started is still on its way, however fast the build.
+void tapTwice(const QString& key, QObject* scope = nullptr);
 void typeText(QWidget* widget, const QString& text);
 void typeText(const QString& key, const QString& text, QObject* scope = nullptr);
 void pickInCombo(QComboBox* combo, const QString& itemText);
