@@ -135,6 +135,7 @@ TEST_F(CorrectionsTest, TypedBeforeTheCorrectedEntryCameStaysAndTheSaveWaitsForI
   ASSERT_TRUE(waitUntil([&] { return exists("op.amount"); }));
   typeText("op.amount", "150");
   tap("op.save");
+  EXPECT_FALSE(find("op.save")->isEnabled());  // the press is seen to have been taken
   hold.release();
 
   ASSERT_TRUE(waitUntil([&] { return loadSummary(sale.summary.id).isReversed(); }));

@@ -5,6 +5,7 @@
 #include "database/app_database.h"
 #include "ledger/local/engine_device_ledger.h"
 #include "platform/async.h"
+#include "platform/sql.h"
 #include "platform/uuid.h"
 #include "support/screens/started_app.h"
 
@@ -58,6 +59,11 @@ Party LedgerScreenTest::addParty(PartyKind kind, const std::string& name, const 
 void LedgerScreenTest::go(const QString& location) {
   router()->go(location);
   pump();
+}
+
+void LedgerScreenTest::renameTable(const char* from, const char* to) {
+  Sql file(dir_.filePath("quenvar.sqlite").toStdString());
+  file.execute(std::string("ALTER TABLE ") + from + " RENAME TO " + to);
 }
 
 }  // namespace quenvar::testing

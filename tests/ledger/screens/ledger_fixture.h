@@ -34,6 +34,8 @@ class LedgerScreenTest : public ::testing::Test {
                  std::optional<Decimal> opening = std::nullopt);
   // Goes to `location` and lets the page load.
   void go(const QString& location);
+  // Renames a table of the book behind the application's back: its reads fail until it is back.
+  void renameTable(const char* from, const char* to);
 
   QTemporaryDir dir_;
   std::string businessId_;

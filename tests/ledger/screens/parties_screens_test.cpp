@@ -51,11 +51,6 @@ class PartiesScreenTest : public LedgerScreenTest {
   static PaintedRow painted(const QString& key) {
     return paintedRow(customers(), rowOf(key)).value_or(PaintedRow{});
   }
-  // Renames a table of the book behind the application's back: its reads fail until it is back.
-  void renameTable(const char* from, const char* to) {
-    Sql file(dir_.filePath("quenvar.sqlite").toStdString());
-    file.execute(std::string("ALTER TABLE ") + from + " RENAME TO " + to);
-  }
 };
 
 TEST_F(PartiesScreenTest, SearchArchiveAndRestore) {

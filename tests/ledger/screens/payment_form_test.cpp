@@ -25,6 +25,7 @@
 #include <QScrollBar>
 
 #include <map>
+#include <optional>
 
 namespace quenvar::testing {
 namespace {
@@ -55,6 +56,17 @@ class PaymentFormTest : public EntryFormTest {
     sales.newerId = newer.summary.id;
     go(qs("/customers/" + sales.customer.id + "/payment"));
     return sales;
+  }
+
+  // The party's `page`, then its payment pressed with the database held (`hold`): the form shows,
+  // the party read, after its short wait for the open items, while they and its accounts are on
+  // their way. False when the page or the form did not show.
+  [[nodiscard]] bool openPaymentWhileHeld(const QString& page, std::optional<DatabaseHold>& hold) {
+    go(page);
+    if (!waitUntil([] { return exists("party.payment"); })) return false;
+    hold.emplace(*root_->database());
+    tap("party.payment");
+    return waitUntil([] { return exists("pay.amount"); });
   }
 };
 
@@ -279,22 +291,19 @@ TEST_F(PaymentFormTest, ASavePressedWhileTheFormReadsRunsOnceTheAnswersCame) {
   const TransactionDetails newer = postSale(customer.id, "200", daysAgo(1));
   postSale(customer.id, "100", daysAgo(5));
   const QString page = qs("/customers/" + customer.id);
-  go(page);
-  ASSERT_TRUE(waitUntil([] { return exists("party.payment"); }));
-
-  DatabaseHold hold(*root_->database());
-  tap("party.payment");
-  ASSERT_TRUE(waitUntil([] { return exists("pay.amount"); }));
+  std::optional<DatabaseHold> hold;
+  ASSERT_TRUE(openPaymentWhileHeld(page, hold));
   ASSERT_FALSE(accountChosen());      // the accounts are on their way
   ASSERT_FALSE(exists("pay.items"));  // and so are the open items
   typeText("pay.amount", "250");
   tap("pay.save");
+  EXPECT_FALSE(find("pay.save")->isEnabled());  // the press is seen to have been taken
   pressKey(find<QLineEdit>("pay.amount"), Qt::Key_Return);
   pump();
   EXPECT_FALSE(exists("pay.cash.error"));
   EXPECT_FALSE(exists("pay.allocError"));
   EXPECT_TRUE(message().isEmpty());
-  hold.release();
+  hold->release();
 
   ASSERT_TRUE(waitUntil([&] { return router()->currentLocation() == page; }))
       << textsIn(findOfType<PaymentFormScreen>()).join(" | ").toStdString();
@@ -308,6 +317,33 @@ TEST_F(PaymentFormTest, ASavePressedWhileTheFormReadsRunsOnceTheAnswersCame) {
   ASSERT_EQ(open.size(), 1u);
   EXPECT_EQ(open[0].transactionId, newer.summary.id);
   EXPECT_EQ(open[0].outstanding, Decimal::parse("50"));
+}
+
+// Save pressed while the open items are on their way, and their read then fails: the press, meant
+// to settle items, is not saved as an advance unasked; the failure is said, the form stays, and
+// Save can be pressed again.
+TEST_F(PaymentFormTest, ASaveWaitingForOpenItemsThatCannotBeReadIsNotSavedAndIsSaid) {
+  start();
+  const Party customer = addParty(PartyKind::customer, "Karim", "C1", "0791234567");
+  postSale(customer.id, "100", daysAgo(2));
+  const QString page = qs("/customers/" + customer.id);
+  std::optional<DatabaseHold> hold;
+  ASSERT_TRUE(openPaymentWhileHeld(page, hold));
+  ASSERT_FALSE(exists("pay.items"));
+  typeText("pay.amount", "60");
+  tap("pay.save");
+  EXPECT_FALSE(find("pay.save")->isEnabled());
+  renameTable("ledger_open_charges", "ledger_open_charges_away");
+  hold->release();
+
+  ASSERT_TRUE(waitUntil([this] { return !message().isEmpty(); }));
+  pump();
+  EXPECT_EQ(router()->currentLocation(), page + "/payment");
+  EXPECT_TRUE(message().startsWith("An unexpected error occurred")) << message().toStdString();
+  EXPECT_TRUE(find("pay.save")->isEnabled());
+  EXPECT_EQ(textOf("pay.amount"), "60");
+  renameTable("ledger_open_charges_away", "ledger_open_charges");
+  EXPECT_TRUE(standing("CustomerPayment").empty());
 }
 
 // A customer with a few hundred open items: the list holds them all, the model keeps Qt's rules,

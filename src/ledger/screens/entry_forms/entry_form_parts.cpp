@@ -15,6 +15,7 @@
 #include "ui/theme/own_look.h"
 #include "ui/theme/quenvar_theme.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
@@ -235,20 +236,34 @@ QCoro::Task<std::optional<TransactionSummary>> loadCorrectedEntry(QWidget* form,
 HeldSave::HeldSave(QWidget* form, std::function<bool()> reading, std::function<void()> save)
     : form_(form), reading_(std::move(reading)), save_(std::move(save)) {}
 
+void HeldSave::showOn(QAbstractButton* button) { button_ = button; }
+
+void HeldSave::setHeld(bool held) {
+  held_ = held;
+  if (button_) button_->setEnabled(!held);
+}
+
 bool HeldSave::hold() {
-  held_ = reading_();
+  if (const bool reading = reading_(); reading != held_) setHeld(reading);
   return held_;
 }
 
 void HeldSave::answered() {
   if (!held_ || reading_()) return;
   held_ = false;
-  // The form is the call's context: a form closed meanwhile runs nothing.
+  // The form is the call's context: a form closed meanwhile runs nothing. The button stays
+  // disabled until the save runs (which disables it again while it saves, or leaves it enabled
+  // when its checks stop it).
   QMetaObject::invokeMethod(
-      form_, [save = save_] { save(); }, Qt::QueuedConnection);
+      form_,
+      [save = save_, button = button_] {
+        if (button) button->setEnabled(true);
+        save();
+      },
+      Qt::QueuedConnection);
 }
 
-void HeldSave::drop() { held_ = false; }
+void HeldSave::drop() { setHeld(false); }
 
 void fillUntyped(QLineEdit* edit, const QString& text) {
   if (!edit->isModified()) edit->setText(text);

@@ -16,6 +16,7 @@
 #include "ui/forms/form_field.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QString>
 
 #include <chrono>
@@ -24,6 +25,7 @@
 #include <string>
 #include <vector>
 
+class QAbstractButton;
 class QComboBox;
 class QPushButton;
 class QScrollArea;
@@ -82,10 +84,12 @@ QUENVAR_APP_EXPORT QCoro::Task<std::optional<TransactionSummary>> loadCorrectedE
 // press runs `save`, queued behind the answer just handled, so that the save reads the form as the
 // user sees it then (checks first, as if pressed then). drop() forgets a kept press: the form calls
 // it when an answer failed in a way that makes the press no longer what the user asked for (and
-// says so). Nothing runs once the form is gone.
+// says so). Nothing runs once the form is gone. While a press is kept, the form's Save button
+// (showOn) is disabled, as it is while a save runs: the press is seen to have been taken.
 class QUENVAR_APP_EXPORT HeldSave {
  public:
   HeldSave(QWidget* form, std::function<bool()> reading, std::function<void()> save);
+  void showOn(QAbstractButton* button);
   // True (the press kept) while the form reads; false when the save may go on now.
   bool hold();
   void answered();
@@ -93,9 +97,12 @@ class QUENVAR_APP_EXPORT HeldSave {
   bool held() const { return held_; }
 
  private:
+  void setHeld(bool held);
+
   QWidget* form_;
   std::function<bool()> reading_;
   std::function<void()> save_;
+  QPointer<QAbstractButton> button_;
   bool held_ = false;
 };
 

@@ -323,6 +323,7 @@ OperationFormScreen::OperationFormScreen(StateContainer& container, Router& rout
 
   busy_ = new BusyActionBinding(this);
   busy_->bindButton(save_);
+  heldSave_.showOn(save_);
   auto submit = [this] { startDetached(ledgerLog(), "save in operation form screen", save()); };
   connect(save_, &QPushButton::clicked, this, submit);
   focusWhenShown(amountEdit_);

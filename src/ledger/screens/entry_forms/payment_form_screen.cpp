@@ -221,6 +221,7 @@ PaymentFormScreen::PaymentFormScreen(StateContainer& container, Router& router, 
 
   busy_ = new BusyActionBinding(this);
   busy_->bindButton(save_);
+  heldSave_.showOn(save_);
   auto submit = [this] { startDetached(ledgerLog(), "save in payment form screen", save()); };
   connect(save_, &QPushButton::clicked, this, submit);
   focusWhenShown(amountEdit_);
