@@ -301,7 +301,9 @@ void configureSqliteOnce() {
   // of pages, which a file took in a hundred writes a row. SQLite takes the journal's memory in
   // one block of this size at the statement's first changed page, and every statement with a
   // trigger in a transaction has one: 8 MiB made each of them map and clear a block of its own
-  // under AddressSanitizer (two thirds of the time of the posting tests).
+  // under AddressSanitizer (two thirds of the time of the posting tests). A journal that outgrows
+  // it goes on in its file, written a block at a time: through registerWholeWrites, whose pieces
+  // the Unix file layer takes whole.
   //
   // SQLite's count of the memory it holds is off: it takes a process-wide mutex around every
   // allocation and free, which every thread's connection then waits on (a long import's rows and
@@ -310,6 +312,7 @@ void configureSqliteOnce() {
   std::call_once(once, [] {
     sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 1 << 20);
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    registerWholeWrites();  // starts SQLite: after its settings
   });
 }
 

@@ -169,6 +169,34 @@ TEST_F(SqlTest, NestedTransactionsJoinTheOuterOne) {
   EXPECT_EQ(names[1].text("name"), "outer");
 }
 
+// A savepoint's journal past what it keeps in memory (four megabytes of pages rewritten inside a
+// nested transaction) goes on in a file: the writes go through, and a rollback of the savepoint
+// still brings every page back.
+TEST_F(SqlTest, AJournalLargerThanItsMemoryGoesOnInAFile) {
+  const auto notes = [this](const char* letter) {
+    return sql_
+        ->selectSingle("SELECT COUNT(*) AS n FROM t WHERE note = printf('%.4000c', ?)", {letter})
+        .integer("n");
+  };
+  sql_->transaction([](Sql& s) {
+    for (int i = 0; i < 1000; ++i) {
+      s.execute("INSERT INTO t (name, note) VALUES (?, printf('%.4000c', 'a'))",
+                {"row " + std::to_string(i)});
+    }
+  });
+  sql_->transaction([](Sql& s) {
+    EXPECT_THROW(s.transaction([](Sql& inner) {
+      inner.execute("UPDATE t SET note = printf('%.4000c', 'b')");
+      throw std::runtime_error("undone");
+    }),
+                 std::runtime_error);
+    s.transaction([](Sql& inner) { inner.execute("UPDATE t SET note = printf('%.4000c', 'c')"); });
+  });
+  EXPECT_EQ(notes("a"), 0);
+  EXPECT_EQ(notes("b"), 0);
+  EXPECT_EQ(notes("c"), 1000);
+}
+
 TEST_F(SqlTest, GuardKeepsOnlyWhatItCommits) {
   {
     TransactionGuard guard(*sql_);
