@@ -11,8 +11,10 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 namespace quenvar {
 
@@ -105,10 +107,14 @@ Decimal amountOf(const KelvoRow& row) {
   return amount.scale() > 2 ? amount.rounded(2) : amount;
 }
 
-// The rows written kRowsPerGroup to a transaction (LedgerApi::beginWriteGroup), each row a
-// savepoint of its own: the disk is synced once per group, and a row that fails leaves the rows
-// before it written once the group ends.
-constexpr int kRowsPerGroup = 500;
+// The rows written many to a transaction (LedgerApi::beginWriteGroup), each row a savepoint of its
+// own: the disk is synced once per group, and a row that fails leaves the rows before it written
+// once the group ends. A group ends after kGroupTime or kRowsPerGroup rows, whichever comes first:
+// each end costs the commit's sync and the book's upkeep that waited for it (about a seventh of a
+// second here), and a write made meanwhile elsewhere in the program joins the group, so it is on
+// the disk only once the group ends, at most kGroupTime later.
+constexpr int kRowsPerGroup = 5000;
+constexpr std::chrono::milliseconds kGroupTime{2000};
 
 class RowGroups {
  public:
@@ -121,12 +127,19 @@ class RowGroups {
     grouped_ = co_await std::move(beginning);
     open_ = true;
     rows_ = 0;
+    opened_ = steady_clock::now();
   }
-  QCoro::Task<void> afterRow() {
-    if (++rows_ < kRowsPerGroup) co_return;
+  QCoro::Task<void> afterRow() { return afterRows(1); }
+  QCoro::Task<void> afterRows(std::size_t rows) {
+    rows_ += static_cast<int>(rows);
+    if (rows_ < kRowsPerGroup && steady_clock::now() - opened_ < kGroupTime) co_return;
     QCoro::Task<void> ending = end();
     co_await std::move(ending);
   }
+  // The rows the open group still takes.
+  std::size_t room() const { return static_cast<std::size_t>(kRowsPerGroup - rows_); }
+  // Whether the ledger groups the writes (a device business).
+  bool grouped() const { return open_ && grouped_; }
   QCoro::Task<void> end() {
     if (!open_) co_return;
     open_ = false;
@@ -141,6 +154,64 @@ class RowGroups {
   bool open_ = false;
   bool grouped_ = false;
   int rows_ = 0;
+  steady_clock::time_point opened_;
+};
+
+// The entries and cash flows go to the ledger kPostingsPerCall at a time where it groups writes
+// (LedgerApi::recordPostings: one trip to the database worker for a device business, each row a
+// savepoint), never across the end of a group, and one at a time elsewhere; each row recorded is
+// counted and reported, in order, and the failure of the row after them ends the run. Nothing else
+// is written while postings wait in a batch: what comes between two rows (a category) is written
+// after the batch is sent, so that a failure there leaves every row before it written.
+constexpr std::size_t kPostingsPerCall = 20;
+
+class PostingBatch {
+ public:
+  PostingBatch(std::shared_ptr<LedgerApi> ledger, std::string businessId, RowGroups& groups,
+               std::function<void()> step)
+      : ledger_(std::move(ledger)),
+        businessId_(std::move(businessId)),
+        groups_(groups),
+        step_(std::move(step)) {}
+
+  // Adds a posting, counted in `counter` once recorded; sends the batch when it is full.
+  QCoro::Task<void> add(PostingRequest posting, std::int64_t* counter) {
+    if (postings_.empty()) {
+      QCoro::Task<void> grouping = groups_.beforeRow();
+      co_await std::move(grouping);
+    }
+    postings_.push_back(std::move(posting));
+    counters_.push_back(counter);
+    // One at a time where the writes are not grouped: each goes to the server on its own, and
+    // the progress is told per row.
+    const std::size_t full = groups_.grouped() ? std::min(kPostingsPerCall, groups_.room()) : 1;
+    if (postings_.size() < full) co_return;
+    QCoro::Task<void> sending = send();
+    co_await std::move(sending);
+  }
+
+  QCoro::Task<void> send() {
+    if (postings_.empty()) co_return;
+    QCoro::Task<RecordedPostings> recording =
+        ledger_->recordPostings(businessId_, std::exchange(postings_, {}));
+    const RecordedPostings done = co_await std::move(recording);
+    const std::vector<std::int64_t*> counters = std::exchange(counters_, {});
+    for (std::size_t i = 0; i < done.recorded && i < counters.size(); ++i) {
+      ++*counters[i];
+      step_();
+    }
+    QCoro::Task<void> grouped = groups_.afterRows(done.recorded);
+    co_await std::move(grouped);
+    if (done.failure) std::rethrow_exception(done.failure);
+  }
+
+ private:
+  std::shared_ptr<LedgerApi> ledger_;
+  std::string businessId_;
+  RowGroups& groups_;
+  std::function<void()> step_;
+  std::vector<PostingRequest> postings_;
+  std::vector<std::int64_t*> counters_;
 };
 
 template <typename T, typename Keep>
@@ -405,12 +476,11 @@ QCoro::Task<KelvoImportResult> KelvoImporter::run(std::string businessId,
       co_await std::move(grouped);
     }
 
+    PostingBatch batch(ledger, businessId, groups, step);
     for (const KelvoEntry& entry : file.entries) {
       const std::string requestId = kelvoRequestId(businessId, "Transactions", entry.transactionId);
       const std::string reference = "Kelvo " + std::to_string(entry.transactionId);
       const std::string& partyId = partyIds.at(entry.customerId);
-      QCoro::Task<void> grouping = groups.beforeRow();
-      co_await std::move(grouping);
       if (entry.isDebit) {
         OperationBodyArgs sale;
         sale.saleKind = std::string("Cash");
@@ -421,10 +491,9 @@ QCoro::Task<KelvoImportResult> KelvoImporter::run(std::string businessId,
         sale.description = entry.details;
         sale.reference = reference;
         sale.clientRequestId = requestId;
-        QCoro::Task<TransactionDetails> posting =
-            ledger->recordOperation(businessId, OperationKind::sale, sale);
-        co_await std::move(posting);
-        ++result.debts;
+        QCoro::Task<void> adding =
+            batch.add(OperationPosting{OperationKind::sale, std::move(sale)}, &result.debts);
+        co_await std::move(adding);
       } else {
         PaymentBodyArgs payment;
         payment.date = entry.created;
@@ -434,22 +503,21 @@ QCoro::Task<KelvoImportResult> KelvoImporter::run(std::string businessId,
         payment.description = entry.details;
         payment.reference = reference;
         payment.clientRequestId = requestId;
-        QCoro::Task<TransactionDetails> posting =
-            ledger->recordPayment(businessId, PartyKind::customer, payment);
-        co_await std::move(posting);
-        ++result.payments;
+        QCoro::Task<void> adding =
+            batch.add(PaymentPosting{PartyKind::customer, std::move(payment)}, &result.payments);
+        co_await std::move(adding);
       }
-      step();
-      QCoro::Task<void> grouped = groups.afterRow();
-      co_await std::move(grouped);
     }
 
     for (const KelvoCashFlow& flow : file.cashFlows) {
       const std::string key = categoryKey(flow.isIncome, flow.category);
-      QCoro::Task<void> grouping = groups.beforeRow();
-      co_await std::move(grouping);
       auto found = categoryIds.find(key);
       if (found == categoryIds.end()) {
+        // Made where the rows before it are written: in their group, after them.
+        QCoro::Task<void> sending = batch.send();
+        co_await std::move(sending);
+        QCoro::Task<void> grouping = groups.beforeRow();
+        co_await std::move(grouping);
         CategoryInput category;
         category.isIncome = flow.isIncome;
         category.name = flow.category;
@@ -465,14 +533,14 @@ QCoro::Task<KelvoImportResult> KelvoImporter::run(std::string businessId,
       operation.reference = "Kelvo " + std::to_string(flow.id);
       operation.clientRequestId =
           kelvoRequestId(businessId, flow.isIncome ? "Income" : "Expenses", flow.id);
-      QCoro::Task<TransactionDetails> posting = ledger->recordOperation(
-          businessId, flow.isIncome ? OperationKind::income : OperationKind::expense, operation);
-      co_await std::move(posting);
-      ++(flow.isIncome ? result.incomes : result.expenses);
-      step();
-      QCoro::Task<void> grouped = groups.afterRow();
-      co_await std::move(grouped);
+      QCoro::Task<void> adding =
+          batch.add(OperationPosting{flow.isIncome ? OperationKind::income : OperationKind::expense,
+                                     std::move(operation)},
+                    flow.isIncome ? &result.incomes : &result.expenses);
+      co_await std::move(adding);
     }
+    QCoro::Task<void> sending = batch.send();
+    co_await std::move(sending);
   } catch (...) {
     failure = std::current_exception();
   }

@@ -23,16 +23,18 @@
 // (day within ShamsiDate::monthLength). A field longer than kMaxKelvoDateBytes is no date; the
 // field is read in one pass, never by a pattern that could recurse once per character.
 //
-// KelvoImporter::run posts through the ledger interface, one call at a time: the "Kelvo" cash
-// account in the base currency (made when missing), the categories (found by income flag and
-// lower-case name, made when missing), every customer (saveParty), every entry (a debit is a sale
-// of kind "Cash", a credit a customer payment with no allocations), every cash flow (income or
-// expense). Every record carries a name-based id, UUID v5 in the URL namespace of
-// "kelvo:<business id>:<table>:<row id>", so a second run of the same file into the same business
-// finds what the first made and adds only what is missing. A failure ends the run unchanged; what
-// was written stays. The rows (customers, entries, cash flows) are written 500 to a transaction
-// where the ledger interface groups writes (LedgerApi::beginWriteGroup: a device business), each
-// row a savepoint of its own; a row that fails rolls back alone, and the group is committed
+// KelvoImporter::run posts through the ledger interface: the "Kelvo" cash account in the base
+// currency (made when missing), the categories (found by income flag and lower-case name, made
+// when missing), every customer (saveParty), every entry (a debit is a sale of kind "Cash", a
+// credit a customer payment with no allocations), every cash flow (income or expense); the entries
+// and cash flows a run of them to a call of LedgerApi::recordPostings where writes are grouped
+// (one trip to the database for a device business), one to a call elsewhere. Every record carries a
+// name-based id, UUID v5 in the URL namespace of "kelvo:<business id>:<table>:<row id>", so a
+// second run of the same file into the same business finds what the first made and adds only what
+// is missing. A failure ends the run unchanged; what was written stays. The rows (customers,
+// entries, cash flows) are written many to a transaction (a group ends after two seconds or 5,000
+// rows) where the ledger interface groups writes (LedgerApi::beginWriteGroup: a device business),
+// each row a savepoint of its own; a row that fails rolls back alone, and the group is committed
 // before the failure goes on, so the rows before it stay written.
 #pragma once
 

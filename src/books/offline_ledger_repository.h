@@ -116,6 +116,10 @@ class OfflineLedgerRepository final : public LedgerApi {
                                                   OperationBodyArgs operation) override;
   QCoro::Task<TransactionDetails> recordPayment(std::string businessId, PartyKind kind,
                                                 PaymentBodyArgs payment) override;
+  // A device business's postings in one trip to the database worker; another business's one at
+  // a time (LedgerApi's own).
+  QCoro::Task<RecordedPostings> recordPostings(std::string businessId,
+                                               std::vector<PostingRequest> postings) override;
   QCoro::Task<TransactionDetails> recordInvoice(std::string businessId,
                                                 InvoiceInput invoice) override;
   QCoro::Task<TransactionDetails> recordOffset(std::string businessId,

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
+
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -41,6 +43,59 @@ QueuedChange transactionChange(const std::string& businessId, const std::string&
   return QueuedChange{businessId, id, std::string(kTransactionEntity), std::move(operation)};
 }
 
+// The engine's posting of an operation or a payment on the device, as the server would take it;
+// gives its id.
+std::string postOperation(Sql& sql, const OfflineLedgerRepository::Parts& parts,
+                          const std::string& businessId, OperationKind kind,
+                          const OperationBodyArgs& operation) {
+  const MoneyInput input{
+      .date = operation.date,
+      .amount = operation.amount,
+      .categoryId = operation.categoryId,
+      .cashAccountId = operation.cashAccountId,
+      .customerId = operation.customerId,
+      .supplierId = operation.supplierId,
+      .exchangeRate = operation.exchangeRate,
+      .description = operation.description,
+      .reference = operation.reference,
+      .clientRequestId = nonEmpty(operation.clientRequestId),
+      .saleKind = operation.saleKind,
+      .supplierShare = operation.supplierShare,
+      .fee = operation.fee,
+  };
+  switch (kind) {
+    case OperationKind::income:
+      return parts.engine->recordIncome(sql, businessId, input);
+    case OperationKind::expense:
+      return parts.engine->recordExpense(sql, businessId, input);
+    case OperationKind::sale:
+      return parts.engine->recordSale(sql, businessId, input);
+    case OperationKind::purchase:
+      return parts.engine->recordPurchase(sql, businessId, input);
+  }
+  throw std::invalid_argument("Unknown operation kind");
+}
+
+std::string postPayment(Sql& sql, const OfflineLedgerRepository::Parts& parts,
+                        const std::string& businessId, PartyKind kind,
+                        const PaymentBodyArgs& payment) {
+  PaymentInput input{
+      .date = payment.date,
+      .partyId = payment.partyId,
+      .cashAccountId = payment.cashAccountId,
+      .amount = payment.amount,
+      .allocations = {},
+      .description = payment.description,
+      .reference = payment.reference,
+      .clientRequestId = nonEmpty(payment.clientRequestId),
+  };
+  for (const auto& [target, amount] : payment.allocations) {
+    if (amount.sign() > 0) input.allocations.push_back(AllocationInput{target, amount});
+  }
+  return kind == PartyKind::customer ? parts.engine->recordCustomerPayment(sql, businessId, input)
+                                     : parts.engine->recordSupplierPayment(sql, businessId, input);
+}
+
 // The end of a transaction's local write: its queue row when the business has a replica, then the
 // transaction as the reader gives it.
 TransactionDetails queuedTransaction(Sql& sql, const OfflineLedgerRepository::Parts& parts,
@@ -70,36 +125,7 @@ QCoro::Task<TransactionDetails> OfflineLedgerRepository::recordOperation(
     std::string businessId, OperationKind kind, OperationBodyArgs operation) {
   auto remote = serverCall(parts_, &LedgerRepository::recordOperation, businessId, kind, operation);
   auto local = [p = parts_, businessId, kind, operation](Sql& sql) {
-    const MoneyInput input{
-        .date = operation.date,
-        .amount = operation.amount,
-        .categoryId = operation.categoryId,
-        .cashAccountId = operation.cashAccountId,
-        .customerId = operation.customerId,
-        .supplierId = operation.supplierId,
-        .exchangeRate = operation.exchangeRate,
-        .description = operation.description,
-        .reference = operation.reference,
-        .clientRequestId = nonEmpty(operation.clientRequestId),
-        .saleKind = operation.saleKind,
-        .supplierShare = operation.supplierShare,
-        .fee = operation.fee,
-    };
-    std::string id;
-    switch (kind) {
-      case OperationKind::income:
-        id = p->engine->recordIncome(sql, businessId, input);
-        break;
-      case OperationKind::expense:
-        id = p->engine->recordExpense(sql, businessId, input);
-        break;
-      case OperationKind::sale:
-        id = p->engine->recordSale(sql, businessId, input);
-        break;
-      case OperationKind::purchase:
-        id = p->engine->recordPurchase(sql, businessId, input);
-        break;
-    }
+    const std::string id = postOperation(sql, *p, businessId, kind, operation);
     OperationBodyArgs queued = operation;
     queued.clientRequestId = id;
     return queuedTransaction(sql, *p, businessId, id, operationName(kind), operationBody(queued));
@@ -113,22 +139,7 @@ QCoro::Task<TransactionDetails> OfflineLedgerRepository::recordPayment(std::stri
                                                                        PaymentBodyArgs payment) {
   auto remote = serverCall(parts_, &LedgerRepository::recordPayment, businessId, kind, payment);
   auto local = [p = parts_, businessId, kind, payment](Sql& sql) {
-    PaymentInput input{
-        .date = payment.date,
-        .partyId = payment.partyId,
-        .cashAccountId = payment.cashAccountId,
-        .amount = payment.amount,
-        .allocations = {},
-        .description = payment.description,
-        .reference = payment.reference,
-        .clientRequestId = nonEmpty(payment.clientRequestId),
-    };
-    for (const auto& [target, amount] : payment.allocations) {
-      if (amount.sign() > 0) input.allocations.push_back(AllocationInput{target, amount});
-    }
-    const std::string id = kind == PartyKind::customer
-                               ? p->engine->recordCustomerPayment(sql, businessId, input)
-                               : p->engine->recordSupplierPayment(sql, businessId, input);
+    const std::string id = postPayment(sql, *p, businessId, kind, payment);
     PaymentBodyArgs queued = payment;
     queued.clientRequestId = id;
     return queuedTransaction(
@@ -138,6 +149,48 @@ QCoro::Task<TransactionDetails> OfflineLedgerRepository::recordPayment(std::stri
   };
   return writeThrough<TransactionDetails>(parts_, std::move(businessId), std::move(remote),
                                           std::move(local));
+}
+
+QCoro::Task<RecordedPostings> OfflineLedgerRepository::recordPostings(
+    std::string businessId, std::vector<PostingRequest> postings) {
+  // A device business's postings in one job: the mode read once, each posting a transaction of
+  // its own (a savepoint inside a write group), none of them read back. Nothing is queued: a
+  // device business has no server to send them to, and no job comes between the look at the mode
+  // and the last posting.
+  const PartsPtr parts = parts_;
+  auto shared = std::make_shared<std::vector<PostingRequest>>(std::move(postings));
+  QCoro::Task<std::optional<RecordedPostings>> writing = parts->database->run(
+      [parts, businessId, shared](Sql& sql) -> std::optional<RecordedPostings> {
+        if (modeOf(sql, businessId) != Mode::local) return std::nullopt;
+        RecordedPostings done;
+        for (const PostingRequest& posting : *shared) {
+          try {
+            sql.transaction([&](Sql& s) {
+              try {
+                if (const auto* operation = std::get_if<OperationPosting>(&posting)) {
+                  postOperation(s, *parts, businessId, operation->kind, operation->body);
+                } else {
+                  const auto& payment = std::get<PaymentPosting>(posting);
+                  postPayment(s, *parts, businessId, payment.kind, payment.body);
+                }
+              } catch (const LocalLedgerException& refusal) {
+                throw apiExceptionOf(refusal);
+              }
+            });
+          } catch (...) {
+            done.failure = std::current_exception();
+            break;
+          }
+          ++done.recorded;
+        }
+        return done;
+      });
+  std::optional<RecordedPostings> done = co_await std::move(writing);
+  if (done) co_return std::move(*done);
+  // Another business's postings go one at a time, as recordOperation and recordPayment send them.
+  QCoro::Task<RecordedPostings> sending =
+      LedgerApi::recordPostings(std::move(businessId), std::move(*shared));
+  co_return co_await std::move(sending);
 }
 
 QCoro::Task<TransactionDetails> OfflineLedgerRepository::recordInvoice(std::string businessId,

@@ -26,6 +26,29 @@ QCoro::Task<std::optional<OpenItem>> LedgerApi::openItem(std::string businessId,
   co_return std::nullopt;
 }
 
+QCoro::Task<RecordedPostings> LedgerApi::recordPostings(std::string businessId,
+                                                        std::vector<PostingRequest> postings) {
+  RecordedPostings done;
+  try {
+    for (PostingRequest& posting : postings) {
+      if (auto* operation = std::get_if<OperationPosting>(&posting)) {
+        QCoro::Task<TransactionDetails> recording =
+            recordOperation(businessId, operation->kind, std::move(operation->body));
+        co_await std::move(recording);
+      } else {
+        auto& payment = std::get<PaymentPosting>(posting);
+        QCoro::Task<TransactionDetails> recording =
+            recordPayment(businessId, payment.kind, std::move(payment.body));
+        co_await std::move(recording);
+      }
+      ++done.recorded;
+    }
+  } catch (...) {
+    done.failure = std::current_exception();
+  }
+  co_return done;
+}
+
 QCoro::Task<StatementPage> LedgerApi::cashLedgerPage(std::string businessId,
                                                      std::string cashAccountId,
                                                      StatementPageQuery query) {

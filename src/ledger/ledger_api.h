@@ -30,8 +30,11 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <cstddef>
+#include <exception>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace quenvar {
@@ -82,6 +85,25 @@ struct CategoryInput {
   std::optional<std::string> rowVersion{};
 
   bool operator==(const CategoryInput&) const = default;
+};
+
+// One posting of a run of postings (LedgerApi::recordPostings): an income, expense, sale or
+// purchase, or a payment.
+struct OperationPosting {
+  OperationKind kind{};
+  OperationBodyArgs body{};
+};
+struct PaymentPosting {
+  PartyKind kind{};
+  PaymentBodyArgs body{};
+};
+using PostingRequest = std::variant<OperationPosting, PaymentPosting>;
+
+// How a run of postings went: the postings recorded, from the first, and the failure of the one
+// after them (none when all were recorded).
+struct RecordedPostings {
+  std::size_t recorded = 0;
+  std::exception_ptr failure{};
 };
 
 class LedgerApi {
@@ -137,6 +159,13 @@ class LedgerApi {
   // Records a payment of a customer (received) or to a supplier (paid).
   virtual QCoro::Task<TransactionDetails> recordPayment(std::string businessId, PartyKind kind,
                                                         PaymentBodyArgs payment) = 0;
+  // Records the postings in order, each as recordOperation or recordPayment records it, until one
+  // fails; gives back nothing of what was recorded but how much (an import's many rows). The
+  // default records them one call at a time. A device business's are written in one trip to the
+  // database, each a transaction of its own (inside a write group, a savepoint: one that fails
+  // rolls back alone).
+  virtual QCoro::Task<RecordedPostings> recordPostings(std::string businessId,
+                                                       std::vector<PostingRequest> postings);
   virtual QCoro::Task<TransactionDetails> recordInvoice(std::string businessId,
                                                         InvoiceInput invoice) = 0;
   // Offsets what a customer owes against what the business owes the same person as supplier.

@@ -148,7 +148,7 @@ TEST_F(KelvoImporterTest, ARowThatFailsInTheMiddleOfAGroupLeavesTheRowsBeforeItW
   big.entries.clear();
   big.cashFlows.clear();
   constexpr int kEntries = 1200;
-  constexpr int kFailing = 700;  // in the second group of rows
+  constexpr int kFailing = 700;
   for (int i = 0; i < kEntries; ++i) {
     big.entries.push_back({100 + i, 1 + i % 2, i % 3 != 0, Decimal(10 + i), year{2024} / 1 / 2,
                            "Afghani", std::nullopt});

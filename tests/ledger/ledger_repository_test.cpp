@@ -678,6 +678,43 @@ TEST_F(LedgerRepositoryTest, ArchivedPartiesKeepOnlyArchivedOnesAndCountThem) {
 
 // The server gives a statement whole: a list that reads it page by page downloads it once per
 // refresh (its newest page), not once per page; the newest page of a later refresh reads it again.
+// A run of postings goes to the server a request each, in order, and stops at the first the
+// server refuses: the ones before it are counted, nothing after it is sent.
+TEST_F(LedgerRepositoryTest, PostingsGoOneByOneAndStopAtTheFirstRefusal) {
+  server_.reply("POST", kBase + "/transactions/sales", Reply::json(kDetailsJson, 201));
+  server_.reply("POST", kBase + "/transactions/customer-payments", Reply::json(kDetailsJson, 201));
+  server_.reply("POST", kBase + "/transactions/income",
+                Reply::error(409, "period_closed", "The period is closed."));
+  const auto operation = [](OperationKind kind, const char* request) {
+    OperationBodyArgs body;
+    body.date = 2024y / March / 5d;
+    body.amount = dec("10");
+    body.clientRequestId = request;
+    return PostingRequest(OperationPosting{kind, body});
+  };
+  PaymentBodyArgs payment;
+  payment.date = 2024y / March / 6d;
+  payment.amount = dec("4");
+  payment.partyId = "c-1";
+  payment.clientRequestId = "p1";
+  const RecordedPostings done = runToCompletion(repository_.recordPostings(
+      kBusiness,
+      {operation(OperationKind::sale, "s1"), PaymentPosting{PartyKind::customer, payment},
+       operation(OperationKind::income, "i1"), operation(OperationKind::sale, "s2")}));
+  EXPECT_EQ(done.recorded, 2u);
+  ASSERT_TRUE(done.failure);
+  try {
+    std::rethrow_exception(done.failure);
+  } catch (const ApiException& e) {
+    EXPECT_EQ(e.code(), "period_closed");
+  }
+  std::vector<std::string> sent;
+  for (const RecordedRequest& request : server_.requests()) {
+    sent.push_back(request.json().at("clientRequestId").get<std::string>());
+  }
+  EXPECT_EQ(sent, (std::vector<std::string>{"s1", "p1", "i1"}));
+}
+
 TEST_F(LedgerRepositoryTest, AStatementIsReadOncePerRefreshWhateverPagesAreCutFromIt) {
   const auto statementOf = [](int lines, int first) {
     Json ledger = {{"currencyCode", "AFN"}, {"openingBalance", "0"}, {"lines", Json::array()},
