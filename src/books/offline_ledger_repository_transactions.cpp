@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
-
 #include <stdexcept>
 #include <string>
 #include <string_view>
