@@ -21,19 +21,6 @@
 
 namespace quenvar {
 
-namespace {
-
-// A title of one line in `textStyle`: a WrappedLabel with its wrapping off measures its text once
-// for both size hints, where a QLabel shapes it three times (and again after each restyle).
-QLabel* oneLineLabel(const char* textStyle) {
-  auto* label = new WrappedLabel;
-  label->setWordWrap(false);
-  setStyleRole(label, "textStyle", QString::fromLatin1(textStyle));
-  return label;
-}
-
-}  // namespace
-
 DeviceReportsView::DeviceReportsView(StateContainer& container, Router& router,
                                      BusinessSummary business, QWidget* parent)
     : QWidget(parent), business_(std::move(business)) {
@@ -80,7 +67,7 @@ DeviceReportsView::DeviceReportsView(StateContainer& container, Router& router,
     layout->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel* title = oneLineLabel("titleSmall");
+    QLabel* title = styledLabel(QString(), "titleSmall");
     bindText(title, *link.title);
     texts->addWidget(title);
     // Word-wrapped text is a WrappedLabel here and below: the page's layouts ask its height at
@@ -129,7 +116,7 @@ void DeviceReportsView::show(const AsyncValue<std::vector<TrialBalanceRow>>& val
     balance_->addWidget(errorLine(this, value.error()));
     return;
   }
-  QLabel* title = oneLineLabel("titleMedium");
+  QLabel* title = styledLabel(QString(), "titleMedium");
   bindText(title, texts::dashboard::trialBalance);
   balance_->addWidget(title);
   // One painted table for every line, so that each amount column is as wide as its widest amount

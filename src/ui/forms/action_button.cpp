@@ -2,16 +2,12 @@
 
 #include "ui/forms/button_frame.h"
 #include "ui/text/elided_text.h"
-#include "ui/text/single_line.h"
 #include "ui/theme/quenvar_style.h"
 #include "ui/theme/quenvar_theme.h"
 
 #include <QEvent>
-#include <QHash>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QTextLine>
-#include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
@@ -126,19 +122,6 @@ void ActionButton::keyPressEvent(QKeyEvent* event) {
   if (!pressOnEnter(this, event)) QAbstractButton::keyPressEvent(event);
 }
 
-std::shared_ptr<const ActionButton::Line> ActionButton::layOut(const QString& text,
-                                                               const QFont& font,
-                                                               Qt::LayoutDirection direction) {
-  auto line = std::make_shared<Line>();
-  const QTextLine shaped = layOutSingleLine(line->layout, text, font, direction);
-  if (shaped.isValid()) {
-    line->advance = shaped.horizontalAdvance();
-    line->natural = shaped.naturalTextWidth();
-    line->height = shaped.ascent() + shaped.descent();
-  }
-  return line;
-}
-
 const ActionButton::ShapedLabel& ActionButton::shapedLabel(int room) const {
   QString text = this->text();
   text.remove(QLatin1Char('&'));
@@ -154,15 +137,7 @@ const ActionButton::ShapedLabel& ActionButton::shapedLabel(int room) const {
     return shaped;
   }
   if (!sameLabel) {
-    static QHash<QString, std::shared_ptr<const Line>> shared;
-    const QString key =
-        fontKey + QChar(0x1f) + QLatin1Char(direction == Qt::RightToLeft ? 'r' : 'l') + text;
-    auto known = shared.constFind(key);
-    if (known == shared.constEnd()) {
-      if (shared.size() >= 256) shared.clear();
-      known = shared.insert(key, layOut(text, font, direction));
-    }
-    shaped.whole = *known;
+    shaped.whole = sharedButtonLabel(text, font, direction);
     shaped.wholeWidth = static_cast<int>(std::lround(shaped.whole->advance));
     shaped.text = text;
     shaped.fontKey = fontKey;
@@ -176,7 +151,7 @@ const ActionButton::ShapedLabel& ActionButton::shapedLabel(int room) const {
     // Too narrow: the label's end is cut.
     const QFontMetrics metrics(font);
     const QString cut = elidedText(metrics, text, room);
-    shaped.shown = layOut(cut, font, direction);
+    shaped.shown = shapeButtonLabel(cut, font, direction);
     shaped.width = std::min(metrics.horizontalAdvance(cut), room);
   }
   return shaped;

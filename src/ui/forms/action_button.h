@@ -22,9 +22,9 @@
 #pragma once
 
 #include "ui/app_export.h"
+#include "ui/forms/button_frame.h"
 
 #include <QAbstractButton>
-#include <QTextLayout>
 
 #include <memory>
 
@@ -48,13 +48,6 @@ class QUENVAR_APP_EXPORT ActionButton final : public QAbstractButton {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  // A label shaped on one line, as QPainter::drawText lays out one line.
-  struct Line {
-    QTextLayout layout;
-    qreal advance = 0;  // of the shaped line
-    qreal natural = 0;  // its natural width, as a label's size counts it
-    qreal height = 0;   // without its leading
-  };
   // The label shaped for `room`: the whole label (shaped once per label, font and direction for
   // every button of the application, so a page made again shapes none), or its end cut when it
   // does not fit. Kept while the label, font, direction and room stay.
@@ -63,14 +56,12 @@ class QUENVAR_APP_EXPORT ActionButton final : public QAbstractButton {
     QString fontKey;
     Qt::LayoutDirection direction = Qt::LeftToRight;
     int room = -1;
-    std::shared_ptr<const Line> whole;
-    std::shared_ptr<const Line> shown;  // the whole label or its cut
+    std::shared_ptr<const ButtonLabelLine> whole;
+    std::shared_ptr<const ButtonLabelLine> shown;  // the whole label or its cut
     int wholeWidth = 0;                 // of the whole label, as its placing counts it
     int width = 0;                      // of what is shown, at most the room
   };
   const ShapedLabel& shapedLabel(int room) const;
-  static std::shared_ptr<const Line> layOut(const QString& text, const QFont& font,
-                                            Qt::LayoutDirection direction);
   int border() const { return variant_ == Variant::outlined ? 1 : 0; }
 
   Variant variant_;

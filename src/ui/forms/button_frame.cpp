@@ -1,8 +1,10 @@
 #include "ui/forms/button_frame.h"
 
+#include "ui/text/single_line.h"
 #include "ui/theme/keyboard_focus.h"
 
 #include <QAbstractButton>
+#include <QHash>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -72,6 +74,31 @@ void drawOutline(QPainter& painter, const QRect& box, int radius, const QColor& 
 }
 
 }  // namespace
+
+std::shared_ptr<const ButtonLabelLine> shapeButtonLabel(const QString& text, const QFont& font,
+                                                        Qt::LayoutDirection direction) {
+  auto line = std::make_shared<ButtonLabelLine>();
+  const QTextLine shaped = layOutSingleLine(line->layout, text, font, direction);
+  if (shaped.isValid()) {
+    line->advance = shaped.horizontalAdvance();
+    line->natural = shaped.naturalTextWidth();
+    line->height = shaped.ascent() + shaped.descent();
+  }
+  return line;
+}
+
+std::shared_ptr<const ButtonLabelLine> sharedButtonLabel(const QString& text, const QFont& font,
+                                                         Qt::LayoutDirection direction) {
+  static QHash<QString, std::shared_ptr<const ButtonLabelLine>> shared;
+  const QString key =
+      font.key() + QChar(0x1f) + QLatin1Char(direction == Qt::RightToLeft ? 'r' : 'l') + text;
+  auto known = shared.constFind(key);
+  if (known == shared.constEnd()) {
+    if (shared.size() >= 256) shared.clear();
+    known = shared.insert(key, shapeButtonLabel(text, font, direction));
+  }
+  return *known;
+}
 
 QColor mixedColor(const QColor& bottom, const QColor& top, double share) {
   const auto channel = [share](int from, int to) {

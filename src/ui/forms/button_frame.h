@@ -1,9 +1,14 @@
 // What the buttons that paint themselves (ActionButton, ChipButton) share: their frame, drawn as
 // the application's style sheet draws a push button's (a fill inside round corners, a one-unit
-// solid outline), the colours the sheet mixes for its states, and Enter pressing them.
+// solid outline), the colours the sheet mixes for its states, their labels shaped once, and Enter
+// pressing them.
 #pragma once
 
 #include <QColor>
+#include <QString>
+#include <QTextLayout>
+
+#include <memory>
 
 class QAbstractButton;
 class QKeyEvent;
@@ -18,6 +23,21 @@ struct ButtonLook {
   QColor outline;  // transparent: none
   QColor label;
 };
+
+// A button's label shaped on one line, as QPainter::drawText lays out one line.
+struct ButtonLabelLine {
+  QTextLayout layout;
+  qreal advance = 0;  // of the shaped line
+  qreal natural = 0;  // its natural width, as a label's size counts it
+  qreal height = 0;   // without its leading
+};
+// `text` shaped in `font`, read in `direction`.
+std::shared_ptr<const ButtonLabelLine> shapeButtonLabel(const QString& text, const QFont& font,
+                                                        Qt::LayoutDirection direction);
+// The same, shaped once for every painted button of the application (the last 256 labels kept):
+// a page made again shapes none of its buttons' labels.
+std::shared_ptr<const ButtonLabelLine> sharedButtonLabel(const QString& text, const QFont& font,
+                                                         Qt::LayoutDirection direction);
 
 // `share` of `top` over the opaque `bottom`, each channel rounded as the theme rounds its mixes.
 QColor mixedColor(const QColor& bottom, const QColor& top, double share);

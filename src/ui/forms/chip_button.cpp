@@ -1,12 +1,10 @@
 #include "ui/forms/chip_button.h"
 
 #include "ui/forms/button_frame.h"
-#include "ui/text/single_line.h"
 #include "ui/theme/own_look.h"
 #include "ui/theme/quenvar_theme.h"
 
 #include <QEvent>
-#include <QHash>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -49,43 +47,29 @@ ChipButton::ChipButton(QWidget* parent) : QAbstractButton(parent) {
   setFont(semiBold);
 }
 
-const ChipButton::Label& ChipButton::label() const {
+const ButtonLabelLine& ChipButton::label() const {
   // The label without its mnemonic marks ("&"), as the style draws and measures it.
   QString text = this->text().isEmpty() ? QStringLiteral("XXXX") : this->text();
   text.remove(QLatin1Char('&'));
   const QFont font = this->font();
   const Qt::LayoutDirection direction = layoutDirection();
-  if (label_ != nullptr && labelText_ == text && labelFont_ == font &&
-      labelDirection_ == direction) {
-    return *label_;
+  if (label_ == nullptr || labelText_ != text || labelFont_ != font ||
+      labelDirection_ != direction) {
+    label_ = sharedButtonLabel(text, font, direction);
+    labelText_ = text;
+    labelFont_ = font;
+    labelDirection_ = direction;
   }
-  const QString key =
-      font.key() + QChar(0x1f) + QLatin1Char(direction == Qt::RightToLeft ? 'r' : 'l') + text;
-  static QHash<QString, std::shared_ptr<const Label>> shared;
-  auto known = shared.constFind(key);
-  if (known == shared.constEnd()) {
-    if (shared.size() >= 256) shared.clear();
-    auto shaped = std::make_shared<Label>();
-    const QTextLine line = layOutSingleLine(shaped->layout, text, font, direction);
-    if (line.isValid()) {
-      shaped->advance = line.horizontalAdvance();
-      shaped->height = line.ascent() + line.descent();
-      // As QFontMetrics measures it: the whole pixels its natural width covers, and never less
-      // than its rounded advance.
-      shaped->width = std::max(static_cast<int>(std::ceil(line.naturalTextWidth())),
-                               static_cast<int>(std::lround(shaped->advance)));
-    }
-    known = shared.insert(key, std::move(shaped));
-  }
-  label_ = *known;
-  labelText_ = text;
-  labelFont_ = font;
-  labelDirection_ = direction;
   return *label_;
 }
 
 QSize ChipButton::sizeHint() const {
-  return {std::max(label().width, kChipMinimumLabel) + 2 * (kChipPadding + kChipBorder), kHeight};
+  // The label's width as QFontMetrics measures it: the whole pixels its natural width covers, and
+  // never less than its rounded advance.
+  const ButtonLabelLine& shaped = label();
+  const int width = std::max(static_cast<int>(std::ceil(shaped.natural)),
+                             static_cast<int>(std::lround(shaped.advance)));
+  return {std::max(width, kChipMinimumLabel) + 2 * (kChipPadding + kChipBorder), kHeight};
 }
 
 QSize ChipButton::minimumSizeHint() const { return sizeHint(); }
@@ -104,7 +88,7 @@ void ChipButton::paintEvent(QPaintEvent* /*event*/) {
   // Where QPainter::drawText puts one line centred in the padded box, from the label shaped once.
   const QRectF area = box.adjusted(kChipPadding + kChipBorder, kChipBorder,
                                    -kChipPadding - kChipBorder, -kChipBorder);
-  const Label& shaped = label();
+  const ButtonLabelLine& shaped = label();
   painter.setPen(look.label);
   shaped.layout.draw(&painter, QPointF(area.x() + (area.width() - shaped.advance) / 2,
                                        area.y() + (area.height() - shaped.height) / 2));

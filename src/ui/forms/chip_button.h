@@ -18,9 +18,9 @@
 #pragma once
 
 #include "ui/app_export.h"
+#include "ui/forms/button_frame.h"
 
 #include <QAbstractButton>
-#include <QTextLayout>
 
 #include <memory>
 
@@ -41,18 +41,11 @@ class QUENVAR_APP_EXPORT ChipButton final : public QAbstractButton {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  // The label shaped on one line, measured and drawn from the one shaping.
-  struct Label {
-    QTextLayout layout;
-    qreal advance = 0;
-    qreal height = 0;  // without its leading
-    int width = 0;     // as the style measures it
-  };
-  // The label in the chip's font and direction, shaped once for every chip of the application
-  // (a page made again shapes none), kept while they stay.
-  const Label& label() const;
+  // The label in the chip's font and direction, shaped once for every painted button of the
+  // application (a page made again shapes none), kept while they stay.
+  const ButtonLabelLine& label() const;
 
-  mutable std::shared_ptr<const Label> label_;
+  mutable std::shared_ptr<const ButtonLabelLine> label_;
   mutable QString labelText_;
   mutable QFont labelFont_;
   mutable Qt::LayoutDirection labelDirection_ = Qt::LeftToRight;

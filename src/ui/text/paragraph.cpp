@@ -1,6 +1,7 @@
 #include "ui/text/paragraph.h"
 
 #include "ui/forms/text_binding.h"
+#include "ui/text/wrapped_label.h"
 #include "ui/theme/quenvar_theme.h"
 
 #include <QLabel>
@@ -24,8 +25,10 @@ void setTextColour(QLabel* label, const QColor& colour) {
 
 QLabel* styledLabel(const QString& text, const char* textStyle, const QString& tone,
                     const QString& weight) {
-  auto* label = new QLabel(text);
-  label->setTextFormat(Qt::PlainText);
+  // A WrappedLabel with its wrapping off measures its line once for both size hints, where a
+  // QLabel shapes it three times (and again after each restyle).
+  auto* label = new WrappedLabel(text);
+  label->setWordWrap(false);
   setStyleRole(label, "textStyle", QString::fromLatin1(textStyle));
   if (!tone.isEmpty()) setStyleRole(label, "tone", tone);
   if (!weight.isEmpty()) setStyleRole(label, "weight", weight);

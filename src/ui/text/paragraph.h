@@ -19,7 +19,8 @@ namespace quenvar {
 QUENVAR_APP_EXPORT QLabel* paragraph(const Text& text, const QString& key = {});
 QUENVAR_APP_EXPORT void setTextColour(QLabel* label, const QColor& colour);
 
-// A label in a text style ("titleSmall", "bodySmall", ...), optionally with a tone and weight.
+// A label of plain text in a text style ("titleSmall", "bodySmall", ...), optionally with a tone
+// and weight: a WrappedLabel, on one line until it is given word wrap.
 QUENVAR_APP_EXPORT QLabel* styledLabel(const QString& text, const char* textStyle,
                                        const QString& tone = {}, const QString& weight = {});
 

@@ -99,7 +99,6 @@ TransactionsScreen::TransactionsScreen(StateContainer& container, Router& router
     // Painted by itself as the style sheet's outlined chip (chip_button.h); 40 high, within the
     // strip's 56 with its 3 above and below and the scroll bar.
     auto* chip = new ChipButton(chipRow);
-    chip->setFixedHeight(ChipButton::kHeight);
     chips_->addButton(chip, i);
     chipLayout->addWidget(chip);
   }
