@@ -1,5 +1,6 @@
 #include "database/app_database.h"
 
+#include "core/log_categories.h"
 #include "database/derived_tables.h"
 #include "platform/private_files.h"
 #include "platform/sqlite_setup.h"
@@ -13,7 +14,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -455,7 +458,34 @@ QCoro::Task<void> AppDatabase::endWriteGroup() {
   return ending;
 }
 
-void AppDatabase::close() { worker_->close(); }
+void AppDatabase::commitOpenWriteGroup() {
+  writeGroups_ = 0;
+  groupHold_.reset();
+  worker_->post(sqljob::RawJob([](Sql* sql, std::exception_ptr) {
+    if (sql == nullptr) return;  // closed already, or never opened
+    WriteGroup& group = sql->attachment<WriteGroup>();
+    group.depth = 0;
+    const std::unique_ptr<TransactionGuard> transaction = std::move(group.transaction);
+    if (!transaction) return;
+    // Its jobs have all ended, each with its own writes whole or rolled back: what it holds is
+    // what their callers were told was written. A commit that fails leaves the file as it was.
+    try {
+      transaction->commit();
+    } catch (const std::exception& failure) {
+      qCWarning(booksLog, "the writes of an open group were lost at close: %s", failure.what());
+    }
+  }));
+}
+
+void AppDatabase::close() {
+  commitOpenWriteGroup();
+  worker_->close();
+}
+
+QCoro::Task<void> AppDatabase::closeAsync() {
+  commitOpenWriteGroup();
+  return worker_->closeAsync();
+}
 
 bool AppDatabase::isClosed() const { return worker_->isClosed(); }
 

@@ -114,7 +114,8 @@ class AppDatabase : public QObject, public DatabaseTables {
   // its own, so that a job that fails rolls back its own writes alone, and endWriteGroup commits
   // them all with one sync. Idle work waits while a group is open. Groups nest by count (the
   // outermost end commits). The jobs of the group are the caller's to order: another writer's
-  // jobs meanwhile join the group too. A group still open when the connection closes rolls back.
+  // jobs meanwhile join the group too. A group still open when the database closes is committed
+  // first: every job that finished keeps its writes, another writer's as well as the group's own.
   QCoro::Task<void> beginWriteGroup();
   QCoro::Task<void> endWriteGroup();
 
@@ -126,7 +127,7 @@ class AppDatabase : public QObject, public DatabaseTables {
   void close();
   // close() awaited: the caller's thread keeps turning its event loop while the jobs already
   // given end; the caller keeps this object alive until the task ends.
-  QCoro::Task<void> closeAsync() { return worker_->closeAsync(); }
+  QCoro::Task<void> closeAsync();
   bool isClosed() const;
   SqlWorker& worker() { return *worker_; }
 
@@ -152,6 +153,9 @@ class AppDatabase : public QObject, public DatabaseTables {
  private:
   static std::unique_ptr<Sql> openConnection(const Options& options,
                                              const DerivedTablesProgress& progress);
+  // Queues the commit of a write group still open, after the jobs already given (see
+  // beginWriteGroup); for the close.
+  void commitOpenWriteGroup();
 
   std::shared_ptr<std::atomic<bool>> stopOpening_ = std::make_shared<std::atomic<bool>>(false);
 

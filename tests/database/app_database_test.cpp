@@ -494,6 +494,48 @@ QCoro::Task<void> addCustomer(AppDatabase* db, std::string id, std::string name)
   co_await task;
 }
 
+// A group of writes (an import's) that the program's end finds open: what its jobs wrote, and what
+// another writer's jobs wrote into it meanwhile, was reported written and stays.
+TEST_F(AppDatabaseTest, AWriteGroupStillOpenAtCloseKeepsWhatItsFinishedJobsWrote) {
+  for (const bool awaited : {false, true}) {
+    SCOPED_TRACE(awaited ? "closeAsync" : "close");
+    const std::string path = file(awaited ? "awaited.sqlite" : "closed.sqlite");
+    {
+      AppDatabase db(path);
+      runJob(db, [&db](Sql& sql) {
+        db.ledgerBusinesses().insert(
+            sql, LedgerBusinessesCompanion::insert("b1", "Shop", "AFN", DateTime()));
+      });
+      runToCompletion(db.beginWriteGroup());
+      runToCompletion(addCustomer(&db, "c1", "Ahmad"));
+      // A job of the group that fails takes only its own writes back.
+      EXPECT_THROW(runToCompletion(db.transaction([&db](Sql& sql) {
+                     DateTime now = DateTime::utcFromParts(2025, 3, 1, 9, 0, 0);
+                     db.ledgerParties().insert(
+                         sql, LedgerPartiesCompanion::insert("c2", "b1", "Customer", "CUS-c2",
+                                                             "Zahra", "AFN", now, now));
+                     throw std::runtime_error("refused");
+                   })),
+                   std::runtime_error);
+      runToCompletion(addCustomer(&db, "c3", "Karim"));
+      if (awaited) {
+        runToCompletion(db.closeAsync());
+      } else {
+        db.close();
+      }
+    }
+    AppDatabase again(path);
+    const auto names = runJob(again, [&again](Sql& sql) {
+      std::vector<std::string> out;
+      for (const auto& p : again.ledgerParties().select(sql, Where::all(), "name ASC")) {
+        out.push_back(p.name);
+      }
+      return out;
+    });
+    EXPECT_EQ(names, (std::vector<std::string>{"Ahmad", "Karim"}));
+  }
+}
+
 TEST_F(AppDatabaseTest, AWatchedQueryFollowsCommittedWrites) {
   AppDatabase db(file());
   runJob(db, [&db](Sql& sql) {
