@@ -4,6 +4,7 @@
 #include "core/shamsi_date.h"
 #include "core/validators.h"
 #include "ledger/ledger_api.h"
+#include "platform/sql_worker.h"
 #include "platform/uuid.h"
 
 #include <algorithm>
@@ -111,8 +112,8 @@ Decimal amountOf(const KelvoRow& row) {
 // own: the disk is synced once per group, and a row that fails leaves the rows before it written
 // once the group ends. A group ends after kGroupTime or kRowsPerGroup rows, whichever comes first:
 // each end costs the commit's sync and the book's upkeep that waited for it (about a seventh of a
-// second here), and a write made meanwhile elsewhere in the program joins the group, so it is on
-// the disk only once the group ends, at most kGroupTime later.
+// second here). The rows' writes are the group's (asked for inside a WriteGroupScope); a write
+// made meanwhile elsewhere in the program commits the group at once.
 constexpr int kRowsPerGroup = 5000;
 constexpr std::chrono::milliseconds kGroupTime{2000};
 
@@ -192,8 +193,10 @@ class PostingBatch {
 
   QCoro::Task<void> send() {
     if (postings_.empty()) co_return;
-    QCoro::Task<RecordedPostings> recording =
-        ledger_->recordPostings(businessId_, std::exchange(postings_, {}));
+    QCoro::Task<RecordedPostings> recording = [&] {
+      const WriteGroupScope ofTheGroup;
+      return ledger_->recordPostings(businessId_, std::exchange(postings_, {}));
+    }();
     const RecordedPostings done = co_await std::move(recording);
     const std::vector<std::int64_t*> counters = std::exchange(counters_, {});
     for (std::size_t i = 0; i < done.recorded && i < counters.size(); ++i) {
@@ -468,7 +471,10 @@ QCoro::Task<KelvoImportResult> KelvoImporter::run(std::string businessId,
       input.notes = std::string("Imported from Kelvo");
       QCoro::Task<void> grouping = groups.beforeRow();
       co_await std::move(grouping);
-      QCoro::Task<Party> saving = ledger->saveParty(businessId, PartyKind::customer, input);
+      QCoro::Task<Party> saving = [&] {
+        const WriteGroupScope ofTheGroup;
+        return ledger->saveParty(businessId, PartyKind::customer, input);
+      }();
       partyIds[customer.customerId] = (co_await std::move(saving)).id;
       ++result.customers;
       step();

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quenvar {
@@ -429,10 +430,12 @@ void AppDatabase::interruptOpening() { stopOpening_->store(true); }
 
 namespace {
 
-// The open write group of a connection: its transaction and how many begins it counts.
+// The open write group of a connection: its transaction, how many begins it counts, and the
+// failure of a commit before its end (the group's writes until then were lost).
 struct WriteGroup {
   std::unique_ptr<TransactionGuard> transaction;
   int depth = 0;
+  std::exception_ptr lost;
 };
 
 }  // namespace
@@ -445,6 +448,24 @@ QCoro::Task<void> AppDatabase::beginWriteGroup() {
   });
 }
 
+void AppDatabase::commitGroupAfterWrite(Sql& sql, std::int64_t changesBefore) {
+  if (sql.totalChanges() == changesBefore) return;  // it read only
+  WriteGroup& group = sql.attachment<WriteGroup>();
+  // None when the group ended (or was not begun yet) before this job ran: it committed alone.
+  if (!group.transaction) return;
+  const std::unique_ptr<TransactionGuard> transaction = std::move(group.transaction);
+  try {
+    transaction->commit();
+  } catch (...) {
+    // Rolled back: this job's writes and the group's so far. Its caller is told here, the
+    // group's at its end.
+    group.lost = std::current_exception();
+    group.transaction = std::make_unique<TransactionGuard>(sql);
+    throw;
+  }
+  group.transaction = std::make_unique<TransactionGuard>(sql);
+}
+
 QCoro::Task<void> AppDatabase::endWriteGroup() {
   QCoro::Task<void> ending = worker_->run([](Sql& sql) {
     WriteGroup& group = sql.attachment<WriteGroup>();
@@ -452,6 +473,9 @@ QCoro::Task<void> AppDatabase::endWriteGroup() {
     // Let go of the guard first: a commit that fails has rolled the group back.
     const std::unique_ptr<TransactionGuard> transaction = std::move(group.transaction);
     if (transaction) transaction->commit();
+    if (const std::exception_ptr lost = std::exchange(group.lost, nullptr)) {
+      std::rethrow_exception(lost);
+    }
   });
   // The commit is queued before the hold goes: no idle work comes between.
   if (writeGroups_ > 0 && --writeGroups_ == 0) groupHold_.reset();
@@ -465,6 +489,7 @@ void AppDatabase::commitOpenWriteGroup() {
     if (sql == nullptr) return;  // closed already, or never opened
     WriteGroup& group = sql->attachment<WriteGroup>();
     group.depth = 0;
+    group.lost = nullptr;
     const std::unique_ptr<TransactionGuard> transaction = std::move(group.transaction);
     if (!transaction) return;
     // Its jobs have all ended, each with its own writes whole or rolled back: what it holds is

@@ -47,9 +47,11 @@
 #include <QObject>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace quenvar {
 
@@ -95,11 +97,17 @@ class AppDatabase : public QObject, public DatabaseTables {
 
   template <typename F>
   QCoro::Task<JobResult<F>> run(F job) {
+    if (outsideAGroup()) return worker_->run(committingTheGroup(std::move(job)));
     return worker_->run(std::move(job));
   }
   template <typename F>
   QCoro::Task<JobResult<F>> transaction(F job) {
-    return worker_->transaction(std::move(job));
+    if (!outsideAGroup()) return worker_->transaction(std::move(job));
+    using R = JobResult<F>;
+    // The job's own transaction ends before the group's commit.
+    return worker_->run(committingTheGroup([job = std::move(job)](Sql& sql) mutable -> R {
+      return sql.transaction([&job](Sql& s) -> R { return job(s); });
+    }));
   }
   template <typename F, typename R = JobResult<F>>
   std::unique_ptr<QueryWatch> watch(TableSet tables, F query,
@@ -114,8 +122,11 @@ class AppDatabase : public QObject, public DatabaseTables {
   // its own, so that a job that fails rolls back its own writes alone, and endWriteGroup commits
   // them all with one sync. Idle work waits while a group is open. Groups nest by count (the
   // outermost end commits). The jobs of the group are the caller's to order: another writer's
-  // jobs meanwhile join the group too. A group still open when the database closes is committed
-  // first: every job that finished keeps its writes, another writer's as well as the group's own.
+  // jobs meanwhile join the group too, but a job given outside a WriteGroupScope (sql_worker.h)
+  // that writes commits the group right after it, and the group goes on in a new transaction: the
+  // rest of the program's writes are on the disk when their callers are told so. A group still
+  // open when the database closes is committed first: every job that finished keeps its writes.
+  // A commit of the group that fails before its end (its writes lost) fails that end as well.
   QCoro::Task<void> beginWriteGroup();
   QCoro::Task<void> endWriteGroup();
 
@@ -156,12 +167,32 @@ class AppDatabase : public QObject, public DatabaseTables {
   // Queues the commit of a write group still open, after the jobs already given (see
   // beginWriteGroup); for the close.
   void commitOpenWriteGroup();
+  // Whether a job given now is a write from outside an open write group (see beginWriteGroup).
+  bool outsideAGroup() const { return writeGroups_.load() > 0 && !WriteGroupScope::active(); }
+  // `job`, followed by the commit of the open write group when it wrote.
+  template <typename F>
+  static auto committingTheGroup(F job) {
+    return [job = std::move(job)](Sql& sql) mutable -> JobResult<F> {
+      const std::int64_t before = sql.totalChanges();
+      if constexpr (std::is_void_v<JobResult<F>>) {
+        job(sql);
+        commitGroupAfterWrite(sql, before);
+      } else {
+        JobResult<F> value = job(sql);
+        commitGroupAfterWrite(sql, before);
+        return value;
+      }
+    };
+  }
+  // Commits the open write group, and opens its next transaction, when rows changed since
+  // `changesBefore`; throws the commit's failure.
+  static void commitGroupAfterWrite(Sql& sql, std::int64_t changesBefore);
 
   std::shared_ptr<std::atomic<bool>> stopOpening_ = std::make_shared<std::atomic<bool>>(false);
 
   std::unique_ptr<SqlWorker> worker_;
   // While write groups are open (their count): idle work held.
-  int writeGroups_ = 0;
+  std::atomic<int> writeGroups_ = 0;
   std::unique_ptr<IdleWorkHold> groupHold_;
 };
 

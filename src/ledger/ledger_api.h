@@ -212,8 +212,10 @@ class LedgerApi {
   // The business's writes that follow, until endWriteGroup, go into the device's book in one
   // transaction, each a savepoint of its own (a write that fails rolls back alone and the ones
   // before it stay), committed together: an import of many rows syncs the disk once per group,
-  // not once per row. Gives whether a group was opened (only then is endWriteGroup called). The
-  // default groups nothing: each write commits on its own.
+  // not once per row. The group's writes are those asked for inside a WriteGroupScope
+  // (platform/sql_worker.h); any other write while it is open commits it at once. Gives whether
+  // a group was opened (only then is endWriteGroup called). The default groups nothing: each
+  // write commits on its own.
   virtual QCoro::Task<bool> beginWriteGroup(std::string businessId);
   virtual QCoro::Task<void> endWriteGroup();
 

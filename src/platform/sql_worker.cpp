@@ -50,6 +50,16 @@ void QueryWatch::onTablesChanged(const TableSet& changed) {
   if (touched) refresh();
 }
 
+// ---- WriteGroupScope --------------------------------------------------------------------------
+
+namespace {
+thread_local int writeGroupScopes = 0;
+}  // namespace
+
+WriteGroupScope::WriteGroupScope() { ++writeGroupScopes; }
+WriteGroupScope::~WriteGroupScope() { --writeGroupScopes; }
+bool WriteGroupScope::active() { return writeGroupScopes > 0; }
+
 // ---- SqlWorker --------------------------------------------------------------------------------
 
 SqlWorker::SqlWorker(Opener opener, QObject* parent) : SqlWorker(std::move(opener), {}, parent) {}

@@ -136,6 +136,21 @@ class QueryWatch : public QObject {
   bool dirty_ = false;
 };
 
+// Marks the jobs the calling thread gives while it lives as writes of the open write group (an
+// import's, AppDatabase::beginWriteGroup): a write given outside any such scope while a group is
+// open commits the group at once, so that the rest of the program's writes are on the disk when
+// their callers are told they are written. Made around the call that gives the job only, never
+// across a co_await (the thread runs other code there).
+class WriteGroupScope {
+ public:
+  WriteGroupScope();
+  ~WriteGroupScope();
+  WriteGroupScope(const WriteGroupScope&) = delete;
+  WriteGroupScope& operator=(const WriteGroupScope&) = delete;
+  // Whether the calling thread is inside one.
+  static bool active();
+};
+
 // Keeps a worker's idle work from starting while it lives (see SqlWorker::holdIdleWork). Made
 // and dropped on the worker object's thread; nothing once the worker is gone.
 class IdleWorkHold {

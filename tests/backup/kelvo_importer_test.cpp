@@ -166,8 +166,18 @@ TEST_F(KelvoImporterTest, ARowThatFailsInTheMiddleOfAGroupLeavesTheRowsBeforeItW
   EXPECT_EQ(count("ledger_transactions", shop), kFailing);
   EXPECT_EQ(count("ledger_parties", shop), 2);
 
+  // The rows are the group's own writes: they reach the file at the group's ends, not a batch
+  // of twenty at a time (the 500 missing rows would be 25 commits).
+  int commits = 0;
+  const QMetaObject::Connection counting =
+      QObject::connect(db_.get(), &AppDatabase::tablesChanged, [&commits](const TableSet& tables) {
+        if (tables.count("ledger_transactions") > 0) ++commits;
+      });
   const KelvoImportResult result =
       runToCompletion(importer.run(shop, "AFN", big, {{2, "+93700111222"}}, {}));
+  QObject::disconnect(counting);
+  EXPECT_GE(commits, 1);
+  EXPECT_LE(commits, 10);
   EXPECT_EQ(result.debts + result.payments, kEntries);
   EXPECT_EQ(count("ledger_transactions", shop), kEntries);
   EXPECT_EQ(count("ledger_parties", shop), 2);

@@ -536,6 +536,42 @@ TEST_F(AppDatabaseTest, AWriteGroupStillOpenAtCloseKeepsWhatItsFinishedJobsWrote
   }
 }
 
+// While a group is open, its own writes (asked for inside a WriteGroupScope) reach the file at its
+// end; a write from anywhere else in the program is committed at once, with the group's so far.
+TEST_F(AppDatabaseTest, AWriteFromOutsideAnOpenGroupIsCommittedAtOnce) {
+  AppDatabase db(file());
+  runJob(db, [&db](Sql& sql) {
+    db.ledgerBusinesses().insert(
+        sql, LedgerBusinessesCompanion::insert("b1", "Shop", "AFN", DateTime()));
+  });
+  // What another connection to the file reads: only what was committed.
+  const auto committed = [this] {
+    Sql reader(file());
+    std::vector<std::string> names;
+    for (const SqlRow& row : reader.select("SELECT name FROM ledger_parties ORDER BY name")) {
+      names.push_back(row.text("name"));
+    }
+    return names;
+  };
+  const auto ofTheGroup = [&db](std::string id, std::string name) {
+    const WriteGroupScope scope;
+    return addCustomer(&db, std::move(id), std::move(name));
+  };
+  using Names = std::vector<std::string>;
+
+  runToCompletion(db.beginWriteGroup());
+  runToCompletion(ofTheGroup("c1", "Ahmad"));
+  EXPECT_EQ(committed(), Names{});
+  runJob(db, [](Sql& sql) { return sql.userVersion(); });  // a read commits nothing
+  EXPECT_EQ(committed(), Names{});
+  runToCompletion(addCustomer(&db, "c2", "Zahra"));
+  EXPECT_EQ(committed(), (Names{"Ahmad", "Zahra"}));
+  runToCompletion(ofTheGroup("c3", "Karim"));
+  EXPECT_EQ(committed(), (Names{"Ahmad", "Zahra"}));
+  runToCompletion(db.endWriteGroup());
+  EXPECT_EQ(committed(), (Names{"Ahmad", "Karim", "Zahra"}));
+}
+
 TEST_F(AppDatabaseTest, AWatchedQueryFollowsCommittedWrites) {
   AppDatabase db(file());
   runJob(db, [&db](Sql& sql) {
