@@ -11,6 +11,8 @@
 #include "sync/sync_queue_repository.h"
 #include "sync/sync_transport.h"
 
+#include <QElapsedTimer>
+
 namespace quenvar::backup_test {
 
 using namespace std::chrono;
@@ -166,9 +168,12 @@ TEST_F(KelvoImporterTest, ARowThatFailsInTheMiddleOfAGroupLeavesTheRowsBeforeItW
   EXPECT_EQ(count("ledger_transactions", shop), kFailing);
   EXPECT_EQ(count("ledger_parties", shop), 2);
 
-  // The rows are the group's own writes: they reach the file at the group's ends, not a batch
-  // of twenty at a time (the 500 missing rows would be 25 commits).
+  // The rows are the group's own writes: they reach the file at the group's ends (a group lasts
+  // two seconds at least, here where it takes fewer than 5,000 rows), not a batch of twenty at a
+  // time (the 500 missing rows would be 25 commits).
   int commits = 0;
+  QElapsedTimer running;
+  running.start();
   const QMetaObject::Connection counting =
       QObject::connect(db_.get(), &AppDatabase::tablesChanged, [&commits](const TableSet& tables) {
         if (tables.count("ledger_transactions") > 0) ++commits;
@@ -177,7 +182,7 @@ TEST_F(KelvoImporterTest, ARowThatFailsInTheMiddleOfAGroupLeavesTheRowsBeforeItW
       runToCompletion(importer.run(shop, "AFN", big, {{2, "+93700111222"}}, {}));
   QObject::disconnect(counting);
   EXPECT_GE(commits, 1);
-  EXPECT_LE(commits, 10);
+  EXPECT_LE(commits, 2 + running.elapsed() / 2000);
   EXPECT_EQ(result.debts + result.payments, kEntries);
   EXPECT_EQ(count("ledger_transactions", shop), kEntries);
   EXPECT_EQ(count("ledger_parties", shop), 2);
