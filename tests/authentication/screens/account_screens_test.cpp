@@ -224,7 +224,10 @@ TEST_F(SignedInAccountTest, APasswordChangeFromTheSettingsHasABackArrowAndReturn
   EXPECT_EQ(textOf("password.confirm.error"), "Passwords do not match");
   typeText("password.confirm", "Brand-New-Pass-2");
   tap("password.submit");
-  ASSERT_TRUE(waitUntil([&] { return location() == "/settings"; }));
+  ASSERT_TRUE(waitUntil([&] { return location() == "/settings"; }))
+      << "at " << location().toStdString() << "; error line \""
+      << textOf("password.error").toStdString() << "\"; message \"" << message().toStdString()
+      << "\"";
   EXPECT_EQ(message(), "Password changed. Your other devices have been signed out.");
 }
 
