@@ -399,19 +399,6 @@ void AppDatabase::migrate(Sql& sql, const DerivedTablesProgress& progress) {
   sql.execute("PRAGMA foreign_keys = ON");
 }
 
-QCoro::Task<void> AppDatabase::backupTo(std::string path) {
-  // The copy holds the ledger's rows only: the derived tables are made again when a restored
-  // file is opened, and the restore refuses a file that brings triggers or virtual tables.
-  auto task = run([path](Sql& sql) {
-    // The copy is created empty with mode 0600 first (VACUUM INTO fills an empty file).
-    createPrivateFile(QString::fromStdString(path));
-    sql.execute("VACUUM INTO ?", {path});
-    Sql copy(path, Sql::OpenMode::readWrite);
-    dropDerivedTables(copy);
-  });
-  co_await task;
-}
-
 bool AppDatabase::maintain(Sql& sql) {
   if (mergeSearchIndexes(sql)) return true;
   if (sql.checkpoint()) {
@@ -448,22 +435,68 @@ QCoro::Task<void> AppDatabase::beginWriteGroup() {
   });
 }
 
-void AppDatabase::commitGroupAfterWrite(Sql& sql, std::int64_t changesBefore) {
-  if (sql.totalChanges() == changesBefore) return;  // it read only
-  WriteGroup& group = sql.attachment<WriteGroup>();
-  // None when the group ended (or was not begun yet) before this job ran: it committed alone.
-  if (!group.transaction) return;
+namespace {
+
+// Commits the open transaction of `group` and, with `goOn`, begins its next one. A commit that
+// fails has rolled back the group's writes so far: its failure is kept for the group's end (whose
+// caller was told those writes were made) and thrown here too.
+void commitGroup(Sql& sql, WriteGroup& group, bool goOn) {
   const std::unique_ptr<TransactionGuard> transaction = std::move(group.transaction);
   try {
     transaction->commit();
   } catch (...) {
-    // Rolled back: this job's writes and the group's so far. Its caller is told here, the
-    // group's at its end.
     group.lost = std::current_exception();
-    group.transaction = std::make_unique<TransactionGuard>(sql);
+    if (goOn) group.transaction = std::make_unique<TransactionGuard>(sql);
     throw;
   }
-  group.transaction = std::make_unique<TransactionGuard>(sql);
+  if (goOn) group.transaction = std::make_unique<TransactionGuard>(sql);
+}
+
+// Runs `body` with no transaction open (VACUUM refuses to run inside one): an open write group is
+// committed first and goes on in a new transaction afterwards, whatever became of `body`.
+template <typename F>
+void outsideAnyGroup(Sql& sql, F body) {
+  WriteGroup& group = sql.attachment<WriteGroup>();
+  struct GoOn {
+    Sql& sql;
+    WriteGroup& group;
+    bool grouped;
+    ~GoOn() {
+      if (!grouped || group.transaction) return;
+      try {
+        group.transaction = std::make_unique<TransactionGuard>(sql);
+      } catch (const std::exception&) {
+        // Its later jobs commit one by one instead.
+      }
+    }
+  } goOn{sql, group, group.transaction != nullptr};
+  if (goOn.grouped) commitGroup(sql, group, false);
+  body();
+}
+
+}  // namespace
+
+void AppDatabase::commitGroupAfterWrite(Sql& sql, std::int64_t changesBefore) {
+  if (sql.totalChanges() == changesBefore) return;  // it read only
+  WriteGroup& group = sql.attachment<WriteGroup>();
+  // None when the group ended (or was not begun yet) before this job ran: it committed alone.
+  if (group.transaction) commitGroup(sql, group, true);
+}
+
+QCoro::Task<void> AppDatabase::backupTo(std::string path) {
+  // The copy holds the ledger's rows only: the derived tables are made again when a restored
+  // file is opened, and the restore refuses a file that brings triggers or virtual tables.
+  auto task = run([path](Sql& sql) {
+    // An import's open group is committed first: the copy holds its rows so far.
+    outsideAnyGroup(sql, [&] {
+      // The copy is created empty with mode 0600 first (VACUUM INTO fills an empty file).
+      createPrivateFile(QString::fromStdString(path));
+      sql.execute("VACUUM INTO ?", {path});
+    });
+    Sql copy(path, Sql::OpenMode::readWrite);
+    dropDerivedTables(copy);
+  });
+  co_await task;
 }
 
 QCoro::Task<void> AppDatabase::endWriteGroup() {

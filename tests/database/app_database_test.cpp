@@ -572,6 +572,36 @@ TEST_F(AppDatabaseTest, AWriteFromOutsideAnOpenGroupIsCommittedAtOnce) {
   EXPECT_EQ(committed(), (Names{"Ahmad", "Karim", "Zahra"}));
 }
 
+// A copy of the books asked for while an import's group is open (the daily copy, "Back up now") is
+// made, with what the group wrote so far; the group goes on after it.
+TEST_F(AppDatabaseTest, ABackupDuringAnOpenWriteGroupIsMadeAndTheGroupGoesOn) {
+  AppDatabase db(file());
+  runJob(db, [&db](Sql& sql) {
+    db.ledgerBusinesses().insert(
+        sql, LedgerBusinessesCompanion::insert("b1", "Shop", "AFN", DateTime()));
+  });
+  const auto partiesIn = [](const std::string& path) {
+    Sql reader(path, Sql::OpenMode::readOnly);
+    return reader.selectSingle("SELECT COUNT(*) AS n FROM ledger_parties").integer("n");
+  };
+  runToCompletion(db.beginWriteGroup());
+  {
+    const WriteGroupScope scope;
+    runToCompletion(addCustomer(&db, "c1", "Ahmad"));
+  }
+  const std::string copy = file("copy.sqlite");
+  runToCompletion(backup(&db, copy));
+  EXPECT_EQ(partiesIn(copy), 1);
+  {
+    const WriteGroupScope scope;
+    runToCompletion(addCustomer(&db, "c2", "Zahra"));
+  }
+  EXPECT_TRUE(runJob(db, [](Sql& sql) { return sql.inTransaction(); }));
+  runToCompletion(db.endWriteGroup());
+  EXPECT_FALSE(runJob(db, [](Sql& sql) { return sql.inTransaction(); }));
+  EXPECT_EQ(partiesIn(file()), 2);
+}
+
 TEST_F(AppDatabaseTest, AWatchedQueryFollowsCommittedWrites) {
   AppDatabase db(file());
   runJob(db, [&db](Sql& sql) {
