@@ -24,9 +24,14 @@
 
 #include <QDir>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -336,15 +341,54 @@ inline Book cachedBook(int transactions) {
   return describeBook(sql, path);
 }
 
-// A copy of the cached book for a benchmark that writes ("<book>.work", made anew each time).
-inline Book workingCopy(const Book& cached) {
-  Book book = cached;
-  book.path = cached.path + ".work";
-  std::filesystem::remove(book.path);
+// A database file and its journal, log and log index, removed.
+inline void removeBookFile(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
   for (const char* companion : {"-journal", "-wal", "-shm"}) {
-    std::filesystem::remove(book.path + companion);
+    std::filesystem::remove(path + companion, ignored);
   }
+}
+
+// The working copies this process made, removed when it ends.
+inline std::vector<std::string>& workingCopies() {
+  static std::vector<std::string> made;
+  static const bool removedAtExit = [] {
+    std::atexit([] {
+      for (const std::string& path : workingCopies()) removeBookFile(path);
+    });
+    return true;
+  }();
+  (void)removedAtExit;
+  return made;
+}
+
+// A copy of the cached book for a benchmark that writes: "<book>.work.<process id>", made anew
+// and removed when the process ends, so that runs sharing the books' folder never write one file.
+// The copies of processes that ended without removing theirs (killed), and the single working copy
+// of earlier builds ("<book>.work"), are removed first.
+inline Book workingCopy(const Book& cached) {
+  const std::filesystem::path cachedPath(cached.path);
+  const std::string prefix = cachedPath.filename().string() + ".work";
+  std::error_code failed;
+  for (const auto& entry : std::filesystem::directory_iterator(cachedPath.parent_path(), failed)) {
+    const std::string name = entry.path().filename().string();
+    if (name == prefix) {
+      removeBookFile(entry.path().string());
+      continue;
+    }
+    if (!name.starts_with(prefix + ".")) continue;
+    const std::string pid = name.substr(prefix.size() + 1);
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (::kill(static_cast<pid_t>(std::stol(pid)), 0) != 0 && errno == ESRCH) {
+      removeBookFile(entry.path().string());
+    }
+  }
+  Book book = cached;
+  book.path = cached.path + ".work." + std::to_string(::getpid());
+  removeBookFile(book.path);
   std::filesystem::copy_file(cached.path, book.path);
+  workingCopies().push_back(book.path);
   return book;
 }
 
