@@ -431,7 +431,9 @@ QCoro::Task<void> AppDatabase::beginWriteGroup() {
   if (writeGroups_++ == 0) groupHold_ = std::make_unique<IdleWorkHold>(worker_->holdIdleWork());
   return worker_->run([](Sql& sql) {
     WriteGroup& group = sql.attachment<WriteGroup>();
-    if (group.depth++ == 0) group.transaction = std::make_unique<TransactionGuard>(sql);
+    if (group.depth++ > 0) return;
+    group.lost = nullptr;
+    group.transaction = std::make_unique<TransactionGuard>(sql);
   });
 }
 
@@ -504,11 +506,10 @@ QCoro::Task<void> AppDatabase::endWriteGroup() {
     WriteGroup& group = sql.attachment<WriteGroup>();
     if (group.depth == 0 || --group.depth > 0) return;
     // Let go of the guard first: a commit that fails has rolled the group back.
+    const std::exception_ptr lost = std::exchange(group.lost, nullptr);
     const std::unique_ptr<TransactionGuard> transaction = std::move(group.transaction);
     if (transaction) transaction->commit();
-    if (const std::exception_ptr lost = std::exchange(group.lost, nullptr)) {
-      std::rethrow_exception(lost);
-    }
+    if (lost) std::rethrow_exception(lost);
   });
   // The commit is queued before the hold goes: no idle work comes between.
   if (writeGroups_ > 0 && --writeGroups_ == 0) groupHold_.reset();
@@ -522,13 +523,11 @@ void AppDatabase::commitOpenWriteGroup() {
     if (sql == nullptr) return;  // closed already, or never opened
     WriteGroup& group = sql->attachment<WriteGroup>();
     group.depth = 0;
-    group.lost = nullptr;
-    const std::unique_ptr<TransactionGuard> transaction = std::move(group.transaction);
-    if (!transaction) return;
+    if (!group.transaction) return;
     // Its jobs have all ended, each with its own writes whole or rolled back: what it holds is
     // what their callers were told was written. A commit that fails leaves the file as it was.
     try {
-      transaction->commit();
+      commitGroup(*sql, group, false);
     } catch (const std::exception& failure) {
       qCWarning(booksLog, "the writes of an open group were lost at close: %s", failure.what());
     }

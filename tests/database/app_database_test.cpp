@@ -572,6 +572,44 @@ TEST_F(AppDatabaseTest, AWriteFromOutsideAnOpenGroupIsCommittedAtOnce) {
   EXPECT_EQ(committed(), (Names{"Ahmad", "Karim", "Zahra"}));
 }
 
+// A commit of the group that fails after a write from elsewhere (here a foreign key whose check
+// was deferred to the commit) fails that write, and the group's end says its writes before it were
+// lost; the group's later writes go on in a new transaction.
+TEST_F(AppDatabaseTest, AGroupCommitThatFailsFailsTheOutsideWriteAndTheGroupsEnd) {
+  AppDatabase db(file());
+  runJob(db, [&db](Sql& sql) {
+    db.ledgerBusinesses().insert(
+        sql, LedgerBusinessesCompanion::insert("b1", "Shop", "AFN", DateTime()));
+  });
+  runToCompletion(db.beginWriteGroup());
+  {
+    const WriteGroupScope scope;
+    runToCompletion(addCustomer(&db, "c1", "Ahmad"));
+  }
+  EXPECT_THROW(runToCompletion(db.transaction([&db](Sql& sql) {
+                 sql.deferForeignKeys();
+                 const DateTime now = DateTime::utcFromParts(2025, 3, 1, 9, 0, 0);
+                 db.ledgerParties().insert(
+                     sql, LedgerPartiesCompanion::insert("c2", "missing", "Customer", "CUS-c2",
+                                                         "Zahra", "AFN", now, now));
+               })),
+               SqlError);
+  {
+    const WriteGroupScope scope;
+    runToCompletion(addCustomer(&db, "c3", "Karim"));
+  }
+  EXPECT_THROW(runToCompletion(db.endWriteGroup()), SqlError);
+  const auto names = runJob(db, [&db](Sql& sql) {
+    std::vector<std::string> out;
+    for (const auto& p : db.ledgerParties().select(sql, Where::all(), "name ASC")) {
+      out.push_back(p.name);
+    }
+    return out;
+  });
+  EXPECT_EQ(names, std::vector<std::string>{"Karim"});
+  EXPECT_FALSE(runJob(db, [](Sql& sql) { return sql.inTransaction(); }));
+}
+
 // A copy of the books asked for while an import's group is open (the daily copy, "Back up now") is
 // made, with what the group wrote so far; the group goes on after it.
 TEST_F(AppDatabaseTest, ABackupDuringAnOpenWriteGroupIsMadeAndTheGroupGoesOn) {
