@@ -13,6 +13,9 @@
 
 #include <QElapsedTimer>
 
+#include <functional>
+#include <utility>
+
 namespace quenvar::backup_test {
 
 using namespace std::chrono;
@@ -74,6 +77,23 @@ class KelvoImporterTest : public BackupFolderTest {
                                         [steps](std::int64_t done, std::int64_t total) {
                                           if (steps) steps->push_back(done * 100 + total);
                                         }));
+  }
+
+  // Runs `body` and counts the commits that wrote `table`, with the most there may be if the
+  // import's rows are its group's own writes: a group lasts two seconds at least (short of 5,000
+  // rows), so one commit per two seconds of the run, and one more.
+  std::pair<int, qint64> commitsWriting(const std::string& table,
+                                        const std::function<void()>& body) {
+    int commits = 0;
+    QElapsedTimer running;
+    running.start();
+    const QMetaObject::Connection counting = QObject::connect(
+        db_.get(), &AppDatabase::tablesChanged, [&commits, &table](const TableSet& tables) {
+          if (tables.count(table) > 0) ++commits;
+        });
+    body();
+    QObject::disconnect(counting);
+    return {commits, 2 + running.elapsed() / 2000};
   }
 
   std::shared_ptr<AppDatabase> db_;
@@ -168,26 +188,36 @@ TEST_F(KelvoImporterTest, ARowThatFailsInTheMiddleOfAGroupLeavesTheRowsBeforeItW
   EXPECT_EQ(count("ledger_transactions", shop), kFailing);
   EXPECT_EQ(count("ledger_parties", shop), 2);
 
-  // The rows are the group's own writes: they reach the file at the group's ends (a group lasts
-  // two seconds at least, here where it takes fewer than 5,000 rows), not a batch of twenty at a
-  // time (the 500 missing rows would be 25 commits).
-  int commits = 0;
-  QElapsedTimer running;
-  running.start();
-  const QMetaObject::Connection counting =
-      QObject::connect(db_.get(), &AppDatabase::tablesChanged, [&commits](const TableSet& tables) {
-        if (tables.count("ledger_transactions") > 0) ++commits;
-      });
-  const KelvoImportResult result =
-      runToCompletion(importer.run(shop, "AFN", big, {{2, "+93700111222"}}, {}));
-  QObject::disconnect(counting);
+  // The rows are the group's own writes: they reach the file at the group's ends, not a batch of
+  // twenty at a time (the 500 missing rows would be 25 commits).
+  KelvoImportResult result;
+  const auto [commits, most] = commitsWriting("ledger_transactions", [&] {
+    result = runToCompletion(importer.run(shop, "AFN", big, {{2, "+93700111222"}}, {}));
+  });
   EXPECT_GE(commits, 1);
-  EXPECT_LE(commits, 2 + running.elapsed() / 2000);
+  EXPECT_LE(commits, most);
   EXPECT_EQ(result.debts + result.payments, kEntries);
   EXPECT_EQ(count("ledger_transactions", shop), kEntries);
   EXPECT_EQ(count("ledger_parties", shop), 2);
   // No group is left open after a failed run or a finished one.
   EXPECT_FALSE(runToCompletion(db_->run([](Sql& sql) { return sql.inTransaction(); })));
+}
+
+// The customers are the group's own writes too: 300 of them reach the file at the group's ends,
+// not one commit each.
+TEST_F(KelvoImporterTest, ImportedCustomersReachTheFileAtTheGroupsEnds) {
+  const std::string shop = business("Shop");
+  KelvoFile customers;
+  for (int i = 1; i <= 300; ++i) {
+    const std::string number = std::to_string(100000 + i);  // six digits
+    customers.customers.push_back({i, "Customer " + std::to_string(i), "0700" + number, "Afghani"});
+  }
+  KelvoImporter importer(ledger_);
+  const auto [commits, most] = commitsWriting(
+      "ledger_parties", [&] { runToCompletion(importer.run(shop, "AFN", customers, {}, {})); });
+  EXPECT_GE(commits, 1);
+  EXPECT_LE(commits, most);
+  EXPECT_EQ(count("ledger_parties", shop), 300);
 }
 
 }  // namespace quenvar::backup_test
