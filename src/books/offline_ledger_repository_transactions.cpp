@@ -163,19 +163,15 @@ QCoro::Task<RecordedPostings> OfflineLedgerRepository::recordPostings(
         if (modeOf(sql, businessId) != Mode::local) return std::nullopt;
         RecordedPostings done;
         for (const PostingRequest& posting : *shared) {
+          const auto post = refusingAsApi<std::string>([&](Sql& s) {
+            if (const auto* operation = std::get_if<OperationPosting>(&posting)) {
+              return postOperation(s, *parts, businessId, operation->kind, operation->body);
+            }
+            const auto& payment = std::get<PaymentPosting>(posting);
+            return postPayment(s, *parts, businessId, payment.kind, payment.body);
+          });
           try {
-            sql.transaction([&](Sql& s) {
-              try {
-                if (const auto* operation = std::get_if<OperationPosting>(&posting)) {
-                  postOperation(s, *parts, businessId, operation->kind, operation->body);
-                } else {
-                  const auto& payment = std::get<PaymentPosting>(posting);
-                  postPayment(s, *parts, businessId, payment.kind, payment.body);
-                }
-              } catch (const LocalLedgerException& refusal) {
-                throw apiExceptionOf(refusal);
-              }
-            });
+            sql.transaction(post);
           } catch (...) {
             done.failure = std::current_exception();
             break;

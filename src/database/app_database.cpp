@@ -505,10 +505,8 @@ QCoro::Task<void> AppDatabase::endWriteGroup() {
   QCoro::Task<void> ending = worker_->run([](Sql& sql) {
     WriteGroup& group = sql.attachment<WriteGroup>();
     if (group.depth == 0 || --group.depth > 0) return;
-    // Let go of the guard first: a commit that fails has rolled the group back.
     const std::exception_ptr lost = std::exchange(group.lost, nullptr);
-    const std::unique_ptr<TransactionGuard> transaction = std::move(group.transaction);
-    if (transaction) transaction->commit();
+    if (group.transaction) commitGroup(sql, group, false);
     if (lost) std::rethrow_exception(lost);
   });
   // The commit is queued before the hold goes: no idle work comes between.

@@ -100,14 +100,13 @@ class AppDatabase : public QObject, public DatabaseTables {
     if (outsideAGroup()) return worker_->run(committingTheGroup(std::move(job)));
     return worker_->run(std::move(job));
   }
+  // run() with the job inside Sql::transaction (its own transaction ends before a group's commit).
   template <typename F>
   QCoro::Task<JobResult<F>> transaction(F job) {
-    if (!outsideAGroup()) return worker_->transaction(std::move(job));
     using R = JobResult<F>;
-    // The job's own transaction ends before the group's commit.
-    return worker_->run(committingTheGroup([job = std::move(job)](Sql& sql) mutable -> R {
+    return run([job = std::move(job)](Sql& sql) mutable -> R {
       return sql.transaction([&job](Sql& s) -> R { return job(s); });
-    }));
+    });
   }
   template <typename F, typename R = JobResult<F>>
   std::unique_ptr<QueryWatch> watch(TableSet tables, F query,

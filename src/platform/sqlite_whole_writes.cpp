@@ -25,13 +25,20 @@ struct File {
 
 sqlite3_file* real(sqlite3_file* file) { return reinterpret_cast<File*>(file)->real; }
 
+// A method of the file below, called with the arguments given to this layer's.
+template <auto Method>
+struct ToFile;
+template <typename R, typename... Args, R (*sqlite3_io_methods::*Method)(sqlite3_file*, Args...)>
+struct ToFile<Method> {
+  static R call(sqlite3_file* file, Args... args) {
+    sqlite3_file* r = real(file);
+    return (r->pMethods->*Method)(r, args...);
+  }
+};
+
 int closeFile(sqlite3_file* file) {
   sqlite3_file* r = real(file);
   return r->pMethods != nullptr ? r->pMethods->xClose(r) : SQLITE_OK;
-}
-int readFile(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
-  sqlite3_file* r = real(file);
-  return r->pMethods->xRead(r, buffer, amount, offset);
 }
 int writeFile(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {
   sqlite3_file* r = real(file);
@@ -45,79 +52,32 @@ int writeFile(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 
   } while (amount > 0);
   return SQLITE_OK;
 }
-int truncateFile(sqlite3_file* file, sqlite3_int64 size) {
-  sqlite3_file* r = real(file);
-  return r->pMethods->xTruncate(r, size);
-}
-int syncFile(sqlite3_file* file, int flags) {
-  sqlite3_file* r = real(file);
-  return r->pMethods->xSync(r, flags);
-}
-int sizeOfFile(sqlite3_file* file, sqlite3_int64* size) {
-  sqlite3_file* r = real(file);
-  return r->pMethods->xFileSize(r, size);
-}
-int lockFile(sqlite3_file* file, int level) {
-  sqlite3_file* r = real(file);
-  return r->pMethods->xLock(r, level);
-}
-int unlockFile(sqlite3_file* file, int level) {
-  sqlite3_file* r = real(file);
-  return r->pMethods->xUnlock(r, level);
-}
-int checkReservedLock(sqlite3_file* file, int* out) {
-  sqlite3_file* r = real(file);
-  return r->pMethods->xCheckReservedLock(r, out);
-}
-int fileControl(sqlite3_file* file, int op, void* argument) {
-  sqlite3_file* r = real(file);
-  return r->pMethods->xFileControl(r, op, argument);
-}
-int sectorSize(sqlite3_file* file) {
-  sqlite3_file* r = real(file);
-  return r->pMethods->xSectorSize(r);
-}
-int deviceCharacteristics(sqlite3_file* file) {
-  sqlite3_file* r = real(file);
-  return r->pMethods->xDeviceCharacteristics(r);
-}
-int shmMap(sqlite3_file* file, int region, int size, int extend, void volatile** out) {
-  sqlite3_file* r = real(file);
-  return r->pMethods->xShmMap(r, region, size, extend, out);
-}
-int shmLock(sqlite3_file* file, int offset, int count, int flags) {
-  sqlite3_file* r = real(file);
-  return r->pMethods->xShmLock(r, offset, count, flags);
-}
-void shmBarrier(sqlite3_file* file) {
-  sqlite3_file* r = real(file);
-  r->pMethods->xShmBarrier(r);
-}
-int shmUnmap(sqlite3_file* file, int deleteFlag) {
-  sqlite3_file* r = real(file);
-  return r->pMethods->xShmUnmap(r, deleteFlag);
-}
-int fetch(sqlite3_file* file, sqlite3_int64 offset, int amount, void** out) {
-  sqlite3_file* r = real(file);
-  return r->pMethods->xFetch(r, offset, amount, out);
-}
-int unfetch(sqlite3_file* file, sqlite3_int64 offset, void* pointer) {
-  sqlite3_file* r = real(file);
-  return r->pMethods->xUnfetch(r, offset, pointer);
-}
 
 // The methods of a file whose file below has methods of `version` (1 to 3): only those it has.
 const sqlite3_io_methods* methodsOf(int version) {
+  constexpr auto read = &ToFile<&sqlite3_io_methods::xRead>::call;
+  constexpr auto truncate = &ToFile<&sqlite3_io_methods::xTruncate>::call;
+  constexpr auto sync = &ToFile<&sqlite3_io_methods::xSync>::call;
+  constexpr auto size = &ToFile<&sqlite3_io_methods::xFileSize>::call;
+  constexpr auto lock = &ToFile<&sqlite3_io_methods::xLock>::call;
+  constexpr auto unlock = &ToFile<&sqlite3_io_methods::xUnlock>::call;
+  constexpr auto reserved = &ToFile<&sqlite3_io_methods::xCheckReservedLock>::call;
+  constexpr auto control = &ToFile<&sqlite3_io_methods::xFileControl>::call;
+  constexpr auto sector = &ToFile<&sqlite3_io_methods::xSectorSize>::call;
+  constexpr auto device = &ToFile<&sqlite3_io_methods::xDeviceCharacteristics>::call;
+  constexpr auto shmMap = &ToFile<&sqlite3_io_methods::xShmMap>::call;
+  constexpr auto shmLock = &ToFile<&sqlite3_io_methods::xShmLock>::call;
+  constexpr auto shmBarrier = &ToFile<&sqlite3_io_methods::xShmBarrier>::call;
+  constexpr auto shmUnmap = &ToFile<&sqlite3_io_methods::xShmUnmap>::call;
+  constexpr auto fetch = &ToFile<&sqlite3_io_methods::xFetch>::call;
+  constexpr auto unfetch = &ToFile<&sqlite3_io_methods::xUnfetch>::call;
   static const sqlite3_io_methods versions[] = {
-      {1, closeFile, readFile, writeFile, truncateFile, syncFile, sizeOfFile, lockFile, unlockFile,
-       checkReservedLock, fileControl, sectorSize, deviceCharacteristics, nullptr, nullptr, nullptr,
-       nullptr, nullptr, nullptr},
-      {2, closeFile, readFile, writeFile, truncateFile, syncFile, sizeOfFile, lockFile, unlockFile,
-       checkReservedLock, fileControl, sectorSize, deviceCharacteristics, shmMap, shmLock,
-       shmBarrier, shmUnmap, nullptr, nullptr},
-      {3, closeFile, readFile, writeFile, truncateFile, syncFile, sizeOfFile, lockFile, unlockFile,
-       checkReservedLock, fileControl, sectorSize, deviceCharacteristics, shmMap, shmLock,
-       shmBarrier, shmUnmap, fetch, unfetch},
+      {1, closeFile, read, writeFile, truncate, sync, size, lock, unlock, reserved, control, sector,
+       device, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+      {2, closeFile, read, writeFile, truncate, sync, size, lock, unlock, reserved, control, sector,
+       device, shmMap, shmLock, shmBarrier, shmUnmap, nullptr, nullptr},
+      {3, closeFile, read, writeFile, truncate, sync, size, lock, unlock, reserved, control, sector,
+       device, shmMap, shmLock, shmBarrier, shmUnmap, fetch, unfetch},
   };
   return &versions[std::clamp(version, 1, 3) - 1];
 }
@@ -133,29 +93,16 @@ int openFile(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags,
   return rc;
 }
 
-int deleteFile(sqlite3_vfs*, const char* name, int syncDirectory) {
-  return below->xDelete(below, name, syncDirectory);
-}
-int accessFile(sqlite3_vfs*, const char* name, int flags, int* out) {
-  return below->xAccess(below, name, flags, out);
-}
-int fullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
-  return below->xFullPathname(below, name, size, out);
-}
-void* dlOpen(sqlite3_vfs*, const char* name) { return below->xDlOpen(below, name); }
-void dlError(sqlite3_vfs*, int size, char* out) { below->xDlError(below, size, out); }
-void (*dlSym(sqlite3_vfs*, void* handle, const char* symbol))(void) {
-  return below->xDlSym(below, handle, symbol);
-}
-void dlClose(sqlite3_vfs*, void* handle) { below->xDlClose(below, handle); }
-int randomness(sqlite3_vfs*, int size, char* out) { return below->xRandomness(below, size, out); }
-int sleepFor(sqlite3_vfs*, int microseconds) { return below->xSleep(below, microseconds); }
-int currentTime(sqlite3_vfs*, double* out) { return below->xCurrentTime(below, out); }
+// A method of the layer below, called with the arguments given to this layer's.
+template <auto Method>
+struct ToLayer;
+template <typename R, typename... Args, R (*sqlite3_vfs::*Method)(sqlite3_vfs*, Args...)>
+struct ToLayer<Method> {
+  static R call(sqlite3_vfs*, Args... args) { return (below->*Method)(below, args...); }
+};
+
 int lastError(sqlite3_vfs*, int size, char* out) {
   return below->xGetLastError != nullptr ? below->xGetLastError(below, size, out) : 0;
-}
-int currentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) {
-  return below->xCurrentTimeInt64(below, out);
 }
 
 }  // namespace
@@ -169,18 +116,19 @@ void registerWholeWrites() {
   layer.mxPathname = below->mxPathname;
   layer.zName = "quenvar-whole-writes";
   layer.xOpen = openFile;
-  layer.xDelete = deleteFile;
-  layer.xAccess = accessFile;
-  layer.xFullPathname = fullPathname;
-  layer.xDlOpen = dlOpen;
-  layer.xDlError = dlError;
-  layer.xDlSym = dlSym;
-  layer.xDlClose = dlClose;
-  layer.xRandomness = randomness;
-  layer.xSleep = sleepFor;
-  layer.xCurrentTime = currentTime;
+  layer.xDelete = &ToLayer<&sqlite3_vfs::xDelete>::call;
+  layer.xAccess = &ToLayer<&sqlite3_vfs::xAccess>::call;
+  layer.xFullPathname = &ToLayer<&sqlite3_vfs::xFullPathname>::call;
+  layer.xDlOpen = &ToLayer<&sqlite3_vfs::xDlOpen>::call;
+  layer.xDlError = &ToLayer<&sqlite3_vfs::xDlError>::call;
+  layer.xDlSym = &ToLayer<&sqlite3_vfs::xDlSym>::call;
+  layer.xDlClose = &ToLayer<&sqlite3_vfs::xDlClose>::call;
+  layer.xRandomness = &ToLayer<&sqlite3_vfs::xRandomness>::call;
+  layer.xSleep = &ToLayer<&sqlite3_vfs::xSleep>::call;
+  layer.xCurrentTime = &ToLayer<&sqlite3_vfs::xCurrentTime>::call;
   layer.xGetLastError = lastError;
-  layer.xCurrentTimeInt64 = below->iVersion >= 2 ? currentTimeInt64 : nullptr;
+  layer.xCurrentTimeInt64 =
+      below->iVersion >= 2 ? &ToLayer<&sqlite3_vfs::xCurrentTimeInt64>::call : nullptr;
   sqlite3_vfs_register(&layer, 1);
 }
 

@@ -676,8 +676,6 @@ TEST_F(LedgerRepositoryTest, ArchivedPartiesKeepOnlyArchivedOnesAndCountThem) {
             (Query{{"includeArchived", "true"}, {"page", "1"}, {"pageSize", "3"}}));
 }
 
-// The server gives a statement whole: a list that reads it page by page downloads it once per
-// refresh (its newest page), not once per page; the newest page of a later refresh reads it again.
 // A run of postings goes to the server a request each, in order, and stops at the first the
 // server refuses: the ones before it are counted, nothing after it is sent.
 TEST_F(LedgerRepositoryTest, PostingsGoOneByOneAndStopAtTheFirstRefusal) {
@@ -715,6 +713,8 @@ TEST_F(LedgerRepositoryTest, PostingsGoOneByOneAndStopAtTheFirstRefusal) {
   EXPECT_EQ(sent, (std::vector<std::string>{"s1", "p1", "i1"}));
 }
 
+// The server gives a statement whole: a list that reads it page by page downloads it once per
+// refresh (its newest page), not once per page; the newest page of a later refresh reads it again.
 TEST_F(LedgerRepositoryTest, AStatementIsReadOncePerRefreshWhateverPagesAreCutFromIt) {
   const auto statementOf = [](int lines, int first) {
     Json ledger = {{"currencyCode", "AFN"}, {"openingBalance", "0"}, {"lines", Json::array()},
