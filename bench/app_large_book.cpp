@@ -21,9 +21,11 @@
 //   lists and tabs       "/customers", "/suppliers" (each to its first rows painted), the cash
 //                        accounts' list and the reports tab, each settled
 //   dashboard on return  back to "/dashboard" from another tab, settled
+//   payment form         "/customers/<busiest customer>/payment" from the dashboard to every open
+//                        item of the customer listed with its allocation (made on the spot)
 //   customer page again  the busiest customer's page a second time (a repeat visit)
-//   payment form         "/customers/<busiest customer>/payment" to every open item of the
-//                        customer listed with its allocation
+//   payment form again   the same from the customer's page after a second and a half on it, as a
+//                        person reads it first (the page makes the form meanwhile)
 //
 // "Settled" means what page_readiness.h means (no spinner nor endless progress bar shown on the
 // page the router shows) with the step's own widgets present; the step's time is taken on the
@@ -89,11 +91,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -229,8 +232,14 @@ class BookRun {
     }
     if (!page<ReportsScreen>("reports tab", QStringLiteral("/reports"))) return;
     if (!page<DashboardScreen>("dashboard on return", QStringLiteral("/dashboard"))) return;
-    if (withCustomerPage) customerPage("customer page again, first statement rows", false);
-    paymentForm();
+    // Opened where no page made it ahead (a correction's link opens it so): made on the spot.
+    if (!paymentForm("payment form from the dashboard, open items shown")) return;
+    if (!withCustomerPage) return;
+    if (!customerPage("customer page again, first statement rows", false)) return;
+    // A person reads the customer's page before pressing "Receive payment"; it makes the form
+    // meanwhile.
+    readPage(std::chrono::milliseconds(PartyDetailScreen::kPreparePaymentMs + 500));
+    paymentForm("payment form from the customer's page, open items shown");
   }
 
  private:
@@ -600,6 +609,13 @@ class BookRun {
     return true;
   }
 
+  // Runs the event loop for `time`, as while a person reads what is shown.
+  void readPage(std::chrono::milliseconds time) {
+    QEventLoop loop;
+    QTimer::singleShot(time, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+
   // The day report moved to the busiest day, to its rows painted. (Not inlined, for a profile of
   // it alone.)
   __attribute__((noinline)) bool busyDay() {
@@ -619,8 +635,8 @@ class BookRun {
 
   // "/customers/<busiest customer>/payment" to its open items shown in the form's list, painted
   // ("Apply to oldest first" shows once they are).
-  __attribute__((noinline)) bool paymentForm() {
-    const std::string step = "payment form, open items shown";
+  __attribute__((noinline)) bool paymentForm(const std::string& step) {
+    const bool ahead = router()->preparedPage() != nullptr;
     const QString path = QStringLiteral("/customers/") + QString::fromStdString(book_.busyCustomer) +
                          QStringLiteral("/payment");
     begin();
@@ -637,7 +653,7 @@ class BookRun {
     if (!settled) return failed(step, "no open items shown; at " + location());
     const double ms = painted();
     const int items = pageOf<PaymentFormScreen>(router())->openItemsModel()->rowCount();
-    row(step, ms, std::to_string(items) + " open items");
+    row(step, ms, std::to_string(items) + " open items" + (ahead ? ", made ahead" : ""));
     return true;
   }
 

@@ -1,6 +1,7 @@
 // Test entry point: makes the Qt application object the tests need (a QApplication for screen
 // tests, a QCoreApplication otherwise) before GoogleTest runs, on the offscreen platform when no
-// display is set. In screen tests snack bars wait for virtual time (see HoldSnackBars).
+// display is set. In screen tests snack bars and the payment form made ahead wait for virtual time
+// (see HoldSnackBars).
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -17,12 +18,16 @@ using TestApplication = QApplication;
 namespace {
 // A snack bar's message closes after 4 s of real time; a test on a loaded machine can take longer
 // than that between the message and its check. Here the bar stays until it is replaced, dismissed
-// or its timer is fired with advanceTimers (which moves virtual time).
+// or its timer is fired with advanceTimers (which moves virtual time). So too a party's page
+// makes the payment form ahead only when a test moves its timer: a test that sat on the page a
+// moment longer on a loaded machine would otherwise open a form made ahead where it meant to open
+// one made on the spot.
 class HoldSnackBars : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     return event->type() == QEvent::Timer && qobject_cast<QTimer*>(watched) != nullptr &&
-           watched->objectName() == QLatin1String("snackBar.timer");
+           (watched->objectName() == QLatin1String("snackBar.timer") ||
+            watched->objectName() == QLatin1String("party.preparePayment"));
   }
 };
 }  // namespace

@@ -140,6 +140,12 @@ void Router::refresh() {
   schedule([this] { refreshNow(); });
 }
 
+void Router::prepare(const QString& location) {
+  schedule([this, location] { prepareNow(location); }, false);
+}
+
+QWidget* Router::preparedPage() const { return prepared_.page.data(); }
+
 QString Router::currentLocation() const {
   if (topStack_.empty()) return {};
   if (topStack_.back().shell) {
@@ -164,8 +170,14 @@ ShellHost* Router::shell() const { return shell_.data(); }
 
 // ---- the work --------------------------------------------------------------------------------
 
-void Router::schedule(std::function<void()> step) {
+void Router::schedule(std::function<void()> step, bool navigation) {
   if (QThread::currentThread() != thread()) qFatal("Router used outside its GUI thread");
+  if (navigation) {
+    step = [this, navigate = std::move(step)] {
+      navigate();
+      discard(prepared_);
+    };
+  }
   if (busy_) {
     queue_.push_back(std::move(step));
     return;
@@ -231,6 +243,9 @@ Router::BuiltPage Router::buildPage(const Resolution& resolution) {
                                        resolution.location};
     return {std::make_unique<RouterMessagePage>("router.notFound", content, toStart, *l10n_),
             PageKind::notFound};
+  }
+  if (std::unique_ptr<QWidget> prepared = takePrepared(resolution)) {
+    return {std::move(prepared), PageKind::screen};
   }
   const QString screen = QString::fromStdString(resolution.match->route->screen);
   auto factory = factories_.find(screen);
@@ -438,6 +453,31 @@ void Router::refreshNow() {
   if (resolution.redirected || resolution.limitExceeded != failed) goNow(resolution);
 }
 
+void Router::prepareNow(const QString& location) {
+  discard(prepared_);
+  if (!shell_ || location == currentLocation()) return;
+  const Resolution resolution = resolve(location);
+  const int branch = branchOf(resolution);
+  if (resolution.redirected || resolution.limitExceeded || branch == kNoBranch) return;
+  const auto& view = branchViews_[static_cast<std::size_t>(branch)];
+  if (!view) return;
+  BuiltPage page = buildPage(resolution);
+  if (page.kind != PageKind::screen) return;  // a placeholder: nothing worth making ahead
+  QWidget* widget = page.widget.release();
+  view->addWidget(widget);  // hidden: the view shows its current page
+  prepared_.location = resolution.location;
+  prepared_.page = widget;
+}
+
+std::unique_ptr<QWidget> Router::takePrepared(const Resolution& resolution) {
+  if (!prepared_.page || resolution.limitExceeded || prepared_.location != resolution.location) {
+    return nullptr;
+  }
+  std::unique_ptr<QWidget> page(prepared_.page.data());
+  prepared_ = Entry();
+  return page;
+}
+
 // ---- stacks ----------------------------------------------------------------------------------
 
 void Router::installShell(std::unique_ptr<ShellHost> shell,
@@ -472,7 +512,7 @@ void Router::pushBranch(int branch, QString location, BuiltPage page, PushCallba
   QWidget* widget = page.widget.release();
   const auto& view = branchViews_[static_cast<std::size_t>(branch)];
   if (view) {
-    view->addWidget(widget);
+    if (view->indexOf(widget) < 0) view->addWidget(widget);  // (a prepared page is there)
   } else {
     widget->setParent(top_);  // the shell dropped its view; keep the page owned
     widget->hide();
@@ -541,6 +581,7 @@ void Router::showKeptPage(int branch) {
 }
 
 void Router::removeShell() {
+  discard(prepared_);
   for (int branch = 0; branch < static_cast<int>(branchStacks_.size()); ++branch) {
     clearBranch(branch, false);
   }

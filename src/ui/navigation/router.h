@@ -47,6 +47,15 @@
 //                   (parentLocation: "/customers/abc" to "/customers"). A branch's first route
 //                   and the top-level pages (they have back buttons of their own) do nothing.
 //
+// Prepared page. prepare(location) makes the page of a branch's location ahead, while the shell is
+// there, hidden in the branch's view: a page that a person is likely to open next from the one
+// shown, made while they read it. The next navigation that would make a page for exactly that
+// location (a go or a push, after any redirect) shows the prepared page instead of making one;
+// every other navigation, and the next prepare, deletes it. So a prepared page is made for a
+// moment's use: it must show current data when it is shown (it listens to its providers, as a kept
+// page does) and must not take the focus while hidden. A location that is redirected, matches no
+// route, is the current one or lies outside the branches prepares nothing.
+//
 // Redirect. The redirect function runs on the location of every go, push and goBranch (not on a
 // pop), and on the current location on every refresh(). It answers the location to go to instead,
 // or none to stay; its answer is run through it again, up to kRedirectLimit redirects in a row. One
@@ -175,6 +184,10 @@ class Q_DECL_EXPORT Router : public QWidget {
   void goBranch(int index, bool toRoot = false);
   // The refresh signal: runs the redirect again for the current location.
   void refresh();
+  // Makes the page of `location` ahead; see the top of this file.
+  void prepare(const QString& location);
+  // The page prepare made and no navigation has taken yet, or null.
+  QWidget* preparedPage() const;
 
   // The location shown ("" before the first navigation).
   QString currentLocation() const;
@@ -224,7 +237,9 @@ class Q_DECL_EXPORT Router : public QWidget {
     PageKind kind = PageKind::screen;
   };
 
-  void schedule(std::function<void()> step);
+  // Runs `step` now or, while the router is busy, after what runs; a navigation deletes the
+  // prepared page it did not take.
+  void schedule(std::function<void()> step, bool navigation = true);
   Resolution resolve(const QString& location) const;
   BuiltPage buildPage(const Resolution& resolution);
   std::unique_ptr<ShellHost> makeShell(std::vector<QStackedWidget*>& views);
@@ -239,6 +254,9 @@ class Q_DECL_EXPORT Router : public QWidget {
   void backNow();
   void goBranchNow(int index, bool toRoot);
   void refreshNow();
+  void prepareNow(const QString& location);
+  // The prepared page of `resolution`'s location, taken from prepared_; else null.
+  std::unique_ptr<QWidget> takePrepared(const Resolution& resolution);
 
   void installShell(std::unique_ptr<ShellHost> shell, const std::vector<QStackedWidget*>& views);
   void pushTop(QString location, BuiltPage page, PushCallback onResult);
@@ -276,6 +294,7 @@ class Q_DECL_EXPORT Router : public QWidget {
   // Per branch: its first route's page after a go or goBranch took it off the stack, hidden in
   // the branch's view until a go or goBranch to that location shows it again.
   std::vector<Entry> keptPages_;
+  Entry prepared_;  // the prepared page, hidden in its branch's view
   int currentBranch_ = 0;
   int shownBranch_ = kNoBranch;  // the index last given to the shell
 

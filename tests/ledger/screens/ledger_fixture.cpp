@@ -9,6 +9,8 @@
 #include "platform/uuid.h"
 #include "support/screens/started_app.h"
 
+#include <utility>
+
 namespace quenvar::testing {
 
 void LedgerScreenTest::TearDown() {
@@ -17,7 +19,7 @@ void LedgerScreenTest::TearDown() {
   channels_.reset();
 }
 
-void LedgerScreenTest::start(AppLanguage language, QSize size) {
+void LedgerScreenTest::start(AppLanguage language, QSize size, std::vector<Override> overrides) {
   const std::string path = dir_.filePath("quenvar.sqlite").toStdString();
   {
     auto db = std::make_shared<AppDatabase>(path);
@@ -30,7 +32,7 @@ void LedgerScreenTest::start(AppLanguage language, QSize size) {
                                  .withServerUrl(std::string())
                                  .withDeviceOwnerName(std::string("Owner"))
                                  .withSelectedBusinessId(businessId_);
-  StartedApp app = startApp(path, stored, size);
+  StartedApp app = startApp(path, stored, size, std::move(overrides));
   channels_ = app.channels;
   root_ = std::move(app.root);
   window_ = std::move(app.window);

@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quenvar::testing {
 
@@ -24,7 +25,9 @@ class LedgerScreenTest : public ::testing::Test {
  protected:
   void TearDown() override;
 
-  void start(AppLanguage language = AppLanguage::english, QSize size = {1100, 760});
+  // `overrides` join the application's container (a clock, say).
+  void start(AppLanguage language = AppLanguage::english, QSize size = {1100, 760},
+             std::vector<Override> overrides = {});
   StateContainer& container() { return *root_->container(); }
   Router* router() const;
   std::shared_ptr<LedgerApi> ledger();

@@ -1,13 +1,19 @@
 // The payment form over a device-mode business in a real database: the amount spread over the
 // open items oldest first on every keystroke, the checks of the allocation fields and of their
-// total, a party without open items, what a saved payment settles, and a Save pressed while the
-// form still reads.
+// total, a party without open items, what a saved payment settles, a Save pressed while the form
+// still reads, and a form made ahead on the customer's page.
 #include "entry_fixture.h"
 #include "payment_rows.h"
 
+#include "books/ledger_families.h"
 #include "ledger/screens/entry_forms/payment_form_screen.h"
 #include "ledger/screens/ledger_widgets.h"
+#include "ledger/screens/parties/party_detail_screen.h"
 #include "platform/async.h"
+#include "platform/clock.h"
+#include "services/shared_providers.h"
+#include "ui/forms/date_field.h"
+#include "ui/navigation/router.h"
 #include "ui/text/bidi_text.h"
 
 #include "ui/lists/paged_list_accessible.h"
@@ -20,11 +26,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace quenvar::testing {
@@ -173,6 +181,63 @@ TEST_F(PaymentFormTest, TheFormFirstShowsWithItsOpenItemsListed) {
   EXPECT_TRUE(firstShow.listShown);
   EXPECT_EQ(firstShow.rows, 2);
   EXPECT_EQ(QApplication::focusWidget(), find<QLineEdit>("pay.amount"));
+}
+
+// The customer's page makes the payment form ahead while a person reads it: made hidden, it leaves
+// the keyboard's focus where it was, reads its open items again after a change of the books, and
+// shows them at once when "Receive payment" is pressed, dated the day it is opened (the page was
+// read past midnight); it then saves as any form.
+TEST_F(PaymentFormTest, AFormMadeAheadShowsTheOpenItemsOfTheBooksAsTheyAreWhenItIsOpened) {
+  // 23:00 UTC in Kabul's zone: 03:30 local, so a day later is a new local day either way.
+  // (Shared with the application, which outlives the test's body.)
+  auto clock = std::make_shared<FakeClock>(
+      std::chrono::sys_days(std::chrono::year{2026} / 3 / 10) + std::chrono::hours(23),
+      std::chrono::seconds(4 * 3600 + 1800));
+  start(AppLanguage::english, {1100, 760},
+        {clockProvider.overrideWithValue(std::shared_ptr<const Clock>(clock))});
+  const Party customer = addParty(PartyKind::customer, "Karim", "C1", "0791234567");
+  const TransactionDetails older = postSale(customer.id, "100", daysAgo(5));
+  go(qs("/customers/" + customer.id));
+  ASSERT_TRUE(waitUntil([] { return exists("party.payment"); }));
+  QWidget* page = router()->currentPage();
+  QWidget* focus = QApplication::focusWidget();
+  EXPECT_EQ(router()->preparedPage(), nullptr) << "made only after the page was read a moment";
+  advanceTimers(std::chrono::milliseconds(PartyDetailScreen::kPreparePaymentMs), page);
+  QPointer<PaymentFormScreen> form = qobject_cast<PaymentFormScreen*>(router()->preparedPage());
+  ASSERT_FALSE(form.isNull());
+  ASSERT_TRUE(waitUntil([&] { return form->openItemsModel()->rowCount() == 1; }));
+  EXPECT_EQ(router()->currentPage(), page);
+  EXPECT_EQ(QApplication::focusWidget(), focus);
+  EXPECT_FALSE(form->isVisible());
+
+  // A sale posted meanwhile (as by an import running): its item is read too.
+  const TransactionDetails newer = postSale(customer.id, "200", daysAgo(1));
+  invalidateLedger(container(), businessId_);
+  ASSERT_TRUE(waitUntil([&] { return form->openItemsModel()->rowCount() == 2; }));
+
+  const auto madeOn = clock->today();
+  clock->advance(std::chrono::hours(24));
+  tap("party.payment");
+  ASSERT_EQ(router()->currentPage(), form.data());
+  auto* date = form->findChild<DateField*>();
+  ASSERT_NE(date, nullptr);
+  EXPECT_EQ(date->date(), clock->today());
+  EXPECT_NE(date->date(), madeOn);
+  const QString olderKey = "pay.alloc." + qs(older.summary.number.value_or(""));
+  const QString newerKey = "pay.alloc." + qs(newer.summary.number.value_or(""));
+  EXPECT_TRUE(hasAllocationRow(olderKey) && hasAllocationRow(newerKey) && accountChosen())
+      << "shown at once, with what it read";
+  EXPECT_EQ(QApplication::focusWidget(), find<QLineEdit>("pay.amount"));
+  typeText("pay.amount", "250");
+  EXPECT_EQ(allocationText(olderKey), "100");
+  EXPECT_EQ(allocationText(newerKey), "150");
+  tap("pay.save");
+  ASSERT_TRUE(waitUntil([&] { return !standing("CustomerPayment").empty(); }));
+  const auto open =
+      runToCompletion(ledger()->openItems(businessId_, PartyKind::customer, customer.id));
+  ASSERT_EQ(open.size(), 1u);
+  EXPECT_EQ(open[0].transactionId, newer.summary.id);
+  EXPECT_EQ(open[0].outstanding, Decimal::parse("50"));
 }
 
 // The form is laid out once as it first shows, at the width it keeps beside its scroll bar when

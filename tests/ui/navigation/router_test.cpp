@@ -705,6 +705,85 @@ TEST_F(RouterTest, ABranchFirstPageComesBackAsItWasLeftAndShowsWhatChangedMeanwh
   EXPECT_NE(router->currentPage(), home.data());
 }
 
+TEST_F(RouterTest, APreparedPageIsShownByTheNextNavigationToItsLocationAndGoesWithAnyOther) {
+  registerScreens();
+  router->setRedirect([](const QString& location) -> std::optional<QString> {
+    if (location == "/customers/c9/payment") return QString("/customers/c9");
+    return std::nullopt;
+  });
+  router->show();
+  router->go("/customers/c1");
+  flush();
+  layOutShell();
+  QWidget* customer = router->currentPage();
+  const QList<QWidget*>& views = shells.at(0)->views_;
+
+  // Made at once, in its branch's view, hidden; the page shown stays.
+  router->prepare("/customers/c1/payment");
+  QPointer<QWidget> prepared = router->preparedPage();
+  ASSERT_FALSE(prepared.isNull());
+  EXPECT_EQ(requests.back().location, "/customers/c1/payment");
+  EXPECT_EQ(requests.back().parent, views.at(1));
+  EXPECT_EQ(prepared->parentWidget(), views.at(1));
+  EXPECT_FALSE(prepared->isVisibleTo(router.get()));
+  EXPECT_EQ(router->currentPage(), customer);
+  EXPECT_EQ(router->currentLocation(), "/customers/c1");
+
+  // A go (or a push) to exactly its location shows it instead of making a page.
+  const std::size_t made = requests.size();
+  router->go("/customers/c1/payment");
+  flush();
+  EXPECT_EQ(router->currentPage(), prepared.data());
+  EXPECT_EQ(requests.size(), made);
+  EXPECT_TRUE(pageIsVisible());
+  EXPECT_EQ(router->preparedPage(), nullptr);
+  EXPECT_EQ(locations.back(), "/customers/c1/payment");
+  router->go("/customers/c1");
+  router->prepare("/customers/c1/payment");
+  prepared = router->preparedPage();
+  router->push("/customers/c1/payment");
+  EXPECT_EQ(router->currentPage(), prepared.data());
+  EXPECT_TRUE(router->canPop());
+
+  // Any other navigation deletes it, as does the next prepare and the shell leaving.
+  struct Other {
+    const char* what;
+    std::function<void()> step;
+  };
+  const Other others[] = {
+      {"a go elsewhere", [&] { router->go("/transactions"); }},
+      {"a go with another query", [&] { router->go("/customers/c1/payment?correct=t1"); }},
+      {"a pop", [&] { router->pop(); }},
+      {"a branch switch", [&] { router->goBranch(0); }},
+      {"another prepare", [&] { router->prepare("/customers/c1/edit"); }},
+      {"the shell leaving", [&] { router->go("/businesses"); }},
+  };
+  for (const Other& other : others) {
+    SCOPED_TRACE(other.what);
+    router->go("/customers/c1");
+    router->push("/customers/c1/edit");
+    router->prepare("/customers/c1/payment");
+    prepared = router->preparedPage();
+    ASSERT_FALSE(prepared.isNull());
+    other.step();
+    flush();
+    EXPECT_TRUE(prepared.isNull());
+    EXPECT_NE(router->currentPage(), nullptr);
+    EXPECT_TRUE(pageIsVisible());
+  }
+
+  // Nothing is made for a location that is redirected, shown, of no branch or of no route.
+  router->go("/customers/c1");
+  for (const char* location :
+       {"/customers/c9/payment", "/customers/c1", "/businesses/new", "/no/such/place"}) {
+    SCOPED_TRACE(location);
+    const std::size_t before = requests.size();
+    router->prepare(location);
+    EXPECT_EQ(router->preparedPage(), nullptr);
+    EXPECT_EQ(requests.size(), before);
+  }
+}
+
 TEST_F(RouterTest, PopAtTheFirstPageOfABranchLeavesTheShell) {
   registerScreens();
   router->go("/businesses");

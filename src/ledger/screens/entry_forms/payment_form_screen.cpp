@@ -56,6 +56,7 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 
 namespace quenvar {
 
@@ -242,6 +243,13 @@ PaymentFormScreen::PaymentFormScreen(StateContainer& container, Router& router, 
   followLayoutOrder(form);
   correctionRead_ = !correct_.has_value();
   retranslate();
+  revisionSubscription_ = container_.listen(
+      transactionsRevisionProvider,
+      [this](int revision) {
+        const int seen = std::exchange(seenRevision_, revision);
+        if (seen != -1 && seen != revision) readOpenItemsAgain();
+      },
+      ListenOptions{.fireImmediately = true, .onError = {}});
   businessSubscription_ = container_.listen(
       selectedBusinessProvider,
       [this](const std::optional<BusinessSummary>& business) { showBusiness(business); },
@@ -363,7 +371,8 @@ void PaymentFormScreen::showFormWhenReady() {
     bodyStack_->setCurrentWidget(scroll_);
     scroll_->show();  // (hidden while the body waited empty)
     settleScrollBars();
-    amountEdit_->setFocus();
+    // (A form made ahead, hidden, takes no focus: its field has it when first shown.)
+    if (amountEdit_->isVisible()) amountEdit_->setFocus();
     return;
   }
   bodyStack_->setCurrentWidget(scroll_);
@@ -384,8 +393,17 @@ void PaymentFormScreen::ensureOpenItems() {
   startDetached(ledgerLog(), "loadOpenItems in payment form screen", loadOpenItems(business_->id));
 }
 
+void PaymentFormScreen::readOpenItemsAgain() {
+  if (everShown_ || !business_) return;
+  openItemsLoaded_ = false;
+  openItemsPending_ = false;
+  ++openItemsRead_;
+  ensureOpenItems();
+}
+
 QCoro::Task<void> PaymentFormScreen::loadOpenItems(std::string businessId) {
   QPointer<PaymentFormScreen> self(this);
+  const int read = openItemsRead_;
   std::shared_ptr<LedgerApi> ledger = container_.read(ledgerRepositoryProvider);
   std::optional<std::vector<OpenItem>> items;
   std::exception_ptr failure;
@@ -396,7 +414,7 @@ QCoro::Task<void> PaymentFormScreen::loadOpenItems(std::string businessId) {
     // the progress bar stays; the next refresh asks again, and the payment can be saved without
     failure = std::current_exception();
   }
-  if (!self) co_return;
+  if (!self || self->openItemsRead_ != read) co_return;
   self->openItemsPending_ = false;
   if (items) {
     self->openItemsLoaded_ = true;
@@ -529,6 +547,12 @@ void PaymentFormScreen::holdBar(QSize area) {
 
 void PaymentFormScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  if (!everShown_ && !correct_ && !chosen_.date) {
+    // Made ahead, the form may have been made on an earlier day than the one it shows on.
+    const auto today = container_.read(clockProvider)->today();
+    if (date_->date() != today) date_->setDate(today);
+  }
+  everShown_ = true;
   // Shown with the form: the scroll areas have their sizes now.
   if (formShown_) settleScrollBars();
 }

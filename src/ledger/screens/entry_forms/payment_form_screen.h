@@ -11,14 +11,15 @@
 // reference saves too).
 //
 // The open items are asked for once per form (again on the next change of the party or the
-// accounts after a failure). The form first shows once they are in, or once its party is known
-// and the read failed or has taken kOpenItemsGrace (an empty body until then, or the waiting page
-// while the party was being read; the list's progress bar after it): laid out and painted once with
-// its list, rather than without it first and again when it comes a moment later. Every change of
-// the amount spreads it over the items oldest first (allocateOldestFirst), overwriting the fields;
-// a text that is not a number changes nothing. An allocation field is empty, or a number from zero
-// to the item's outstanding amount. Allocations above the amount stop the save with "Applied
-// amounts exceed the payment amount"; what is not applied stays an advance.
+// accounts after a failure; and after any change of the books while the form has not been shown
+// yet, as when it is made ahead, Router::prepare). The form first shows once they are in, or once
+// its party is known and the read failed or has taken kOpenItemsGrace (an empty body until then, or
+// the waiting page while the party was being read; the list's progress bar after it): laid out and
+// painted once with its list, rather than without it first and again when it comes a moment later.
+// Every change of the amount spreads it over the items oldest first (allocateOldestFirst),
+// overwriting the fields; a text that is not a number changes nothing. An allocation field is
+// empty, or a number from zero to the item's outstanding amount. Allocations above the amount stop
+// the save with "Applied amounts exceed the payment amount"; what is not applied stays an advance.
 //
 // Save pressed (or Enter) while the form still reads what a save needs (its party, its accounts,
 // the corrected payment, the open items) is kept and runs once the last of them has come, checks
@@ -138,6 +139,9 @@ class QUENVAR_APP_EXPORT PaymentFormScreen final : public QWidget {
   bool reading() const;
   QCoro::Task<void> loadCorrected(std::string businessId, std::string transactionId);
   QCoro::Task<void> loadOpenItems(std::string businessId);
+  // After a change of the books, while the form has not been shown: its open items read again (a
+  // read on its way is answered no more).
+  void readOpenItemsAgain();
   QCoro::Task<void> save();
 
   StateContainer& container_;
@@ -153,6 +157,9 @@ class QUENVAR_APP_EXPORT PaymentFormScreen final : public QWidget {
   std::optional<std::string> cashAccountId_;
   bool openItemsLoaded_ = false;  // the items are in model_
   bool openItemsPending_ = false;
+  int openItemsRead_ = 0;   // counts the reads asked for: an answer to an earlier one is dropped
+  bool everShown_ = false;  // the screen has been shown
+  int seenRevision_ = -1;   // of the books (transactionsRevisionProvider)
   bool correctionAsked_ = false;
   bool formShown_ = false;  // the form has been shown (its party known) at least once
   // The form's wait for its open items before it first shows (see showFormWhenReady).
@@ -198,6 +205,7 @@ class QUENVAR_APP_EXPORT PaymentFormScreen final : public QWidget {
   Subscription businessSubscription_;
   Subscription partySubscription_;
   Subscription cashSubscription_;
+  Subscription revisionSubscription_;
 };
 
 }  // namespace quenvar

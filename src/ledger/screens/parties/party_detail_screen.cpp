@@ -120,6 +120,12 @@ PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, 
     layOutNow();
   });
 
+  preparePayment_ = new QTimer(this);
+  preparePayment_->setObjectName(QStringLiteral("party.preparePayment"));
+  preparePayment_->setSingleShot(true);
+  preparePayment_->setInterval(kPreparePaymentMs);
+  connect(preparePayment_, &QTimer::timeout, this, [this] { preparePayment(); });
+
   edit_ = new QToolButton;
   edit_->setObjectName(QStringLiteral("party.edit"));
   edit_->setIcon(lineIcon(LineGlyph::editNote, themeOf(this).scheme.onSurfaceVariant));
@@ -167,6 +173,10 @@ PartyDetailScreen::PartyDetailScreen(StateContainer& container, Router& router, 
   connect(list_, &PagedListView::rowActivated, this, [this](const QModelIndex& index) {
     const QVariant line = index.data(PagedListModel::RecordRole);
     if (line.isValid()) router_.go(transactionRoute(line.value<StatementLine>().transactionId));
+  });
+  // A person moving through the statement is not about to pay: the form is made once they stop.
+  connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    if (preparePayment_->isActive()) preparePayment_->start();
   });
   connect(list_, &PagedListView::menuRequested, this,
           [this](const QModelIndex& index, const QPoint& at) {
@@ -365,6 +375,27 @@ void PartyDetailScreen::layOutNow() {
   QCoreApplication::sendPostedEvents(content_, QEvent::LayoutRequest);
 }
 
+void PartyDetailScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // (A navigation deleted the form made ahead the last time the page was shown.)
+  paymentPrepared_ = false;
+  if (party_) preparePayment_->start();
+}
+
+void PartyDetailScreen::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  preparePayment_->stop();
+}
+
+void PartyDetailScreen::preparePayment() {
+  if (!party_ || !business_ || !business_->isLocal || !can("payments.write") || !isVisible() ||
+      router_.currentPage() != this) {
+    return;
+  }
+  paymentPrepared_ = true;
+  router_.prepare(routeOf(kind_) + QStringLiteral("/") + qs(id_) + QStringLiteral("/payment"));
+}
+
 void PartyDetailScreen::showParty(const Party& party) {
   party_ = party;
   page_->setTitle(qs(party.name));
@@ -372,6 +403,7 @@ void PartyDetailScreen::showParty(const Party& party) {
   edit_->setVisible(writer);
   archive_->setVisible(writer);
   rebuildHeader();
+  if (isVisible() && !paymentPrepared_ && !preparePayment_->isActive()) preparePayment_->start();
 }
 
 // The header's widgets are made inside their parents: a widget put into its parent afterwards is

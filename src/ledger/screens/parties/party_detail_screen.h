@@ -30,6 +30,12 @@
 // most (as long as the waiting spinner stays blank), so that the page is laid out and painted once
 // with both; past the wait the party shows alone and the statement follows as it comes.
 //
+// In a device-mode business, for a writer of payments, the payment form ("<base>/<id>/payment") is
+// made ahead once the page has shown its party for kPreparePaymentMs, counted again from each move
+// of the statement's list (Router::prepare): a person
+// reads the page before pressing the button, and the form then shows at once. Made once each time
+// the page is shown (a change of the books meanwhile has the form read its open items again).
+//
 // A failed party load shows the error view in place of the whole body (Retry refreshes this
 // party); a failed statement load only in place of the statement (Retry refreshes it).
 #pragma once
@@ -97,6 +103,8 @@ class QUENVAR_APP_EXPORT PartyDetailScreen final : public QWidget {
   // database's worker lengthens it, so that a loaded machine does not end it before the test lets
   // the first page through, and ends it with the harness's virtual clock.
   static void setStatementWait(std::chrono::milliseconds wait);
+  // How long the page shows its party before the payment form is made ahead (see the top).
+  static constexpr int kPreparePaymentMs = 500;
   // The line icons the page paints when it is first shown, as it paints them in `theme` (for
   // drawing them ahead while the home page waits; line_icons.h): the bar's back, edit and archive,
   // each header button that the rights may show, and the statement rows' menu.
@@ -111,8 +119,11 @@ class QUENVAR_APP_EXPORT PartyDetailScreen final : public QWidget {
 
  protected:
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
+  void preparePayment();
   void showBusiness(const std::optional<BusinessSummary>& business);
   void showParty(const Party& party);
   void followParty(const AsyncValue<Party>& value);
@@ -153,6 +164,8 @@ class QUENVAR_APP_EXPORT PartyDetailScreen final : public QWidget {
   // The party's details that came before the statement's first page, held for it (at most
   // kStatementWaitMs, on this timer, "party.statementWait").
   QTimer* statementWait_ = nullptr;
+  QTimer* preparePayment_ = nullptr;  // kPreparePaymentMs from the party shown
+  bool paymentPrepared_ = false;      // while the page is shown
   std::optional<AsyncValue<Party>> heldParty_;
   QWidget* content_ = nullptr;
   QVBoxLayout* headerLayout_ = nullptr;          // the header's cards, in the column
