@@ -8,12 +8,13 @@
 #include "books/ledger_families.h"
 #include "database/app_database.h"
 #include "ledger/local/engine_device_ledger.h"
+#include "ledger/screens/entry_forms/payment_form_screen.h"
 #include "ledger/screens/ledger_widgets.h"
 #include "ledger/screens/parties/party_detail_screen.h"
+#include "ledger/screens/parties/statement_rows.h"
 #include "ledger/screens/sharing/painted_paper.h"
 #include "ledger/screens/sharing/receipts.h"
 #include "ledger/screens/sharing/share_preview.h"
-#include "ledger/screens/parties/statement_rows.h"
 #include "platform/async.h"
 #include "platform/uuid.h"
 #include "services/shared_providers.h"
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -351,6 +353,37 @@ TEST_F(PartyDetailTest, TheStatementCountsEveryLineAndReadsOnlyThePageOfALineFar
   EXPECT_EQ(model()->rowCount(), count + 1);
   const QStringList keys = rowKeys(statementList());
   EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
+}
+
+// The payment form is made ahead once the page has been read a moment with its list still: each
+// move of the statement counts the wait again (a person scrolling is not about to pay). A
+// supplier's page makes the supplier's form, which "Pay supplier" then shows.
+TEST_F(PartyDetailTest, ThePaymentFormIsMadeAheadOnceThePageIsReadWithItsListStill) {
+  start();
+  const Party customer = addParty(PartyKind::customer, "Karim", "C1", "0791234567");
+  for (int i = 0; i < 20; ++i) postSale(customer.id, "1", daysAgo(20 - i));
+  go(qs("/customers/" + customer.id));
+  ASSERT_TRUE(waitUntil([] { return exists("party.payment") && statementList() != nullptr; }));
+  QWidget* page = router()->currentPage();
+  const auto wait = std::chrono::milliseconds(PartyDetailScreen::kPreparePaymentMs);
+  advanceTimers(wait * 3 / 5, page);
+  EXPECT_EQ(router()->preparedPage(), nullptr);
+  ASSERT_TRUE(scrollToRow(statementList(), 19));
+  advanceTimers(wait * 3 / 5, page);
+  EXPECT_EQ(router()->preparedPage(), nullptr) << "the move counted the wait again";
+  advanceTimers(wait * 3 / 5, page);
+  EXPECT_NE(qobject_cast<PaymentFormScreen*>(router()->preparedPage()), nullptr);
+
+  const Party supplier = addParty(PartyKind::supplier, "Nasir", "S1", "0700000000");
+  go(qs("/suppliers/" + supplier.id));
+  ASSERT_TRUE(waitUntil([] { return exists("party.payment"); }));
+  EXPECT_EQ(router()->preparedPage(), nullptr) << "the customer's form went with its page";
+  advanceTimers(wait, router()->currentPage());
+  QPointer<QWidget> form = router()->preparedPage();
+  ASSERT_NE(qobject_cast<PaymentFormScreen*>(form.data()), nullptr);
+  tap("party.payment");
+  EXPECT_EQ(router()->currentPage(), form.data());
+  EXPECT_EQ(router()->currentLocation(), qs("/suppliers/" + supplier.id + "/payment"));
 }
 
 // The party's details that come before the statement's first page wait for it (the header laid out
