@@ -31,10 +31,11 @@
 // with both; past the wait the party shows alone and the statement follows as it comes.
 //
 // In a device-mode business, for a writer of payments, the payment form ("<base>/<id>/payment") is
-// made ahead once the page has shown its party for kPreparePaymentMs, counted again from each move
-// of the statement's list (Router::prepare): a person
-// reads the page before pressing the button, and the form then shows at once. Made once each time
-// the page is shown (a change of the books meanwhile has the form read its open items again).
+// made ahead (Router::prepare) once the page has shown its party for kPreparePaymentMs, counted
+// again from each move of the statement's list: a person reads the page before pressing the
+// button, and the form then shows at once. Made once each time the page is shown (a change of the
+// books meanwhile has the form read its open items again). Not in a server business: the form
+// would ask the server for the party's open items on every visit.
 //
 // A failed party load shows the error view in place of the whole body (Retry refreshes this
 // party); a failed statement load only in place of the statement (Retry refreshes it).
