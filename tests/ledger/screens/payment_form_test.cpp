@@ -184,9 +184,9 @@ TEST_F(PaymentFormTest, TheFormFirstShowsWithItsOpenItemsListed) {
 }
 
 // The customer's page makes the payment form ahead while a person reads it: made hidden, it leaves
-// the keyboard's focus where it was, reads its open items again after a change of the books, and
-// shows them at once when "Receive payment" is pressed, dated the day it is opened (the page was
-// read past midnight); it then saves as any form.
+// the keyboard's focus where it was and reads its open items; after a change of the books it
+// drops them and reads them again; opened, it is dated the day it is opened (the page was read
+// past midnight); it then saves as any form.
 TEST_F(PaymentFormTest, AFormMadeAheadShowsTheOpenItemsOfTheBooksAsTheyAreWhenItIsOpened) {
   // 23:00 UTC in Kabul's zone: 03:30 local, so a day later is a new local day either way.
   // (Shared with the application, which outlives the test's body.)
@@ -210,11 +210,14 @@ TEST_F(PaymentFormTest, AFormMadeAheadShowsTheOpenItemsOfTheBooksAsTheyAreWhenIt
   EXPECT_EQ(QApplication::focusWidget(), focus);
   EXPECT_FALSE(form->isVisible());
 
-  // A sale posted meanwhile (as by an import running): its item is read too.
+  // A sale posted meanwhile (as by an import running): what the form read is dropped at once and
+  // read again. Opened before that read answers, it shows no item of the old read (an amount typed
+  // then is spread over the items read again, not over the old ones).
   const TransactionDetails newer = postSale(customer.id, "200", daysAgo(1));
+  std::optional<DatabaseHold> hold;
+  hold.emplace(*root_->database());
   invalidateLedger(container(), businessId_);
-  ASSERT_TRUE(waitUntil([&] { return form->openItemsModel()->rowCount() == 2; }));
-
+  EXPECT_EQ(form->openItemsModel()->rowCount(), 0);
   const auto madeOn = clock->today();
   clock->advance(std::chrono::hours(24));
   tap("party.payment");
@@ -223,12 +226,14 @@ TEST_F(PaymentFormTest, AFormMadeAheadShowsTheOpenItemsOfTheBooksAsTheyAreWhenIt
   ASSERT_NE(date, nullptr);
   EXPECT_EQ(date->date(), clock->today());
   EXPECT_NE(date->date(), madeOn);
-  const QString olderKey = "pay.alloc." + qs(older.summary.number.value_or(""));
-  const QString newerKey = "pay.alloc." + qs(newer.summary.number.value_or(""));
-  EXPECT_TRUE(hasAllocationRow(olderKey) && hasAllocationRow(newerKey) && accountChosen())
-      << "shown at once, with what it read";
+  EXPECT_FALSE(exists("pay.items"));
   EXPECT_EQ(QApplication::focusWidget(), find<QLineEdit>("pay.amount"));
   typeText("pay.amount", "250");
+  hold->release();
+  const QString olderKey = "pay.alloc." + qs(older.summary.number.value_or(""));
+  const QString newerKey = "pay.alloc." + qs(newer.summary.number.value_or(""));
+  ASSERT_TRUE(waitUntil(
+      [&] { return hasAllocationRow(olderKey) && hasAllocationRow(newerKey) && accountChosen(); }));
   EXPECT_EQ(allocationText(olderKey), "100");
   EXPECT_EQ(allocationText(newerKey), "150");
   tap("pay.save");

@@ -395,9 +395,13 @@ void PaymentFormScreen::ensureOpenItems() {
 
 void PaymentFormScreen::readOpenItemsAgain() {
   if (everShown_ || !business_) return;
+  // What was read may be out of date: none of it is shown, or taken for an amount typed, while
+  // the new read is on its way (the list's progress bar shows, as before a first read came).
+  model_->setItems({}, party_ ? party_->currencyCode : std::string());
   openItemsLoaded_ = false;
   openItemsPending_ = false;
   ++openItemsRead_;
+  if (formShown_) showOpenItems();
   ensureOpenItems();
 }
 

@@ -139,8 +139,8 @@ class QUENVAR_APP_EXPORT PaymentFormScreen final : public QWidget {
   bool reading() const;
   QCoro::Task<void> loadCorrected(std::string businessId, std::string transactionId);
   QCoro::Task<void> loadOpenItems(std::string businessId);
-  // After a change of the books, while the form has not been shown: its open items read again (a
-  // read on its way is answered no more).
+  // After a change of the books, while the form has not been shown: the items it read dropped
+  // and read again (a read on its way is answered no more).
   void readOpenItemsAgain();
   QCoro::Task<void> save();
 
