@@ -478,6 +478,24 @@ void outsideAnyGroup(Sql& sql, F body) {
 
 }  // namespace
 
+bool AppDatabase::groupOpen(Sql& sql) {
+  return sql.attachment<WriteGroup>().transaction != nullptr;
+}
+
+void AppDatabase::refuseUnresolvedForeignKeys(Sql& sql) {
+  if (sql.foreignKeysUnresolved()) {
+    throw SqlError(SQLITE_CONSTRAINT_FOREIGNKEY, "FOREIGN KEY constraint failed");
+  }
+}
+
+void AppDatabase::endDeferral(Sql& sql) noexcept {
+  try {
+    if (!sql.foreignKeysUnresolved()) sql.undeferForeignKeys();
+  } catch (const std::exception& error) {
+    qCWarning(booksLog, "could not end a deferral of foreign-key checks: %s", error.what());
+  }
+}
+
 void AppDatabase::commitGroupAfterWrite(Sql& sql, std::int64_t changesBefore) {
   if (sql.totalChanges() == changesBefore) return;  // it read only
   WriteGroup& group = sql.attachment<WriteGroup>();
@@ -488,7 +506,8 @@ void AppDatabase::commitGroupAfterWrite(Sql& sql, std::int64_t changesBefore) {
 QCoro::Task<void> AppDatabase::backupTo(std::string path) {
   // The copy holds the ledger's rows only: the derived tables are made again when a restored
   // file is opened, and the restore refuses a file that brings triggers or virtual tables.
-  auto task = run([path](Sql& sql) {
+  // (Not through run: the job commits an open write group itself, outside any savepoint.)
+  auto task = worker_->run([path](Sql& sql) {
     // An import's open group is committed first: the copy holds its rows so far.
     outsideAnyGroup(sql, [&] {
       // The copy is created empty with mode 0600 first (VACUUM INTO fills an empty file).

@@ -168,21 +168,53 @@ class AppDatabase : public QObject, public DatabaseTables {
   void commitOpenWriteGroup();
   // Whether a job given now is a write from outside an open write group (see beginWriteGroup).
   bool outsideAGroup() const { return writeGroups_.load() > 0 && !WriteGroupScope::active(); }
-  // `job`, followed by the commit of the open write group when it wrote.
+  // `job`, aside from the open write group (see aside), followed by the commit of the group when
+  // it wrote.
   template <typename F>
   static auto committingTheGroup(F job) {
     return [job = std::move(job)](Sql& sql) mutable -> JobResult<F> {
       const std::int64_t before = sql.totalChanges();
       if constexpr (std::is_void_v<JobResult<F>>) {
-        job(sql);
+        aside(sql, [&] { job(sql); });
         commitGroupAfterWrite(sql, before);
       } else {
-        JobResult<F> value = job(sql);
+        JobResult<F> value = aside(sql, [&] { return job(sql); });
         commitGroupAfterWrite(sql, before);
         return value;
       }
     };
   }
+  // Runs `body`, a job from outside the write group, in a savepoint of its own while the group's
+  // transaction is open: its writes stay only when they leave no deferred foreign-key check
+  // unresolved (such a check would fail the group's commit, which rolls back the group's rows
+  // with it; it fails this job alone, as its own commit would have), and a deferral of the checks
+  // that it began ends with it.
+  template <typename B>
+  static auto aside(Sql& sql, B body) -> decltype(body()) {
+    if (!groupOpen(sql)) return body();
+    struct Undefer {
+      Sql& sql;
+      ~Undefer() { endDeferral(sql); }
+    } undefer{sql};
+    // (Checks the group's own writes left unresolved fail its commit whatever this job does.)
+    const bool unresolvedBefore = sql.foreignKeysUnresolved();
+    return sql.transaction([&]() -> decltype(body()) {
+      if constexpr (std::is_void_v<decltype(body())>) {
+        body();
+        if (!unresolvedBefore) refuseUnresolvedForeignKeys(sql);
+      } else {
+        auto value = body();
+        if (!unresolvedBefore) refuseUnresolvedForeignKeys(sql);
+        return value;
+      }
+    });
+  }
+  static bool groupOpen(Sql& sql);
+  static void refuseUnresolvedForeignKeys(Sql& sql);
+  // Ends a deferral of foreign-key checks left on in the group's transaction when none is
+  // unresolved (ending it forgets the unresolved ones, which the commit must still refuse); never
+  // throws.
+  static void endDeferral(Sql& sql) noexcept;
   // Commits the open write group, and opens its next transaction, when rows changed since
   // `changesBefore`; throws the commit's failure.
   static void commitGroupAfterWrite(Sql& sql, std::int64_t changesBefore);

@@ -586,24 +586,36 @@ std::int64_t Sql::totalChanges() const { return sqlite3_total_changes64(db_); }
 // caller that defers the checks of each transaction it writes would pay for every time. So the
 // pragma is compiled and not run, and run only when compiling it did not set the flag. Asking
 // for the flag compiles its value into the statement: that statement is never kept.
-void Sql::deferForeignKeys() {
+bool Sql::foreignKeysDeferred() {
   constexpr const char* kQuery = "PRAGMA defer_foreign_keys";
+  sqlite3_stmt* statement = nullptr;
+  int rc = sqlite3_prepare_v2(db_, kQuery, -1, &statement, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(statement);
+  const bool on = rc == SQLITE_ROW && sqlite3_column_int(statement, 0) != 0;
+  sqlite3_finalize(statement);
+  if (rc != SQLITE_ROW) fail(rc, kQuery);
+  return on;
+}
+
+void Sql::deferForeignKeys() {
   constexpr const char* kSet = "PRAGMA defer_foreign_keys = ON";
-  const auto deferred = [this, kQuery] {
-    sqlite3_stmt* statement = nullptr;
-    int rc = sqlite3_prepare_v2(db_, kQuery, -1, &statement, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_step(statement);
-    const bool on = rc == SQLITE_ROW && sqlite3_column_int(statement, 0) != 0;
-    sqlite3_finalize(statement);
-    if (rc != SQLITE_ROW) fail(rc, kQuery);
-    return on;
-  };
-  if (deferred()) return;
+  if (foreignKeysDeferred()) return;
   sqlite3_stmt* statement = nullptr;
   const int rc = sqlite3_prepare_v2(db_, kSet, -1, &statement, nullptr);
   sqlite3_finalize(statement);
   if (rc != SQLITE_OK) fail(rc, kSet);
-  if (!deferred()) execute(kSet);
+  if (!foreignKeysDeferred()) execute(kSet);
+}
+
+bool Sql::foreignKeysUnresolved() const {
+  int current = 0;
+  int highest = 0;
+  const int rc = sqlite3_db_status(db_, SQLITE_DBSTATUS_DEFERRED_FKS, &current, &highest, 0);
+  return rc == SQLITE_OK && current != 0;
+}
+
+void Sql::undeferForeignKeys() {
+  if (foreignKeysDeferred()) execute("PRAGMA defer_foreign_keys = OFF");
 }
 
 bool Sql::checkpoint() {

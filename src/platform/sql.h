@@ -220,6 +220,12 @@ class Sql {
   // defer_foreign_keys = ON, which the commit or rollback turns off again), without making the
   // connection's prepared statements compile again as running that pragma does.
   void deferForeignKeys();
+  // Whether foreign-key checks deferred in the open transaction are still unresolved.
+  bool foreignKeysUnresolved() const;
+  // Ends a deferral of foreign-key checks that deferForeignKeys began in the open transaction,
+  // before its commit (does nothing when none is on). SQLite forgets the checks still unresolved
+  // when the deferral ends: ask foreignKeysUnresolved first.
+  void undeferForeignKeys();
 
   // Runs body (called with this Sql, or with no argument) in a transaction; see the top of this
   // file. Returns what body returns.
@@ -278,6 +284,9 @@ class Sql {
   void rollbackLevel(int level) noexcept;
 
   std::string path_;
+  // Whether the open transaction defers its foreign-key checks (asked with a statement of its own,
+  // never kept: the answer is compiled into it).
+  bool foreignKeysDeferred();
   sqlite3* db_ = nullptr;
   StatementHook hook_;
   std::map<std::string, std::unique_ptr<Prepared>, std::less<>> cache_;

@@ -572,41 +572,63 @@ TEST_F(AppDatabaseTest, AWriteFromOutsideAnOpenGroupIsCommittedAtOnce) {
   EXPECT_EQ(committed(), (Names{"Ahmad", "Karim", "Zahra"}));
 }
 
-// A commit of the group that fails after a write from elsewhere (here a foreign key whose check
-// was deferred to the commit) fails that write, and the group's end says its writes before it were
-// lost; the group's later writes go on in a new transaction.
-TEST_F(AppDatabaseTest, AGroupCommitThatFailsFailsTheOutsideWriteAndTheGroupsEnd) {
+// A write from elsewhere whose foreign key is left dangling, its check deferred to the commit (a
+// sync's page that the server sent wrong), fails alone, as its own commit would have: the group's
+// writes before it stay, and the group goes on (its commit would have failed, and rolled back the
+// group's rows with it). A commit of the group that fails for the group's own writes (here one of
+// its jobs leaves such a key) fails the write from elsewhere that asked for it, and the group's end
+// says its writes before it were lost; its later writes go on in a new transaction.
+TEST_F(AppDatabaseTest, AWriteFromElsewhereThatLeavesAForeignKeyDanglingFailsAlone) {
   AppDatabase db(file());
   runJob(db, [&db](Sql& sql) {
     db.ledgerBusinesses().insert(
         sql, LedgerBusinessesCompanion::insert("b1", "Shop", "AFN", DateTime()));
   });
+  const auto dangling = [&db](const char* id, const char* name) {
+    return [&db, id, name](Sql& sql) {
+      sql.deferForeignKeys();
+      const DateTime now = DateTime::utcFromParts(2025, 3, 1, 9, 0, 0);
+      db.ledgerParties().insert(
+          sql, LedgerPartiesCompanion::insert(id, "missing", "Customer", std::string("CUS-") + id,
+                                              name, "AFN", now, now));
+    };
+  };
+  const auto names = [&db] {
+    return runJob(db, [&db](Sql& sql) {
+      std::vector<std::string> out;
+      for (const auto& p : db.ledgerParties().select(sql, Where::all(), "name ASC")) {
+        out.push_back(p.name);
+      }
+      return out;
+    });
+  };
+
   runToCompletion(db.beginWriteGroup());
   {
     const WriteGroupScope scope;
     runToCompletion(addCustomer(&db, "c1", "Ahmad"));
   }
-  EXPECT_THROW(runToCompletion(db.transaction([&db](Sql& sql) {
-                 sql.deferForeignKeys();
-                 const DateTime now = DateTime::utcFromParts(2025, 3, 1, 9, 0, 0);
-                 db.ledgerParties().insert(
-                     sql, LedgerPartiesCompanion::insert("c2", "missing", "Customer", "CUS-c2",
-                                                         "Zahra", "AFN", now, now));
-               })),
-               SqlError);
+  EXPECT_THROW(runToCompletion(db.transaction(dangling("c2", "Zahra"))), SqlError);
   {
     const WriteGroupScope scope;
     runToCompletion(addCustomer(&db, "c3", "Karim"));
   }
+  runToCompletion(db.endWriteGroup());
+  EXPECT_EQ(names(), (std::vector<std::string>{"Ahmad", "Karim"}));
+
+  runToCompletion(db.beginWriteGroup());
+  {
+    const WriteGroupScope scope;
+    runToCompletion(addCustomer(&db, "c4", "Nasir"));
+    runToCompletion(db.transaction(dangling("c5", "Wali")));
+  }
+  EXPECT_THROW(runToCompletion(addCustomer(&db, "c6", "Zarghuna")), SqlError);
+  {
+    const WriteGroupScope scope;
+    runToCompletion(addCustomer(&db, "c7", "Hamid"));
+  }
   EXPECT_THROW(runToCompletion(db.endWriteGroup()), SqlError);
-  const auto names = runJob(db, [&db](Sql& sql) {
-    std::vector<std::string> out;
-    for (const auto& p : db.ledgerParties().select(sql, Where::all(), "name ASC")) {
-      out.push_back(p.name);
-    }
-    return out;
-  });
-  EXPECT_EQ(names, std::vector<std::string>{"Karim"});
+  EXPECT_EQ(names(), (std::vector<std::string>{"Ahmad", "Hamid", "Karim"}));
   EXPECT_FALSE(runJob(db, [](Sql& sql) { return sql.inTransaction(); }));
 }
 
