@@ -523,7 +523,15 @@ QCoro::Task<void> AppDatabase::backupTo(std::string path) {
 QCoro::Task<void> AppDatabase::endWriteGroup() {
   QCoro::Task<void> ending = worker_->run([](Sql& sql) {
     WriteGroup& group = sql.attachment<WriteGroup>();
-    if (group.depth == 0 || --group.depth > 0) return;
+    if (group.depth == 0) return;
+    if (--group.depth > 0) {
+      // Another group goes on in the same transaction (two imports at once): this one's writes
+      // are committed now, so that its caller, told they were made, finds them on the disk; a
+      // loss before it is told to both groups' ends.
+      if (group.lost) std::rethrow_exception(group.lost);
+      if (group.transaction) commitGroup(sql, group, true);
+      return;
+    }
     const std::exception_ptr lost = std::exchange(group.lost, nullptr);
     if (group.transaction) commitGroup(sql, group, false);
     if (lost) std::rethrow_exception(lost);

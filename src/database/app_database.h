@@ -119,8 +119,9 @@ class AppDatabase : public QObject, public DatabaseTables {
   // A group of writes in one transaction across jobs (an import of many rows): after
   // beginWriteGroup, the transaction of every job joins one open transaction as a savepoint of
   // its own, so that a job that fails rolls back its own writes alone, and endWriteGroup commits
-  // them all with one sync. Idle work waits while a group is open. Groups nest by count (the
-  // outermost end commits). The jobs of the group are the caller's to order: another writer's
+  // them all with one sync. Idle work waits while a group is open. Groups nest by count (an inner
+  // end commits what was written so far and the transaction goes on; the outermost end commits
+  // and ends it). The jobs of the group are the caller's to order: another writer's
   // jobs meanwhile join the group too, but a job given outside a WriteGroupScope (sql_worker.h)
   // that writes commits the group right after it, and the group goes on in a new transaction: the
   // rest of the program's writes are on the disk when their callers are told so. A group still

@@ -572,6 +572,37 @@ TEST_F(AppDatabaseTest, AWriteFromOutsideAnOpenGroupIsCommittedAtOnce) {
   EXPECT_EQ(committed(), (Names{"Ahmad", "Karim", "Zahra"}));
 }
 
+// Two groups open at once (two imports): the end of the first commits its writes, though the
+// other goes on; the other's end commits the rest.
+TEST_F(AppDatabaseTest, TheFirstOfTwoOpenGroupsToEndHasItsWritesCommitted) {
+  AppDatabase db(file());
+  runJob(db, [&db](Sql& sql) {
+    db.ledgerBusinesses().insert(
+        sql, LedgerBusinessesCompanion::insert("b1", "Shop", "AFN", DateTime()));
+  });
+  const auto committed = [this] {
+    Sql reader(file());
+    return reader.selectSingle("SELECT COUNT(*) AS n FROM ledger_parties").integer("n");
+  };
+  const auto ofTheGroups = [&db](std::string id, std::string name) {
+    const WriteGroupScope scope;
+    return addCustomer(&db, std::move(id), std::move(name));
+  };
+  runToCompletion(db.beginWriteGroup());
+  runToCompletion(ofTheGroups("c1", "Ahmad"));
+  runToCompletion(db.beginWriteGroup());
+  runToCompletion(ofTheGroups("c2", "Zahra"));
+  EXPECT_EQ(committed(), 0);
+  runToCompletion(db.endWriteGroup());
+  EXPECT_EQ(committed(), 2);
+  runToCompletion(ofTheGroups("c3", "Karim"));
+  EXPECT_EQ(committed(), 2);
+  EXPECT_TRUE(runJob(db, [](Sql& sql) { return sql.inTransaction(); }));
+  runToCompletion(db.endWriteGroup());
+  EXPECT_EQ(committed(), 3);
+  EXPECT_FALSE(runJob(db, [](Sql& sql) { return sql.inTransaction(); }));
+}
+
 // A write from elsewhere whose foreign key is left dangling, its check deferred to the commit (a
 // sync's page that the server sent wrong), fails alone, as its own commit would have: the group's
 // writes before it stay, and the group goes on (its commit would have failed, and rolled back the
