@@ -60,6 +60,13 @@ class AppDatabaseTest : public ::testing::Test {
   std::string file(const char* name = "quenvar.sqlite") const {
     return dir_.filePath(name).toStdString();
   }
+  // The business "b1" ("Shop", AFN) that the parties of a test belong to.
+  static void addShop(AppDatabase& db) {
+    runJob(db, [&db](Sql& sql) {
+      db.ledgerBusinesses().insert(
+          sql, LedgerBusinessesCompanion::insert("b1", "Shop", "AFN", DateTime()));
+    });
+  }
   // The schema of a new file made by the database itself.
   std::string freshSchema() {
     AppDatabase db(file("fresh.sqlite"));
@@ -540,10 +547,7 @@ TEST_F(AppDatabaseTest, AWriteGroupStillOpenAtCloseKeepsWhatItsFinishedJobsWrote
 // end; a write from anywhere else in the program is committed at once, with the group's so far.
 TEST_F(AppDatabaseTest, AWriteFromOutsideAnOpenGroupIsCommittedAtOnce) {
   AppDatabase db(file());
-  runJob(db, [&db](Sql& sql) {
-    db.ledgerBusinesses().insert(
-        sql, LedgerBusinessesCompanion::insert("b1", "Shop", "AFN", DateTime()));
-  });
+  addShop(db);
   // What another connection to the file reads: only what was committed.
   const auto committed = [this] {
     Sql reader(file());
@@ -576,10 +580,7 @@ TEST_F(AppDatabaseTest, AWriteFromOutsideAnOpenGroupIsCommittedAtOnce) {
 // other goes on; the other's end commits the rest.
 TEST_F(AppDatabaseTest, TheFirstOfTwoOpenGroupsToEndHasItsWritesCommitted) {
   AppDatabase db(file());
-  runJob(db, [&db](Sql& sql) {
-    db.ledgerBusinesses().insert(
-        sql, LedgerBusinessesCompanion::insert("b1", "Shop", "AFN", DateTime()));
-  });
+  addShop(db);
   const auto committed = [this] {
     Sql reader(file());
     return reader.selectSingle("SELECT COUNT(*) AS n FROM ledger_parties").integer("n");
@@ -611,10 +612,7 @@ TEST_F(AppDatabaseTest, TheFirstOfTwoOpenGroupsToEndHasItsWritesCommitted) {
 // says its writes before it were lost; its later writes go on in a new transaction.
 TEST_F(AppDatabaseTest, AWriteFromElsewhereThatLeavesAForeignKeyDanglingFailsAlone) {
   AppDatabase db(file());
-  runJob(db, [&db](Sql& sql) {
-    db.ledgerBusinesses().insert(
-        sql, LedgerBusinessesCompanion::insert("b1", "Shop", "AFN", DateTime()));
-  });
+  addShop(db);
   const auto dangling = [&db](const char* id, const char* name) {
     return [&db, id, name](Sql& sql) {
       sql.deferForeignKeys();
@@ -667,10 +665,7 @@ TEST_F(AppDatabaseTest, AWriteFromElsewhereThatLeavesAForeignKeyDanglingFailsAlo
 // made, with what the group wrote so far; the group goes on after it.
 TEST_F(AppDatabaseTest, ABackupDuringAnOpenWriteGroupIsMadeAndTheGroupGoesOn) {
   AppDatabase db(file());
-  runJob(db, [&db](Sql& sql) {
-    db.ledgerBusinesses().insert(
-        sql, LedgerBusinessesCompanion::insert("b1", "Shop", "AFN", DateTime()));
-  });
+  addShop(db);
   const auto partiesIn = [](const std::string& path) {
     Sql reader(path, Sql::OpenMode::readOnly);
     return reader.selectSingle("SELECT COUNT(*) AS n FROM ledger_parties").integer("n");
@@ -695,10 +690,7 @@ TEST_F(AppDatabaseTest, ABackupDuringAnOpenWriteGroupIsMadeAndTheGroupGoesOn) {
 
 TEST_F(AppDatabaseTest, AWatchedQueryFollowsCommittedWrites) {
   AppDatabase db(file());
-  runJob(db, [&db](Sql& sql) {
-    db.ledgerBusinesses().insert(
-        sql, LedgerBusinessesCompanion::insert("b1", "Shop", "AFN", DateTime()));
-  });
+  addShop(db);
   PartyList list;
   const LedgerParties* parties = &db.ledgerParties();
   auto watch = db.watch(
